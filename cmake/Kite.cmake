@@ -1,0 +1,89 @@
+# Helpers shared by every CMakeLists of the project.
+
+# kite_add_subsystem(name): builds src/<name>/**/*.cpp into the static library
+# kite_<name>. Nothing is made for a folder without sources.
+function(kite_add_subsystem name)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp ${PROJECT_SOURCE_DIR}/src/${name}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "/src/app/Entry\\.cpp$")
+  if(srcs)
+    add_library(kite_${name} STATIC ${srcs})
+    target_link_libraries(kite_${name} PUBLIC kite_deps)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/src/${name}/extra.cmake)
+      include(${PROJECT_SOURCE_DIR}/src/${name}/extra.cmake)
+    endif()
+  endif()
+endfunction()
+
+# The subsystem libraries that exist in this build.
+function(kite_existing_libs out)
+  set(libs)
+  foreach(sub platform util app widgets resources script graphics ui game campaign scene sound swtri)
+    if(TARGET kite_${sub})
+      list(APPEND libs kite_${sub})
+    endif()
+  endforeach()
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# kite_link(target lib...): links the given subsystem libraries as one group,
+# so the libraries may call each other in any direction. ALL links every
+# subsystem library of the build.
+function(kite_link target)
+  set(libs ${ARGN})
+  if(libs STREQUAL "ALL")
+    kite_existing_libs(libs)
+  endif()
+  set(present)
+  foreach(l ${libs})
+    if(TARGET ${l})
+      list(APPEND present ${l})
+    endif()
+  endforeach()
+  if(present)
+    string(REPLACE ";" "," grouped "${present}")
+    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${grouped}>")
+  endif()
+  target_link_libraries(${target} PRIVATE kite_deps)
+endfunction()
+
+# kite_test(name SOURCES ... LIBS ...): a GoogleTest executable run by CTest.
+function(kite_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  kite_link(${name} ${T_LIBS})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KITE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "KITE_HEADLESS=1;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# kite_add_subfolders(dir): adds every sub-folder of dir that has a CMakeLists.txt
+# (tests/fuzz only through KITE_FUZZ).
+function(kite_add_subfolders dir)
+  file(GLOB children LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/${dir}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt AND NOT child MATCHES "/tests/fuzz$")
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# kite_bench(name SOURCES ... LIBS ...): a Google Benchmark executable.
+function(kite_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  kite_link(${name} ${B_LIBS})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark)
+endfunction()
+
+# kite_fuzz(name SOURCES ... LIBS ...): a libFuzzer entry point.
+function(kite_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  kite_link(${name} ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY KITE_FUZZ_TARGETS ${name})
+endfunction()

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the unit and program tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then each fuzz entry point for
+# a short bounded time.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+bash tools/setup-deps.sh
+
+build=${KITE_TEST_BUILD:-build/asan}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_SANITIZE=ON \
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKITE_BENCH=ON
+cmake --build "$build"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# Fuzz entry points: built with clang when it supports libFuzzer.
+if [ "${KITE_SKIP_FUZZ:-0}" != 1 ] && [ -d tests/fuzz ] && command -v clang++ >/dev/null; then
+  fbuild=build/fuzz
+  cmake -S . -B "$fbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DKITE_FUZZ=ON -DKITE_TESTS=OFF -DKITE_BENCH=OFF -DKITE_GAME=OFF
+  cmake --build "$fbuild"
+  seconds=${KITE_FUZZ_SECONDS:-20}
+  for f in "$fbuild"/tests/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    corpus="tests/fuzz/corpus/${name#fuzz_}"
+    work=$(mktemp -d)
+    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+    echo "fuzz: $name for ${seconds}s"
+    "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1 \
+      || { tail -n 60 "$work.log"; echo "fuzz: $name found a fault"; exit 1; }
+    rm -rf "$work" "$work.log"
+  done
+fi
