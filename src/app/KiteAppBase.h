@@ -1,0 +1,424 @@
+// The application object: window, display, main loop and frame timing, input
+// queue, settings, command line, shutdown and the framework's own texts.
+//
+// One object exists per process (gApp). KiteAppBaseEx adds the framework
+// managers and background loading, GameApp the game itself.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <memory>
+#include <thread>
+
+#include "app/Common.h"
+#include "graphics/Rect.h"
+#include "platform/Win32.h"
+
+namespace Kite {
+
+class KiteAppBase;
+class WidgetManager;
+class Widget;
+class DDInterface;
+class ResourceManager;
+class MemoryImage;
+class Image;
+class SoundManager;
+class MusicInterface;
+
+// The application; set by the KiteAppBase constructor, cleared by its destructor.
+extern KiteAppBase* gApp;
+// The instance handle given to the entry function.
+extern HINSTANCE gHInstance;
+
+// Process-wide flags of the main loop (plain bytes shared with other threads).
+extern std::atomic<bool> gAppIsIdle;      // suspended before the system screen saver starts
+extern std::atomic<bool> gDisplayLost;    // the last present failed
+extern std::atomic<bool> g3DSceneFailed;  // the Direct3D layer could not begin a scene this run
+
+// One entry of the deferred input queue (the fields of a window message that
+// the queue keeps).
+struct DeferredMessage {
+  HWND hwnd = nullptr;
+  UINT message = 0;
+  uint32_t wparam = 0;
+  int32_t lparam = 0;
+};
+
+// A widget waiting to be deleted, with the pump depth at which it was queued.
+struct SafeDeleteEntry {
+  Widget* widget = nullptr;
+  int depth = 0;
+};
+
+// Cursor ids of SetCursor.
+enum CursorId {
+  CURSOR_POINTER = 0,
+  CURSOR_HAND = 1,
+  CURSOR_DRAGGING = 2,
+  CURSOR_TEXT = 3,
+  CURSOR_CIRCLE_SLASH = 4,
+  CURSOR_SIZEALL = 5,
+  CURSOR_SIZENESW = 6,
+  CURSOR_SIZENS = 7,
+  CURSOR_SIZENWSE = 8,
+  CURSOR_SIZEWE = 9,
+  CURSOR_WAIT = 10,
+  CURSOR_NONE = 11,
+  CURSOR_CUSTOM = 12,
+  NUM_CURSORS = 13
+};
+
+class KiteAppBase {
+ public:
+  KiteAppBase();
+  virtual ~KiteAppBase();
+
+  // ---- main loop and frame timing
+  virtual bool FrameStep(bool allowSleep);
+  virtual void UpdateFrame();
+  virtual bool TryUpdate();
+  virtual void UpdateFraction(float share);
+  virtual bool DrawFrame();
+  virtual void Redraw(const Rect* area);
+  virtual void RunLoop();
+  virtual bool PumpStep(bool& updated);
+  virtual bool PumpUntilUpdate();
+  void AccumulateElapsed();
+  void ResetElapsed();
+  void CheckIdleForScreenSaver(uint32_t now);
+
+  // ---- window and display
+  virtual void MakeWindow();
+  virtual void EnforceCursor();
+  virtual void ReinitImages();
+  virtual void DeleteNativeImageData();
+  virtual void DeleteExtraImageData();
+  virtual MusicInterface* CreateMusicInterface(HWND invisibleWindow);
+  virtual void SwitchScreenMode(bool windowed, bool is3D, bool force);
+  virtual void SetWindowed(bool windowed);
+  virtual void RefreshScreenMode();
+  virtual void SetDrawInVideoMemory(bool inVideoMemory);
+  int InitDisplay();
+  void StoreRefreshRate();
+  void Set3DMode(bool on, bool reinit);
+  bool Is3DAccelerated();
+  void SetCursor(int cursorId);
+  void EnableCustomCursors(bool enable);
+  void SetCustomCursorImage(Image* image, int cursorId);
+  void AddMemoryImage(MemoryImage* image);
+  void RemoveMemoryImage(MemoryImage* image);
+
+  // ---- threads
+  virtual void LoadingThreadCompleted() {}
+  virtual void LoadingThreadProc() {}
+  virtual double GetLoadingThreadProgress();
+  void StartLoadingThread();
+  void WaitForLoadingThread();
+  void StartCursorThread();
+  bool LoadingRunning() const { return mLoadingStarted && !mLoadingHandedOver; }
+
+  // ---- hooks
+  virtual void PostInit() {}
+  virtual void PreShutdown() {}
+  virtual void PreTerminate() {}
+  virtual void PreDisplayInit() {}
+  virtual void ReservedHook33() {}
+  virtual void ReservedHook42() {}
+  virtual void DisplayInitialized() {}
+  virtual bool ChangeDirectoryHook(const std::string& /*folder*/) { return false; }
+  virtual void AppGotFocus() {}
+  virtual void AppLostFocus() {}
+  virtual void ReservedHook74() {}
+  virtual std::string GetExtraText() { return std::string(); }
+  virtual bool ReservedCheck76() { return false; }
+  virtual void PreInit() {}
+
+  // ---- settings and registry
+  virtual void WriteSettings();
+  virtual void ReadSettings();
+  bool RegistryWrite(const std::string& valueName, DWORD type, const void* data, DWORD size);
+  bool RegistryWriteString(const std::string& valueName, const std::string& text);
+  bool RegistryWriteInteger(const std::string& valueName, int32_t value);
+  bool RegistryWriteBoolean(const std::string& valueName, bool value);
+  bool RegistryRead(const std::string& valueName, DWORD* type, void* data, DWORD* size);
+  bool RegistryReadValue(const std::string& valueName, DWORD* type, void* data, DWORD* size);
+  bool RegistryReadInteger(const std::string& valueName, int32_t* value);
+  bool RegistryReadBoolean(const std::string& valueName, bool* value);
+  void RegistryEraseValue(const std::wstring& valueName);
+
+  // ---- popups, errors, shutdown
+  virtual void BeginPopup();
+  virtual void EndPopup();
+  virtual int MsgBoxW(const std::wstring& text, const std::wstring& caption, UINT type);
+  virtual int MsgBoxA(const std::string& text, const std::string& caption, UINT type);
+  virtual void PopupW(const std::wstring& text);
+  virtual void PopupA(const std::string& text);
+  virtual void LogScreenSaverError(const std::string& text);
+  virtual void SafeDeleteWidget(Widget* widget);
+  virtual void UrlOpened(const std::string& url);
+  virtual void UrlOpenDone(int ignored);
+  virtual bool OpenUrl(const std::string& url, bool shutdownAfter);
+  virtual std::string GetProductVersion(const std::string& programPath);
+  virtual void HideWindow();
+  virtual std::string GetProgramInfo();
+  virtual void Shutdown();
+  void ProcessSafeDeletes();
+  [[noreturn]] static void TerminateProgram(int exitCode);
+  void LoadResourceManifest(const std::string& path);
+  void ShowResourceError(bool endProgram);
+  bool D3DTestPassed();
+
+  // ---- framework texts and command line
+  std::wstring GetString(const std::string& key, const std::wstring& defaultText) const;
+  void SetString(const std::string& key, const std::wstring& text);
+  virtual void ParseCommandLine();
+  virtual void SplitCommandLine(const std::string& args);
+  virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
+  int FindNumberedDemos(const std::string& base, int keep, bool deleteOldest);
+
+  // ---- window procedure and input
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  bool ProcessDeferredMessages();
+  void RefreshFocus();
+  void ClearKeys();
+  virtual void HandleNotifyMessage(WPARAM wparam, LPARAM lparam);
+  virtual void NotifyRunningInstance();
+  virtual bool IsAltKeyUsed(WPARAM c);
+  virtual bool DebugKeyDown(int /*key*/) { return false; }
+  virtual bool DebugKeyHook(int /*key*/, bool /*ctrl*/, bool /*alt*/) { return false; }
+  virtual void KeyDown(int key);
+  virtual void KeyUp(int key);
+  virtual void KeyChar(char c);
+  virtual bool ConsumeCloseMessage() { return true; }
+  virtual bool CloseRequest() { return true; }
+  virtual bool AllowScreenSaver() { return !mWindowDisabled; }
+
+  // ---- sound (the calls do nothing while there is no sound manager / music)
+  virtual void PlaySamplePan(int soundId, int pan);
+  virtual void PlaySample(int soundId);
+  virtual double GetSystemVolume();
+  virtual double GetMusicVolume() { return mMusicVolume; }
+  virtual double GetSfxVolume() { return mSfxVolume; }
+  virtual bool IsMuted() { return mMuteCount > 0; }
+  virtual void SetSystemVolume(double volume);
+  virtual void SetMusicVolume(double volume);
+  virtual void SetSfxVolume(double volume);
+  virtual void Mute(bool autoMute);
+  virtual void Unmute(bool autoMute);
+  virtual void SetSongVolume(int songId, double volume);
+
+  // ---- start-up
+  virtual void Start();
+  virtual void Init();
+
+  // ---- demo (recording and playback); see KiteAppBaseDemo.cpp
+  bool ReadDemoFile(std::string& error);
+  void WriteDemoFile();
+  void ReplayDemoEvents();
+
+  // =================================================================== state
+  // Names and identity.
+  std::string mCompanyName;
+  std::string mProductName = "Product";
+  std::wstring mTitle = L"KiteApp";
+  std::string mRegKey;
+  std::string mProductVersion;
+  std::string mProgramFolder;
+  std::string mDialogTitlePrefix;
+  uint32_t mRandomSeed = 0;
+  uint32_t mStartTick = 0;
+  std::atomic<uint32_t> mMainThreadId{0};
+
+  // Window, display and screen mode.
+  int mWidth = 640;
+  int mHeight = 480;
+  int mColorDepth = 16;
+  int mPreferredX = -1;
+  int mPreferredY = -1;
+  bool mWantWindowed = true;
+  bool mIsWindowed = true;
+  bool mForceFullscreen = false;
+  bool mFellBackToWindowed = false;
+  bool mAllowMaximize = false;
+  bool mDisplaySettingsChanged = false;
+  HWND mHWnd = nullptr;
+  HWND mInvisHWnd = nullptr;
+  bool mWideWindows = false;
+  DDInterface* mDDInterface = nullptr;
+  bool mDrawInVideoMemory = false;
+  Rect mScreenRect;
+  Ratio mAspect{4, 3};
+  bool mAspectCheck = false;
+  bool mAutoEnable3D = false;  // default 3-D: run the 3-D test when nothing is stored
+  bool mWant3D = false;        // run the 3-D test: set when a stored "Is3D" was read
+  bool m3DChangedThisRun = false;
+  int mMinVidMemory3D = 6;
+  int mRecVidMemory3D = 14;
+  bool mAllowWideScreen = true;
+  bool mSearchWideMode = false;
+  bool mStretchToAspect = false;
+  bool mAllowPageFlipping = true;
+  bool mIsTabletPC = false;
+  bool mPopupActive = false;
+  int mRefreshRate = 100;
+  bool mRefreshLocked = false;
+  bool mRefreshBroken = false;
+  bool mWaitForVSync = false;
+  bool mScreenSaverMode = false;
+  bool mSingleInstance = true;
+  HANDLE mMutex = nullptr;
+  UINT mNotifyMessage = 0;
+  bool mInitialized = false;
+  bool mCmdLineParsed = false;
+  bool mSettingsRead = false;
+  bool mPrevRunClean = true;
+
+  // Timing and loop state.
+  int mFrameTime = 10;
+  double mUpdateMultiplier = 1.0;
+  int mUpdateCount = 0;
+  int mDrawCount = 0;
+  int mSleepCount = 0;
+  int mRedrawCount = 0;
+  int mWidgetUpdateCount = 0;
+  int mCatchUpCount = 0;
+  double mUpdateOwed = 0.0;
+  double mElapsed = 0.0;
+  uint32_t mLastTimeSample = 0;
+  int mNoCatchUpCountdown = 0;
+  int mLoopState = 0;
+  int mPumpDepth = 0;
+  bool mPaused = false;
+  bool mDrawPending = true;
+  bool mLastDrawSkipped = false;
+  bool mInDraw = false;
+  uint32_t mLastDrawTime = 0;
+  std::atomic<uint32_t> mNextDrawTime{0};
+  uint32_t mDrawTimeTotal = 0;
+  uint32_t mDrawTimeTotal2 = 0;
+  int mDrawCount2 = 0;
+  uint32_t mLastPresentTime = 0;
+  int mRefreshCheckCounter = 0;
+  int mRefreshCheckFailures = 0;
+  uint32_t mRefreshCheckTime = 0;
+  uint32_t mLastInputTime = 0;
+  uint32_t mLastScreenModeSwitchTime = 0;
+  bool mLoopRunning = false;
+  bool mLeaveLoop = false;
+  std::atomic<bool> mShuttingDown{false};
+  std::atomic<bool> mShutdownRequested{false};
+  bool mCloseRequested = false;
+  // Statics of the idle check and the display recovery.
+  uint32_t mLastSaverSettingsRead = 0;
+  bool mSaverSettingsReadOnce = false;
+  uint32_t mIdleThreshold = 0;
+  bool mScreenSaverEnabled = false;
+  uint32_t mLastIdleCheck = 0;
+  uint32_t mLastRecoveryAttempt = 0;
+  bool mRecoveryAttempted = false;
+  uint32_t mLastJumpDrawTime = 0;
+  bool mJumpDrawTimeTaken = false;
+
+  // Threads.
+  bool mStartLoadingThreadInStart = true;
+  std::atomic<bool> mLoadingStarted{false};
+  std::atomic<bool> mLoadingFinished{false};
+  std::atomic<bool> mLoadingHandedOver{false};
+  std::atomic<bool> mLoadingThrottle{false};
+  std::atomic<bool> mCursorThreadRunning{false};
+  std::atomic<int> mLoadingTotal{0};
+  std::atomic<int> mLoadingCount{0};
+
+  // Sound.
+  double mMusicVolume = 0.85;
+  double mSfxVolume = 0.85;
+  double mDemoMusicVolume = 0.0;
+  double mDemoSfxVolume = 0.0;
+  int mMuteCount = 0;
+  int mAutoMuteCount = 0;
+  bool mDemoJumpMuted = false;
+  bool mMuteOnLostFocus = true;
+  bool mNoSound = false;
+  bool mUseFMod = false;
+  SoundManager* mSoundManager = nullptr;
+  MusicInterface* mMusicInterface = nullptr;
+
+  // Cursor and input.
+  int mCursorId = CURSOR_POINTER;
+  bool mCustomCursorsEnabled = false;
+  Image* mCursorImages[NUM_CURSORS] = {};
+  HCURSOR mOverrideCursor = nullptr;
+  HCURSOR mHandCursor = nullptr;
+  HCURSOR mDraggingCursor = nullptr;
+  bool mCursorChanged = false;
+  bool mSysCursorShown = true;
+  bool mMouseIn = false;
+  bool mActive = true;
+  bool mHasFocus = true;
+  bool mMinimized = false;       // as seen by the queue processing
+  bool mProcMinimized = false;   // as seen by the window procedure
+  bool mWindowDisabled = false;
+  bool mWindowHidden = false;
+  bool mCtrlDown = false;
+  bool mAltDown = false;
+  uint32_t mLastTimerTick = 0;
+  uint32_t mTimerPeriodStart = 0;
+  uint32_t mLastMonitorPowerTime = 0;
+  bool mAllowMonitorPowerOff = true;
+
+  // URL opening.
+  bool mUrlPending = false;
+  bool mShutdownAfterUrl = false;
+  std::string mLastUrl;
+  uint32_t mLastUrlTime = 0;
+
+  // Demo.
+  bool mRecordingDemo = false;
+  bool mPlayingDemo = false;
+  std::string mDemoBaseName = "kiteapp";
+  std::string mDemoFileName = "kiteapp.dmo";
+  int mDemoJumpTarget = 0;
+  bool mDemoJumpToEnd = false;
+  bool mDemoDrawDuringJump = false;
+  int mDemoFinalUpdateCount = 0;
+  bool mDemoLoadingComplete = false;
+
+  // Containers.
+  std::list<DeferredMessage> mDeferredMessages;
+  std::set<MemoryImage*> mMemoryImages;
+  std::list<SafeDeleteEntry> mSafeDeleteList;
+  std::map<std::string, std::wstring> mStringTable;
+
+  // Owned objects.
+  WidgetManager* mWidgetManager = nullptr;
+  ResourceManager* mResourceManager = nullptr;
+
+  // Run-time modules.
+  HMODULE mVersionDLL = nullptr;
+  HMODULE mDDrawDLL = nullptr;
+  HMODULE mDSoundDLL = nullptr;
+  BOOL (*mGetLastInputInfo)(LASTINPUTINFO*) = nullptr;
+
+ protected:
+  // Handling of one message by the window procedure; false = default processing.
+  LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  bool QueueDeferredMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  void HandOverLoading();
+  void RegisterWindowClasses();
+  void MakeBuiltInCursors();
+  void AskHardwareAccelQuestions();
+  LRESULT DefaultProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
+  // The threads run until their flags say they ended; they are joined then.
+  std::unique_ptr<std::thread> mCursorThread;
+  std::unique_ptr<std::thread> mLoadingThread;
+};
+
+}  // namespace Kite
