@@ -1,0 +1,75 @@
+// Integer and double rectangles, and the scan-line span of the fills.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace Kite {
+
+// x, y, width, height; the right edge x + width and the bottom edge
+// y + height are exclusive.
+struct Rect {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+
+  constexpr Rect() = default;
+  constexpr Rect(int32_t ax, int32_t ay, int32_t w, int32_t h) : x(ax), y(ay), width(w), height(h) {}
+
+  // Overlap of the two rectangles; (0, 0, 0, 0) when width or height would be
+  // negative. Rectangles that only touch give a width or height of 0.
+  constexpr Rect Intersection(const Rect& o) const {
+    int32_t left = std::max(x, o.x);
+    int32_t top = std::max(y, o.y);
+    int32_t w = std::min(x + width, o.x + o.width) - left;
+    int32_t h = std::min(y + height, o.y + o.height) - top;
+    if (w < 0 || h < 0) return Rect();
+    return Rect(left, top, w, h);
+  }
+
+  constexpr bool Contains(int32_t px, int32_t py) const {
+    return px >= x && py >= y && px < x + width && py < y + height;
+  }
+
+  constexpr bool operator==(const Rect& o) const {
+    return x == o.x && y == o.y && width == o.width && height == o.height;
+  }
+  constexpr bool operator!=(const Rect& o) const { return !(*this == o); }
+};
+
+// The same rectangle in doubles.
+struct FRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+
+  constexpr FRect() = default;
+  constexpr FRect(double ax, double ay, double w, double h) : x(ax), y(ay), width(w), height(h) {}
+
+  // (0, 0, 0, 0) when the width or the height is negative; a width or
+  // height of exactly 0 stays as computed.
+  static constexpr FRect Intersection(const FRect& a, const FRect& b) {
+    double nx = std::max(a.x, b.x);
+    double w = std::min(a.x + a.width, b.x + b.width) - nx;
+    double ny = std::max(a.y, b.y);
+    double h = std::min(a.y + a.height, b.y + b.height) - ny;
+    if (w < 0 || h < 0) return FRect();
+    return FRect(nx, ny, w, h);
+  }
+  constexpr FRect Intersection(const FRect& o) const { return Intersection(*this, o); }
+
+  constexpr bool operator==(const FRect& o) const {
+    return x == o.x && y == o.y && width == o.width && height == o.height;
+  }
+};
+
+// One horizontal run of pixels: x .. x + width - 1 on row y.
+struct Span {
+  int32_t y = 0;
+  int32_t x = 0;
+  int32_t width = 0;
+};
+
+}  // namespace Kite
