@@ -1,0 +1,29 @@
+// The clock behind timeGetTime, GetTickCount, Sleep and the performance counter.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Real clock (default): milliseconds of the monotonic clock. Manual clock: time
+// only moves by AdvanceClock and by Sleep (which returns at once). Switching
+// keeps the current time, so the clock never jumps backwards.
+void UseManualClock(bool manual);
+bool IsManualClock();
+void AdvanceClock(uint32_t ms);
+// Sets the manual clock's time (milliseconds as timeGetTime reports them).
+void SetManualClock(uint32_t ms);
+
+// Milliseconds since the clock started (wraps as a 32-bit value).
+uint32_t NowMs();
+// Microseconds since the clock started.
+uint64_t NowUs();
+
+// Called by Sleep on the main thread before it waits (the display presents
+// pending frames there); may be null.
+void SetSleepHook(void (*hook)());
+
+// The timeBeginPeriod requests still in force (for tests).
+int ActiveTimerPeriods();
+
+}  // namespace platform

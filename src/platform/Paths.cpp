@@ -1,0 +1,257 @@
+#include "platform/Paths.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/Win32.h"
+
+namespace platform {
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 || ::stat(path.c_str(), &st) == 0;
+}
+
+std::string HomeDir() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return home;
+  return "/tmp";
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  if (value != nullptr && value[0] == '/') {
+    std::string s(value);
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+  }
+  return fallback;
+}
+
+// The entry of folder whose name equals name ignoring case, or "" when none.
+std::string MatchInFolder(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return std::string();
+  std::vector<std::string> matches;
+  while (dirent* entry = ::readdir(dir)) {
+    if (strcasecmp(entry->d_name, name.c_str()) == 0) matches.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  if (matches.empty()) return std::string();
+  std::sort(matches.begin(), matches.end());
+  return matches.front();
+}
+
+}  // namespace
+
+std::string NativePath(const std::string& path) {
+  std::string result(path);
+  std::replace(result.begin(), result.end(), '\\', '/');
+  return result;
+}
+
+std::string FindFileNoCase(const std::string& path) {
+  const std::string native = NativePath(path);
+  if (native.empty() || Exists(native)) return native;
+
+  // Split into components; remember whether the path is absolute.
+  const bool absolute = native[0] == '/';
+  std::vector<std::string> parts;
+  size_t pos = absolute ? 1 : 0;
+  while (pos <= native.size()) {
+    size_t next = native.find('/', pos);
+    if (next == std::string::npos) next = native.size();
+    parts.push_back(native.substr(pos, next - pos));
+    pos = next + 1;
+  }
+
+  std::string current = absolute ? "/" : "";
+  bool missing = false;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    std::string chosen = part;
+    if (!missing && !part.empty() && part != "." && part != "..") {
+      const std::string exact = current + part;
+      if (!Exists(exact)) {
+        const std::string folder = current.empty() ? std::string() : current;
+        const std::string match = MatchInFolder(folder, part);
+        if (match.empty())
+          missing = true;
+        else
+          chosen = match;
+      }
+    }
+    current += chosen;
+    if (i + 1 < parts.size()) current += '/';
+  }
+  return current;
+}
+
+bool FileExistsNoCase(const std::string& path) {
+  if (path.empty()) return false;
+  return Exists(FindFileNoCase(path));
+}
+
+std::string GetConfigHome() { return EnvOr("XDG_CONFIG_HOME", HomeDir() + "/.config"); }
+std::string GetDataHome() { return EnvOr("XDG_DATA_HOME", HomeDir() + "/.local/share"); }
+std::string GetRuntimeDir() { return EnvOr("XDG_RUNTIME_DIR", "/tmp"); }
+
+}  // namespace platform
+
+// ---------------------------------------------------------------- Win32 folder calls
+
+HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
+  if (path == nullptr) return E_FAIL;
+  std::string folder;
+  switch (csidl & 0xff) {
+    case CSIDL_COMMON_APPDATA:
+    case CSIDL_APPDATA:
+    case CSIDL_LOCAL_APPDATA:
+      folder = platform::GetDataHome();
+      break;
+    case CSIDL_PERSONAL: {
+      const char* home = std::getenv("HOME");
+      folder = home != nullptr ? home : "/tmp";
+      break;
+    }
+    default:
+      path[0] = '\0';
+      return E_FAIL;
+  }
+  if (folder.size() >= MAX_PATH) {
+    path[0] = '\0';
+    return E_FAIL;
+  }
+  std::memcpy(path, folder.c_str(), folder.size() + 1);
+  return S_OK;
+}
+
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return 0;
+  const size_t length = std::strlen(cwd);
+  if (buffer == nullptr || size <= length) return static_cast<DWORD>(length + 1);
+  std::memcpy(buffer, cwd, length + 1);
+  return static_cast<DWORD>(length);
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR path) {
+  if (path == nullptr) return FALSE;
+  return ::chdir(platform::FindFileNoCase(path).c_str()) == 0 ? TRUE : FALSE;
+}
+
+BOOL DeleteFileA(LPCSTR path) {
+  if (path == nullptr) return FALSE;
+  return ::unlink(platform::FindFileNoCase(path).c_str()) == 0 ? TRUE : FALSE;
+}
+
+namespace {
+
+struct FindState {
+  std::string folder;  // with a trailing '/' or empty
+  std::vector<std::string> names;
+  size_t next = 0;
+};
+
+FILETIME ToFileTime(const struct timespec& ts) {
+  const uint64_t ticks = (static_cast<uint64_t>(ts.tv_sec) + 11644473600ull) * 10000000ull +
+                         static_cast<uint64_t>(ts.tv_nsec) / 100u;
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(ticks & 0xffffffffu);
+  ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return ft;
+}
+
+bool FillFindData(const FindState& state, const std::string& name, LPWIN32_FIND_DATAA data) {
+  struct stat st;
+  if (::stat((state.folder + name).c_str(), &st) != 0) return false;
+  std::memset(data, 0, sizeof *data);
+  data->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  data->ftCreationTime = ToFileTime(st.st_ctim);
+  data->ftLastAccessTime = ToFileTime(st.st_atim);
+  data->ftLastWriteTime = ToFileTime(st.st_mtim);
+  const uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+  data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  data->nFileSizeLow = static_cast<DWORD>(size & 0xffffffffu);
+  const size_t length = std::min(name.size(), static_cast<size_t>(MAX_PATH - 1));
+  std::memcpy(data->cFileName, name.data(), length);
+  data->cFileName[length] = '\0';
+  return true;
+}
+
+bool NextMatch(FindState& state, LPWIN32_FIND_DATAA data) {
+  while (state.next < state.names.size()) {
+    if (FillFindData(state, state.names[state.next++], data)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+HANDLE FindFirstFileA(LPCSTR patternText, LPWIN32_FIND_DATAA data) {
+  if (patternText == nullptr || data == nullptr || *patternText == '\0') {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string pattern = platform::NativePath(patternText);
+  const size_t slash = pattern.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+  std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  if (!folder.empty()) {
+    folder = platform::FindFileNoCase(folder);
+    if (folder.empty() || folder.back() != '/') folder += '/';
+  }
+  auto* state = new FindState;
+  state->folder = folder;
+  if (mask.find_first_of("*?") == std::string::npos) {
+    const std::string found = platform::FindFileNoCase(folder + mask);
+    struct stat st;
+    if (!mask.empty() && ::stat(found.c_str(), &st) == 0) {
+      const size_t cut = found.rfind('/');
+      state->names.push_back(cut == std::string::npos ? found : found.substr(cut + 1));
+    }
+  } else {
+    if (mask == "*.*") mask = "*";  // every name, with or without a dot
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir != nullptr) {
+      while (dirent* entry = ::readdir(dir)) {
+        if (::fnmatch(mask.c_str(), entry->d_name, FNM_CASEFOLD) == 0) state->names.emplace_back(entry->d_name);
+      }
+      ::closedir(dir);
+    }
+    std::sort(state->names.begin(), state->names.end(), [](const std::string& a, const std::string& b) {
+      const int c = strcasecmp(a.c_str(), b.c_str());
+      return c != 0 ? c < 0 : a < b;
+    });
+  }
+  if (!NextMatch(*state, data)) {
+    delete state;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return static_cast<HANDLE>(state);
+}
+
+BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data) {
+  if (find == nullptr || find == INVALID_HANDLE_VALUE || data == nullptr) return FALSE;
+  auto* state = static_cast<FindState*>(find);
+  if (NextMatch(*state, data)) return TRUE;
+  SetLastError(ERROR_NO_MORE_ITEMS);
+  return FALSE;
+}
+
+BOOL FindClose(HANDLE find) {
+  if (find == nullptr || find == INVALID_HANDLE_VALUE) return FALSE;
+  delete static_cast<FindState*>(find);
+  return TRUE;
+}

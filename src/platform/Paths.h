@@ -1,0 +1,30 @@
+// Paths on the disk: separators, letter case, user folders.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The path with every '\' turned into '/'.
+std::string NativePath(const std::string& path);
+
+// Finds a file or folder on disk whose name matches the path ignoring letter case.
+// '\' and '/' both separate; "." and ".." components and absolute paths are kept
+// as they are. Each component that does not exist exactly is looked up ignoring
+// case in its folder (the exact name wins; among several case-insensitive matches
+// the first in byte order). Returns the '/'-separated path to use with the C
+// library: the path found, or, when some component is missing, the components
+// found so far followed by the rest unchanged (so new files can be created there).
+std::string FindFileNoCase(const std::string& path);
+
+// Whether FindFileNoCase finds an existing file or folder for the path.
+bool FileExistsNoCase(const std::string& path);
+
+// $XDG_CONFIG_HOME, else $HOME/.config (no trailing '/').
+std::string GetConfigHome();
+// $XDG_DATA_HOME, else $HOME/.local/share (no trailing '/').
+std::string GetDataHome();
+// $XDG_RUNTIME_DIR, else /tmp (no trailing '/').
+std::string GetRuntimeDir();
+
+}  // namespace platform

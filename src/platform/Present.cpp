@@ -1,0 +1,60 @@
+#include "platform/Present.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/Process.h"
+#include "platform/WindowInternal.h"
+
+namespace platform {
+
+namespace {
+std::atomic<int> gHeadlessOverride{-1};  // -1: not set
+std::atomic<uint64_t> gPresented{0};
+std::once_flag gVideoOnce;
+bool gVideoOk = false;
+}  // namespace
+
+bool EnsureSdlVideo() {
+  if (gHeadlessOverride.load() == 1) return false;
+  if (const char* env = std::getenv("KITE_HEADLESS"); env != nullptr && std::strcmp(env, "1") == 0) return false;
+  std::call_once(gVideoOnce, [] {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      gVideoOk = SDL_GetNumVideoDisplays() > 0;
+    }
+  });
+  return gVideoOk;
+}
+
+bool IsHeadless() {
+  const int forced = gHeadlessOverride.load();
+  if (forced >= 0) return forced == 1 || !EnsureSdlVideo();
+  if (const char* env = std::getenv("KITE_HEADLESS"); env != nullptr && std::strcmp(env, "1") == 0) return true;
+  return !EnsureSdlVideo();
+}
+
+void SetHeadless(bool headless) { gHeadlessOverride = headless ? 1 : 0; }
+
+void QueryDesktop(int* width, int* height, RECT* workArea) {
+  const SystemSettings& s = System();
+  if (IsHeadless()) return;
+  if (!s.desktopSet && (width != nullptr || height != nullptr)) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      if (width) *width = mode.w;
+      if (height) *height = mode.h;
+    }
+  }
+  if (!s.workAreaSet && workArea != nullptr) {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(0, &r) == 0) *workArea = RECT{r.x, r.y, r.x + r.w, r.y + r.h};
+  }
+}
+
+uint64_t PresentedFrameCount() { return gPresented.load(); }
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// Showing frames in a window, and the headless switch.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Win32.h"
+
+namespace platform {
+
+// True when no window, display or audio device may be opened: the environment
+// variable KITE_HEADLESS=1, SetHeadless(true), or no video device available.
+// Windows, classes and the message queue still work headless.
+bool IsHeadless();
+void SetHeadless(bool headless);
+
+// Shows one frame of 32-bit 0x00RRGGBB pixels (pitch in bytes) in the window,
+// scaled to its client area with the aspect kept (black bars). Main thread only.
+// Headless: keeps nothing, does nothing.
+void PresentFrame(HWND hwnd, const uint32_t* pixels, int width, int height, int pitchBytes);
+
+// The number of frames PresentFrame was asked to show (also counted headless).
+uint64_t PresentedFrameCount();
+
+}  // namespace platform

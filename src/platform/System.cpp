@@ -1,0 +1,300 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "app/Common.h"
+#include "platform/Paths.h"
+#include "platform/Present.h"
+#include "platform/Process.h"
+#include "platform/Win32.h"
+#include "platform/WindowInternal.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex gProcessMutex;
+std::string gCommandLine;
+std::string gModulePath;
+SystemSettings gSystem;
+std::atomic<bool> gDebugEnabled{false};
+void (*gDebugSink)(const std::string&) = nullptr;
+thread_local DWORD tLastError = 0;
+
+bool IsUtf8Locale(const char* name) {
+  if (name == nullptr) return false;
+  std::string s(name);
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
+}
+
+}  // namespace
+
+void InitProcess(int argc, char** argv) {
+  // A UTF-8 C locale, so that the multibyte conversions keep non-ASCII text.
+  const char* chosen = std::setlocale(LC_ALL, "");
+  if (!IsUtf8Locale(chosen) || !IsUtf8Locale(std::setlocale(LC_CTYPE, nullptr))) {
+    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr && std::setlocale(LC_ALL, "C.utf8") == nullptr &&
+        std::setlocale(LC_ALL, "en_US.UTF-8") == nullptr) {
+      std::fprintf(stderr, "warning: no UTF-8 locale available; non-ASCII text may be lost\n");
+    }
+  }
+  // Numbers are always formatted and parsed the C way.
+  std::setlocale(LC_NUMERIC, "C");
+
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  std::lock_guard<std::mutex> lock(gProcessMutex);
+  gCommandLine = BuildCommandLine(args);
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    exe[n] = '\0';
+    gModulePath = exe;
+  } else if (argc > 0 && argv[0] != nullptr) {
+    gModulePath = argv[0];
+  }
+  if (std::getenv("KITE_DEBUG_OUTPUT") != nullptr && std::strcmp(std::getenv("KITE_DEBUG_OUTPUT"), "1") == 0)
+    gDebugEnabled = true;
+}
+
+std::string BuildCommandLine(const std::vector<std::string>& args) {
+  std::string line;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) line += ' ';
+    const std::string& a = args[i];
+    if (a.empty() || a.find(' ') != std::string::npos || a.find('\t') != std::string::npos)
+      line += '"' + a + '"';
+    else
+      line += a;
+  }
+  return line;
+}
+
+SystemSettings& System() { return gSystem; }
+void ResetSystemSettings() { gSystem = SystemSettings(); }
+
+void SetDebugOutputEnabled(bool enabled) { gDebugEnabled = enabled; }
+void SetDebugOutputSink(void (*sink)(const std::string&)) {
+  std::lock_guard<std::mutex> lock(gProcessMutex);
+  gDebugSink = sink;
+}
+
+}  // namespace platform
+
+// ---------------------------------------------------------------- errors, threads
+
+DWORD GetLastError() { return platform::tLastError; }
+void SetLastError(DWORD error) { platform::tLastError = error; }
+
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
+BOOL SetThreadPriority(HANDLE, int) { return TRUE; }  // the scheduler decides on Linux
+
+LONG InterlockedIncrement(volatile LONG* value) {
+  return __atomic_add_fetch(const_cast<LONG*>(value), 1, __ATOMIC_SEQ_CST);
+}
+LONG InterlockedDecrement(volatile LONG* value) {
+  return __atomic_sub_fetch(const_cast<LONG*>(value), 1, __ATOMIC_SEQ_CST);
+}
+
+void OutputDebugStringA(LPCSTR text) {
+  if (text == nullptr) return;
+  void (*sink)(const std::string&);
+  {
+    std::lock_guard<std::mutex> lock(platform::gProcessMutex);
+    sink = platform::gDebugSink;
+  }
+  if (sink != nullptr) sink(text);
+  if (platform::gDebugEnabled) std::fputs(text, stderr);
+}
+
+void OutputDebugStringW(LPCWSTR text) {
+  if (text == nullptr) return;
+  OutputDebugStringA(Kite::WStringToString(text).c_str());
+}
+
+// ---------------------------------------------------------------- process
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (name == nullptr) return reinterpret_cast<HMODULE>(static_cast<intptr_t>(0x400000));
+  return nullptr;
+}
+
+DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
+  if (buffer == nullptr || size == 0) return 0;
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(platform::gProcessMutex);
+    path = platform::gModulePath;
+  }
+  if (path.empty()) {
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) path.assign(exe, static_cast<size_t>(n));
+  }
+  // Truncated like Windows: size - 1 characters and a terminator.
+  const size_t length = std::min(path.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, path.data(), length);
+  buffer[length] = '\0';
+  if (length < path.size()) SetLastError(122 /* ERROR_INSUFFICIENT_BUFFER */);
+  return static_cast<DWORD>(length);
+}
+
+LPSTR GetCommandLineA() {
+  static std::string copy;
+  std::lock_guard<std::mutex> lock(platform::gProcessMutex);
+  copy = platform::gCommandLine;
+  return copy.data();
+}
+
+BOOL GetVersionExA(OSVERSIONINFOA* info) {
+  if (info == nullptr) return FALSE;
+  const DWORD size = info->dwOSVersionInfoSize;
+  if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const auto& s = platform::System();
+  info->dwMajorVersion = s.majorVersion;
+  info->dwMinorVersion = s.minorVersion;
+  info->dwBuildNumber = 7601;
+  info->dwPlatformId = s.platformId;
+  std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
+  if (size == sizeof(OSVERSIONINFOEXA)) {
+    auto* ex = reinterpret_cast<OSVERSIONINFOEXA*>(info);
+    ex->wServicePackMajor = 1;
+    ex->wServicePackMinor = 0;
+    ex->wSuiteMask = 0;
+    ex->wProductType = 1;
+    ex->wReserved = 0;
+  }
+  return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+  const auto& s = platform::System();
+  int w = s.desktopWidth, h = s.desktopHeight;
+  platform::QueryDesktop(&w, &h, nullptr);
+  switch (index) {
+    case SM_CXSCREEN:
+      return w;
+    case SM_CYSCREEN:
+      return h;
+    case SM_CXFULLSCREEN:
+      return s.fullScreenWidth >= 0 ? s.fullScreenWidth : w;
+    case SM_CYFULLSCREEN:
+      return s.fullScreenHeight >= 0 ? s.fullScreenHeight : h;
+    case SM_TABLETPC:
+      return s.tabletPC ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID pvParam, UINT) {
+  auto& s = platform::System();
+  switch (action) {
+    case SPI_GETWORKAREA: {
+      if (pvParam == nullptr) return FALSE;
+      RECT work = s.workArea;
+      platform::QueryDesktop(nullptr, nullptr, &work);
+      *static_cast<RECT*>(pvParam) = work;
+      return TRUE;
+    }
+    case SPI_GETSCREENSAVETIMEOUT:
+      if (pvParam == nullptr) return FALSE;
+      *static_cast<int*>(pvParam) = s.screenSaveTimeout;
+      return TRUE;
+    case SPI_GETSCREENSAVEACTIVE:
+      if (pvParam == nullptr) return FALSE;
+      *static_cast<BOOL*>(pvParam) = s.screenSaveActive ? TRUE : FALSE;
+      return TRUE;
+    case SPI_GETSCREENSAVERRUNNING:
+      if (pvParam == nullptr) return FALSE;
+      *static_cast<BOOL*>(pvParam) = s.screenSaverRunning ? TRUE : FALSE;
+      return TRUE;
+    case SPI_SETSCREENSAVERRUNNING:
+      s.screenSaverRunning = param != 0;
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// ---------------------------------------------------------------- single instance
+
+// A named mutex is a lock file under the runtime folder, held with flock for the
+// life of the handle: a second process that creates the same name gets
+// ERROR_ALREADY_EXISTS.
+namespace {
+struct NamedMutex {
+  int fd = -1;
+  std::string path;
+};
+struct MutexHandle {
+  NamedMutex mutex;
+};
+std::mutex gMutexHandlesLock;
+std::set<MutexHandle*> gMutexHandles;  // the live handles CloseHandle may close
+}  // namespace
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
+  auto* handle = new MutexHandle;
+  {
+    std::lock_guard<std::mutex> lock(gMutexHandlesLock);
+    gMutexHandles.insert(handle);
+  }
+  SetLastError(ERROR_SUCCESS);
+  if (name == nullptr || *name == '\0') return handle;
+  std::string safe;
+  for (const char* p = name; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    safe += (std::isalnum(c) || c == '-' || c == '_' || c == '.') ? static_cast<char>(c) : '_';
+  }
+  handle->mutex.path = platform::GetRuntimeDir() + "/kite-" + std::to_string(::getuid()) + "-" + safe + ".lock";
+  const int fd = ::open(handle->mutex.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return handle;  // no lock possible: behave as the only instance
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return handle;
+  }
+  handle->mutex.fd = fd;
+  return handle;
+}
+
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name) {
+  if (name == nullptr) return CreateMutexA(attributes, initialOwner, nullptr);
+  return CreateMutexA(attributes, initialOwner, Kite::WStringToString(name).c_str());
+}
+
+BOOL ReleaseMutex(HANDLE) { return TRUE; }
+
+BOOL CloseHandle(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return FALSE;
+  auto* mutex = static_cast<MutexHandle*>(handle);
+  {
+    std::lock_guard<std::mutex> lock(gMutexHandlesLock);
+    if (gMutexHandles.erase(mutex) == 0) return FALSE;
+  }
+  if (mutex->mutex.fd >= 0) {
+    ::flock(mutex->mutex.fd, LOCK_UN);
+    ::close(mutex->mutex.fd);
+  }
+  delete mutex;
+  return TRUE;
+}
