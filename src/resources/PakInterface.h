@@ -119,6 +119,15 @@ PakInterfaceBase* GetSharedPakInterface();
 // alternative implementations.
 void SetSharedPakInterface(PakInterfaceBase* pak);
 
+// Disk side of the layer. A name not found exactly is looked up ignoring
+// case per component; '\\' and '/' both separate components. Returns the name
+// to hand to the OS (the rest kept as given when no match exists).
+std::string ResolveDiskPath(const std::string& name);
+// Disk search ('*' and '?' in the last component, compared without case).
+HANDLE DiskFindFirst(const std::string& pattern, PakFindData* data);
+bool DiskFindNext(HANDLE find, PakFindData* data);
+bool DiskFindClose(HANDLE find);
+
 // Wrappers: forward to the published interface, else the C runtime.
 PakFileHandle* PakFileOpen(const std::string& name, const std::string& mode);
 int PakFileClose(PakFileHandle* handle);

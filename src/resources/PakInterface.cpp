@@ -1,0 +1,590 @@
+#include "resources/PakInterface.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Kite {
+
+namespace {
+
+std::atomic<PakInterfaceBase*> gSharedPak{nullptr};
+
+std::string UpperCopy(const std::string& s) {
+    std::string r(s);
+    for (char& c : r) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+bool IsArchiveMode(const std::string& mode) {
+    return strcasecmp(mode.c_str(), "r") == 0 || strcasecmp(mode.c_str(), "rb") == 0 ||
+           strcasecmp(mode.c_str(), "rt") == 0;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+FILETIME ToFileTime(const struct timespec& ts) {
+    const uint64_t ticks = (static_cast<uint64_t>(ts.tv_sec) + 11644473600ull) * 10000000ull +
+                           static_cast<uint64_t>(ts.tv_nsec) / 100u;
+    FILETIME ft{};
+    ft.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+    ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return ft;
+}
+
+// Splits on both separators, dropping empty components.
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : path) {
+        if (c == '/' || c == '\\') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(c);
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+// Case-insensitive wildcard match ('*' any run, '?' one character).
+bool WildMatchNoCase(const char* pattern, const char* name) {
+    const char* starP = nullptr;
+    const char* starN = nullptr;
+    while (*name != '\0') {
+        if (*pattern == '*') {
+            starP = pattern++;
+            starN = name;
+        } else if (*pattern == '?' ||
+                   tolower(static_cast<unsigned char>(*pattern)) == tolower(static_cast<unsigned char>(*name))) {
+            ++pattern;
+            ++name;
+        } else if (starP != nullptr) {
+            pattern = starP + 1;
+            name = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
+// A disk search: every match is collected at the first call.
+struct DiskFind {
+    std::vector<WIN32_FIND_DATAA> matches;
+    size_t next = 0;
+};
+
+void FillFindData(const std::string& full, const std::string& name, WIN32_FIND_DATAA* data) {
+    struct stat st {};
+    ::stat(full.c_str(), &st);
+    WIN32_FIND_DATAA d{};
+    d.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    d.ftCreationTime = ToFileTime(st.st_ctim);
+    d.ftLastAccessTime = ToFileTime(st.st_atim);
+    d.ftLastWriteTime = ToFileTime(st.st_mtim);
+    const auto size = static_cast<uint64_t>(st.st_size);
+    d.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    d.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+    snprintf(d.cFileName, sizeof(d.cFileName), "%s", name.c_str());
+    *data = d;
+}
+
+} // namespace
+
+std::string ResolveDiskPath(const std::string& name) {
+    std::string path(name);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (path.empty() || PathExists(path)) return path;
+    const bool absolute = path[0] == '/';
+    const std::vector<std::string> parts = SplitPath(path);
+    std::string result = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        std::string candidate = result + part;
+        if (part != "." && part != ".." && !PathExists(candidate)) {
+            DIR* dir = ::opendir(result.empty() ? "." : result.c_str());
+            std::string found;
+            if (dir != nullptr) {
+                while (dirent* e = ::readdir(dir)) {
+                    if (strcasecmp(e->d_name, part.c_str()) == 0) {
+                        found = e->d_name;
+                        break;
+                    }
+                }
+                ::closedir(dir);
+            }
+            if (found.empty()) {
+                // Not there in any case: keep the rest as given.
+                for (size_t j = i; j < parts.size(); ++j) {
+                    result += parts[j];
+                    if (j + 1 < parts.size()) result += '/';
+                }
+                return result;
+            }
+            candidate = result + found;
+        }
+        result = candidate;
+        if (i + 1 < parts.size()) result += '/';
+    }
+    return result;
+}
+
+HANDLE DiskFindFirst(const std::string& pattern, WIN32_FIND_DATAA* data) {
+    std::string path(pattern);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    const size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string mask = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (mask.empty()) return INVALID_HANDLE_VALUE;
+    if (!dir.empty()) dir = ResolveDiskPath(dir);
+    if (slash == 0) dir = "/";
+    auto find = std::make_unique<DiskFind>();
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return INVALID_HANDLE_VALUE;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        if (WildMatchNoCase(mask.c_str(), e->d_name)) names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        WIN32_FIND_DATAA fd{};
+        const std::string full = dir.empty() ? n : (dir == "/" ? "/" + n : dir + "/" + n);
+        FillFindData(full, n, &fd);
+        find->matches.push_back(fd);
+    }
+    if (find->matches.empty()) return INVALID_HANDLE_VALUE;
+    if (data != nullptr) *data = find->matches[0];
+    find->next = 1;
+    return find.release();
+}
+
+bool DiskFindNext(HANDLE handle, WIN32_FIND_DATAA* data) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    auto* find = static_cast<DiskFind*>(handle);
+    if (find->next >= find->matches.size()) return false;
+    if (data != nullptr) *data = find->matches[find->next];
+    ++find->next;
+    return true;
+}
+
+bool DiskFindClose(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    delete static_cast<DiskFind*>(handle);
+    return true;
+}
+
+// ------------------------------------------------------------------ shared slot
+
+PakInterfaceBase* GetSharedPakInterface() { return gSharedPak.load(std::memory_order_acquire); }
+
+void SetSharedPakInterface(PakInterfaceBase* pak) { gSharedPak.store(pak, std::memory_order_release); }
+
+PakInterface* gPakInterface = new PakInterface;
+
+// ------------------------------------------------------------------ PakInterface
+
+struct PakInterface::FindRecord {
+    HANDLE findHandle = INVALID_HANDLE_VALUE; // disk search, once archive matches are used up
+    std::string lastName;
+    std::string pattern;  // normalised, for the archive entries
+    std::string original; // as given, for the disk
+    bool diskStarted = false;
+};
+
+PakInterface::PakInterface() {
+    if (GetSharedPakInterface() == nullptr) SetSharedPakInterface(this);
+}
+
+PakInterface::~PakInterface() {
+    PakInterfaceBase* self = this;
+    gSharedPak.compare_exchange_strong(self, nullptr);
+    for (PakArchive& a : m_archives)
+        if (a.view != nullptr) ::munmap(const_cast<uint8_t*>(a.view), a.size);
+}
+
+std::string NormalizePakPath(const std::string& source) {
+    std::string src(source);
+    if (!src.empty() && src[0] == '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof(cwd)) != nullptr) {
+            std::string prefix(cwd);
+            if (prefix.empty() || prefix.back() != '/') prefix += '/';
+            if (src.size() >= prefix.size() && strncasecmp(src.c_str(), prefix.c_str(), prefix.size()) == 0)
+                src.erase(0, prefix.size());
+        }
+    }
+    std::string out;
+    out.reserve(src.size());
+    bool afterSeparator = false;
+    for (size_t i = 0; i < src.size(); ++i) {
+        const char c = src[i];
+        if (c == '/' || c == '\\') {
+            if (!afterSeparator) out.push_back('\\');
+            afterSeparator = true;
+        } else if (c == '.' && afterSeparator && i + 1 < src.size() && src[i + 1] == '.') {
+            // Step back over the separator just written, then to just after the
+            // previous one, never removing the first output character.
+            size_t len = out.size();
+            if (len > 1) --len;
+            while (len > 1 && out[len - 1] != '\\') --len;
+            out.resize(len);
+            ++i;
+        } else {
+            out.push_back(static_cast<char>(toupper(static_cast<unsigned char>(c))));
+            afterSeparator = false;
+        }
+    }
+    return out;
+}
+
+bool PakInterface::MountPak(const std::string& path) {
+    const std::string diskPath = ResolveDiskPath(path);
+    const int fd = ::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > INT32_MAX) {
+        ::close(fd);
+        return false;
+    }
+    const auto size = static_cast<size_t>(st.st_size);
+    void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (view == MAP_FAILED) return false;
+
+    m_archives.push_back(PakArchive{path, static_cast<const uint8_t*>(view), size});
+    PakArchive* archive = &m_archives.back();
+
+    // The archive itself, so that its header is read through the same reader.
+    const std::string ownKey = NormalizePakPath(path);
+    PakEntry& own = m_entries[ownKey];
+    own.archive = archive;
+    own.name = path;
+    own.start = 0;
+    own.size = static_cast<int32_t>(size);
+    own.time = FILETIME{};
+
+    PakFileHandle* h = Open(ownKey, "rb");
+    if (h == nullptr) return false;
+    if (h->entry == nullptr) {
+        Close(h);
+        return false;
+    }
+    uint32_t magic = 0;
+    uint32_t version = 0;
+    if (Read(&magic, 4, 1, h) != 1 || magic != kPakMagic || Read(&version, 4, 1, h) != 1 || version != kPakVersion) {
+        Close(h);
+        return false;
+    }
+
+    std::vector<PakEntry*> added;
+    int64_t running = 0;
+    uint8_t flags = 0;
+    while (Read(&flags, 1, 1, h) == 1 && (flags & kPakEndFlag) == 0) {
+        uint8_t length = 0;
+        Read(&length, 1, 1, h);
+        char name[256] = {};
+        Read(name, 1, length, h);
+        name[length] = 0;
+        int32_t fileSize = 0;
+        if (Read(&fileSize, 4, 1, h) != 1) fileSize = 0;
+        FILETIME time{};
+        Read(&time.dwLowDateTime, 4, 1, h);
+        Read(&time.dwHighDateTime, 4, 1, h);
+        const std::string entryName(name);
+        PakEntry& e = m_entries[UpperCopy(entryName)];
+        e.archive = archive;
+        e.name = entryName;
+        e.time = time;
+        e.size = fileSize;
+        // Relative offset for now (the running sum is 64-bit so that hostile
+        // sizes cannot wrap).
+        e.start = static_cast<int32_t>(std::clamp<int64_t>(running, INT32_MIN, INT32_MAX));
+        added.push_back(&e);
+        running += fileSize;
+    }
+    const int64_t dataStart = Tell(h);
+    Close(h);
+    // A name stored twice keeps its later record: adjust each entry once.
+    std::sort(added.begin(), added.end());
+    added.erase(std::unique(added.begin(), added.end()), added.end());
+    // Turn relative offsets into view offsets. Entries whose bytes would lie
+    // outside the archive are cut to what the archive holds.
+    for (PakEntry* e : added) {
+        if (e->archive != archive) continue;
+        int64_t start = dataStart + e->start;
+        int64_t len = e->size;
+        if (start < 0 || start > static_cast<int64_t>(size)) start = static_cast<int64_t>(size);
+        if (len < 0) len = 0;
+        if (start + len > static_cast<int64_t>(size)) len = static_cast<int64_t>(size) - start;
+        e->start = static_cast<int32_t>(start);
+        e->size = static_cast<int32_t>(len);
+    }
+    return true;
+}
+
+PakFileHandle* PakInterface::Open(const std::string& name, const std::string& mode) {
+    if (IsArchiveMode(mode)) {
+        auto it = m_entries.find(NormalizePakPath(name));
+        if (it != m_entries.end()) return new PakFileHandle{&it->second, 0, nullptr};
+    }
+    FILE* f = fopen(ResolveDiskPath(name).c_str(), mode.c_str());
+    if (f == nullptr) return nullptr;
+    return new PakFileHandle{nullptr, 0, f};
+}
+
+int PakInterface::Close(PakFileHandle* handle) {
+    if (handle == nullptr) return -1;
+    if (handle->entry == nullptr && handle->file != nullptr) fclose(handle->file);
+    delete handle;
+    return 0;
+}
+
+int PakInterface::Seek(PakFileHandle* handle, int32_t offset, int32_t origin) {
+    if (handle->entry == nullptr) return fseek(handle->file, offset, origin);
+    const int64_t size = handle->entry->size;
+    int64_t p = handle->position;
+    if (origin == SEEK_SET)
+        p = offset;
+    else if (origin == SEEK_CUR)
+        p += offset;
+    else if (origin == SEEK_END)
+        p = size + offset;
+    handle->position = static_cast<int32_t>(std::clamp<int64_t>(p, 0, size));
+    return 0;
+}
+
+int32_t PakInterface::Tell(PakFileHandle* handle) {
+    if (handle->entry == nullptr) return static_cast<int32_t>(ftell(handle->file));
+    return handle->position;
+}
+
+int32_t PakInterface::Read(void* buffer, int32_t size, int32_t count, PakFileHandle* handle) {
+    if (handle->entry == nullptr) {
+        if (size <= 0 || count <= 0) return 0;
+        return static_cast<int32_t>(fread(buffer, static_cast<size_t>(size), static_cast<size_t>(count), handle->file));
+    }
+    if (size <= 0 || count <= 0) return 0;
+    const PakEntry* e = handle->entry;
+    int64_t n = static_cast<int64_t>(size) * count;
+    const int64_t left = static_cast<int64_t>(e->size) - handle->position;
+    if (n >= left) n = left;
+    if (n <= 0) return 0;
+    const uint8_t* src = e->archive->view + e->start + handle->position;
+    auto* dst = static_cast<uint8_t*>(buffer);
+    for (int64_t i = 0; i < n; ++i) dst[i] = src[i] ^ kPakScrambleByte;
+    handle->position += static_cast<int32_t>(n);
+    return static_cast<int32_t>(n / size);
+}
+
+int PakInterface::GetChar(PakFileHandle* handle) {
+    if (handle->entry == nullptr) return fgetc(handle->file);
+    const PakEntry* e = handle->entry;
+    for (;;) {
+        if (handle->position >= e->size) return -1;
+        const int c = e->archive->view[e->start + handle->position] ^ kPakScrambleByte;
+        ++handle->position;
+        if (c != '\r') return c;
+    }
+}
+
+int PakInterface::UngetChar(int c, PakFileHandle* handle) {
+    if (handle->entry == nullptr) return ungetc(c, handle->file);
+    if (handle->position > 0) --handle->position;
+    return c;
+}
+
+char* PakInterface::ReadLine(char* buffer, int32_t length, PakFileHandle* handle) {
+    if (handle->entry == nullptr) return fgets(buffer, length, handle->file);
+    if (length <= 0) return nullptr;
+    const PakEntry* e = handle->entry;
+    int32_t i = 0;
+    while (i < length - 1) {
+        if (handle->position >= e->size) {
+            if (i == 0) return nullptr;
+            break;
+        }
+        const char c = static_cast<char>(e->archive->view[e->start + handle->position] ^ kPakScrambleByte);
+        ++handle->position;
+        if (c != '\r') buffer[i++] = c;
+        if (c == '\n') break;
+    }
+    buffer[i] = 0;
+    return buffer;
+}
+
+int PakInterface::IsEof(PakFileHandle* handle) {
+    if (handle->entry == nullptr) return feof(handle->file);
+    return handle->position >= handle->entry->size ? 1 : 0;
+}
+
+bool PakInterface::FindInPak(FindRecord* record, PakFindData* data) {
+    auto it = m_entries.begin();
+    if (!record->lastName.empty()) {
+        it = m_entries.find(record->lastName);
+        if (it == m_entries.end()) return false;
+        ++it;
+    }
+    const size_t star = record->pattern.find('*');
+    if (star == std::string::npos) return false;
+    const std::string prefix = record->pattern.substr(0, star);
+    const std::string suffix = record->pattern.substr(star + 1);
+    for (; it != m_entries.end(); ++it) {
+        const std::string& key = it->first;
+        if (key.compare(0, prefix.size(), prefix) != 0 || key.size() < prefix.size()) continue;
+        if (!suffix.empty() && suffix != ".*") {
+            if (key.size() < suffix.size() || key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+        }
+        const PakEntry& e = it->second;
+        const size_t m = std::min(suffix.size(), key.size());
+        const bool isDir = key.find('\\', key.size() - m) != std::string::npos;
+        data->dwFileAttributes = isDir ? FILE_ATTRIBUTE_DIRECTORY : 0;
+        const size_t slash = e.name.rfind('\\');
+        const std::string base = slash == std::string::npos ? e.name : e.name.substr(slash + 1);
+        snprintf(data->cFileName, sizeof(data->cFileName), "%s", base.c_str());
+        data->ftCreationTime = data->ftLastAccessTime = data->ftLastWriteTime = e.time;
+        data->nFileSizeLow = static_cast<DWORD>(e.size);
+        record->lastName = key;
+        return true;
+    }
+    return false;
+}
+
+HANDLE PakInterface::FindFirst(const std::string& pattern, PakFindData* data) {
+    auto record = std::make_unique<FindRecord>();
+    record->pattern = NormalizePakPath(pattern);
+    record->original = pattern;
+    if (FindInPak(record.get(), data)) return record.release();
+    record->findHandle = DiskFindFirst(pattern, data);
+    record->diskStarted = true;
+    if (record->findHandle == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+    return record.release();
+}
+
+bool PakInterface::FindNext(HANDLE find, PakFindData* data) {
+    if (find == nullptr || find == INVALID_HANDLE_VALUE) return false;
+    auto* record = static_cast<FindRecord*>(find);
+    if (record->findHandle != INVALID_HANDLE_VALUE) return DiskFindNext(record->findHandle, data);
+    if (record->diskStarted) return false;
+    if (FindInPak(record, data)) return true;
+    // Archive matches used up: the disk's first match is this call's result.
+    record->diskStarted = true;
+    record->findHandle = DiskFindFirst(record->original, data);
+    return record->findHandle != INVALID_HANDLE_VALUE;
+}
+
+bool PakInterface::FindClose(HANDLE find) {
+    if (find == nullptr || find == INVALID_HANDLE_VALUE) return true;
+    auto* record = static_cast<FindRecord*>(find);
+    if (record->findHandle != INVALID_HANDLE_VALUE) DiskFindClose(record->findHandle);
+    delete record;
+    return true;
+}
+
+// ------------------------------------------------------------------ wrappers
+
+PakFileHandle* PakFileOpen(const std::string& name, const std::string& mode) {
+    if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->Open(name, mode);
+    FILE* f = fopen(name.c_str(), mode.c_str());
+    if (f == nullptr) return nullptr;
+    return new PakFileHandle{nullptr, 0, f};
+}
+
+int PakFileClose(PakFileHandle* handle) {
+    if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->Close(handle);
+    if (handle == nullptr) return -1;
+    const int r = handle->file != nullptr ? fclose(handle->file) : 0;
+    delete handle;
+    return r;
+}
+
+int PakFileSeek(PakFileHandle* handle, int32_t offset, int32_t origin) {
+    if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->Seek(handle, offset, origin);
+    return fseek(handle->file, offset, origin);
+}
+
+int32_t PakFileTell(PakFileHandle* handle) {
+    if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->Tell(handle);
+    return static_cast<int32_t>(ftell(handle->file));
+}
+
+int32_t PakFileRead(void* buffer, int32_t size, int32_t count, PakFileHandle* handle) {
+    if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->Read(buffer, size, count, handle);
+    if (size <= 0 || count <= 0) return 0;
+    return static_cast<int32_t>(fread(buffer, static_cast<size_t>(size), static_cast<size_t>(count), handle->file));
+}
+
+int PakFileGetc(PakFileHandle* handle) {
+    if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->GetChar(handle);
+    return fgetc(handle->file);
+}
+
+int PakFileUngetc(int c, PakFileHandle* handle) {
+    if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->UngetChar(c, handle);
+    return ungetc(c, handle->file);
+}
+
+int PakFileEof(PakFileHandle* handle) {
+    if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->IsEof(handle);
+    return feof(handle->file);
+}
+
+HANDLE PakFindFirstFile(const std::string& pattern, PakFindData* data) {
+    if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->FindFirst(pattern, data);
+    return DiskFindFirst(pattern, data);
+}
+
+bool PakFindNextFile(HANDLE find, PakFindData* data) {
+    if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->FindNext(find, data);
+    return DiskFindNext(find, data);
+}
+
+bool PakFindClose(HANDLE find) {
+    if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->FindClose(find);
+    return DiskFindClose(find);
+}
+
+int32_t PakFileWrite(const void* buffer, int32_t size, int32_t count, PakFileHandle* handle) {
+    if (handle == nullptr || handle->file == nullptr || size <= 0 || count <= 0) return 0;
+    return static_cast<int32_t>(fwrite(buffer, static_cast<size_t>(size), static_cast<size_t>(count), handle->file));
+}
+
+void PakFileWrite(PakFileHandle* handle, int32_t item) { PakFileWrite(&item, 4, 1, handle); }
+
+bool PakReadWholeFile(const std::string& name, const std::string& mode, std::string& out) {
+    out.clear();
+    PakFileHandle* h = PakFileOpen(name, mode);
+    if (h == nullptr) return false;
+    PakFileSeek(h, 0, SEEK_END);
+    const int32_t size = PakFileTell(h);
+    PakFileSeek(h, 0, SEEK_SET);
+    if (size > 0) {
+        out.resize(static_cast<size_t>(size));
+        const int32_t got = PakFileRead(out.data(), 1, size, h);
+        out.resize(static_cast<size_t>(got > 0 ? got : 0));
+    }
+    PakFileClose(h);
+    return true;
+}
+
+} // namespace Kite
