@@ -1,0 +1,116 @@
+// Common base of Widget and WidgetManager: a rectangle with an ordered list of
+// child widgets, kept in ascending depth (the first child is the back-most).
+// It owns the rules by which children are ordered, found under a point, marked
+// dirty (with the widgets that overlap them), updated once per frame and drawn.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "graphics/Image.h"  // Point
+#include "graphics/Rect.h"
+#include "widgets/WidgetFlags.h"
+
+namespace Kite {
+
+class Widget;
+class WidgetManager;
+class Graphics;
+
+class WidgetContainer {
+ public:
+  using WidgetList = std::list<Widget*>;
+
+  WidgetContainer();
+  WidgetContainer(const WidgetContainer&) = delete;
+  WidgetContainer& operator=(const WidgetContainer&) = delete;
+
+  // The virtual operations below keep their order: Widget appends its own
+  // after them and every widget class overrides from this set.
+
+  // Frees the child list; children are neither deleted nor detached (a child
+  // left in the list only loses its parent pointer).
+  virtual ~WidgetContainer();
+
+  virtual Rect GetRect() const;
+  // Strict overlap of the two rectangles.
+  virtual bool Intersects(const WidgetContainer* other) const;
+  virtual void AddWidget(Widget* widget);
+  virtual void RemoveWidget(Widget* widget);
+  virtual bool HasWidget(const Widget* widget) const;
+  // The manager drops its references to the widget; empty here.
+  virtual void ForgetWidget(Widget* widget);
+  virtual void RemoveAllWidgets(bool doDelete = false, bool recursive = false);
+  // The manager implements the focus; empty here.
+  virtual void SetFocus(Widget* widget);
+  // True when a is met before b in a depth-first walk of the subtree.
+  virtual bool IsBelow(const Widget* a, const Widget* b) const;
+  virtual void InvalidateAll();
+  virtual void BringToFront(Widget* widget);
+  virtual void BringToBack(Widget* widget);
+  virtual void PutBehind(Widget* widget, Widget* ref);
+  virtual void PutInFront(Widget* widget, Widget* ref);
+  virtual Point GetAbsolutePos() const;
+  virtual void InvalidateChild(Widget* widget);
+  virtual void Invalidate();
+  virtual void InvalidateChildFull(Widget* widget);
+  virtual void InvalidateFull();
+  virtual void AddedToManager(WidgetManager* mgr);
+  virtual void RemovedFromManager(WidgetManager* mgr);
+  virtual void Update();
+  virtual void UpdateAll(LayerFlags* layer);
+  virtual void UpdateF(float fraction);
+  virtual void UpdateAllF(LayerFlags* layer, float fraction);
+  virtual void Draw(Graphics* g);
+  virtual void DrawAll(LayerFlags* layer, Graphics* g);
+  virtual void SysColorsChangedAll();
+  virtual void SysColorsChanged();
+
+  // Inserts by depth, searching from `where` (see the .cpp for the rule).
+  void InsertWidgetByDepth(WidgetList::iterator where, Widget* widget);
+  // Hit test in this container's coordinates; the local position of the hit
+  // goes to localX/localY when they are not null.
+  Widget* FindWidgetAt(int px, int py, int32_t flags, bool* found, int* localX, int* localY);
+  bool IsBelowHelper(const Widget* a, const Widget* b, bool* found) const;
+  // Runs on a widget leaving the tree: detaches its subtree from the manager.
+  void DetachFromManager();
+
+  // ---- state
+  WidgetList children;                  // ascending depth; not owned
+  WidgetManager* manager = nullptr;     // the manager's own points to itself
+  WidgetContainer* parent = nullptr;
+  bool updateCursorMoved = false;       // a removal or move advanced updateCursor
+  WidgetList::iterator updateCursor;    // child being updated; end() outside the walk
+  int32_t lastManagerUpdateCount = 0;
+  int32_t updateCount = 0;
+  bool dirty = false;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool translucent = false;             // what lies behind shows through
+  bool clips = true;
+  int32_t flagsAdd = 0;
+  int32_t flagsRemove = 0;
+  int32_t overlayPriority = 0;
+  int32_t depth = 0;
+
+  // The draw walk keeps its own cursor by the same rules as the update walk,
+  // so a child removed while the children are drawn does not break the walk.
+  bool drawCursorMoved = false;
+  WidgetList::iterator drawCursor;
+
+ protected:
+  // Advances the walk cursors past the child at `it` before it is unlinked.
+  void StepCursorsPast(WidgetList::iterator it);
+  WidgetList::iterator FindChild(const Widget* widget);
+  // The children as they are now, for walks that call out to widget code
+  // which may change the list (each entry is checked with HasWidget).
+  std::vector<Widget*> SnapshotChildren() const;
+  // Unlinks a child for a move and re-inserts it from a start position.
+  void Reorder(Widget* widget, int how, Widget* ref);
+  int32_t ChangeFlags(int32_t flags) const { return ApplyFlagsChange(flags, flagsAdd, flagsRemove); }
+};
+
+}  // namespace Kite
