@@ -56,5 +56,6 @@ void QueryDesktop(int* width, int* height, RECT* workArea) {
 }
 
 uint64_t PresentedFrameCount() { return gPresented.load(); }
+void NotePresentedFrame() { ++gPresented; }
 
 }  // namespace platform

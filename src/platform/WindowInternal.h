@@ -12,4 +12,7 @@ void QueryDesktop(int* width, int* height, RECT* workArea);
 // Starts the SDL video subsystem once (not headless); false when it cannot.
 bool EnsureSdlVideo();
 
+// Counts a frame handed to PresentFrame.
+void NotePresentedFrame();
+
 }  // namespace platform
