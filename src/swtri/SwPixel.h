@@ -1,0 +1,293 @@
+// Per-pixel building blocks of the fill routines: texel fetches (nearest and
+// bilinear), colour factors and modulation, and one writer per destination
+// format (opaque store and blend). SwVariants.cpp composes them.
+//
+// Colours are 32-bit words, alpha in bits 24-31, red 16-23, green 8-15,
+// blue 0-7, straight (not premultiplied) alpha. All arithmetic is unsigned
+// 32-bit and truncates.
+#pragma once
+
+#include <cstdint>
+
+#include "swtri/SwRasterizer.h"
+
+namespace Kite::SwPixel {
+
+// ---- Colour helpers ---------------------------------------------------------
+
+constexpr uint32_t Red(uint32_t c) { return (c >> 16) & 0xFF; }
+constexpr uint32_t Green(uint32_t c) { return (c >> 8) & 0xFF; }
+constexpr uint32_t Blue(uint32_t c) { return c & 0xFF; }
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
+
+// Each of red, green and blue times its factor, shifted right by 8, low
+// 8 bits kept; the alpha byte of the result is 0 (255 x 255 gives 254).
+constexpr uint32_t Modulate(uint32_t c, uint32_t kr, uint32_t kg, uint32_t kb) {
+  return Rgb(((Red(c) * kr) >> 8) & 0xFF, ((Green(c) * kg) >> 8) & 0xFF, ((Blue(c) * kb) >> 8) & 0xFF);
+}
+constexpr uint32_t Modulate(uint32_t c, uint32_t k) { return Modulate(c, k, k, k); }
+
+// ---- Texel fetches ----------------------------------------------------------
+
+// The texture as a fill routine reads it: texels, row length, texel bound.
+struct TexView {
+  const uint32_t* texels;
+  uint32_t width;
+  uint32_t count;
+
+  // The texel at an index, 0 for any index (taken unsigned) past the bound.
+  uint32_t At(uint32_t index) const { return index < count ? texels[index] : 0; }
+};
+
+// The texel under (u >> 16, v >> 16), shifts logical: a u a little below 0
+// is a column near 65535, which falls outside the texture.
+struct NearestFetch {
+  static constexpr bool kBilinear = false;
+  static uint32_t Fetch(const TexView& t, uint32_t u, uint32_t v) { return t.At((v >> 16) * t.width + (u >> 16)); }
+};
+
+// The four texels around (u - 0.5, v - 0.5), weighted by position and by
+// each texel's alpha: the colour comes out premultiplied by the filtered
+// alpha (the sum of the weights, 0..255). Indexes outside the texture read
+// 0; nothing clamps or wraps at the texture's edges.
+struct BilinearFetch {
+  static constexpr bool kBilinear = true;
+  static uint32_t Fetch(const TexView& t, uint32_t u, uint32_t v) {
+    const uint32_t uh = u - 0x8000;
+    const uint32_t vh = v - 0x8000;
+    const int32_t col = static_cast<int32_t>(uh & 0xFFFF0000u) >> 16;
+    const int32_t row = static_cast<int32_t>(vh & 0xFFFF0000u) >> 16;
+    const uint32_t fu = (uh & 0xFFFE) + 1;  // odd: never 0, never 0x10000
+    const uint32_t fv = (vh & 0xFFFE) + 1;
+    const uint32_t i = static_cast<uint32_t>(row) * t.width + static_cast<uint32_t>(col);
+    uint32_t t00, t01, t10, t11;
+    if (t.count >= t.width + 2 && i <= t.count - t.width - 2) {
+      const uint32_t* p = t.texels + i;
+      t00 = p[0];
+      t01 = p[1];
+      t10 = p[t.width];
+      t11 = p[t.width + 1];
+    } else {
+      t00 = t.At(i);
+      t01 = t.At(i + 1);
+      t10 = t.At(i + t.width);
+      t11 = t.At(i + t.width + 1);
+    }
+    const uint32_t w00 = (((0x10000 - fu) * (0x10000 - fv)) >> 16) * (t00 >> 24) >> 16;
+    const uint32_t w01 = ((fu * (0x10000 - fv)) >> 16) * (t01 >> 24) >> 16;
+    const uint32_t w10 = (((0x10000 - fu) * fv) >> 16) * (t10 >> 24) >> 16;
+    const uint32_t w11 = ((fu * fv) >> 16) * (t11 >> 24) >> 16;
+    // Red and blue side by side: a channel times a weight stays below 2^16
+    // and so does the sum of the four (the weights add up to at most 255).
+    const uint32_t rb = (t00 & 0xFF00FF) * w00 + (t01 & 0xFF00FF) * w01 + (t10 & 0xFF00FF) * w10 +
+                        (t11 & 0xFF00FF) * w11;
+    const uint32_t g = Green(t00) * w00 + Green(t01) * w01 + Green(t10) * w10 + Green(t11) * w11;
+    return ((w00 + w01 + w10 + w11) << 24) | ((rb >> 8) & 0xFF00FF) | (g & 0xFF00);
+  }
+};
+
+// ---- Colour factors ---------------------------------------------------------
+
+// Alpha, red, green and blue factors of one pixel.
+struct Factors {
+  uint32_t a, r, g, b;
+};
+
+// Each colour source names where its factors come from and which
+// interpolated attributes it needs (a, r, g, b first when kVertex).
+struct NoColor {
+  static constexpr bool kConst = false;
+  static constexpr bool kAny = false;
+  static constexpr bool kVertex = false;
+  static Factors Get(const SwConstantColor&, const uint32_t*) { return {255, 255, 255, 255}; }
+};
+
+struct ConstColor {
+  static constexpr bool kConst = true;
+  static constexpr bool kAny = true;
+  static constexpr bool kVertex = false;
+  static Factors Get(const SwConstantColor& c, const uint32_t*) {
+    return {static_cast<uint32_t>(c.alpha), static_cast<uint32_t>(c.red), static_cast<uint32_t>(c.green),
+            static_cast<uint32_t>(c.blue)};
+  }
+};
+
+// The integer parts of the interpolated a, r, g, b (logical shifts).
+struct VertexColor {
+  static constexpr bool kConst = false;
+  static constexpr bool kAny = true;
+  static constexpr bool kVertex = true;
+  static Factors Get(const SwConstantColor&, const uint32_t* at) {
+    return {at[0] >> 16, at[1] >> 16, at[2] >> 16, at[3] >> 16};
+  }
+};
+
+// Constant channel times interpolated channel, >> 24: the only place where
+// the constant colour meets the vertex colours.
+struct ConstVertexColor {
+  static constexpr bool kConst = true;
+  static constexpr bool kAny = true;
+  static constexpr bool kVertex = true;
+  static Factors Get(const SwConstantColor& c, const uint32_t* at) {
+    return {(static_cast<uint32_t>(c.alpha) * at[0]) >> 24, (static_cast<uint32_t>(c.red) * at[1]) >> 24,
+            (static_cast<uint32_t>(c.green) * at[2]) >> 24, (static_cast<uint32_t>(c.blue) * at[3]) >> 24};
+  }
+};
+
+// ---- Destination writers ----------------------------------------------------
+// Opaque(c) is the pixel for colour c written without reading the
+// destination; Blend(p, sa, P) lays the source term P (already weighted by
+// the coverage) over *p with coverage sa (below 240).
+
+// ARGB8888: the over operator in 256ths on straight colour.
+struct Argb8888 {
+  using Pixel = uint32_t;
+  static constexpr bool kComposite = true;
+  static Pixel Opaque(uint32_t c) { return c | 0xFF000000u; }
+
+  // tr, tg, tb: the source terms of the composite in 256ths of a channel.
+  static void Composite(Pixel* p, uint32_t sa, uint32_t tr, uint32_t tg, uint32_t tb) {
+    const uint32_t d = *p;
+    const uint32_t da = d >> 24;
+    const uint32_t inv = 256 - sa;
+    const uint32_t aout = 256 - (((256 - da) * inv) >> 8);
+    if (aout == 0) return;  // nothing over nothing: the pixel stays as it was
+    auto channel = [&](uint32_t dc, uint32_t term) {
+      const uint32_t x = ((dc * da) >> 8) * inv + term;
+      return (aout == 256 ? x >> 8 : x / aout) & 0xFF;
+    };
+    *p = ((aout - 1) << 24) | Rgb(channel(Red(d), tr), channel(Green(d), tg), channel(Blue(d), tb));
+  }
+  static void Blend(Pixel* p, uint32_t sa, uint32_t src) {
+    Composite(p, sa, Red(src) << 8, Green(src) << 8, Blue(src) << 8);
+  }
+};
+
+// XRGB8888: the destination scaled by (255 - sa) / 256 plus the source; the
+// alpha byte is ignored and written as 0xFF.
+struct Xrgb8888 {
+  using Pixel = uint32_t;
+  static constexpr bool kComposite = false;
+  static Pixel Opaque(uint32_t c) { return c | 0xFF000000u; }
+  static void Blend(Pixel* p, uint32_t sa, uint32_t src) {
+    const uint32_t d = *p;
+    const uint32_t t = 255 - sa;
+    const uint32_t scaled = ((((d & 0xFF00FF) * t) >> 8) & 0xFF00FF) | ((((d & 0xFF00) * t) >> 8) & 0xFF00);
+    *p = 0xFF000000u | (scaled + (src & 0xFFFFFF));
+  }
+};
+
+// 16-bit pixels: red 5 bits over green (GreenBits wide) over blue 5 bits.
+// Channels are cut to their field width without rounding; bit 15 of an
+// RGB555 pixel is written as 0.
+template <int GreenBits>
+struct Rgb16 {
+  using Pixel = uint16_t;
+  static constexpr bool kComposite = false;
+  static constexpr uint32_t kRedShift = 5 + GreenBits;
+  static constexpr uint32_t kGreenMask = ((1u << GreenBits) - 1) << 5;
+  static constexpr uint32_t kRedBlueMask = (0x1Fu << kRedShift) | 0x1F;
+
+  static constexpr Pixel Pack(uint32_t c) {
+    return static_cast<Pixel>((((c >> 19) & 0x1F) << kRedShift) | (((c >> (16 - GreenBits)) << 5) & kGreenMask) |
+                              ((c >> 3) & 0x1F));
+  }
+  static Pixel Opaque(uint32_t c) { return Pack(c); }
+  // Destination fields times (255 - sa) >> 3 thirty-seconds, plus the packed
+  // source; no field sum can carry into the next.
+  static void Blend(Pixel* p, uint32_t sa, uint32_t src) {
+    const uint32_t d = *p;
+    const uint32_t k = (255 - sa) >> 3;
+    const uint32_t scaled = ((((d & kRedBlueMask) * k) >> 5) & kRedBlueMask) | ((((d & kGreenMask) * k) >> 5) & kGreenMask);
+    *p = static_cast<Pixel>(scaled + Pack(src));
+  }
+};
+
+using Rgb565 = Rgb16<6>;
+using Rgb555 = Rgb16<5>;
+
+// ---- Pixel steps ------------------------------------------------------------
+// A pixel step names the attributes it interpolates (a contiguous run of the
+// vertex record's fields a, r, g, b, u, v) and turns their values at one
+// pixel into the written pixel.
+
+// Field numbers of SwTriangleSpanVertex: x, y, a, r, g, b, u, v.
+enum : int { kFieldA = 2, kFieldU = 6 };
+
+// Textured pixel: fetch, skip test (blended only), colour factors and
+// modulation, coverage, opaque store or blend.
+template <class Dest, class Fetch, class Colors, bool Blended>
+struct TexturedPixel {
+  using Pixel = typename Dest::Pixel;
+  static constexpr int kFirstAttr = Colors::kVertex ? kFieldA : kFieldU;
+  static constexpr int kAttrCount = Colors::kVertex ? 6 : 2;
+
+  TexView tex;
+  SwConstantColor color;
+
+  void operator()(Pixel* p, const uint32_t* at) const {
+    const uint32_t w = Fetch::Fetch(tex, at[kAttrCount - 2], at[kAttrCount - 1]);
+    uint32_t fetchedAlpha = 255;  // an unblended routine takes the texture as opaque
+    if constexpr (Blended) {
+      fetchedAlpha = w >> 24;
+      if (fetchedAlpha <= 8) return;
+    }
+    uint32_t sa = fetchedAlpha;
+    uint32_t m = w;
+    uint32_t ka = 255;
+    if constexpr (Colors::kAny) {
+      const Factors f = Colors::Get(color, at);
+      ka = f.a;
+      sa = (f.a * fetchedAlpha) >> 8;
+      m = Modulate(w, f.r, f.g, f.b);
+    } else if constexpr (!Blended) {
+      *p = Dest::Opaque(w);
+      return;
+    }
+    // A bilinear colour is already weighted by the texels' alphas; with
+    // colour factors it is weighted by the alpha factor too, and then it is
+    // both the opaque value and the blend's source term.
+    if constexpr (Fetch::kBilinear) {
+      if constexpr (Colors::kAny) m = Modulate(m, ka);
+      if (sa >= 240)
+        *p = Dest::Opaque(m);
+      else
+        Dest::Blend(p, sa, m);
+    } else {
+      if (sa >= 240)
+        *p = Dest::Opaque(m);
+      else
+        Dest::Blend(p, sa, Modulate(m, sa));
+    }
+  }
+};
+
+// Untextured vertex-coloured pixel: alpha above 240 (fraction included)
+// stores the colour, above 8 blends, else leaves the pixel.
+template <class Dest>
+struct GouraudPixel {
+  using Pixel = typename Dest::Pixel;
+  static constexpr int kFirstAttr = kFieldA;
+  static constexpr int kAttrCount = 4;
+
+  void operator()(Pixel* p, const uint32_t* at) const {
+    const uint32_t a = at[0];
+    if (a <= 0x80000) return;
+    const uint32_t r = at[1], g = at[2], b = at[3];
+    const uint32_t c = (r & 0xFF0000) | ((g >> 8) & 0xFF00) | ((b >> 16) & 0xFF);
+    if (a > 0xF00000) {
+      *p = Dest::Opaque(c);
+      return;
+    }
+    const uint32_t sa = a >> 16;
+    if constexpr (Dest::kComposite) {
+      // Red and green keep the fraction of the interpolated value, blue not.
+      Dest::Composite(p, sa, ((r * sa) & 0xFF000000u) >> 16, (((g >> 8) * sa) & 0xFF0000) >> 8,
+                      ((b >> 16) * sa) & 0xFF00);
+    } else {
+      Dest::Blend(p, sa, Modulate(c, sa));
+    }
+  }
+};
+
+}  // namespace Kite::SwPixel

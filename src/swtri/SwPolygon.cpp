@@ -1,0 +1,109 @@
+// The polygon driver: strip walk, clipping, conversion to fixed point and
+// the hand-over of each clipped polygon, as a fan, to the selector.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "swtri/SwClip.h"
+#include "swtri/SwRasterizer.h"
+
+namespace Kite {
+
+namespace {
+
+// Truncation toward zero to 32 bits, saturated; a value that is not a number
+// gives 0.
+int32_t TruncToInt32(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+// A clip edge in 16.16, held to what 32 bits can carry.
+int32_t FixedEdge(int64_t pixels) {
+  const int64_t f = pixels * 65536;
+  if (f > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max() & ~0xFFFF;
+  if (f < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(f);
+}
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+void SwRasterizePolygonFrom(const Color& color, const Rect& clip, const TriVertex* vertices, int count,
+                            SwTextureSource* texture, void* dest, int pitch, int format, bool bilinear,
+                            bool vertexColor) {
+  // The last column and row inside the clip rectangle.
+  const int64_t lastCol = int64_t{clip.x} + clip.width - 1;
+  const int64_t lastRow = int64_t{clip.y} + clip.height - 1;
+  const float left = static_cast<float>(clip.x);
+  const float right = static_cast<float>(lastCol);
+  const float top = static_cast<float>(clip.y);
+  const float bottom = static_cast<float>(lastRow);
+
+  SwConstantColor constColor{color.alpha, color.red, color.green, color.blue};
+  const bool withConstColor = color.IsNotWhite();
+
+  if (texture != nullptr) texture->RecomputeAlphaFlags();
+  const bool textured = texture != nullptr;
+  const bool blended = textured && (texture->HasAlpha() || texture->HasTrans() || bilinear);
+
+  if (count < 3) return;
+
+  // Clipped vertices are pulled onto the clip rectangle where float rounding
+  // left them a hair outside it (or where they are not numbers), so that no
+  // pixel outside it is ever reached.
+  const int32_t minX = FixedEdge(clip.x), maxX = FixedEdge(lastCol);
+  const int32_t minY = FixedEdge(clip.y), maxY = FixedEdge(lastRow);
+  const double texWidth = textured ? static_cast<float>(texture->Width()) : 0.0;
+  const double texHeight = textured ? static_cast<float>(texture->Height()) : 0.0;
+
+  SwTextureInfo texInfo;
+  SwTriangleSpanVertex span[kSwClipMaxVertices];
+  const TriVertex* clipped[kSwClipMaxVertices];
+  for (int k = 0; k + 2 < count; ++k) {
+    // Odd triangles swap their last two vertices so the whole strip keeps
+    // one winding.
+    const TriVertex* b = &vertices[k + ((k & 1) ? 2 : 1)];
+    const TriVertex* c = &vertices[k + ((k & 1) ? 1 : 2)];
+    const int n = SwClipPolygon(&vertices[k], b, c, clipped, left, right, top, bottom);
+    if (n == 0) continue;
+
+    for (int i = 0; i < n; ++i) {
+      const TriVertex& v = *clipped[i];
+      SwTriangleSpanVertex& s = span[i];
+      s.x = Clamp(TruncToInt32(static_cast<double>(v.x * 65536.0f)), minX, maxX);
+      s.y = Clamp(TruncToInt32(static_cast<double>(v.y * 65536.0f)), minY, maxY);
+      if (textured) {
+        s.u = TruncToInt32(static_cast<double>(v.u) * texWidth * 65536.0);
+        s.v = TruncToInt32(static_cast<double>(v.v) * texHeight * 65536.0);
+      }
+      if (vertexColor) {
+        s.a = static_cast<int32_t>(((v.color >> 24) & 0xFF) << 16);
+        s.r = static_cast<int32_t>(v.color & 0xFF0000);
+        s.g = static_cast<int32_t>(((v.color >> 8) & 0xFF) << 16);
+        s.b = static_cast<int32_t>((v.color & 0xFF) << 16);
+      }
+    }
+    if (textured) {
+      texInfo.texels = texture->GetBits();
+      if (texInfo.texels == nullptr) continue;  // no pixels to sample
+      texInfo.width = texture->Width();
+      texInfo.texelCount = static_cast<int32_t>(static_cast<uint32_t>(texture->Width()) *
+                                                static_cast<uint32_t>(texture->Height()));
+    }
+
+    // The polygon as a fan around its first vertex.
+    SwTriangleSpanVertex tri[3] = {span[0], span[1], span[2]};
+    for (int j = 2; j < n; ++j) {
+      tri[1] = span[j - 1];
+      tri[2] = span[j];
+      SwRasterizeTriangle(tri, static_cast<uint8_t*>(dest), static_cast<uint32_t>(pitch), &texInfo, &constColor,
+                          format, textured, blended, vertexColor, withConstColor, bilinear);
+    }
+  }
+}
+
+}  // namespace Kite
