@@ -1,0 +1,27 @@
+// Where the registry calls of Win32.h keep their keys and values.
+//
+// Everything under HKEY_CURRENT_USER lives in one file,
+// $XDG_CONFIG_HOME/tamberlow/registry.txt (~/.config when unset), or in memory.
+// The file is rewritten after every change through a temporary file and a
+// rename, so a crash never leaves it half written. A file that cannot be read
+// or parsed is set aside as "<file>.bad", the program starts with no values and
+// says so on standard error.
+//
+// Default store: the file; under KITE_HEADLESS=1 memory unless KITE_REGISTRY_FILE
+// names a file (KITE_REGISTRY_FILE always chooses the file).
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// A fresh, empty store kept in memory only.
+void UseMemoryRegistry();
+// Use this file (loaded now; missing = empty).
+void UseRegistryFile(const std::string& path);
+// The default file path.
+std::string DefaultRegistryFile();
+// The file in use, or "" for the memory store.
+std::string CurrentRegistryFile();
+
+}  // namespace platform
