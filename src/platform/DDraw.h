@@ -211,6 +211,7 @@ class IDirectDrawClipper;
 namespace ddraw {
 struct DisplayState;
 struct SurfaceData;
+struct SurfaceAccess;
 }  // namespace ddraw
 
 class IDirectDrawClipper {
@@ -296,6 +297,7 @@ class IDirectDrawSurface7 {
   friend class IDirectDraw7;
   friend class IDirectDraw;
   friend struct ddraw::DisplayState;
+  friend struct ddraw::SurfaceAccess;
   IDirectDrawSurface7() = default;
   ~IDirectDrawSurface7();
   ULONG mRefs = 1;
@@ -346,14 +348,13 @@ struct Faults {
   HRESULT presentToPrimary = DD_OK;  // Blt to and Flip of the primary
 };
 
-// The desktop and what the display offers. Read by DirectDrawCreate and by
-// every call; change it before the DirectDraw object is made.
+// What the display offers beyond the desktop size, which is the system's
+// (GetSystemMetrics). Read by every call; change it before the DirectDraw
+// object is made.
 struct Config {
-  int desktopWidth = 1024;
-  int desktopHeight = 768;
   Format desktopFormat = Format::Xrgb8888();
   Format fullScreen16 = Format::Rgb565();  // the format of a 16-bit mode
-  std::vector<Mode> modes;                 // full-screen sizes
+  std::vector<Mode> modes;                 // full-screen sizes; the desktop's is always offered
   int monitorFrequency = 60;               // 0: GetMonitorFrequency fails
   int pitchPadding = 64;                   // extra bytes at the end of each row
   DWORD videoMemory = 64u << 20;           // bytes for video-memory surfaces
@@ -363,8 +364,8 @@ struct Config {
 };
 
 // The live configuration. ResetConfig restores the defaults: headless, a
-// 1024 x 768 32-bit desktop at KITE_REFRESH_RATE Hz (60 when unset);
-// otherwise the SDL desktop, its modes and its refresh rate.
+// 32-bit desktop at KITE_REFRESH_RATE Hz (60 when unset) with the usual mode
+// sizes; otherwise the format, modes and refresh rate of the SDL desktop.
 Config& GetConfig();
 void ResetConfig();
 

@@ -1,0 +1,646 @@
+// The DirectDraw objects over the virtual display: cooperative levels, modes,
+// surfaces, locks, blits, flips, clippers and lost surfaces.
+#include "platform/DDraw.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <SDL.h>
+
+#include "platform/DDrawState.h"
+#include "platform/Present.h"
+
+const GUID IID_IDirectDraw = {0x6C14DB80, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+const GUID IID_IDirectDraw7 = {0x15E65EC0, 0x3B9C, 0x11D2, {0xB9, 0x2F, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x5B}};
+const GUID IID_IDirectDrawSurface7 = {0x06675A80, 0x3B9B, 0x11D2, {0xB9, 0x2F, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x5B}};
+
+namespace {
+constexpr int kMaxSurfaceSide = 16384;  // widest and highest surface
+}  // namespace
+
+namespace ddraw {
+
+void AddMode(std::vector<Mode>& modes, int w, int h) {
+  Mode m{w, h};
+  if (w > 0 && h > 0 && std::find(modes.begin(), modes.end(), m) == modes.end()) modes.push_back(m);
+}
+
+namespace {
+
+Config DefaultConfig() {
+  Config config;
+  const char* rate = std::getenv("KITE_REFRESH_RATE");
+  config.monitorFrequency = 60;
+  if (rate && *rate) {
+    char* end = nullptr;
+    long v = std::strtol(rate, &end, 10);
+    if (end && *end == '\0' && v >= 0 && v <= 1000) config.monitorFrequency = static_cast<int>(v);
+  }
+  bool fromSdl = false;
+  if (!platform::IsHeadless()) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      SDL_DisplayMode desktop;
+      if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        fromSdl = true;
+        // Any 4-byte format is a 32-bit desktop (SDL calls XRGB8888 24 bits).
+        if (SDL_BYTESPERPIXEL(desktop.format) == 2)
+          config.desktopFormat = SDL_BITSPERPIXEL(desktop.format) == 15 ? Format::Rgb555() : Format::Rgb565();
+        else if (SDL_BYTESPERPIXEL(desktop.format) == 3)
+          config.desktopFormat = Format::Rgb888();
+        else
+          config.desktopFormat = Format::Xrgb8888();
+        if (!rate || !*rate) config.monitorFrequency = desktop.refresh_rate;
+        int count = SDL_GetNumDisplayModes(0);
+        for (int i = 0; i < count; ++i) {
+          SDL_DisplayMode m;
+          if (SDL_GetDisplayMode(0, i, &m) == 0) AddMode(config.modes, m.w, m.h);
+        }
+      }
+    }
+  }
+  if (!fromSdl) {
+    // The usual sizes of a display; every full-screen size the game asks for
+    // is among them.
+    const Mode common[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 800}, {1280, 1024}, {1920, 1080}};
+    for (const Mode& m : common) AddMode(config.modes, m.width, m.height);
+  }
+  return config;
+}
+
+}  // namespace
+
+DisplayState& State() {
+  static DisplayState* state = new DisplayState();  // lives to the end of the process
+  return *state;
+}
+
+Config& DisplayState::GetConfigLocked() {
+  if (!configReady) {
+    config = DefaultConfig();
+    configReady = true;
+  }
+  return config;
+}
+
+Mode DisplayState::Desktop() { return Mode{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+std::vector<Mode> DisplayState::Modes() {
+  std::vector<Mode> modes = GetConfigLocked().modes;
+  Mode desktop = Desktop();
+  AddMode(modes, desktop.width, desktop.height);
+  return modes;
+}
+
+Mode DisplayState::Current() {
+  if (modeSet) return mode;
+  return Desktop();
+}
+
+Format DisplayState::CurrentFmt() {
+  if (modeSet) return format;
+  return GetConfigLocked().desktopFormat;
+}
+
+void DisplayState::LoseVideoSurfaces() {
+  for (IDirectDrawSurface7* s : surfaces)
+    if (s->mData->videoMemory) s->mData->lost = true;
+}
+
+void DisplayState::ChangeMode(bool set, Mode newMode, Format newFormat) {
+  Mode oldMode = Current();
+  Format oldFormat = CurrentFmt();
+  modeSet = set;
+  mode = newMode;
+  format = newFormat;
+  if (!(Current() == oldMode) || !(CurrentFmt() == oldFormat)) LoseVideoSurfaces();
+}
+
+void DisplayState::PrimaryChanged() {
+  pending = true;
+  if (std::this_thread::get_id() == presenter) Present();
+}
+
+void DisplayState::Present() {
+  Frame frame = CaptureFrontLocked();
+  pending = false;
+  ++presentCount;
+  HWND hwnd = PresentWindow();
+  if (frame.width > 0 && frame.height > 0)
+    platform::PresentFrame(hwnd, frame.pixels.data(), frame.width, frame.height, frame.width * 4);
+  lastPresented = std::move(frame);
+}
+
+HWND DisplayState::PresentWindow() {
+  if (primary && primary->mData->clipper) {
+    HWND hwnd = nullptr;
+    primary->mData->clipper->GetHWnd(&hwnd);
+    if (hwnd) return hwnd;
+  }
+  return cooperativeWindow;
+}
+
+Frame DisplayState::CaptureFrontLocked() {
+  Frame frame;
+  if (!primary) return frame;
+  SurfaceData* d = primary->mData;
+  if (d->fullScreen) return CaptureData(*d);
+  // A window shows its client area of the desktop.
+  HWND hwnd = PresentWindow();
+  RECT client{0, 0, 0, 0};
+  POINT origin{0, 0};
+  if (!hwnd || !GetClientRect(hwnd, &client) || !ClientToScreen(hwnd, &origin)) return CaptureData(*d);
+  frame.width = std::max<LONG>(0, client.right - client.left);
+  frame.height = std::max<LONG>(0, client.bottom - client.top);
+  frame.pixels.assign(static_cast<size_t>(frame.width) * frame.height, 0);
+  for (int y = 0; y < frame.height; ++y) {
+    int sy = origin.y + y;
+    if (sy < 0 || sy >= d->height) continue;
+    for (int x = 0; x < frame.width; ++x) {
+      int sx = origin.x + x;
+      if (sx < 0 || sx >= d->width) continue;
+      frame.pixels[static_cast<size_t>(y) * frame.width + x] = ToXrgb(d->format, d->Read(sx, sy));
+    }
+  }
+  return frame;
+}
+
+uint32_t ExpandChannel(uint32_t value, uint32_t mask) {
+  if (!mask) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  int bits = 0;
+  while (((mask >> (shift + bits)) & 1) && shift + bits < 32) ++bits;
+  uint32_t c = (value & mask) >> shift;
+  if (bits >= 8) return (c >> (bits - 8)) & 0xFF;
+  // Replicate the high bits into the low ones: 5-bit 31 becomes 255.
+  uint32_t out = 0;
+  int filled = 0;
+  while (filled < 8) {
+    int take = std::min(bits, 8 - filled);
+    out = (out << take) | (c >> (bits - take));
+    filled += take;
+  }
+  return out;
+}
+
+uint32_t ToXrgb(const Format& f, uint32_t v) {
+  return ExpandChannel(v, f.red) << 16 | ExpandChannel(v, f.green) << 8 | ExpandChannel(v, f.blue);
+}
+
+Frame CaptureData(const SurfaceData& d) {
+  Frame frame;
+  frame.width = d.width;
+  frame.height = d.height;
+  frame.pixels.resize(static_cast<size_t>(d.width) * d.height);
+  for (int y = 0; y < d.height; ++y)
+    for (int x = 0; x < d.width; ++x) frame.pixels[static_cast<size_t>(y) * d.width + x] = ToXrgb(d.format, d.Read(x, y));
+  return frame;
+}
+
+uint32_t SurfaceData::Read(int x, int y) const {
+  const uint8_t* p = memory.data() + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * BytesPerPixel();
+  switch (BytesPerPixel()) {
+    case 2: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case 3: return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+    default: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- public helpers
+Config& GetConfig() {
+  DisplayState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return s.GetConfigLocked();
+}
+
+void ResetConfig() {
+  DisplayState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  s.config = DefaultConfig();
+  s.configReady = true;
+}
+
+void LoseAllSurfaces() {
+  DisplayState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  s.LoseVideoSurfaces();
+}
+
+Mode CurrentMode() {
+  DisplayState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return s.Current();
+}
+
+Format CurrentFormat() {
+  DisplayState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return s.CurrentFmt();
+}
+
+bool IsExclusive() {
+  DisplayState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return s.exclusiveOwner != nullptr;
+}
+
+Frame CaptureFrontBuffer() {
+  DisplayState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return s.CaptureFrontLocked();
+}
+
+Frame LastPresentedFrame() {
+  DisplayState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return s.lastPresented;
+}
+
+uint64_t PresentCount() {
+  DisplayState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return s.presentCount;
+}
+
+void PresentPending() {
+  DisplayState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  if (s.pending && std::this_thread::get_id() == s.presenter) s.Present();
+}
+
+bool IsPresentPending() {
+  DisplayState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return s.pending;
+}
+
+Frame CaptureSurface(IDirectDrawSurface7* surface) {
+  if (!surface) return Frame();
+  DisplayState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  return CaptureData(*SurfaceAccess::Data(surface));
+}
+
+}  // namespace ddraw
+
+using ddraw::DisplayState;
+using ddraw::State;
+using ddraw::SurfaceData;
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// ---------------------------------------------------------------- entry points
+HRESULT DirectDrawCreate(GUID* /*device*/, IDirectDraw** out, IUnknown* /*outer*/) {
+  if (!out) return DDERR_INVALIDPARAMS;
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  s.GetConfigLocked();
+  s.presenter = std::this_thread::get_id();
+  *out = new IDirectDraw7();
+  return DD_OK;
+}
+
+HRESULT DirectDrawCreateEx(GUID* /*device*/, void** out, REFIID iid, IUnknown* /*outer*/) {
+  if (!out) return DDERR_INVALIDPARAMS;
+  *out = nullptr;
+  if (iid != IID_IDirectDraw7) return DDERR_INVALIDPARAMS;
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  s.GetConfigLocked();
+  s.presenter = std::this_thread::get_id();
+  *out = new IDirectDraw7();
+  return DD_OK;
+}
+
+BOOL EnumDisplaySettingsA(LPCSTR /*device*/, DWORD modeNumber, DEVMODEA* mode) {
+  if (!mode) return FALSE;
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  ddraw::Config& c = s.GetConfigLocked();
+  ddraw::Mode m;
+  int bits = 0;
+  if (modeNumber == ENUM_CURRENT_SETTINGS || modeNumber == ENUM_REGISTRY_SETTINGS) {
+    m = modeNumber == ENUM_CURRENT_SETTINGS ? s.Current() : s.Desktop();
+    bits = modeNumber == ENUM_CURRENT_SETTINGS ? s.CurrentFmt().bits : c.desktopFormat.bits;
+  } else {
+    std::vector<ddraw::Mode> modes = s.Modes();
+    size_t index = modeNumber / 2;
+    if (index >= modes.size()) return FALSE;
+    m = modes[index];
+    bits = (modeNumber % 2) ? 32 : 16;
+  }
+  mode->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+  mode->dmBitsPerPel = static_cast<DWORD>(bits);
+  mode->dmPelsWidth = static_cast<DWORD>(m.width);
+  mode->dmPelsHeight = static_cast<DWORD>(m.height);
+  mode->dmDisplayFrequency = static_cast<DWORD>(std::max(0, c.monitorFrequency));
+  return TRUE;
+}
+
+// ---------------------------------------------------------------- IDirectDrawClipper
+HRESULT IDirectDrawClipper::QueryInterface(REFIID, void** out) {
+  if (out) *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG IDirectDrawClipper::AddRef() {
+  Guard lock(State().mutex);
+  return ++mRefs;
+}
+
+ULONG IDirectDrawClipper::Release() {
+  Guard lock(State().mutex);
+  ULONG left = --mRefs;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT IDirectDrawClipper::SetHWnd(DWORD /*flags*/, HWND hwnd) {
+  Guard lock(State().mutex);
+  mHwnd = hwnd;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawClipper::GetHWnd(HWND* hwnd) {
+  if (!hwnd) return DDERR_INVALIDPARAMS;
+  Guard lock(State().mutex);
+  *hwnd = mHwnd;
+  return DD_OK;
+}
+
+// ---------------------------------------------------------------- IDirectDraw
+IDirectDraw::~IDirectDraw() = default;
+
+HRESULT IDirectDraw::QueryInterface(REFIID iid, void** out) {
+  if (!out) return DDERR_INVALIDPARAMS;
+  *out = nullptr;
+  if (iid == IID_IDirectDraw) {
+    AddRef();
+    *out = this;
+    return DD_OK;
+  }
+  if (iid == IID_IDirectDraw7) {
+    AddRef();
+    *out = static_cast<IDirectDraw7*>(this);
+    return DD_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+ULONG IDirectDraw::AddRef() {
+  Guard lock(State().mutex);
+  return ++mRefs;
+}
+
+ULONG IDirectDraw::Release() {
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  ULONG left = --mRefs;
+  if (left == 0) {
+    // The object's exclusive mode and display mode end with it.
+    if (s.exclusiveOwner == this) {
+      s.exclusiveOwner = nullptr;
+      if (mModeSet) s.ChangeMode(false, {}, {});
+    }
+    delete this;
+  }
+  return left;
+}
+
+HRESULT IDirectDraw::SetCooperativeLevel(HWND hwnd, DWORD flags) {
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
+  bool fullScreen = (flags & DDSCL_FULLSCREEN) != 0;
+  bool normal = (flags & DDSCL_NORMAL) != 0;
+  if (exclusive != fullScreen || (exclusive && normal) || (!exclusive && !normal)) return DDERR_INVALIDPARAMS;
+  if (exclusive) {
+    if (!hwnd) return DDERR_INVALIDPARAMS;
+    if (HRESULT fault = s.GetConfigLocked().faults.fullScreenCooperativeLevel; fault != DD_OK) return fault;
+    if (s.exclusiveOwner && s.exclusiveOwner != this) return DDERR_EXCLUSIVEMODEALREADYSET;
+    s.exclusiveOwner = this;
+    mExclusive = true;
+  } else {
+    if (s.exclusiveOwner == this) {
+      s.exclusiveOwner = nullptr;
+      if (mModeSet) {
+        mModeSet = false;
+        s.ChangeMode(false, {}, {});
+      }
+    }
+    mExclusive = false;
+  }
+  mCooperativeWindow = hwnd;
+  mCooperativeFlags = flags;
+  s.cooperativeWindow = hwnd;
+  return DD_OK;
+}
+
+HRESULT IDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) {
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  if (!mExclusive || s.exclusiveOwner != this) return DDERR_NOEXCLUSIVEMODE;
+  ddraw::Config& c = s.GetConfigLocked();
+  if (c.faults.setDisplayMode != DD_OK) return c.faults.setDisplayMode;
+  if (bitsPerPixel != 16 && bitsPerPixel != 32) return DDERR_INVALIDMODE;
+  ddraw::Mode m{static_cast<int>(width), static_cast<int>(height)};
+  std::vector<ddraw::Mode> modes = s.Modes();
+  if (std::find(modes.begin(), modes.end(), m) == modes.end()) return DDERR_INVALIDMODE;
+  s.ChangeMode(true, m, bitsPerPixel == 16 ? c.fullScreen16 : ddraw::Format::Xrgb8888());
+  mModeSet = true;
+  return DD_OK;
+}
+
+HRESULT IDirectDraw::RestoreDisplayMode() {
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  if (mModeSet) {
+    mModeSet = false;
+    s.ChangeMode(false, {}, {});
+  }
+  return DD_OK;
+}
+
+HRESULT IDirectDraw::CreateClipper(DWORD /*flags*/, IDirectDrawClipper** out, IUnknown* /*outer*/) {
+  if (!out) return DDERR_INVALIDPARAMS;
+  *out = new IDirectDrawClipper();
+  return DD_OK;
+}
+
+HRESULT IDirectDraw::FlipToGDISurface() {
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  if (!mExclusive) return DDERR_NOEXCLUSIVEMODE;
+  if (s.primary && s.primary->mData->attached && s.primary->mData->flipped) {
+    SurfaceData* front = s.primary->mData;
+    SurfaceData* back = front->attached->mData;
+    std::swap(front->memory, back->memory);
+    front->flipped = false;
+    s.PrimaryChanged();
+  }
+  return DD_OK;
+}
+
+HRESULT IDirectDraw::GetMonitorFrequency(DWORD* hz) {
+  if (!hz) return DDERR_INVALIDPARAMS;
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  int rate = s.GetConfigLocked().monitorFrequency;
+  if (rate <= 0) return DDERR_UNSUPPORTED;
+  *hz = static_cast<DWORD>(rate);
+  return DD_OK;
+}
+
+// ---------------------------------------------------------------- IDirectDraw7
+HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** out, IUnknown* /*outer*/) {
+  if (!desc || !out || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
+  *out = nullptr;
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  ddraw::Config& c = s.GetConfigLocked();
+  if (mCooperativeFlags == 0) return DDERR_NOCOOPERATIVELEVELSET;
+  if (c.faults.createSurface) {
+    HRESULT hr = c.faults.createSurface(*desc);
+    if (hr != DD_OK) return hr;
+  }
+  DWORD caps = (desc->dwFlags & DDSD_CAPS) ? desc->ddsCaps.dwCaps : 0;
+  if ((caps & DDSCAPS_SYSTEMMEMORY) && (caps & DDSCAPS_VIDEOMEMORY)) return DDERR_INVALIDCAPS;
+
+  auto makeData = [&](int w, int h, const ddraw::Format& f) {
+    auto* d = new SurfaceData();
+    d->width = w;
+    d->height = h;
+    d->format = f;
+    int rowBytes = w * d->BytesPerPixel();
+    d->pitch = ((rowBytes + 3) & ~3) + std::max(0, c.pitchPadding & ~3);
+    d->memory.assign(static_cast<size_t>(d->pitch) * h, 0);
+    return d;
+  };
+  auto fitsVideo = [&](size_t bytes) { return s.videoUsed + bytes <= c.videoMemory; };
+
+  if (caps & DDSCAPS_PRIMARYSURFACE) {
+    if (s.primary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
+    if (caps & DDSCAPS_SYSTEMMEMORY) return DDERR_INVALIDCAPS;
+    bool flip = (caps & DDSCAPS_FLIP) != 0;
+    bool fullScreen = mExclusive && s.exclusiveOwner == this;
+    if (flip) {
+      if (!fullScreen) return DDERR_NOEXCLUSIVEMODE;
+      if (!(caps & DDSCAPS_COMPLEX) || !(desc->dwFlags & DDSD_BACKBUFFERCOUNT) || desc->dwBackBufferCount < 1)
+        return DDERR_INVALIDCAPS;
+      if (desc->dwBackBufferCount > 1) return DDERR_UNSUPPORTED;
+    }
+    ddraw::Mode m = s.Current();
+    ddraw::Format f = s.CurrentFmt();
+    SurfaceData* front = makeData(m.width, m.height, f);
+    size_t need = front->memory.size() * (flip ? 2 : 1);
+    if (!fitsVideo(need)) {
+      delete front;
+      return DDERR_OUTOFVIDEOMEMORY;
+    }
+    front->caps = (caps & ~DDSCAPS_BACKBUFFER) | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM |
+                  (flip ? DDSCAPS_FRONTBUFFER : 0);
+    front->isPrimary = true;
+    front->fullScreen = fullScreen;
+    front->videoMemory = true;
+    front->createdMode = m;
+    front->createdFormat = f;
+    auto* surface = new IDirectDrawSurface7();
+    surface->mData = front;
+    s.Register(surface);
+    s.primary = surface;
+    if (flip) {
+      SurfaceData* back = makeData(m.width, m.height, f);
+      back->caps = (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | DDSCAPS_BACKBUFFER | DDSCAPS_VIDEOMEMORY |
+                   DDSCAPS_LOCALVIDMEM;
+      back->isBackBuffer = true;
+      back->fullScreen = true;
+      back->videoMemory = true;
+      back->createdMode = m;
+      back->createdFormat = f;
+      auto* backSurface = new IDirectDrawSurface7();
+      backSurface->mData = back;
+      s.Register(backSurface);
+      front->attached = backSurface;  // the primary holds the back buffer's first reference
+    }
+    *out = surface;
+    return DD_OK;
+  }
+
+  if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) || desc->dwWidth == 0 ||
+      desc->dwHeight == 0)
+    return DDERR_INVALIDPARAMS;
+  if (desc->dwWidth > static_cast<DWORD>(kMaxSurfaceSide) || desc->dwHeight > static_cast<DWORD>(kMaxSurfaceSide))
+    return DDERR_TOOBIGSIZE;
+  ddraw::Format f = s.CurrentFmt();
+  if (desc->dwFlags & DDSD_PIXELFORMAT) {
+    const DDPIXELFORMAT& pf = desc->ddpfPixelFormat;
+    if (!(pf.dwFlags & DDPF_RGB)) return DDERR_INVALIDPIXELFORMAT;
+    if (pf.dwRGBBitCount != 16 && pf.dwRGBBitCount != 24 && pf.dwRGBBitCount != 32) return DDERR_INVALIDPIXELFORMAT;
+    f.bits = static_cast<int>(pf.dwRGBBitCount);
+    f.red = pf.dwRBitMask;
+    f.green = pf.dwGBitMask;
+    f.blue = pf.dwBBitMask;
+    f.alpha = (pf.dwFlags & DDPF_ALPHAPIXELS) ? pf.dwRGBAlphaBitMask : 0;
+  }
+  SurfaceData* d = makeData(static_cast<int>(desc->dwWidth), static_cast<int>(desc->dwHeight), f);
+  bool managed = (desc->ddsCaps.dwCaps2 & (DDSCAPS2_TEXTUREMANAGE | DDSCAPS2_D3DTEXTUREMANAGE)) != 0;
+  bool video;
+  if (caps & DDSCAPS_VIDEOMEMORY) {
+    if (!fitsVideo(d->memory.size())) {
+      delete d;
+      return DDERR_OUTOFVIDEOMEMORY;
+    }
+    video = true;
+  } else if (caps & DDSCAPS_SYSTEMMEMORY || managed) {
+    video = false;
+  } else {
+    video = fitsVideo(d->memory.size());
+  }
+  d->videoMemory = video;
+  d->caps = (caps & ~(DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY)) |
+            (video ? (DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM) : DDSCAPS_SYSTEMMEMORY);
+  d->createdMode = s.Current();
+  d->createdFormat = s.CurrentFmt();
+  if (desc->dwFlags & DDSD_CKSRCBLT) {
+    d->hasColorKey = true;
+    d->colorKey = desc->ddckCKSrcBlt.dwColorSpaceLowValue;
+  }
+  auto* surface = new IDirectDrawSurface7();
+  surface->mData = d;
+  s.Register(surface);
+  *out = surface;
+  return DD_OK;
+}
+
+HRESULT IDirectDraw7::GetAvailableVidMem(DDSCAPS2* /*caps*/, DWORD* total, DWORD* free) {
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  DWORD all = s.GetConfigLocked().videoMemory;
+  if (total) *total = all;
+  if (free) *free = s.videoUsed >= all ? 0 : static_cast<DWORD>(all - s.videoUsed);
+  return DD_OK;
+}
+
+HRESULT IDirectDraw7::GetDeviceIdentifier(DDDEVICEIDENTIFIER2* id, DWORD /*flags*/) {
+  if (!id) return DDERR_INVALIDPARAMS;
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  ddraw::Config& c = s.GetConfigLocked();
+  std::memset(id, 0, sizeof(*id));
+  std::snprintf(id->szDriver, sizeof(id->szDriver), "%s", c.adapterDriver.c_str());
+  std::snprintf(id->szDescription, sizeof(id->szDescription), "%s", c.adapterDescription.c_str());
+  id->guidDeviceIdentifier = {0x4B495445, 0x0001, 0x0001, {'v', 'i', 'r', 't', 'u', 'a', 'l', 0}};
+  return DD_OK;
+}

@@ -1,0 +1,105 @@
+// Inside of the DirectDraw stand-in: the one virtual display and the memory
+// of each surface. Only the DDraw*.cpp files include this.
+#pragma once
+
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/DDraw.h"
+
+namespace ddraw {
+
+struct SurfaceData {
+  int width = 0;
+  int height = 0;
+  int pitch = 0;  // bytes per row, at least width x bytes per pixel
+  Format format;
+  std::vector<uint8_t> memory;
+  DWORD caps = 0;  // as GetSurfaceDesc reports them
+  bool isPrimary = false;
+  bool isBackBuffer = false;
+  bool fullScreen = false;  // made in an exclusive full-screen mode
+  bool videoMemory = false;
+  bool lost = false;
+  bool locked = false;
+  bool lockWrites = false;  // the current lock may write
+  bool flipped = false;     // primary: front and back memory are swapped
+  bool hasColorKey = false;
+  DWORD colorKey = 0;
+  IDirectDrawClipper* clipper = nullptr;     // one reference held
+  IDirectDrawSurface7* attached = nullptr;   // primary: its back buffer, one reference held
+  IDirectDrawSurface7* attachedTo = nullptr; // back buffer: its primary (not held)
+  Mode createdMode;
+  Format createdFormat;
+
+  int BytesPerPixel() const { return format.bits / 8; }
+  uint8_t* Row(int y) { return memory.data() + static_cast<size_t>(y) * pitch; }
+  uint32_t Read(int x, int y) const;
+  void Write(int x, int y, uint32_t v) {
+    uint8_t* p = Row(y) + static_cast<size_t>(x) * BytesPerPixel();
+    switch (BytesPerPixel()) {
+      case 2: {
+        uint16_t w = static_cast<uint16_t>(v);
+        std::memcpy(p, &w, 2);
+        break;
+      }
+      case 3:
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        break;
+      default: std::memcpy(p, &v, 4); break;
+    }
+  }
+};
+
+struct DisplayState {
+  std::recursive_mutex mutex;
+  Config config;
+  bool configReady = false;
+  std::set<IDirectDrawSurface7*> surfaces;
+  size_t videoUsed = 0;
+  IDirectDraw* exclusiveOwner = nullptr;
+  bool modeSet = false;
+  Mode mode;
+  Format format;
+  HWND cooperativeWindow = nullptr;
+  IDirectDrawSurface7* primary = nullptr;  // the live primary (not held)
+  std::thread::id presenter;               // the thread that made the DirectDraw object
+  bool pending = false;
+  Frame lastPresented;
+  uint64_t presentCount = 0;
+
+  Config& GetConfigLocked();
+  Mode Desktop();
+  std::vector<Mode> Modes();  // the configured sizes and the desktop's
+  Mode Current();
+  Format CurrentFmt();
+  void LoseVideoSurfaces();
+  // Sets (or with set false leaves) the full-screen mode; a change of size or
+  // format loses the video-memory surfaces.
+  void ChangeMode(bool set, Mode newMode, Format newFormat);
+  // The primary changed: shown now on the presenting thread, else pending.
+  void PrimaryChanged();
+  void Present();
+  HWND PresentWindow();
+  Frame CaptureFrontLocked();
+  void Register(IDirectDrawSurface7* surface);
+  void Unregister(IDirectDrawSurface7* surface);
+};
+
+DisplayState& State();
+void AddMode(std::vector<Mode>& modes, int w, int h);
+uint32_t ExpandChannel(uint32_t value, uint32_t mask);
+uint32_t ToXrgb(const Format& f, uint32_t v);
+Frame CaptureData(const SurfaceData& d);
+
+// Reaches the data behind a surface pointer.
+struct SurfaceAccess {
+  static SurfaceData* Data(IDirectDrawSurface7* s);
+};
+
+}  // namespace ddraw

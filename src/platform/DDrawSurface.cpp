@@ -1,0 +1,314 @@
+// IDirectDrawSurface7 of the stand-in: locks, blits, flips, colour keys,
+// clippers and lost surfaces.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/DDraw.h"
+#include "platform/DDrawState.h"
+
+using ddraw::DisplayState;
+using ddraw::State;
+using ddraw::SurfaceData;
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+namespace ddraw {
+
+SurfaceData* SurfaceAccess::Data(IDirectDrawSurface7* s) { return s->mData; }
+
+void DisplayState::Register(IDirectDrawSurface7* surface) {
+  surfaces.insert(surface);
+  if (surface->mData->videoMemory) videoUsed += surface->mData->memory.size();
+}
+
+void DisplayState::Unregister(IDirectDrawSurface7* surface) {
+  surfaces.erase(surface);
+  if (surface->mData->videoMemory) videoUsed -= std::min(videoUsed, surface->mData->memory.size());
+  if (primary == surface) {
+    primary = nullptr;
+    pending = false;
+  }
+}
+
+}  // namespace ddraw
+
+namespace {
+
+bool ValidRect(const RECT& r) { return r.left < r.right && r.top < r.bottom; }
+
+bool Inside(const RECT& r, int width, int height) {
+  return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height;
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  return r;
+}
+
+// The area a clipper lets a blit write: the client area of its window on the
+// desktop for a windowed primary, the whole surface otherwise.
+RECT ClipArea(const SurfaceData& d) {
+  RECT bounds{0, 0, d.width, d.height};
+  HWND hwnd = nullptr;
+  if (d.clipper) d.clipper->GetHWnd(&hwnd);
+  if (!hwnd || !d.isPrimary || d.fullScreen) return bounds;
+  RECT client{0, 0, 0, 0};
+  POINT origin{0, 0};
+  if (!GetClientRect(hwnd, &client) || !ClientToScreen(hwnd, &origin)) return bounds;
+  RECT onScreen{origin.x, origin.y, origin.x + (client.right - client.left), origin.y + (client.bottom - client.top)};
+  return Intersect(onScreen, bounds);
+}
+
+}  // namespace
+
+IDirectDrawSurface7::~IDirectDrawSurface7() { delete mData; }
+
+HRESULT IDirectDrawSurface7::QueryInterface(REFIID iid, void** out) {
+  if (!out) return DDERR_INVALIDPARAMS;
+  *out = nullptr;
+  if (iid != IID_IDirectDrawSurface7) return E_NOINTERFACE;
+  AddRef();
+  *out = this;
+  return DD_OK;
+}
+
+ULONG IDirectDrawSurface7::AddRef() {
+  Guard lock(State().mutex);
+  return ++mRefs;
+}
+
+ULONG IDirectDrawSurface7::Release() {
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  ULONG left = --mRefs;
+  if (left == 0) {
+    s.Unregister(this);
+    if (mData->clipper) mData->clipper->Release();
+    IDirectDrawSurface7* back = mData->attached;
+    if (back) back->mData->attachedTo = nullptr;
+    delete this;
+    if (back) back->Release();
+  }
+  return left;
+}
+
+HRESULT IDirectDrawSurface7::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, HANDLE /*event*/) {
+  if (!desc) return DDERR_INVALIDPARAMS;
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  SurfaceData* d = mData;
+  if (d->lost) return DDERR_SURFACELOST;
+  if (d->locked) return DDERR_SURFACEBUSY;
+  RECT area{0, 0, d->width, d->height};
+  if (rect) {
+    if (!ValidRect(*rect) || !Inside(*rect, d->width, d->height)) return DDERR_INVALIDRECT;
+    area = *rect;
+  }
+  HRESULT hr = GetSurfaceDesc(desc);
+  if (hr != DD_OK) return hr;
+  desc->dwFlags |= DDSD_LPSURFACE;
+  desc->lpSurface = d->Row(area.top) + static_cast<size_t>(area.left) * d->BytesPerPixel();
+  d->locked = true;
+  d->lockWrites = !(flags & DDLOCK_READONLY);
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::Unlock(RECT* /*rect*/) {
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  SurfaceData* d = mData;
+  if (!d->locked) return DDERR_NOTLOCKED;
+  d->locked = false;
+  if (d->lockWrites && s.primary == this) s.PrimaryChanged();
+  d->lockWrites = false;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::GetSurfaceDesc(DDSURFACEDESC2* desc) {
+  if (!desc || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
+  Guard lock(State().mutex);
+  const SurfaceData* d = mData;
+  std::memset(desc, 0, sizeof(*desc));
+  desc->dwSize = sizeof(DDSURFACEDESC2);
+  desc->dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+  desc->dwWidth = static_cast<DWORD>(d->width);
+  desc->dwHeight = static_cast<DWORD>(d->height);
+  desc->lPitch = d->pitch;
+  desc->ddsCaps.dwCaps = d->caps;
+  if (d->attached) {
+    desc->dwFlags |= DDSD_BACKBUFFERCOUNT;
+    desc->dwBackBufferCount = 1;
+  }
+  if (d->hasColorKey) {
+    desc->dwFlags |= DDSD_CKSRCBLT;
+    desc->ddckCKSrcBlt.dwColorSpaceLowValue = d->colorKey;
+    desc->ddckCKSrcBlt.dwColorSpaceHighValue = d->colorKey;
+  }
+  DDPIXELFORMAT& pf = desc->ddpfPixelFormat;
+  pf.dwSize = sizeof(DDPIXELFORMAT);
+  pf.dwFlags = DDPF_RGB | (d->format.alpha ? DDPF_ALPHAPIXELS : 0);
+  pf.dwRGBBitCount = static_cast<DWORD>(d->format.bits);
+  pf.dwRBitMask = d->format.red;
+  pf.dwGBitMask = d->format.green;
+  pf.dwBBitMask = d->format.blue;
+  pf.dwRGBAlphaBitMask = d->format.alpha;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* src, RECT* srcRect, DWORD flags,
+                                 DDBLTFX* /*fx*/) {
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  SurfaceData* d = mData;
+  if (s.primary == this) {
+    HRESULT fault = s.GetConfigLocked().faults.presentToPrimary;
+    if (fault != DD_OK) return fault;
+  }
+  if (!src) return DDERR_INVALIDPARAMS;
+  SurfaceData* sd = src->mData;
+  if (d->lost || sd->lost) return DDERR_SURFACELOST;
+  if (d->locked || sd->locked) return DDERR_SURFACEBUSY;
+  if (!(d->format == sd->format)) return DDERR_INVALIDPIXELFORMAT;
+  if ((flags & DDBLT_KEYSRC) && !sd->hasColorKey) return DDERR_NOCOLORKEY;
+
+  RECT D = destRect ? *destRect : RECT{0, 0, d->width, d->height};
+  RECT S = srcRect ? *srcRect : RECT{0, 0, sd->width, sd->height};
+  if (!ValidRect(D) || !ValidRect(S) || !Inside(S, sd->width, sd->height)) return DDERR_INVALIDRECT;
+  RECT area = D;
+  if (d->clipper) {
+    area = Intersect(D, ClipArea(*d));
+    if (!ValidRect(area)) return DD_OK;  // nothing visible
+  } else if (!Inside(D, d->width, d->height)) {
+    return DDERR_INVALIDRECT;
+  }
+
+  const int dw = D.right - D.left, dh = D.bottom - D.top;
+  const int sw = S.right - S.left, sh = S.bottom - S.top;
+  const bool keyed = (flags & DDBLT_KEYSRC) != 0;
+  const uint32_t key = sd->colorKey;
+  const int bpp = d->BytesPerPixel();
+
+  // A blit within one surface reads from a copy of the source.
+  std::vector<uint8_t> copy;
+  const uint8_t* srcBase = sd->memory.data();
+  if (src == this) {
+    copy = sd->memory;
+    srcBase = copy.data();
+  }
+  auto srcPixel = [&](int x, int y) -> const uint8_t* {
+    return srcBase + static_cast<size_t>(y) * sd->pitch + static_cast<size_t>(x) * bpp;
+  };
+  auto readAt = [&](const uint8_t* p) -> uint32_t {
+    uint32_t v = 0;
+    std::memcpy(&v, p, bpp);  // little-endian layout of the surface memory
+    return v;
+  };
+
+  for (int y = area.top; y < area.bottom; ++y) {
+    int sy = S.top + static_cast<int>(static_cast<int64_t>(y - D.top) * sh / dh);
+    uint8_t* out = d->Row(y) + static_cast<size_t>(area.left) * bpp;
+    if (!keyed && dw == sw) {
+      std::memcpy(out, srcPixel(S.left + (area.left - D.left), sy), static_cast<size_t>(area.right - area.left) * bpp);
+      continue;
+    }
+    for (int x = area.left; x < area.right; ++x, out += bpp) {
+      int sx = S.left + static_cast<int>(static_cast<int64_t>(x - D.left) * sw / dw);
+      const uint8_t* p = srcPixel(sx, sy);
+      if (keyed && readAt(p) == key) continue;
+      std::memcpy(out, p, bpp);
+    }
+  }
+  if (s.primary == this) s.PrimaryChanged();
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::Flip(IDirectDrawSurface7* /*target*/, DWORD /*flags*/) {
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  SurfaceData* d = mData;
+  if (!d->isPrimary || !d->attached) return DDERR_NOTFLIPPABLE;
+  if (!s.exclusiveOwner) return DDERR_NOEXCLUSIVEMODE;
+  HRESULT fault = s.GetConfigLocked().faults.presentToPrimary;
+  if (fault != DD_OK) return fault;
+  SurfaceData* back = d->attached->mData;
+  if (d->lost || back->lost) return DDERR_SURFACELOST;
+  if (d->locked || back->locked) return DDERR_SURFACEBUSY;
+  std::swap(d->memory, back->memory);
+  d->flipped = !d->flipped;
+  if (s.primary == this) s.PrimaryChanged();
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** out) {
+  if (!caps || !out) return DDERR_INVALIDPARAMS;
+  Guard lock(State().mutex);
+  *out = nullptr;
+  if (!(caps->dwCaps & DDSCAPS_BACKBUFFER) || !mData->attached) return DDERR_NOTFOUND;
+  mData->attached->AddRef();
+  *out = mData->attached;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::SetClipper(IDirectDrawClipper* clipper) {
+  Guard lock(State().mutex);
+  if (clipper) clipper->AddRef();
+  if (mData->clipper) mData->clipper->Release();
+  mData->clipper = clipper;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::GetClipper(IDirectDrawClipper** out) {
+  if (!out) return DDERR_INVALIDPARAMS;
+  Guard lock(State().mutex);
+  *out = mData->clipper;
+  if (!mData->clipper) return DDERR_NOCLIPPERATTACHED;
+  mData->clipper->AddRef();
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::SetColorKey(DWORD flags, DDCOLORKEY* key) {
+  if (!(flags & DDCKEY_SRCBLT)) return DDERR_INVALIDPARAMS;
+  Guard lock(State().mutex);
+  if (mData->lost) return DDERR_SURFACELOST;
+  if (!key) {
+    mData->hasColorKey = false;
+    return DD_OK;
+  }
+  mData->hasColorKey = true;
+  mData->colorKey = key->dwColorSpaceLowValue;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::GetColorKey(DWORD flags, DDCOLORKEY* key) {
+  if (!(flags & DDCKEY_SRCBLT) || !key) return DDERR_INVALIDPARAMS;
+  Guard lock(State().mutex);
+  if (!mData->hasColorKey) return DDERR_NOCOLORKEY;
+  key->dwColorSpaceLowValue = key->dwColorSpaceHighValue = mData->colorKey;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::IsLost() {
+  Guard lock(State().mutex);
+  return mData->lost ? DDERR_SURFACELOST : DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::Restore() {
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  SurfaceData* d = mData;
+  if (d->isBackBuffer) return DDERR_INVALIDOBJECT;  // restored with its primary
+  if (!d->lost) return DD_OK;
+  // Display surfaces come back only in the mode they were made for.
+  if ((d->isPrimary || d->videoMemory) &&
+      (!(s.Current() == d->createdMode) || !(s.CurrentFmt() == d->createdFormat) ||
+       (d->fullScreen && !s.exclusiveOwner)))
+    return DDERR_WRONGMODE;
+  std::fill(d->memory.begin(), d->memory.end(), 0);
+  d->lost = false;
+  if (d->attached) {
+    SurfaceData* back = d->attached->mData;
+    std::fill(back->memory.begin(), back->memory.end(), 0);
+    back->lost = false;
+  }
+  return DD_OK;
+}
