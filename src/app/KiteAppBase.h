@@ -17,7 +17,9 @@
 #include <thread>
 
 #include "app/Common.h"
+#include "graphics/ImageHost.h"
 #include "graphics/Rect.h"
+#include "graphics/SharedImage.h"
 #include "platform/Win32.h"
 
 namespace Kite {
@@ -75,7 +77,7 @@ enum CursorId {
   NUM_CURSORS = 13
 };
 
-class KiteAppBase {
+class KiteAppBase : public ImageHost {
  public:
   KiteAppBase();
   virtual ~KiteAppBase();
@@ -108,12 +110,15 @@ class KiteAppBase {
   int InitDisplay();
   void StoreRefreshRate();
   void Set3DMode(bool on, bool reinit);
-  bool Is3DAccelerated();
+  bool Is3DAccelerated() override;
   void SetCursor(int cursorId);
   void EnableCustomCursors(bool enable);
   void SetCustomCursorImage(Image* image, int cursorId);
-  void AddMemoryImage(MemoryImage* image);
-  void RemoveMemoryImage(MemoryImage* image);
+  // The live memory images (ImageHost) under the display's lock.
+  void AddMemoryImage(MemoryImage* image) override;
+  void RemoveMemoryImage(MemoryImage* image) override;
+  void ReleaseImageTextures(MemoryImage* image) override;
+  DDInterface* GetImageDisplay() override { return mDDInterface; }
 
   // ---- threads
   virtual void LoadingThreadCompleted() {}
@@ -170,6 +175,8 @@ class KiteAppBase {
   virtual std::string GetProgramInfo();
   virtual void Shutdown();
   void ProcessSafeDeletes();
+  // Frees the shared images nobody holds any more (end of every update).
+  void PurgeSharedImages();
   [[noreturn]] static void TerminateProgram(int exitCode);
   void LoadResourceManifest(const std::string& path);
   void ShowResourceError(bool endProgram);
@@ -195,7 +202,7 @@ class KiteAppBase {
   virtual bool DebugKeyHook(int /*key*/, bool /*ctrl*/, bool /*alt*/) { return false; }
   virtual void KeyDown(int key);
   virtual void KeyUp(int key);
-  virtual void KeyChar(char c);
+  virtual void KeyChar(wchar_t c);  // a whole UTF-16 unit, not narrowed to a byte
   virtual bool ConsumeCloseMessage() { return true; }
   virtual bool CloseRequest() { return true; }
   virtual bool AllowScreenSaver() { return !mWindowDisabled; }
@@ -392,9 +399,10 @@ class KiteAppBase {
 
   // Containers.
   std::list<DeferredMessage> mDeferredMessages;
-  std::set<MemoryImage*> mMemoryImages;
   std::list<SafeDeleteEntry> mSafeDeleteList;
   std::map<std::string, std::wstring> mStringTable;
+  // Images shared by (upper-cased file name, upper-cased variant).
+  std::map<std::pair<std::string, std::string>, SharedImage> mSharedImageMap;
 
   // Owned objects.
   WidgetManager* mWidgetManager = nullptr;
@@ -411,6 +419,8 @@ class KiteAppBase {
   LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   bool QueueDeferredMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   void HandOverLoading();
+  void LoadingThreadEntry();
+  void CursorThreadProc();
   void RegisterWindowClasses();
   void MakeBuiltInCursors();
   void AskHardwareAccelQuestions();

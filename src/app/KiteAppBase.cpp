@@ -1,0 +1,379 @@
+// The application object: construction, start-up (Init), the run (Start) and
+// destruction; the framework's own string table and the command line.
+#include "app/KiteAppBase.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "app/Random.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
+#include "resources/PakInterface.h"
+#include "widgets/WidgetManager.h"
+
+namespace Kite {
+
+KiteAppBase* gApp = nullptr;
+HINSTANCE gHInstance = nullptr;
+std::atomic<bool> gAppIsIdle{false};
+std::atomic<bool> gDisplayLost{false};
+std::atomic<bool> g3DSceneFailed{false};
+
+namespace {
+
+// A name counts as absolute when its second character is ':' or its third '\'.
+bool IsAbsoluteDemoPath(const std::string& name) {
+  if (name.size() < 2) return false;
+  return name[1] == ':' || (name.size() >= 3 && name[2] == '\\') || name[0] == '/';
+}
+
+}  // namespace
+
+KiteAppBase::KiteAppBase() {
+  mStartTick = GetTickCount();
+  uint32_t now = timeGetTime();
+  mLastDrawTime = now;
+  mNextDrawTime = now;
+  gApp = this;
+  ImageHost::SetGlobal(this);
+
+  mVersionDLL = LoadLibraryA("version.dll");
+  mDDrawDLL = LoadLibraryA("ddraw.dll");
+  mDSoundDLL = LoadLibraryA("dsound.dll");
+  if (HMODULE user32 = LoadLibraryA("user32.dll"))
+    mGetLastInputInfo = reinterpret_cast<BOOL (*)(LASTINPUTINFO*)>(GetProcAddress(user32, "GetLastInputInfo"));
+  // The JPEG 2000 codec module is loaded here once image loading provides it.
+
+  char path[256] = {};
+  GetModuleFileNameA(nullptr, path, sizeof(path));
+  mProductVersion = GetProductVersion(path);
+  mProgramFolder = GetFileDir(path);
+
+  SetString("DIALOG_BUTTON_OK", L"OK");
+  SetString("DIALOG_BUTTON_CANCEL", L"CANCEL");
+  SetString("UPDATE_CHECK_TITLE", L"Update Check");
+  SetString("UPDATE_CHECK_BODY", L"Checking if there are any updates available for this product ...");
+  SetString("UP_TO_DATE_TITLE", L"Up to Date");
+  SetString("UP_TO_DATE_BODY", L"There are no updates available for this product at this time.");
+  SetString("NEW_VERSION_TITLE", L"New Version");
+  SetString("NEW_VERSION_BODY",
+            L"There is an update available for this product.  Would you like to visit the web site to "
+            L"download it?");
+
+  mDemoBaseName = "kiteapp";
+  mDemoFileName = mDemoBaseName + ".dmo";
+
+  mWidgetManager = new WidgetManager(this);
+  // The ResourceManager is created here, right after the WidgetManager.
+
+  if (GetSystemMetrics(SM_TABLETPC) != 0) {
+    mIsTabletPC = true;
+    mAllowPageFlipping = false;
+  }
+}
+
+KiteAppBase::~KiteAppBase() {
+  Shutdown();
+  WaitForLoadingThread();
+
+  AskHardwareAccelQuestions();
+
+  if (mInvisHWnd != nullptr) {
+    SetWindowLongW(mInvisHWnd, GWL_USERDATA, 0);
+    DestroyWindow(mInvisHWnd);
+    mInvisHWnd = nullptr;
+  }
+  delete mWidgetManager;
+  mWidgetManager = nullptr;
+  // The ResourceManager is deleted here.
+  for (auto& entry : mSharedImageMap) delete entry.second.mImage;
+  mSharedImageMap.clear();
+  delete mDDInterface;
+  mDDInterface = nullptr;
+  // The music interface and the sound manager are deleted here once sound exists.
+  if (mHWnd != nullptr) {
+    SetWindowLongW(mHWnd, GWL_USERDATA, 0);
+    DestroyWindow(mHWnd);
+    mHWnd = nullptr;
+  }
+
+  WaitForLoadingThread();
+  if (mLoadingThread && mLoadingThread->joinable()) mLoadingThread->join();
+  if (mCursorThread && mCursorThread->joinable()) mCursorThread->join();
+  if (mHandCursor != nullptr) DestroyCursor(mHandCursor);
+  if (mDraggingCursor != nullptr) DestroyCursor(mDraggingCursor);
+  mHandCursor = mDraggingCursor = nullptr;
+  if (gApp == this) gApp = nullptr;
+  if (ImageHost::Global() == this) ImageHost::SetGlobal(nullptr);
+
+  if (mRecordingDemo) WriteDemoFile();
+
+  if (mMutex != nullptr) CloseHandle(mMutex);
+  mMutex = nullptr;
+  if (mDDrawDLL != nullptr) FreeLibrary(mDDrawDLL);
+  if (mDSoundDLL != nullptr) FreeLibrary(mDSoundDLL);
+  if (mVersionDLL != nullptr) FreeLibrary(mVersionDLL);
+  mDDrawDLL = mDSoundDLL = mVersionDLL = nullptr;
+}
+
+void KiteAppBase::Init() {
+  mMainThreadId = GetCurrentThreadId();
+  if (mShuttingDown) return;
+
+  if (mDDrawDLL == nullptr || mDSoundDLL == nullptr) {
+    MessageBoxW(nullptr,
+                GetString("APP_REQUIRES_DIRECTX",
+                          L"This application requires DirectX to run.  You can get DirectX at "
+                          L"http://www.microsoft.com/directx")
+                    .c_str(),
+                GetString("YOU_NEED_DIRECTX", L"You need DirectX").c_str(), MB_OK | MB_ICONERROR);
+    TerminateProgram(0);
+  }
+
+  PreInit();
+  ReadSettings();
+
+  if (!IsWindows9x()) {
+    HMODULE shell = LoadLibraryA("shell32.dll");
+    using GetFolderPath = HRESULT (*)(HWND, int, HANDLE, DWORD, LPSTR);
+    GetFolderPath getFolder = nullptr;
+    if (shell != nullptr) getFolder = reinterpret_cast<GetFolderPath>(GetProcAddress(shell, "SHGetFolderPathA"));
+    if (getFolder == nullptr) {
+      if (shell != nullptr) FreeLibrary(shell);
+      shell = LoadLibraryA("shfolder.dll");
+      if (shell != nullptr) getFolder = reinterpret_cast<GetFolderPath>(GetProcAddress(shell, "SHGetFolderPathA"));
+    }
+    if (getFolder != nullptr) {
+      char folder[MAX_PATH] = {};
+      if (SUCCEEDED(getFolder(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, folder))) {
+        SetAppDataFolder(RemoveTrailingSlash(folder) + "\\" + mCompanyName + "\\" + mProductName + "\\");
+      }
+    }
+    if (shell != nullptr) FreeLibrary(shell);
+    if (!IsAbsoluteDemoPath(mDemoFileName)) mDemoFileName = GetAppDataFolder() + mDemoFileName;
+  }
+
+  if (!mCmdLineParsed) ParseCommandLine();
+  if (mScreenSaverMode) mSingleInstance = false;
+  if (gHInstance == nullptr) gHInstance = reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr));
+
+  if (!ChangeDirectoryHook(mProgramFolder) && !mProgramFolder.empty()) {
+    if (!SetCurrentDirectoryA(mProgramFolder.c_str()))
+      OutputDebugStringA(("Cannot change to the program folder " + mProgramFolder + "\r\n").c_str());
+  }
+
+  if (gPakInterface != nullptr) gPakInterface->MountPak("main.pak");
+
+  mNotifyMessage = RegisterWindowMessageW((L"Notify" + StringToWString(mProductName)).c_str());
+  mMutex = CreateMutexW(nullptr, TRUE, (StringToWString(mProductName) + L"Mutex").c_str());
+  if (GetLastError() == ERROR_ALREADY_EXISTS) NotifyRunningInstance();
+
+  mRandomSeed = GetTickCount();
+  SeedRandom(mRandomSeed);
+
+  if (mPlayingDemo) {
+    std::string error;
+    if (!ReadDemoFile(error)) {
+      mPlayingDemo = false;
+      PopupA(error);
+      TerminateProgram(0);
+    }
+  }
+
+  srand(GetTickCount());
+
+  RegisterWindowClasses();
+  MakeBuiltInCursors();
+  PreDisplayInit();
+
+  if (mWidgetManager != nullptr) {
+    Rect all(0, 0, mWidth, mHeight);
+    mWidgetManager->SetMouseMapping(all, all);
+  }
+
+  if (mWidth >= GetSystemMetrics(SM_CXFULLSCREEN) || mHeight >= GetSystemMetrics(SM_CYFULLSCREEN)) {
+    mWantWindowed = false;
+    mForceFullscreen = true;
+  }
+
+  MakeWindow();
+
+  // In demo playback the display record (windowed flag, refresh rate) is read here.
+
+  // The DSoundManager is created here (main window, or none when sound is off,
+  // and the use-FMOD flag); until sound exists the program runs silent.
+  SetSfxVolume(mSfxVolume);
+  mMusicInterface = CreateMusicInterface(mInvisHWnd);
+  SetMusicVolume(mMusicVolume);
+
+  if (mScreenSaverMode) SetCursor(CURSOR_NONE);
+
+  PostInit();
+  mInitialized = true;
+}
+
+void KiteAppBase::Start() {
+  if (mShuttingDown) return;
+
+  StartCursorThread();
+  if (mStartLoadingThreadInStart) StartLoadingThread();
+
+  if (mHWnd != nullptr) {
+    ShowWindow(mHWnd, SW_SHOW);
+    SetFocus(mHWnd);
+  }
+
+  timeBeginPeriod(1);
+  uint32_t t0 = timeGetTime();
+  mLoopRunning = true;
+  mLastScreenModeSwitchTime = t0;
+  mLastInputTime = t0;
+  mLastTimerTick = GetTickCount();
+  mTimerPeriodStart = mLastTimerTick;
+
+  RunLoop();
+
+  ProcessSafeDeletes();
+  mLoopRunning = false;
+  WaitForLoadingThread();
+
+  uint32_t t1 = timeGetTime();
+  OutputDebugStringA(StrFormat("Seconds       = %g\r\n", (t1 - t0) / 1000.0).c_str());
+  OutputDebugStringA(StrFormat("Sleep Count   = %d\r\n", mSleepCount).c_str());
+  OutputDebugStringA(StrFormat("Update Count  = %d\r\n", mUpdateCount).c_str());
+  OutputDebugStringA(StrFormat("Draw Count    = %d\r\n", mDrawCount).c_str());
+  OutputDebugStringA(StrFormat("Draw Time     = %d\r\n", static_cast<int>(mDrawTimeTotal)).c_str());
+  OutputDebugStringA(StrFormat("Screen Blt    = %d\r\n", static_cast<int>(mLastPresentTime)).c_str());
+  if (mDrawTimeTotal + mLastPresentTime > 0) {
+    int fps = static_cast<int>(static_cast<int64_t>(mDrawCount) * 1000 / (mDrawTimeTotal + mLastPresentTime));
+    OutputDebugStringA(StrFormat("Avg FPS       = %d\r\n", fps).c_str());
+  }
+
+  timeEndPeriod(1);
+  PreTerminate();
+  if (mSettingsRead) WriteSettings();
+}
+
+// ---------------------------------------------------------------- framework texts
+
+std::wstring KiteAppBase::GetString(const std::string& key, const std::wstring& defaultText) const {
+  auto it = mStringTable.find(key);
+  return it == mStringTable.end() ? defaultText : it->second;
+}
+
+void KiteAppBase::SetString(const std::string& key, const std::wstring& text) { mStringTable[key] = text; }
+
+// ---------------------------------------------------------------- command line
+
+void KiteAppBase::ParseCommandLine() {
+  const char* cmd = GetCommandLineA();
+  std::string text = cmd != nullptr ? cmd : "";
+  size_t pos = 0;
+  if (!text.empty() && text[0] == '"') {
+    size_t close = text.find('"', 1);
+    if (close == std::string::npos) {
+      mCmdLineParsed = true;
+      return;
+    }
+    pos = close + 1;
+  }
+  size_t space = text.find(' ', pos);
+  if (space != std::string::npos) SplitCommandLine(text.substr(space + 1));
+  mCmdLineParsed = true;
+}
+
+void KiteAppBase::SplitCommandLine(const std::string& args) {
+  std::string name;
+  std::string value;
+  bool inQuote = false;
+  bool inValue = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    char c = args[i];
+    bool tokenEnds = false;
+    if (c == '"') {
+      inQuote = !inQuote;
+      if (!inQuote) tokenEnds = true;
+    } else if (c == ' ') {
+      if (!inQuote)
+        tokenEnds = true;
+      else
+        (inValue ? value : name) += c;
+    } else if (c == '=') {
+      inValue = true;
+    } else {
+      (inValue ? value : name) += c;
+    }
+    if ((tokenEnds || i + 1 == args.size()) && !name.empty()) {
+      HandleCmdLineParam(name, value);
+      name.clear();
+      value.clear();
+      inValue = false;
+    }
+  }
+}
+
+void KiteAppBase::HandleCmdLineParam(const std::string& name, const std::string& value) {
+  if (name == "-play") {
+    mPlayingDemo = true;
+    mRecordingDemo = false;
+  } else if (name == "-recnum") {
+    int n = atoi(value.c_str());
+    int keep = n > 0 ? n : 5;
+    int last = FindNumberedDemos(mDemoBaseName, keep, true);
+    std::string file = WStringToString(StrFormatW(L"%hs%d.dmo", mDemoBaseName.c_str(), last + 1));
+    if (!IsAbsoluteDemoPath(file)) file = GetAppDataFolder() + file;
+    mDemoFileName = file;
+    mRecordingDemo = true;
+    mPlayingDemo = false;
+  } else if (name == "-playnum") {
+    int back = std::max(atoi(value.c_str()) - 1, 0);
+    int last = FindNumberedDemos(mDemoBaseName, back, false);
+    mDemoFileName = WStringToString(StrFormatW(L"%hs%d.dmo", mDemoBaseName.c_str(), last - back));
+    mPlayingDemo = true;
+    mRecordingDemo = false;
+  } else if (name == "-record") {
+    mRecordingDemo = true;
+    mPlayingDemo = false;
+  } else if (name == "-demofile") {
+    mDemoFileName = IsAbsoluteDemoPath(value) ? value : GetAppDataFolder() + value;
+  } else if (name == "-screensaver") {
+    mScreenSaverMode = true;
+  } else if (name == "-changedir") {
+    mProgramFolder = value;
+  } else {
+    PopupW(GetString("INVALID_COMMANDLINE_PARAM", L"Invalid command line parameter: ") + StringToWString(name));
+    TerminateProgram(0);
+  }
+}
+
+int KiteAppBase::FindNumberedDemos(const std::string& base, int keep, bool deleteOldest) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((base + "*.dmo").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  std::set<int> numbers;
+  // Found names carry no folder: compare with the name part of the base.
+  size_t slash = base.find_last_of("/\\");
+  std::string fileBase = slash == std::string::npos ? base : base.substr(slash + 1);
+  std::string escaped;
+  for (char c : fileBase) {
+    escaped += c;
+    if (c == '%') escaped += '%';
+  }
+  do {
+    int number = 0;
+    char rest[4] = {};
+    // The whole name must follow the pattern; "%3s" catches trailing characters.
+    if (sscanf(data.cFileName, (escaped + "%d.dm%3s").c_str(), &number, rest) == 2 &&
+        std::string(rest) == "o")
+      numbers.insert(number);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  if (deleteOldest && !numbers.empty() && static_cast<int>(numbers.size()) >= keep)
+    DeleteFileA(StrFormat("%s%d.dmo", base.c_str(), *numbers.begin()).c_str());
+  return numbers.empty() ? 0 : *numbers.rbegin();
+}
+
+}  // namespace Kite

@@ -1,0 +1,248 @@
+// Display services of the application: screen-mode switches, display
+// (re)initialisation, cursors, the live-image set, the single-instance notice,
+// and the sound and volume calls.
+#include "app/KiteAppBase.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
+#include "graphics/Image.h"
+#include "graphics/MemoryImage.h"
+#include "widgets/WidgetManager.h"
+
+namespace Kite {
+
+// ---------------------------------------------------------------- screen mode
+
+void KiteAppBase::SwitchScreenMode(bool windowed, bool is3D, bool force) {
+  if (mForceFullscreen) windowed = false;
+  if (windowed == mWantWindowed && !force) {
+    Set3DMode(is3D, true);
+    return;
+  }
+  Set3DMode(is3D, false);
+  mWantWindowed = windowed;
+  MakeWindow();
+  if (mHWnd != nullptr) {
+    if (mUrlPending) {
+      ShowWindow(mHWnd, SW_SHOWNOACTIVATE);
+    } else {
+      ShowWindow(mHWnd, SW_SHOWNORMAL);
+      SetForegroundWindow(mHWnd);
+    }
+  }
+  // The sound manager is told the new cooperative window here once sound exists.
+  mLastScreenModeSwitchTime = timeGetTime();
+}
+
+void KiteAppBase::SetWindowed(bool windowed) { SwitchScreenMode(windowed, Is3DAccelerated(), false); }
+
+void KiteAppBase::RefreshScreenMode() { SwitchScreenMode(mWantWindowed, Is3DAccelerated(), true); }
+
+void KiteAppBase::Set3DMode(bool on, bool reinit) {
+  if (mDDInterface == nullptr || mDDInterface->is3D == on) return;
+  m3DChangedThisRun = true;
+  mDDInterface->is3D = on;
+  if (!reinit) return;
+  int result = InitDisplay();
+  if (on && result != 0) {
+    PopupA("aResult != DDInterface::RESULT_OK");
+    Set3DMode(false, true);
+    return;
+  }
+  if (!on && result != 0) {
+    PopupW(GetString("FAILED_INIT_DIRECTDRAW", L"Failed to initialize DirectDraw: ") +
+           StringToWString(DDInterface::ResultToString(result)) + L" " + StringToWString(mDDInterface->errorText));
+    TerminateProgram(1);
+  }
+  ReinitImages();
+  if (mWidgetManager != nullptr) {
+    mWidgetManager->SetImage(mDDInterface->GetScreenImage());
+    mWidgetManager->InvalidateAll();
+  }
+}
+
+bool KiteAppBase::Is3DAccelerated() { return mDDInterface != nullptr && mDDInterface->is3D; }
+
+int KiteAppBase::InitDisplay() {
+  ReservedHook42();
+  DeleteNativeImageData();
+  int result = mDDInterface->Init(mHWnd, mIsWindowed);
+  StoreRefreshRate();
+  if (result != 0) return result;
+  mScreenRect = Rect((mWidth - mDDInterface->width) / 2, (mHeight - mDDInterface->height) / 2,
+                     mDDInterface->width, mDDInterface->height);
+  if (mWidgetManager != nullptr) mWidgetManager->SetMouseMapping(mDDInterface->presentationRect, mScreenRect);
+  DisplayInitialized();
+  return 0;
+}
+
+void KiteAppBase::StoreRefreshRate() {
+  mRefreshRate = mDDInterface->refreshRate;
+  // When recording a demo, the windowed flag and the rate are written here.
+}
+
+void KiteAppBase::SetDrawInVideoMemory(bool inVideoMemory) {
+  if (inVideoMemory == mDrawInVideoMemory) return;
+  mDrawInVideoMemory = inVideoMemory;
+  if (mDDInterface == nullptr) return;
+  mDDInterface->SetDrawToVideoMemory(inVideoMemory);
+  if (mWidgetManager != nullptr) {
+    mWidgetManager->SetImage(mDDInterface->GetScreenImage());
+    mWidgetManager->InvalidateAll();
+  }
+}
+
+// ---------------------------------------------------------------- cursors
+
+void KiteAppBase::SetCursor(int cursorId) {
+  mCursorId = cursorId;
+  EnforceCursor();
+}
+
+void KiteAppBase::EnableCustomCursors(bool enable) {
+  mCustomCursorsEnabled = enable;
+  EnforceCursor();
+}
+
+void KiteAppBase::SetCustomCursorImage(Image* image, int cursorId) {
+  if (cursorId < 0 || cursorId >= NUM_CURSORS) return;
+  mCursorImages[cursorId] = image;
+  EnforceCursor();
+}
+
+void KiteAppBase::EnforceCursor() {
+  if (mDDInterface == nullptr) return;
+  HCURSOR cursor = nullptr;
+  bool useSystem = mWindowHidden || !mMouseIn;
+  if (!useSystem) {
+    Image* image = (mCursorId >= 0 && mCursorId < NUM_CURSORS) ? mCursorImages[mCursorId] : nullptr;
+    if (image != nullptr && (mPlayingDemo || mCustomCursorsEnabled || mCursorId == CURSOR_CUSTOM)) {
+      if (mDDInterface->SetCursorImage(image)) mCursorChanged = true;
+      if (mPlayingDemo) {
+        POINT p{};
+        GetCursorPos(&p);
+        if (mHWnd != nullptr) ScreenToClient(mHWnd, &p);
+        bool inside = p.x >= 0 && p.y >= 0 && p.x < mWidth && p.y < mHeight;
+        ::SetCursor(LoadCursorA(nullptr, inside ? IDC_NO : IDC_ARROW));
+      } else {
+        ::SetCursor(nullptr);
+      }
+      mSysCursorShown = false;
+      return;
+    }
+    if (mOverrideCursor != nullptr) {
+      cursor = mOverrideCursor;
+    } else {
+      switch (mCursorId) {
+        case CURSOR_HAND: cursor = mHandCursor; break;
+        case CURSOR_DRAGGING: cursor = mDraggingCursor; break;
+        case CURSOR_TEXT: cursor = LoadCursorA(nullptr, IDC_IBEAM); break;
+        case CURSOR_CIRCLE_SLASH: cursor = LoadCursorA(nullptr, IDC_NO); break;
+        case CURSOR_SIZEALL: cursor = LoadCursorA(nullptr, IDC_SIZEALL); break;
+        case CURSOR_SIZENESW: cursor = LoadCursorA(nullptr, IDC_SIZENESW); break;
+        case CURSOR_SIZENS: cursor = LoadCursorA(nullptr, IDC_SIZENS); break;
+        case CURSOR_SIZENWSE: cursor = LoadCursorA(nullptr, IDC_SIZENWSE); break;
+        case CURSOR_SIZEWE: cursor = LoadCursorA(nullptr, IDC_SIZEWE); break;
+        case CURSOR_WAIT: cursor = LoadCursorA(nullptr, IDC_WAIT); break;
+        case CURSOR_NONE:
+        case CURSOR_CUSTOM: cursor = nullptr; break;
+        default: cursor = LoadCursorA(nullptr, IDC_ARROW); break;
+      }
+    }
+  } else {
+    cursor = LoadCursorA(nullptr, IDC_ARROW);
+  }
+  ::SetCursor(cursor);
+  if (mDDInterface->SetCursorImage(nullptr)) mCursorChanged = true;
+  mSysCursorShown = true;
+}
+
+// ---------------------------------------------------------------- live images
+
+void KiteAppBase::AddMemoryImage(MemoryImage* image) {
+  if (mDDInterface != nullptr) {
+    CritSectLock lock(mDDInterface->critSect);
+    ImageHost::AddMemoryImage(image);
+  } else {
+    ImageHost::AddMemoryImage(image);
+  }
+}
+
+void KiteAppBase::RemoveMemoryImage(MemoryImage* image) {
+  if (mDDInterface != nullptr) {
+    CritSectLock lock(mDDInterface->critSect);
+    ImageHost::RemoveMemoryImage(image);
+    ReleaseImageTextures(image);
+  } else {
+    ImageHost::RemoveMemoryImage(image);
+  }
+}
+
+void KiteAppBase::ReleaseImageTextures(MemoryImage* image) {
+  if (mDDInterface != nullptr) mDDInterface->ReleaseImageTexture(image);
+}
+
+void KiteAppBase::PurgeSharedImages() {
+  if (mDDInterface == nullptr) return;
+  CritSectLock lock(mDDInterface->critSect);
+  if (!mSharedImagesChanged) return;
+  for (auto it = mSharedImageMap.begin(); it != mSharedImageMap.end();) {
+    if (it->second.mRefCount == 0) {
+      delete it->second.mImage;
+      it = mSharedImageMap.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  mSharedImagesChanged = false;
+}
+
+// ---------------------------------------------------------------- single instance
+
+void KiteAppBase::NotifyRunningInstance() {
+  if (!mSingleInstance) return;
+  if (mNotifyMessage != 0) {
+    PostMessageA(HWND_BROADCAST, mNotifyMessage, 0, 0);
+    TerminateProgram(0);
+  }
+}
+
+// ---------------------------------------------------------------- sound and volume
+// The sound manager and the music interface do not exist yet: every call that
+// would reach them is skipped, the volumes and the mute count are kept.
+
+MusicInterface* KiteAppBase::CreateMusicInterface(HWND /*invisibleWindow*/) {
+  // Sound off: a plain MusicInterface; use FMOD: FModMusicInterface; otherwise
+  // BassMusicInterface on the invisible window. None exists yet.
+  return nullptr;
+}
+
+void KiteAppBase::PlaySamplePan(int /*soundId*/, int /*pan*/) {}
+
+void KiteAppBase::PlaySample(int /*soundId*/) {}
+
+double KiteAppBase::GetSystemVolume() { return 0.0; }
+
+void KiteAppBase::SetSystemVolume(double /*volume*/) {}
+
+void KiteAppBase::SetMusicVolume(double volume) { mMusicVolume = volume; }
+
+void KiteAppBase::SetSfxVolume(double volume) { mSfxVolume = volume; }
+
+void KiteAppBase::Mute(bool autoMute) {
+  ++mMuteCount;
+  if (autoMute) ++mAutoMuteCount;
+  SetMusicVolume(mMusicVolume);
+  SetSfxVolume(mSfxVolume);
+}
+
+void KiteAppBase::Unmute(bool autoMute) {
+  if (mMuteCount <= 0) return;
+  --mMuteCount;
+  if (autoMute) --mAutoMuteCount;
+  SetMusicVolume(mMusicVolume);
+  SetSfxVolume(mSfxVolume);
+}
+
+void KiteAppBase::SetSongVolume(int /*songId*/, double /*volume*/) {}
+
+}  // namespace Kite

@@ -1,0 +1,77 @@
+// The framework application: framework managers in their fixed order, and
+// background loading of a resource group with progress notices.
+#include "app/KiteAppBaseEx.h"
+
+namespace Kite {
+
+KiteAppBaseEx::KiteAppBaseEx() {
+  mLoadMessenger.clear();
+  mLoadingGroup.clear();
+  // The framework managers, in this order (each publishes itself):
+  //   StringManager, EventManager, MenuSwitcher, DialogSwitcher,
+  //   EffectContainer, EffectManager (then GrowPool(100)), LuaManager,
+  //   RegisterUiScriptFunctions(), RegisterResourceScriptFunctions(),
+  //   MenuController (on the WidgetManager).
+  // Each is created here by the subsystem that provides it.
+}
+
+KiteAppBaseEx::~KiteAppBaseEx() {
+  // The framework managers are deleted here in the reverse order of their
+  // creation, each global pointer cleared: MenuController, LuaManager,
+  // EffectManager, EffectContainer, DialogSwitcher, MenuSwitcher,
+  // EventManager, StringManager.
+  mLoadingGroup.clear();
+  mLoadMessenger.clear();
+}
+
+bool KiteAppBaseEx::TryUpdate() {
+  // EventManager::Dispatch runs here first, on every call, once events exist.
+  return KiteAppBase::TryUpdate();
+}
+
+void KiteAppBaseEx::LoadingThreadCompleted() {
+  if (!mShutdownRequested) mLoadMessenger.send(this, NOTICE_LOAD_HANDED_OVER, 0, 0);
+}
+
+void KiteAppBaseEx::LoadingThreadProc() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+  // The resource group mLoadingGroup is loaded here, one resource at a time
+  // with a progress notice each, once the resource manager exists.
+}
+
+void KiteAppBaseEx::SwitchScreenMode(bool windowed, bool is3D, bool force) {
+  KiteAppBase::SwitchScreenMode(windowed, is3D, force);
+  mLoadMessenger.send(this, NOTICE_SCREEN_MODE_SWITCHED, mIsWindowed ? 1 : 0, Is3DAccelerated() ? 1 : 0);
+}
+
+void KiteAppBaseEx::SetWindowed(bool windowed) { SwitchScreenMode(windowed, Is3DAccelerated(), false); }
+
+bool KiteAppBaseEx::StartLoadingGroupThread(const std::string& group) {
+  if (LoadingRunning()) return false;
+  if (group.empty()) return false;
+  // A group the resource manager already loaded is refused here once it exists.
+  if (mLoadingThread && mLoadingThread->joinable()) mLoadingThread->join();
+  mStartTick = GetTickCount();
+  mLoadingGroup = group;
+  mLoadingTotal = 0;
+  mLoadingCount = 0;
+  mLoadingHandedOver = false;
+  mLoadingFinished = false;
+  mLoadingThrottle = true;
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+  mLoadingStarted = true;
+  mLoadMessenger.send(this, NOTICE_LOAD_STARTED, 0, mLoadingTotal);
+  mLoadingThread = std::make_unique<std::thread>([this] { LoadingThreadEntry(); });
+  return true;
+}
+
+void KiteAppBaseEx::NotifyLoadProgress() {
+  ++mLoadingCount;
+  mLoadMessenger.send(this, NOTICE_LOAD_PROGRESS, mLoadingCount, mLoadingTotal);
+}
+
+void KiteAppBaseEx::AddLoadListener(ravk::listener* listener) { mLoadMessenger.add_listener(listener); }
+
+void KiteAppBaseEx::RemoveLoadListener(ravk::listener* listener) { mLoadMessenger.remove_listener(listener); }
+
+}  // namespace Kite

@@ -1,0 +1,416 @@
+// Main loop and frame timing: pump steps, fixed-length updates with catch-up,
+// refresh-locked steps with fractional updates, drawing and sleeping, the idle
+// check before the system screen saver and recovery of a lost display.
+#include <algorithm>
+#include <cmath>
+
+#include "app/KiteAppBase.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
+#include "widgets/WidgetManager.h"
+
+namespace Kite {
+
+void KiteAppBase::RunLoop() {
+  while (!mShuttingDown) {
+    mLeaveLoop = false;
+    PumpUntilUpdate();
+  }
+}
+
+bool KiteAppBase::PumpUntilUpdate() {
+  for (;;) {
+    bool updated = false;
+    if (!PumpStep(updated)) return false;
+    if (updated) return true;
+  }
+}
+
+bool KiteAppBase::PumpStep(bool& updated) {
+  updated = false;
+  if (mLeaveLoop) return false;
+  if (mLoopState == 3) mLoopState = 0;
+  ++mPumpDepth;
+
+  if (mLoopState == 0) {
+    MSG msg;
+    while (!mShuttingDown && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    ReplayDemoEvents();
+    if (!ProcessDeferredMessages()) mLoopState = 1;
+  } else if (mLoopState == 1 || mLoopState == 2) {
+    int before = mUpdateCount;
+    FrameStep(true);
+    updated = mUpdateCount != before;
+  }
+
+  --mPumpDepth;
+  return true;
+}
+
+void KiteAppBase::AccumulateElapsed() {
+  uint32_t t = timeGetTime();
+  if (mLastTimeSample != 0) {
+    int32_t diff = static_cast<int32_t>(t - mLastTimeSample);
+    mElapsed = std::min(mElapsed + diff, 200.0);
+    mLastTimeSample = t;
+    if (mNoCatchUpCountdown > 0) mNoCatchUpCountdown = std::max(0, mNoCatchUpCountdown - diff);
+  } else {
+    mLastTimeSample = t;
+  }
+}
+
+void KiteAppBase::ResetElapsed() {
+  mElapsed = 0.0;
+  mLastTimeSample = timeGetTime();
+}
+
+bool KiteAppBase::FrameStep(bool allowSleep) {
+  if (mShutdownRequested && !mShuttingDown) Shutdown();
+
+  const bool refreshTimed = !mPlayingDemo && mRefreshLocked && !mLastDrawSkipped && !mRefreshBroken &&
+                            (!mIsWindowed || mWaitForVSync);
+
+  double updatesPerStep;
+  double step;
+  if (mRefreshLocked) {
+    int rate = mRefreshRate > 0 ? mRefreshRate : 60;
+    updatesPerStep = static_cast<float>(1000.0 / (rate * mFrameTime));
+    step = 1000.0 / rate / mUpdateMultiplier;
+  } else {
+    updatesPerStep = 1.0;
+    step = mFrameTime / mUpdateMultiplier;
+  }
+
+  // Demo fast-forward.
+  if (mPlayingDemo && (mUpdateCount < mDemoJumpTarget || mDemoJumpToEnd)) {
+    if (!mDemoJumpMuted && !mDemoDrawDuringJump) {
+      mDemoJumpMuted = true;
+      Mute(true);
+    }
+    if (!mJumpDrawTimeTaken) {
+      mLastJumpDrawTime = GetTickCount();
+      mJumpDrawTimeTaken = true;
+    }
+    while (mUpdateCount < mDemoJumpTarget || mDemoJumpToEnd) {
+      ResetElapsed();
+      int before = mUpdateCount;
+      if (TryUpdate()) {
+        mUpdateOwed += updatesPerStep - 1.0;
+        ProcessSafeDeletes();
+        while (mUpdateOwed >= 1.0) {
+          ReplayDemoEvents();
+          if (!TryUpdate()) break;
+          ProcessSafeDeletes();
+          mUpdateOwed -= 1.0;
+        }
+        UpdateFraction(static_cast<float>(updatesPerStep));
+        ProcessSafeDeletes();
+      }
+      if (mUpdateCount == before) return true;
+      if (GetTickCount() - mLastJumpDrawTime >= 1000 || mDemoDrawDuringJump) {
+        mDemoDrawDuringJump = false;
+        mLastJumpDrawTime = GetTickCount();
+        DrawFrame();
+        return true;
+      }
+    }
+  }
+  if (mDemoJumpMuted) {
+    mDemoJumpMuted = false;
+    // Stopping every sound effect belongs here once the sound manager exists.
+    Unmute(true);
+  }
+
+  if (mPaused || !(mUpdateMultiplier > 0.0)) {
+    ProcessSafeDeletes();
+    return true;
+  }
+
+  uint32_t now = timeGetTime();
+  uint32_t slept = 0;
+  if (!refreshTimed) AccumulateElapsed();
+
+  bool drawOrSleep = false;
+  if (mLoopState == 1) {
+    ++mCatchUpCount;
+    bool update = false;
+    if (mCatchUpCount >= static_cast<int>(std::ceil(mUpdateMultiplier * 10.0)) && mLoadingHandedOver) {
+      drawOrSleep = true;
+    } else if (refreshTimed && !mDrawPending) {
+      update = true;
+    } else if (refreshTimed) {
+      update = mElapsed >= static_cast<int>(step * 0.75);
+    } else {
+      update = mElapsed >= step;
+    }
+    if (update) {
+      if (!mPlayingDemo && mUpdateMultiplier == 1.0) {
+        ++mRefreshCheckCounter;
+        if (mRefreshCheckCounter >= (mFrameTime + 999) / mFrameTime) {
+          if (now - mRefreshCheckTime > 800) {
+            mRefreshCheckFailures = 0;
+          } else if (++mRefreshCheckFailures >= 3) {
+            mRefreshBroken = true;
+          }
+          mRefreshCheckTime = now;
+          mRefreshCheckCounter = 0;
+        }
+      }
+      if (TryUpdate()) mLoopState = 2;
+      mDrawPending = true;
+    } else {
+      drawOrSleep = true;
+    }
+  } else if (mLoopState == 2) {
+    mLoopState = 3;
+    mUpdateOwed += updatesPerStep - 1.0;
+    ProcessSafeDeletes();
+    while (mUpdateOwed >= 1.0) {
+      ReplayDemoEvents();
+      ++mCatchUpCount;
+      if (!TryUpdate()) break;
+      ProcessSafeDeletes();
+      mUpdateOwed -= 1.0;
+    }
+    UpdateFraction(static_cast<float>(updatesPerStep));
+    ProcessSafeDeletes();
+    if (refreshTimed)
+      mElapsed = std::max(0.0, mElapsed - step - 0.2);
+    else
+      mElapsed -= step;
+    if (mNoCatchUpCountdown > 0) mElapsed = 0.0;
+  } else {
+    drawOrSleep = true;
+  }
+
+  if (drawOrSleep) {
+    mLoopState = 3;
+    mCatchUpCount = 0;
+    if (mDrawPending) {
+      DrawFrame();
+    } else {
+      int ms = static_cast<int>(step - mElapsed);
+      if (ms >= 1) {
+        if (!allowSleep) return false;
+        ++mSleepCount;
+        Sleep(static_cast<DWORD>(ms));
+        slept = static_cast<uint32_t>(ms);
+      }
+    }
+  }
+
+  // Give the loading thread about twice the time this pass worked.
+  if (mLoadingThrottle) {
+    int64_t worked = static_cast<int64_t>(static_cast<uint32_t>(timeGetTime() - slept - now));
+    int64_t extra = std::min<int64_t>(worked * 2 - slept, 250);
+    if (extra >= 0) {
+      if (!allowSleep) return false;
+      Sleep(static_cast<DWORD>(extra));
+    }
+  }
+
+  ProcessSafeDeletes();
+  return true;
+}
+
+void KiteAppBase::HandOverLoading() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+  mLoadingHandedOver = true;
+  mLoadingThrottle = false;
+  LoadingThreadCompleted();
+}
+
+bool KiteAppBase::TryUpdate() {
+  if (gAppIsIdle) return false;
+  if (mPlayingDemo) {
+    if (mLoadingFinished && !mLoadingHandedOver && mDemoLoadingComplete) HandOverLoading();
+    if (mLoadingHandedOver != mDemoLoadingComplete) return false;
+    if (mUpdateCount == mDemoFinalUpdateCount) return false;
+  } else if (mLoadingFinished && !mLoadingHandedOver) {
+    HandOverLoading();
+    // When recording, the loading-complete event is written here.
+  }
+  UpdateFrame();
+  return true;
+}
+
+void KiteAppBase::UpdateFrame() {
+  ++mUpdateCount;
+  if (!mMinimized && mHasFocus && mWidgetManager != nullptr) {
+    if (mWidgetManager->UpdateFrame()) ++mWidgetUpdateCount;
+  }
+  // The music interface's per-update call (fades) belongs here once music exists.
+  PurgeSharedImages();
+}
+
+void KiteAppBase::UpdateFraction(float share) {
+  if (mRefreshLocked && !mMinimized && mHasFocus && mWidgetManager != nullptr)
+    mWidgetManager->UpdateFrameF(share);
+}
+
+bool KiteAppBase::DrawFrame() {
+  if (gDisplayLost) {
+    Redraw(nullptr);
+    mDrawPending = false;
+    mLastDrawSkipped = true;
+    return false;
+  }
+  uint32_t t = timeGetTime();
+  if (t - mLastIdleCheck > 1000) {
+    mLastIdleCheck = t;
+    CheckIdleForScreenSaver(t);
+  }
+  if (gAppIsIdle) {
+    mDrawPending = false;
+    mLastDrawSkipped = true;
+    return false;
+  }
+
+  mInDraw = true;
+  bool drew = mWidgetManager != nullptr && mWidgetManager->DrawScreen();
+  mInDraw = false;
+
+  if ((!drew && t - mLastDrawTime < 1000 && !mCursorChanged) ||
+      static_cast<int32_t>(t - mNextDrawTime.load()) < 0) {
+    mDrawPending = false;
+    mLastDrawSkipped = true;
+    return false;
+  }
+
+  ++mDrawCount;
+  mLastDrawSkipped = false;
+  uint32_t spent = timeGetTime() - t;
+  mDrawTimeTotal += spent;
+  mDrawTimeTotal2 += spent;
+  ++mDrawCount2;
+
+  if (mIsWindowed && mWaitForVSync && mDDInterface != nullptr) {
+    uint32_t period = static_cast<uint32_t>(mDDInterface->millisecondsPerRefresh);
+    uint32_t since = timeGetTime() - mLastDrawTime;
+    if (since < period) Sleep(period - since);
+  }
+
+  mLastDrawTime = timeGetTime();
+  Redraw(nullptr);
+  AccumulateElapsed();
+  mLastPresentTime = timeGetTime() - mLastDrawTime;
+
+  uint32_t now = timeGetTime();
+  if (mLoadingStarted && !mLoadingFinished) {
+    uint32_t next = mNextDrawTime + std::max<uint32_t>(now - t, 15) + 35;
+    mNextDrawTime = static_cast<int32_t>(next - now) > 0 ? next : now;
+  } else {
+    mNextDrawTime = now;
+  }
+
+  mDrawPending = false;
+  mCursorChanged = false;
+  return true;
+}
+
+void KiteAppBase::Redraw(const Rect* area) {
+  if (mInDraw || mShuttingDown || gAppIsIdle) return;
+  if (mDDInterface != nullptr && mDDInterface->Redraw(area)) {
+    if (gDisplayLost) {
+      gDisplayLost = false;
+      mRecoveryAttempted = false;
+    }
+    ++mRedrawCount;
+    return;
+  }
+
+  g3DSceneFailed = false;
+  gDisplayLost = true;
+  if (mDDInterface == nullptr) {
+    ++mRedrawCount;
+    return;
+  }
+
+  uint32_t now = timeGetTime();
+  bool mayTry = mActive || ((!mRecoveryAttempted || now - mLastRecoveryAttempt > 1000) && mIsWindowed);
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  bool shownMinimized = mHWnd != nullptr && GetWindowPlacement(mHWnd, &placement) &&
+                        placement.showCmd == SW_SHOWMINIMIZED;
+  if (!mayTry || shownMinimized || mMinimized) {
+    ++mRedrawCount;
+    return;
+  }
+
+  mLastRecoveryAttempt = now;
+  mRecoveryAttempted = true;
+  if (mWidgetManager != nullptr) mWidgetManager->SetImage(nullptr);
+
+  if (mWantWindowed &&
+      (mWidth >= GetSystemMetrics(SM_CXFULLSCREEN) || mHeight >= GetSystemMetrics(SM_CYFULLSCREEN))) {
+    if (mFellBackToWindowed) {
+      PopupW(GetString("PLEASE_SET_COLOR_DEPTH", L"Please set your desktop color depth to 16 bit."));
+      Shutdown();
+    } else {
+      mForceFullscreen = true;
+      SetWindowed(false);
+    }
+    return;
+  }
+
+  int result = InitDisplay();
+  if (result == 6 && mWantWindowed) {
+    if (!mActive) return;
+    SetWindowed(false);
+    mForceFullscreen = true;
+  } else if (result == 7) {
+    Set3DMode(false, true);
+  } else if (result == 0) {
+    ReinitImages();
+    if (mWidgetManager != nullptr) {
+      mWidgetManager->SetImage(mDDInterface->GetScreenImage());
+      mWidgetManager->InvalidateAll();
+    }
+    mLastScreenModeSwitchTime = timeGetTime();
+    ++mRedrawCount;
+  }
+}
+
+void KiteAppBase::CheckIdleForScreenSaver(uint32_t now) {
+  if (!mIsWindowed || mScreenSaverMode) return;
+
+  if (!mSaverSettingsReadOnce || now - mLastSaverSettingsRead > 10000) {
+    mSaverSettingsReadOnce = true;
+    mLastSaverSettingsRead = now;
+    UINT timeout = 0;
+    BOOL active = FALSE;
+    SystemParametersInfoA(SPI_GETSCREENSAVETIMEOUT, 0, &timeout, 0);
+    SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    mIdleThreshold = static_cast<uint32_t>(std::max<int>(static_cast<int>(timeout) - 2, 1)) * 1000;
+    mScreenSaverEnabled = active != FALSE;
+    if (!mScreenSaverEnabled) gAppIsIdle = false;
+  }
+
+  if (mGetLastInputInfo != nullptr) {
+    LASTINPUTINFO info{};
+    info.cbSize = sizeof(info);
+    if (mGetLastInputInfo(&info)) {
+      uint32_t t = info.dwTime;
+      if (static_cast<int32_t>(t - now) > 0) t = now;
+      mLastInputTime = t;
+    }
+  }
+
+  if (!mScreenSaverEnabled) return;
+  uint32_t idleTime = now - mLastInputTime;
+  if (gAppIsIdle) {
+    BOOL running = FALSE;
+    if (SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &running, 0) && running) return;
+    if (idleTime < mIdleThreshold) {
+      gAppIsIdle = false;
+      if (mWidgetManager != nullptr) mWidgetManager->InvalidateAll();
+    }
+  } else if (idleTime > mIdleThreshold) {
+    gAppIsIdle = true;
+  }
+}
+
+}  // namespace Kite

@@ -1,0 +1,80 @@
+// The loading thread (loads one resource group while the main thread keeps
+// drawing) and the cursor thread (keeps the software cursor moving while the
+// main loop draws seldom).
+#include "app/KiteAppBase.h"
+#include "graphics/DDInterface.h"
+
+namespace Kite {
+
+void KiteAppBase::StartLoadingThread() {
+  if (LoadingRunning()) return;
+  if (mLoadingThread && mLoadingThread->joinable()) mLoadingThread->join();
+  mLoadingHandedOver = false;
+  mLoadingFinished = false;
+  mLoadingThrottle = true;
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+  mLoadingStarted = true;
+  mLoadingThread = std::make_unique<std::thread>([this] { LoadingThreadEntry(); });
+}
+
+void KiteAppBase::LoadingThreadEntry() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+  LoadingThreadProc();
+  OutputDebugStringA(
+      StrFormat("Resource Loading Time: %d\r\n", static_cast<int>(GetTickCount() - mStartTick)).c_str());
+  mLoadingFinished = true;
+}
+
+void KiteAppBase::WaitForLoadingThread() {
+  while (mLoadingStarted && !mLoadingFinished) Sleep(20);
+  if (mLoadingThread && mLoadingThread->joinable() && mLoadingThread->get_id() != std::this_thread::get_id())
+    mLoadingThread->join();
+}
+
+double KiteAppBase::GetLoadingThreadProgress() {
+  if (mLoadingHandedOver) return 1.0;
+  if (!mLoadingStarted || mLoadingTotal == 0) return 0.0;
+  double progress = static_cast<double>(mLoadingCount) / mLoadingTotal;
+  return progress > 1.0 ? 1.0 : progress;
+}
+
+void KiteAppBase::StartCursorThread() {
+  if (mCursorThreadRunning) return;
+  mCursorThreadRunning = true;
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+  mCursorThread = std::make_unique<std::thread>([this] { CursorThreadProc(); });
+  Sleep(10);
+}
+
+void KiteAppBase::CursorThreadProc() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+  int knownX = 0;
+  int knownY = 0;
+  while (!mShuttingDown) {
+    POINT p{};
+    // During demo playback the recorded mouse position is used here.
+    GetCursorPos(&p);
+    if (mHWnd != nullptr) ScreenToClient(mHWnd, &p);
+    DDInterface* display = mDDInterface;
+    if (display != nullptr) {
+      if (mDrawCount > 0) {
+        knownX = display->cursorX;
+        knownY = display->cursorY;
+      }
+      if (p.x != knownX || p.y != knownY) {
+        uint32_t late = timeGetTime() - mNextDrawTime.load();
+        if (late > static_cast<uint32_t>(display->millisecondsPerRefresh + 5)) {
+          display->SetCursorPos(p.x, p.y);
+          knownX = p.x;
+          knownY = p.y;
+        } else {
+          display->SetPendingCursorPos(p.x, p.y);
+        }
+      }
+    }
+    Sleep(10);
+  }
+  mCursorThreadRunning = false;
+}
+
+}  // namespace Kite
