@@ -1,0 +1,167 @@
+#include "resources/XMLWriter.h"
+
+#include "app/Common.h"
+
+namespace Kite {
+
+bool IsValidXMLName(const std::wstring& name) {
+    for (wchar_t c : name) {
+        const bool ok = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+XMLWriter::~XMLWriter() {
+    if (mFile != nullptr) fclose(mFile);
+}
+
+void XMLWriter::SetError(const std::wstring& text) {
+    mHasError = true;
+    mErrorText = text;
+}
+
+bool XMLWriter::OpenFile(const std::string& name) {
+    if (mFile != nullptr) {
+        fclose(mFile);
+        mFile = nullptr;
+    }
+    mOpenElements.clear();
+    mPendingComments.clear();
+    mStartTagOpen = false;
+    mFile = fopen(name.c_str(), "wb");
+    if (mFile == nullptr) {
+        SetError(L"Unable to open file " + StringToWString(name));
+        return false;
+    }
+    mFileName = name;
+    mHasError = false;
+    return true;
+}
+
+bool XMLWriter::CheckFileOpen() {
+    if (mFile != nullptr) return true;
+    SetError(L"No File Opened for writing");
+    return false;
+}
+
+// 16-bit units one by one (a pair's halves become two 3-byte sequences);
+// line feeds reach the disk as CR LF, as from a text-mode stream.
+bool XMLWriter::WriteUtf8(const std::wstring& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    auto put = [&out](uint32_t u) {
+        if (u < 0x80) {
+            if (u == '\n') out.push_back('\r');
+            out.push_back(static_cast<char>(u));
+        } else if (u < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        }
+    };
+    for (wchar_t wc : text) {
+        const auto c = static_cast<uint32_t>(wc);
+        if (c > 0xFFFF) {
+            const uint32_t v = c - 0x10000;
+            put(0xD800 | ((v >> 10) & 0x3FF));
+            put(0xDC00 | (v & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    fwrite(out.data(), 1, out.size(), mFile);
+    return true;
+}
+
+void XMLWriter::WriteTabs(size_t count) { WriteUtf8(std::wstring(count, L'\t')); }
+
+void XMLWriter::AddWarning(const std::wstring& text) { mPendingComments.push_back(L"WARNING: " + text); }
+
+void XMLWriter::WritePendingComments() {
+    while (!mPendingComments.empty()) {
+        WriteUtf8(L"<!--  " + mPendingComments.back() + L" -->\n");
+        mPendingComments.pop_back();
+    }
+}
+
+bool XMLWriter::StartElement(const std::wstring& name) {
+    if (!CheckFileOpen() || mHasError) return false;
+    if (mStartTagOpen) WriteUtf8(L">\n");
+    if (!IsValidXMLName(name)) AddWarning(name + L" is an Invalid Node Name.");
+    WritePendingComments();
+    mOpenElements.push_back(name);
+    WriteTabs(mOpenElements.size() - 1);
+    WriteUtf8(L"<" + name);
+    mStartTagOpen = true;
+    return true;
+}
+
+bool XMLWriter::WriteAttribute(const std::wstring& name, const std::wstring& value) {
+    if (!CheckFileOpen() || mHasError) return false;
+    if (!mStartTagOpen) {
+        if (!mOpenElements.empty())
+            SetError(L"Attributes Section already closed for " + mOpenElements.back());
+        else
+            SetError(L"No Element Nodes Open for Writing Attributes.");
+        return false;
+    }
+    if (!IsValidXMLName(name)) AddWarning(name + L" is an invalid Attribute Name.");
+    std::wstring escaped;
+    escaped.reserve(value.size());
+    for (wchar_t c : value) {
+        switch (c) {
+        case L'&': escaped += L"&amp;"; break;
+        case L'<': escaped += L"&lt;"; break;
+        case L'>': escaped += L"&gt;"; break;
+        case L'"': escaped += L"&quot;"; break;
+        default: escaped.push_back(c);
+        }
+    }
+    WriteUtf8(L" " + name + L"=\"" + escaped + L"\"");
+    return true;
+}
+
+bool XMLWriter::WriteIntAttribute(const std::wstring& name, int32_t value) {
+    return WriteAttribute(name, StrFormatW(L"%d", value));
+}
+
+bool XMLWriter::WriteFloatAttribute(const std::wstring& name, float value) {
+    return WriteAttribute(name, StrFormatW(L"%f", static_cast<double>(value)));
+}
+
+bool XMLWriter::StopElement() {
+    if (!CheckFileOpen() || mHasError) return false;
+    if (mOpenElements.empty()) {
+        SetError(L"Stop Element Calls do not match StartElement Calls.");
+        return false;
+    }
+    const std::wstring name = mOpenElements.back();
+    mOpenElements.pop_back();
+    if (mStartTagOpen) {
+        WriteUtf8(L"/>\n");
+    } else {
+        WriteTabs(mOpenElements.size());
+        WriteUtf8(L"</" + name + L">\n");
+    }
+    mStartTagOpen = false;
+    WritePendingComments();
+    return true;
+}
+
+bool XMLWriter::CloseFile() {
+    while (!mOpenElements.empty())
+        if (!StopElement()) break;
+    if (mFile == nullptr) {
+        SetError(L"File not Open");
+        return false;
+    }
+    fclose(mFile);
+    mFile = nullptr;
+    return true;
+}
+
+} // namespace Kite

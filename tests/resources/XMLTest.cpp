@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "resources/XMLParser.h"
+#include "resources/XMLWriter.h"
+
+using namespace Kite;
+
+namespace {
+
+struct Parsed {
+    std::vector<XMLItem> items;
+    bool error = false;
+    std::wstring errorText;
+    int line = 0;
+};
+
+Parsed Parse(const std::string& bytes, int force = -1) {
+    XMLParser p;
+    if (force >= 0) p.ForceEncoding(force);
+    p.OpenMemory(bytes.data(), bytes.size(), "mem.xml");
+    Parsed r;
+    XMLItem item;
+    while (p.NextItem(item)) r.items.push_back(item);
+    r.error = p.HasError();
+    r.errorText = p.GetErrorText();
+    r.line = p.GetCurrentLine();
+    return r;
+}
+
+std::vector<std::wstring> Order(const XMLItem& item) {
+    std::vector<std::wstring> names;
+    for (auto it : item.attributeOrder) names.push_back(it->first);
+    return names;
+}
+
+TEST(XMLReader, AttributesQuotedUnquotedAndBare) {
+    Parsed r = Parse("<a x=\"1\" y=2 z>");
+    ASSERT_EQ(r.items.size(), 1u);
+    const XMLItem& a = r.items[0];
+    EXPECT_EQ(a.kind, XML_START);
+    EXPECT_EQ(a.value, L"a");
+    EXPECT_EQ(a.GetAttribute(L"x"), L"1");
+    EXPECT_EQ(a.GetAttribute(L"y"), L"2");
+    EXPECT_TRUE(a.HasAttribute(L"z"));
+    EXPECT_EQ(a.GetAttribute(L"z"), L"");
+    EXPECT_EQ(Order(a), (std::vector<std::wstring>{L"x", L"y", L"z"}));
+    EXPECT_FALSE(r.error);
+
+    EXPECT_TRUE(Parse("<a x=\"\">").items[0].HasAttribute(L"x"));
+    EXPECT_EQ(Parse("<a x='1'>").items[0].GetAttribute(L"x"), L"'1'");
+    EXPECT_EQ(Parse("<a go=\"Menu?text=1\">").items[0].GetAttribute(L"go"), L"Menu?text=1");
+}
+
+TEST(XMLReader, SelfClosingForms) {
+    for (const char* text : {"<br/>", "<br />"}) {
+        Parsed r = Parse(text);
+        ASSERT_EQ(r.items.size(), 2u) << text;
+        EXPECT_EQ(r.items[0].kind, XML_START);
+        EXPECT_EQ(r.items[0].value, L"br");
+        EXPECT_EQ(r.items[1].kind, XML_END);
+        EXPECT_EQ(r.items[1].value, L"br");
+        EXPECT_FALSE(r.error);
+    }
+    for (const char* text : {"<a b=\"1\"/>", "<a b=\"x/\">"}) {
+        Parsed r = Parse(text);
+        ASSERT_EQ(r.items.size(), 2u) << text;
+        EXPECT_EQ(r.items[1].kind, XML_END);
+        EXPECT_EQ(Order(r.items[0]), (std::vector<std::wstring>{L"b", L"b"}));
+    }
+    EXPECT_EQ(Parse("<a b=\"1\"/>").items[0].GetAttribute(L"b"), L"1");
+    EXPECT_EQ(Parse("<a b=\"x/\">").items[0].GetAttribute(L"b"), L"x");
+}
+
+TEST(XMLReader, TextWhitespaceAndQuotes) {
+    Parsed r = Parse("<a>  Hello   big \r\n world  </a>");
+    ASSERT_EQ(r.items.size(), 3u);
+    EXPECT_EQ(r.items[1].kind, XML_TEXT);
+    EXPECT_EQ(r.items[1].value, L"Hello big world");
+    EXPECT_EQ(Parse("<a>say \"two  spaces\"</a>").items[1].value, L"say \"two  spaces\"");
+}
+
+TEST(XMLReader, CommentsAndInstructions) {
+    Parsed r = Parse("<?xml version=\"1.0\"?><!-- note --><a/>");
+    ASSERT_EQ(r.items.size(), 3u);
+    EXPECT_EQ(r.items[0].kind, XML_INSTRUCTION);
+    EXPECT_EQ(r.items[0].value, L"xml");
+    EXPECT_EQ(r.items[0].text, L" version=\"1.0\"");
+    EXPECT_EQ(r.items[1].value, L"a");
+    Parsed bad = Parse("<!--note-->");
+    ASSERT_EQ(bad.items.size(), 1u);
+    EXPECT_EQ(bad.items[0].value, L"!--note--");
+}
+
+TEST(XMLReader, Entities) {
+    EXPECT_EQ(XmlDecode(L"&lt;&amp;&gt;&quot;&apos;&nbsp;&cr;&#xD;&#xA;"), L"<&>\"' \n\r\n");
+    EXPECT_EQ(XmlDecode(L"&#60;&LT;"), L"&&");
+    EXPECT_EQ(XmlDecode(L"a & b"), L"a & b");
+    EXPECT_EQ(XmlDecode(L"tail&"), L"tail&");
+    EXPECT_EQ(Parse("<a t=\"&undefined;x\">&bogus;</a>").items[0].GetAttribute(L"t"), L"&x");
+}
+
+TEST(XMLReader, SectionsPerItem) {
+    Parsed r = Parse("<a><b>t</b></a>");
+    ASSERT_EQ(r.items.size(), 5u);
+    const std::pair<XMLItemKind, const wchar_t*> expected[] = {
+        {XML_START, L""}, {XML_START, L"a"}, {XML_TEXT, L"a/b"}, {XML_END, L"a/b"}, {XML_END, L"a"}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(r.items[i].kind, expected[i].first) << i;
+        EXPECT_EQ(r.items[i].section, expected[i].second) << i;
+    }
+}
+
+TEST(XMLReader, ErrorTextsAndLines) {
+    struct Case {
+        const char* input;
+        const wchar_t* error;
+        int line;
+        int force = -1;
+    } cases[] = {
+        {"</a>", L"Unexpected End", 1},
+        {"<a></b>", L"End 'b' Doesn't Match Start 'a'", 1},
+        {"<a>\n<b <c>", L"Unexpected '<'", 2},
+        {"<a>\n\nx > y</a>", L"Unexpected '>'", 3},
+        {"<a\x01>", L"Illegal Character", 1},
+        {"<a", L"Unexpected End of File", 1},
+        {"<a x=\"1", L"Unexpected End of File", 1},
+        {"<!-- never closed", L"Unexpected End of File", 1},
+        {"<a>\xC3", L"Illegal Character", 1, XML_ENCODING_UTF8},
+        {"<a>x\xC3", L"Unexpected End of File", 1, XML_ENCODING_UTF8},
+    };
+    for (const Case& c : cases) {
+        Parsed r = Parse(c.input, c.force);
+        EXPECT_TRUE(r.error) << c.input;
+        EXPECT_EQ(r.errorText, c.error) << c.input;
+        EXPECT_EQ(r.line, c.line) << c.input;
+    }
+    Parsed clean = Parse("<a>");
+    EXPECT_FALSE(clean.error);
+    EXPECT_EQ(clean.items.size(), 1u);
+}
+
+TEST(XMLReader, EncodingsFromByteOrderMarks) {
+    const std::string utf8 = "\xEF\xBB\xBF<a t=\"\xC3\xA9\xE2\x82\xAC\"/>";
+    Parsed r8 = Parse(utf8);
+    ASSERT_EQ(r8.items.size(), 2u);
+    EXPECT_EQ(r8.items[0].value, L"a");
+    EXPECT_EQ(r8.items[0].GetAttribute(L"t"), L"\u00e9\u20ac");
+
+    auto utf16 = [](const std::wstring& s, bool be) {
+        std::string out = be ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
+        for (wchar_t wc : s) {
+            std::vector<uint16_t> units;
+            if (wc > 0xFFFF) {
+                units = {static_cast<uint16_t>(0xD800 + ((wc - 0x10000) >> 10)), static_cast<uint16_t>(0xDC00 + ((wc - 0x10000) & 0x3FF))};
+            } else {
+                units = {static_cast<uint16_t>(wc)};
+            }
+            for (uint16_t u : units) {
+                const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+                out += be ? std::string{hi, lo} : std::string{lo, hi};
+            }
+        }
+        return out;
+    };
+    for (bool be : {false, true}) {
+        Parsed r = Parse(utf16(L"<a>\u00e9\U0001F600</a>", be));
+        ASSERT_EQ(r.items.size(), 3u) << be;
+        EXPECT_EQ(r.items[1].value, L"\u00e9\U0001F600") << be;
+    }
+    // Anything else is read byte by byte: E9 is the Latin-1 e-acute.
+    Parsed single = Parse("<a>\xE9</a>");
+    ASSERT_EQ(single.items.size(), 3u);
+    EXPECT_EQ(single.items[1].value, L"\u00e9");
+}
+
+TEST(XMLReader, OpenFileThroughTheFileLayer) {
+    TempDir dir;
+    XMLParser p;
+    const std::string missing = dir / "missing.xml";
+    EXPECT_FALSE(p.OpenFile(missing));
+    EXPECT_TRUE(p.HasError());
+    EXPECT_EQ(p.GetErrorText(), L"Unable to open file " + std::wstring(missing.begin(), missing.end()));
+    EXPECT_EQ(p.GetCurrentLine(), 0);
+    const std::string file = dir.Write("Data/Ok.xml", "<root>\n<item n=\"1\"/>\n</root>");
+    XMLParser q;
+    ASSERT_TRUE(q.OpenFile(dir / "data/ok.XML"));
+    XMLItem item;
+    int count = 0;
+    while (q.NextItem(item)) ++count;
+    EXPECT_FALSE(q.HasError());
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(q.GetCurrentLine(), 3);
+}
+
+std::string WriteAndRead(TempDir& dir, const std::function<void(XMLWriter&)>& body, XMLWriter* keep = nullptr) {
+    XMLWriter local;
+    XMLWriter& w = keep ? *keep : local;
+    EXPECT_TRUE(w.OpenFile(dir / "out.xml"));
+    body(w);
+    w.CloseFile();
+    return dir.Read("out.xml");
+}
+
+TEST(XMLWriter, NestingIndentationAndLineEnds) {
+    TempDir dir;
+    std::string text = WriteAndRead(dir, [](XMLWriter& w) {
+        w.StartElement(L"a");
+        w.StartElement(L"b");
+        w.StopElement();
+        w.StopElement();
+    });
+    EXPECT_EQ(text, "<a>\r\n\t<b/>\r\n</a>\r\n");
+}
+
+TEST(XMLWriter, WarningsEscapesFloatsAndUtf8) {
+    TempDir dir;
+    std::string text = WriteAndRead(dir, [](XMLWriter& w) {
+        w.StartElement(L"my-node");
+        w.WriteAttribute(L"bad-1", L"a\"<>&b");
+        w.WriteAttribute(L"bad-2", L"\u00e9\U0001F600");
+        w.WriteFloatAttribute(L"f", 0.8f);
+        w.WriteIntAttribute(L"i", -3);
+        w.StopElement();
+    });
+    EXPECT_EQ(text,
+              "<!--  WARNING: my-node is an Invalid Node Name. -->\r\n"
+              "<my-node bad-1=\"a&quot;&lt;&gt;&amp;b\" bad-2=\"\xC3\xA9\xED\xA0\xBD\xED\xB8\x80\" f=\"0.800000\" i=\"-3\"/>\r\n"
+              "<!--  WARNING: bad-2 is an invalid Attribute Name. -->\r\n"
+              "<!--  WARNING: bad-1 is an invalid Attribute Name. -->\r\n");
+}
+
+TEST(XMLWriter, ErrorsAndAutoClose) {
+    TempDir dir;
+    XMLWriter w;
+    EXPECT_FALSE(w.StartElement(L"a"));
+    EXPECT_EQ(w.GetErrorText(), L"No File Opened for writing");
+    EXPECT_FALSE(w.CloseFile());
+    EXPECT_EQ(w.GetErrorText(), L"File not Open");
+    EXPECT_FALSE(w.OpenFile(dir / "no/such/dir/x.xml"));
+
+    std::string text = WriteAndRead(dir, [](XMLWriter& x) {
+        x.StartElement(L"a");
+        x.StartElement(L"b");
+        x.StartElement(L"c");
+    });
+    EXPECT_EQ(text, "<a>\r\n\t<b>\r\n\t\t<c/>\r\n\t</b>\r\n</a>\r\n");
+
+    XMLWriter e;
+    WriteAndRead(dir, [](XMLWriter& x) {
+        x.StartElement(L"p");
+        x.StartElement(L"c");
+        x.StopElement();
+        EXPECT_FALSE(x.WriteAttribute(L"late", L"1"));
+        EXPECT_EQ(x.GetErrorText(), L"Attributes Section already closed for p");
+        EXPECT_FALSE(x.StopElement());
+    }, &e);
+    EXPECT_TRUE(e.HasError());
+
+    XMLWriter s;
+    ASSERT_TRUE(s.OpenFile(dir / "s.xml"));
+    EXPECT_FALSE(s.WriteAttribute(L"x", L"1"));
+    EXPECT_EQ(s.GetErrorText(), L"No Element Nodes Open for Writing Attributes.");
+    ASSERT_TRUE(s.OpenFile(dir / "s.xml"));
+    EXPECT_FALSE(s.StopElement());
+    EXPECT_EQ(s.GetErrorText(), L"Stop Element Calls do not match StartElement Calls.");
+}
+
+TEST(XMLWriter, ReaderReadsWriterOutputBack) {
+    TempDir dir;
+    WriteAndRead(dir, [](XMLWriter& w) {
+        w.StartElement(L"profile");
+        w.WriteAttribute(L"name", L"Tom & \"Jerry\" <3 \u00e9");
+        w.StopElement();
+    });
+    XMLParser p;
+    p.ForceEncoding(XML_ENCODING_UTF8);
+    ASSERT_TRUE(p.OpenFile(dir / "out.xml"));
+    XMLItem item;
+    ASSERT_TRUE(p.NextItem(item));
+    EXPECT_EQ(item.GetAttribute(L"name"), L"Tom & \"Jerry\" <3 \u00e9");
+}
+
+} // namespace
