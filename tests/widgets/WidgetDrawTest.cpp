@@ -1,0 +1,196 @@
+// Drawing of the dirty widgets into the screen image: translation, clipping,
+// removal while drawing, modal layers and deferred overlays.
+#include <gtest/gtest.h>
+
+#include "TreeFixture.h"
+
+namespace widgettest {
+namespace {
+
+const Color kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kGray(128, 128, 128);
+
+class DrawTest : public TreeTest {
+ protected:
+  void SetUp() override {
+    TreeTest::SetUp();
+    mgr->SetImage(&screen);
+  }
+  LogWidget* MakeFilled(const std::string& name, int x, int y, int w, int h, const Color& c,
+                        WidgetContainer* parent = nullptr) {
+    LogWidget* widget = Make(name, x, y, w, h, 0, parent);
+    widget->fill = c;
+    return widget;
+  }
+  std::vector<Rect> FillRects() const {
+    std::vector<Rect> out;
+    for (const auto& f : screen.fills) out.push_back(f.rect);
+    return out;
+  }
+  std::vector<Color> FillColors() const {
+    std::vector<Color> out;
+    for (const auto& f : screen.fills) out.push_back(f.color);
+    return out;
+  }
+  RecordingImage screen{800, 600};
+};
+
+TEST_F(DrawTest, OnlyDirtyTopLevelWidgetsAreDrawn) {
+  MakeFilled("a", 10, 10, 20, 20, kRed);
+  LogWidget* b = MakeFilled("b", 100, 100, 20, 20, kGreen);
+  EXPECT_TRUE(mgr->DrawScreen());
+  EXPECT_EQ(FillRects(), (std::vector<Rect>{Rect(10, 10, 20, 20), Rect(100, 100, 20, 20)}));
+  EXPECT_TRUE(DirtyNames().empty());
+
+  screen.fills.clear();
+  EXPECT_FALSE(mgr->DrawScreen());
+  EXPECT_TRUE(screen.fills.empty());
+
+  b->Invalidate();
+  EXPECT_TRUE(mgr->DrawScreen());
+  EXPECT_EQ(FillColors(), (std::vector<Color>{kGreen}));
+
+  // A hidden widget is not drawn even when marked.
+  screen.fills.clear();
+  b->visible = false;
+  b->dirty = true;
+  EXPECT_FALSE(mgr->DrawScreen());
+  EXPECT_TRUE(screen.fills.empty());
+}
+
+TEST_F(DrawTest, ChildrenAreTranslatedAndClipped) {
+  LogWidget* panel = MakeFilled("panel", 100, 100, 50, 50, kGray);
+  MakeFilled("child", 40, 40, 30, 30, kRed, panel);
+  mgr->DrawScreen();
+  EXPECT_EQ(FillRects(), (std::vector<Rect>{Rect(100, 100, 50, 50), Rect(140, 140, 10, 10)}));
+
+  // Clip bit removed on the panel: its subtree draws unclipped although clips is set.
+  screen.fills.clear();
+  panel->flagsRemove = WIDGETFLAGS_CLIP;
+  mgr->InvalidateAll();
+  mgr->DrawScreen();
+  EXPECT_EQ(FillRects(), (std::vector<Rect>{Rect(100, 100, 50, 50), Rect(140, 140, 30, 30)}));
+
+  // Clip bit present but the panel does not clip itself.
+  screen.fills.clear();
+  panel->flagsRemove = 0;
+  panel->clips = false;
+  mgr->InvalidateAll();
+  mgr->DrawScreen();
+  EXPECT_EQ(FillRects(), (std::vector<Rect>{Rect(100, 100, 50, 50), Rect(140, 140, 30, 30)}));
+
+  // Draw bit removed: the panel's own Draw is skipped, its child still draws.
+  screen.fills.clear();
+  panel->clips = true;
+  panel->flagsRemove = WIDGETFLAGS_DRAW;
+  panel->flagsAdd = 0;
+  LogWidget* child = static_cast<LogWidget*>(panel->children.front());
+  child->flagsAdd = WIDGETFLAGS_DRAW;
+  mgr->InvalidateAll();
+  mgr->DrawScreen();
+  EXPECT_EQ(FillRects(), (std::vector<Rect>{Rect(140, 140, 10, 10)}));
+}
+
+TEST_F(DrawTest, ThePictureOffsetOfTheMouseMappingShiftsTheDrawing) {
+  mgr->SetMouseMapping(Rect(0, 0, 800, 600), Rect(10, 20, 800, 600));
+  MakeFilled("a", 50, 50, 20, 20, kRed);
+  mgr->DrawScreen();
+  EXPECT_EQ(FillRects(), (std::vector<Rect>{Rect(40, 30, 20, 20)}));
+}
+
+TEST_F(DrawTest, RemovingWidgetsWhileTheScreenIsDrawn) {
+  LogWidget* a = MakeFilled("a", 0, 0, 10, 10, kRed);
+  LogWidget* b = MakeFilled("b", 20, 0, 10, 10, kGreen);
+  MakeFilled("c", 40, 0, 10, 10, kBlue);
+  a->onDraw = [&](LogWidget*) {
+    mgr->RemoveWidget(b);
+    safeDeletes.Queue(b);
+  };
+  mgr->DrawScreen();
+  safeDeletes.Process();
+  EXPECT_EQ(FillColors(), (std::vector<Color>{kRed, kBlue}));
+}
+
+TEST_F(DrawTest, RemovingChildrenWhileAContainerDrawsThem) {
+  LogWidget* panel = MakeFilled("panel", 0, 0, 200, 200, kGray);
+  LogWidget* c1 = MakeFilled("c1", 0, 0, 10, 10, kRed, panel);
+  LogWidget* c2 = MakeFilled("c2", 20, 0, 10, 10, kGreen, panel);
+  MakeFilled("c3", 40, 0, 10, 10, kBlue, panel);
+  // c1 takes itself and its next sibling out while it draws.
+  c1->onDraw = [&](LogWidget* self) {
+    panel->RemoveWidget(c2);
+    safeDeletes.Queue(c2);
+    panel->RemoveWidget(self);
+    safeDeletes.Queue(self);
+  };
+  mgr->DrawScreen();
+  safeDeletes.Process();
+  EXPECT_EQ(FillColors(), (std::vector<Color>{kGray, kRed, kBlue}));
+  EXPECT_EQ(Names(*panel), (Strings{"c3"}));
+}
+
+TEST_F(DrawTest, DeferredOverlaysFollowTheTreeByPriority) {
+  LogWidget* a = MakeFilled("a", 10, 10, 10, 10, kRed);
+  MakeFilled("b", 30, 10, 10, 10, kGreen);
+  LogWidget* c = MakeFilled("c", 50, 10, 10, 10, kBlue);
+  a->onDraw = [](LogWidget* self) { self->DeferOverlay(2); };
+
+  mgr->DrawScreen();
+  EXPECT_EQ(FillRects(), (std::vector<Rect>{Rect(10, 10, 10, 10), Rect(30, 10, 10, 10), Rect(50, 10, 10, 10),
+                                            Rect(10, 10, 1, 1)}));
+  EXPECT_TRUE(mgr->deferredOverlays.empty());
+  EXPECT_EQ(mgr->minOverlayPriority, WidgetManager::kNoOverlay);
+
+  // A container of a higher overlay priority is drawn after the overlay.
+  screen.fills.clear();
+  c->overlayPriority = 5;
+  mgr->InvalidateAll();
+  mgr->DrawScreen();
+  EXPECT_EQ(FillRects(), (std::vector<Rect>{Rect(10, 10, 10, 10), Rect(30, 10, 10, 10), Rect(10, 10, 1, 1),
+                                            Rect(50, 10, 10, 10)}));
+}
+
+TEST_F(DrawTest, OverlayOfAWidgetRemovedBeforeTheFlushIsDropped) {
+  LogWidget* a = MakeFilled("a", 10, 10, 10, 10, kRed);
+  LogWidget* b = MakeFilled("b", 30, 10, 10, 10, kGreen);
+  a->onDraw = [](LogWidget* self) { self->DeferOverlay(2); };
+  b->onDraw = [&](LogWidget*) {
+    mgr->RemoveWidget(a);
+    safeDeletes.Queue(a);
+  };
+  mgr->DrawScreen();
+  safeDeletes.Process();
+  EXPECT_EQ(FillColors(), (std::vector<Color>{kRed, kGreen}));
+}
+
+TEST_F(DrawTest, WidgetsBehindTheModalLayerGetTheFlagsBelowIt) {
+  LogWidget* behind = MakeFilled("behind", 0, 0, 10, 10, kGray);
+  LogWidget* dialog = MakeFilled("dialog", 100, 100, 50, 50, kRed);
+  LogWidget* front = MakeFilled("front", 300, 300, 10, 10, kBlue);
+  for (LogWidget* w : {behind, dialog, front}) w->logUpdates = true;
+  mgr->AddBaseModal(dialog, WidgetFlagsChange(0, WIDGETFLAGS_DRAW | WIDGETFLAGS_UPDATE));
+  mgr->UpdateFrame();
+  EXPECT_EQ(log.entries, (Strings{"dialog:update", "front:update"}));
+  mgr->InvalidateAll();
+  mgr->DrawScreen();
+  EXPECT_EQ(FillColors(), (std::vector<Color>{kRed, kBlue}));
+
+  log.Clear();
+  screen.fills.clear();
+  mgr->RemoveBaseModal(dialog);
+  mgr->UpdateFrame();
+  EXPECT_EQ(log.entries, (Strings{"behind:update", "dialog:update", "front:update"}));
+  mgr->InvalidateAll();
+  mgr->DrawScreen();
+  EXPECT_EQ(FillColors(), (std::vector<Color>{kGray, kRed, kBlue}));
+}
+
+TEST_F(DrawTest, NoScreenImageDrawsNothing) {
+  mgr->SetImage(nullptr);
+  MakeFilled("a", 0, 0, 10, 10, kRed);
+  EXPECT_TRUE(mgr->DrawScreen());  // the tree ran; the picture went nowhere
+  EXPECT_TRUE(screen.fills.empty());
+  EXPECT_EQ(mgr->currentGraphics, nullptr);
+}
+
+}  // namespace
+}  // namespace widgettest
