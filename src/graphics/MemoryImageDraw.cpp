@@ -1,0 +1,380 @@
+// MemoryImage: fills, lines, coverage fills, normal and additive blits into
+// the 32-bit bits. Coordinates are trusted: the drawing context has clipped.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "graphics/Blend.h"
+#include "graphics/MemoryImage.h"
+
+namespace Kite {
+
+using namespace Blend;
+
+namespace {
+
+// Source pixels of a row of a blit: the bits, or the palette colours of a
+// palettised image expanded into a scratch row.
+class SourceRows {
+ public:
+  SourceRows(MemoryImage* src, const Rect& r) : mSrc(src), mRect(r) {
+    if (src->IsPalettized()) mScratch.resize(r.width > 0 ? r.width : 1);
+    else mBits = src->GetBits();
+  }
+  bool Valid() const { return mBits != nullptr || !mScratch.empty(); }
+  // Pixels of source row (mRect.y + i) from column mRect.x on.
+  const uint32_t* Row(int i) {
+    size_t off = static_cast<size_t>(mRect.y + i) * mSrc->mWidth + mRect.x;
+    if (mBits) return mBits + off;
+    const uint8_t* idx = mSrc->mColorIndices + off;
+    for (int x = 0; x < mRect.width; ++x) mScratch[x] = mSrc->mColorTable[idx[x]];
+    return mScratch.data();
+  }
+
+ private:
+  MemoryImage* mSrc;
+  Rect mRect;
+  const uint32_t* mBits = nullptr;
+  std::vector<uint32_t> mScratch;
+};
+
+// Blend of a partly transparent run over an opaque destination: red and green
+// (d * (256 - a) + s * a) >> 8, blue (d * (256 - a) >> 8) + (s * a >> 8), alpha 255.
+inline uint32_t OpaqueDestBlend(uint32_t s, uint32_t d) {
+  uint32_t a = s >> 24, na = 256 - a;
+  uint32_t r = (R(d) * na + R(s) * a) >> 8;
+  uint32_t g = (G(d) * na + G(s) * a) >> 8;
+  uint32_t b = ((B(d) * na) >> 8) + ((B(s) * a) >> 8);
+  return Pack(255, r, g, b);
+}
+
+void BlendRunOpaqueDest(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k256 = _mm_set1_epi16(256);
+  const __m128i alphaOut = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  // 16-bit lane 0 of each pixel is blue (little-endian BGRA).
+  const __m128i blueMask = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  for (; i + 4 <= n; i += 4) {
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i res[2];
+    for (int h = 0; h < 2; ++h) {
+      __m128i s16 = h ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
+      __m128i d16 = h ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
+      __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+      __m128i na = _mm_sub_epi16(k256, a);
+      __m128i dp = _mm_mullo_epi16(d16, na);
+      __m128i sp = _mm_mullo_epi16(s16, a);
+      __m128i joint = _mm_srli_epi16(_mm_add_epi16(dp, sp), 8);
+      __m128i split = _mm_add_epi16(_mm_srli_epi16(dp, 8), _mm_srli_epi16(sp, 8));
+      res[h] = _mm_or_si128(_mm_andnot_si128(blueMask, joint), _mm_and_si128(blueMask, split));
+    }
+    __m128i out = _mm_or_si128(_mm_packus_epi16(res[0], res[1]), alphaOut);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+  }
+#endif
+  for (; i < n; ++i) d[i] = OpaqueDestBlend(s[i], d[i]);
+}
+
+}  // namespace
+
+void MemoryImage::FillRect(const Rect& rect, const Color& color, int) {
+  uint32_t* bits = GetBits();
+  if (!bits) return;
+  uint32_t c = static_cast<uint32_t>(color.ToInt());
+  uint32_t w = A(c);
+  for (int y = 0; y < rect.height; ++y) {
+    uint32_t* p = bits + static_cast<size_t>(rect.y + y) * mWidth + rect.x;
+    if (w == 255) {
+      std::fill(p, p + rect.width, c);
+    } else {
+      for (int x = 0; x < rect.width; ++x) Composite<false>(p[x], R(c), G(c), B(c), w);
+    }
+  }
+  BitsChanged();
+}
+
+void MemoryImage::ClearRect(const Rect& rect) {
+  uint32_t* bits = GetBits();
+  if (!bits) return;
+  for (int y = 0; y < rect.height; ++y) {
+    uint32_t* p = bits + static_cast<size_t>(rect.y + y) * mWidth + rect.x;
+    std::fill(p, p + rect.width, 0u);
+  }
+  BitsChanged();
+}
+
+namespace {
+
+// Bresenham-style walk along the major axis with the error term in doubles
+// truncated as the drawing code has always done; plot(x, y) per pixel.
+template <typename Plot>
+void LineWalk(double x1, double y1, double x2, double y2, Plot plot) {
+  double minX = std::min(x1, x2), maxX = std::max(x1, x2);
+  double minY = std::min(y1, y2), maxY = std::max(y1, y2);
+  double dx = x2 - x1, dy = y2 - y1;
+  bool alongX = std::fabs(dx) > std::fabs(dy);
+  if (alongX) {
+    if (dx < 0) std::swap(x1, x2), std::swap(y1, y2);
+  } else {
+    if (dy < 0) std::swap(x1, x2), std::swap(y1, y2);
+  }
+  dx = x2 - x1;
+  dy = y2 - y1;
+  double startM = alongX ? x1 : y1, endM = alongX ? x2 : y2;
+  double startm = alongX ? y1 : x1;
+  double dM = std::fabs(alongX ? dx : dy), dm = std::fabs(alongX ? dy : dx);
+  int step = (alongX ? dy : dx) >= 0 ? 1 : -1;
+  double minm = alongX ? minY : minX, maxm = alongX ? maxY : maxX;
+
+  int major = static_cast<int>(startM);
+  int minor = static_cast<int>(startm);
+  if (alongX) plot(major, minor);
+  else plot(minor, major);
+
+  int twoDm = static_cast<int>(2 * dm);
+  int twoDiff = static_cast<int>(2 * (dm - dM));
+  double frac = startm - static_cast<int>(startm);
+  int error = static_cast<int>(frac * twoDm + static_cast<int>(2 * dm - dM));
+  for (int k = static_cast<int>(startM + 1); k <= endM; ++k) {
+    if (error < 1) {
+      error += twoDm;
+    } else {
+      minor += step;
+      if (minor < minm || minor > maxm) break;
+      error += twoDiff;
+    }
+    if (alongX) plot(k, minor);
+    else plot(minor, k);
+  }
+}
+
+}  // namespace
+
+void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode) {
+  if (y1 == y2) {
+    int l = static_cast<int>(std::min(x1, x2)), r = static_cast<int>(std::max(x1, x2));
+    FillRect(Rect(l, static_cast<int>(y1), r - l + 1, 1), color, drawMode);
+    return;
+  }
+  if (x1 == x2) {
+    int t = static_cast<int>(std::min(y1, y2)), b = static_cast<int>(std::max(y1, y2));
+    FillRect(Rect(static_cast<int>(x1), t, 1, b - t + 1), color, drawMode);
+    return;
+  }
+  uint32_t* bits = GetBits();
+  if (!bits) return;
+  int w = mWidth;
+  uint32_t cr = color.red & 0xFF, cg = color.green & 0xFF, cb = color.blue & 0xFF;
+  uint32_t a = color.alpha & 0xFF;
+  if (drawMode == DRAWMODE_NORMAL) {
+    auto toP = [](uint32_t c) { return (c * 255 + 127) >> 8; };
+    if (a == 255) {
+      uint32_t px = Pack(255, toP(cr), toP(cg), toP(cb));
+      LineWalk(x1, y1, x2, y2, [&](int x, int y) { bits[static_cast<size_t>(y) * w + x] = px; });
+    } else {
+      uint32_t pr = toP((a * cr + 128) >> 8), pg = toP((a * cg + 128) >> 8), pb = toP((a * cb + 128) >> 8);
+      uint32_t na = 256 - a;
+      auto ch = [na](uint32_t d, uint32_t p) { return std::min<uint32_t>(((d * na + 127) >> 8) + p, 255); };
+      LineWalk(x1, y1, x2, y2, [&](int x, int y) {
+        uint32_t& d = bits[static_cast<size_t>(y) * w + x];
+        d = Pack(255, ch(R(d), pr), ch(G(d), pg), ch(B(d), pb));
+      });
+    }
+  } else if (drawMode == DRAWMODE_ADDITIVE) {
+    const uint8_t* t = SatTable();
+    uint32_t ar = a * cr / 255, ag = a * cg / 255, ab = a * cb / 255;
+    LineWalk(x1, y1, x2, y2, [&](int x, int y) {
+      uint32_t& d = bits[static_cast<size_t>(y) * w + x];
+      d = Pack(255, t[R(d) + ar], t[G(d) + ag], t[B(d) + ab]);
+    });
+  }
+  BitsChanged();
+}
+
+void MemoryImage::DrawLineAA(double x1, double y1, double x2, double y2, const Color& color, int drawMode) {
+  if (drawMode != DRAWMODE_NORMAL) return;
+  if (y1 == y2 || x1 == x2) {
+    DrawLine(x1, y1, x2, y2, color, drawMode);
+    return;
+  }
+  uint32_t* bits = GetBits();
+  if (!bits) return;
+  uint32_t c = static_cast<uint32_t>(color.ToInt());
+  uint32_t a = A(c);
+  auto plot = [&](int x, int y, uint32_t wgt) {
+    if (a < 255) wgt = ((a + 1) * wgt) >> 8;
+    Composite<false>(bits[static_cast<size_t>(y) * mWidth + x], R(c), G(c), B(c), wgt);
+  };
+  if (static_cast<int>(y2) < static_cast<int>(y1)) std::swap(x1, x2), std::swap(y1, y2);
+  int X0 = static_cast<int>(x1), Y0 = static_cast<int>(y1), X1 = static_cast<int>(x2), Y1 = static_cast<int>(y2);
+  int step = X1 >= X0 ? 1 : -1;
+  int ax = std::abs(X1 - X0), ay = Y1 - Y0;
+  auto fixed = [](double v) {
+    v *= 65536.0;
+    if (!(v < 2147483647.0)) return 2147483647LL;
+    if (v < 0) return 0LL;
+    return static_cast<long long>(v);
+  };
+  long long r0 = fixed(std::fabs(y1 - Y0) * std::fabs(x1 - X0));
+  long long slopeY = fixed(std::fabs(x2 - x1) / (y2 - y1));
+  long long slopeX = fixed((y2 - y1) / std::fabs(x2 - x1));
+  uint32_t v = static_cast<uint32_t>((r0 >> 8) & 255);
+  plot(X0, Y0, 255 - v);
+  long long acc = r0;
+  if (ax < ay) {
+    int x = X0;
+    for (int i = 1; i < ay; ++i) {
+      int y = Y0 + i;
+      acc += slopeY;
+      if (acc >= 65536) {
+        x += step;
+        acc &= 0xFFFF;
+      }
+      v = static_cast<uint32_t>((acc >> 8) & 255);
+      plot(x, y, 255 - v);
+      int side = x + step;
+      if (side >= 0 && side < mWidth) plot(side, y, v);
+    }
+  } else {
+    int y = Y0;
+    for (int i = 1; i < ax; ++i) {
+      int x = X0 + i * step;
+      acc += slopeX;
+      if (acc >= 65536) {
+        ++y;
+        acc &= 0xFFFF;
+      }
+      v = static_cast<uint32_t>((acc >> 8) & 255);
+      plot(x, y, 255 - v);
+      if (y + 1 < mHeight) plot(x, y + 1, v);
+    }
+  }
+  plot(X1, Y1, 255 - v);
+  BitsChanged();
+}
+
+void MemoryImage::FillScanLinesWithCoverage(const Span* spans, int count, const Color& color, int,
+                                            const uint8_t* coverage, int coverX, int coverY, int coverWidth, int) {
+  uint32_t* bits = GetBits();
+  if (!bits) return;
+  uint32_t c = static_cast<uint32_t>(color.ToInt());
+  uint32_t a = A(c);
+  for (int i = 0; i < count; ++i) {
+    const Span& s = spans[i];
+    uint32_t* row = bits + static_cast<size_t>(s.y) * mWidth;
+    const uint8_t* cov = coverage + static_cast<ptrdiff_t>(s.y - coverY) * coverWidth - coverX;
+    for (int j = 0; j < s.width; ++j) {
+      int x = s.x + j;
+      uint32_t w = (a * (cov[x] + 1u)) >> 8;
+      if (w) Composite<false>(row[x], R(c), G(c), B(c), w);
+    }
+  }
+  BitsChanged();
+}
+
+void MemoryImage::Blt(Image* image, int x, int y, const Rect& srcRect, const Color& color, int drawMode) {
+  if (drawMode == DRAWMODE_NORMAL)
+    NormalBlt(image, x, y, srcRect, color);
+  else if (drawMode == DRAWMODE_ADDITIVE)
+    AdditiveBlt(image, x, y, srcRect, color);
+}
+
+void MemoryImage::NormalBlt(Image* image, int x, int y, const Rect& srcRect, const Color& color) {
+  MemoryImage* src = dynamic_cast<MemoryImage*>(image);
+  if (!src) return;
+  uint32_t* bits = GetBits();
+  if (!bits) return;
+  int w = srcRect.width, h = srcRect.height;
+  if (!mHasAlpha && !mHasTrans && color.IsWhite()) {
+    const uint8_t* rl = src->GetRLAlphaData();
+    SourceRows rows(src, srcRect);
+    if (!rl || !rows.Valid()) return;
+    for (int i = 0; i < h; ++i) {
+      const uint32_t* s = rows.Row(i);
+      const uint8_t* r = rl + static_cast<size_t>(srcRect.y + i) * src->mWidth + srcRect.x;
+      uint32_t* d = bits + static_cast<size_t>(y + i) * mWidth + x;
+      int j = 0;
+      while (j < w) {
+        int n = std::min<int>(r[j], w - j);
+        uint32_t sa = s[j] >> 24;
+        if (sa == 255)
+          std::memcpy(d + j, s + j, static_cast<size_t>(n) * 4);
+        else if (sa != 0)
+          BlendRunOpaqueDest(d + j, s + j, n);
+        j += n;
+      }
+    }
+  } else {
+    SourceRows rows(src, srcRect);
+    if (!rows.Valid()) return;
+    bool white = color.IsWhite();
+    uint32_t cr = color.red & 0xFF, cg = color.green & 0xFF, cb = color.blue & 0xFF, ca = color.alpha & 0xFF;
+    for (int i = 0; i < h; ++i) {
+      const uint32_t* s = rows.Row(i);
+      uint32_t* d = bits + static_cast<size_t>(y + i) * mWidth + x;
+      for (int j = 0; j < w; ++j) {
+        uint32_t sp = s[j], sa = A(sp);
+        if (white) {
+          if (sa) Composite<true>(d[j], R(sp), G(sp), B(sp), sa);
+        } else {
+          uint32_t wgt = ca * sa / 255;
+          if (wgt) Composite<true>(d[j], (R(sp) * cr) >> 8, (G(sp) * cg) >> 8, (B(sp) * cb) >> 8, wgt);
+        }
+      }
+    }
+  }
+  BitsChanged();
+}
+
+void MemoryImage::AdditiveBlt(Image* image, int x, int y, const Rect& srcRect, const Color& color) {
+  MemoryImage* src = dynamic_cast<MemoryImage*>(image);
+  if (!src) return;
+  uint32_t* bits = GetBits();
+  SourceRows rows(src, srcRect);
+  if (!bits || !rows.Valid()) return;
+  const uint8_t* t = SatTable();
+  bool srcAlpha = src->mHasAlpha;
+  bool white = color.IsWhite();
+  uint32_t ca = color.alpha & 0xFF;
+  uint32_t kr = ca * (color.red & 0xFF) / 255, kg = ca * (color.green & 0xFF) / 255,
+           kb = ca * (color.blue & 0xFF) / 255;
+  for (int i = 0; i < srcRect.height; ++i) {
+    const uint32_t* s = rows.Row(i);
+    uint32_t* d = bits + static_cast<size_t>(y + i) * mWidth + x;
+    for (int j = 0; j < srcRect.width; ++j) {
+      uint32_t sp = s[j], dp = d[j], sa = A(sp);
+      uint32_t r, g, b;
+      if (white) {
+        if (srcAlpha) {
+          r = t[R(dp) + ((R(sp) * sa) >> 8)];
+          g = t[G(dp) + ((G(sp) * sa) >> 8)];
+          b = t[B(dp) + ((B(sp) * sa) >> 8)];
+        } else {
+          r = t[R(dp) + R(sp)];
+          g = t[G(dp) + G(sp)];
+          b = t[B(dp) + B(sp)];
+        }
+      } else if (srcAlpha) {
+        r = t[R(dp) + ((R(sp) * kr * sa) >> 16)];
+        g = t[G(dp) + ((G(sp) * kg * sa) >> 16)];
+        b = t[B(dp) + ((((B(sp) * kb) >> 8) * sa) >> 8)];
+      } else {
+        r = t[R(dp) + ((R(sp) * kr) >> 8)];
+        g = t[G(dp) + ((G(sp) * kg) >> 8)];
+        b = t[B(dp) + ((B(sp) * kb) >> 8)];
+      }
+      d[j] = Pack(A(dp), r, g, b);
+    }
+  }
+  BitsChanged();
+}
+
+}  // namespace Kite

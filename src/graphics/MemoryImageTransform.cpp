@@ -1,0 +1,405 @@
+// MemoryImage: sub-pixel and rotated blits with bilinear filtering, stretched
+// blits (area-averaging and nearest-pixel), and blits through a matrix or of
+// textured triangles handed to the software rasterizer.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "graphics/Blend.h"
+#include "graphics/MemoryImage.h"
+#include "swtri/SwRasterizer.h"
+
+namespace Kite {
+
+using namespace Blend;
+
+bool RotatedBltBounds(const Rect& srcRect, float x, float y, const Rect& clipRect, double angle, float centerX,
+                      float centerY, FRect* bounds) {
+  float c = static_cast<float>(std::cos(angle));
+  float s = static_cast<float>(std::sin(angle));
+  float w = static_cast<float>(srcRect.width), h = static_cast<float>(srcRect.height);
+  const float px[4] = {0, w, w, 0};
+  const float py[4] = {0, 0, h, h};
+  float minX = 10000000.0f, minY = 10000000.0f, maxX = -10000000.0f, maxY = -10000000.0f;
+  for (int i = 0; i < 4; ++i) {
+    float X = centerX + c * (px[i] - centerX) + s * (py[i] - centerY) + x;
+    float Y = centerY + c * (py[i] - centerY) - s * (px[i] - centerX) + y;
+    minX = std::min(minX, X), maxX = std::max(maxX, X);
+    minY = std::min(minY, Y), maxY = std::max(maxY, Y);
+  }
+  FRect box(minX, minY, maxX - minX, maxY - minY);
+  FRect clip(clipRect.x, clipRect.y, clipRect.width, clipRect.height);
+  *bounds = FRect::Intersection(box, clip);
+  return bounds->width > 0 && bounds->height > 0;
+}
+
+void MemoryImage::BltF(Image* image, float x, float y, const Rect& srcRect, const Rect& clipRect,
+                       const Color& color, int drawMode) {
+  BltRotated(image, x, y, srcRect, clipRect, color, drawMode, 0.0, 0.0f, 0.0f);
+}
+
+namespace {
+
+// Narrows [first, last] so that position p (16.16, growing by dp per column)
+// and its next neighbour stay inside 0 .. size - 1; false when the row is skipped.
+bool NarrowRange(int64_t p, int64_t dp, int64_t size, int64_t& first, int64_t& last) {
+  if (dp > 0) {
+    if ((p >> 16) >= size - 1) return false;
+    int64_t f = (65536 - p) / dp;
+    if (f > 0) first = std::max(first, f);
+    last = std::min(last, (size * 65536 - p - 0x17FFF) / dp);
+  } else if (dp == 0) {
+    if (!(p >= 0 && p < (size - 1) * 65536)) return false;
+  } else {
+    if ((p >> 16) < 0) return false;
+    int64_t f = (size * 65536 - p - 0x27FFF) / dp;
+    if (f >= 0) first = std::max(first, f);
+    last = std::min(last, (0x7FFF - p) / dp);
+  }
+  return true;
+}
+
+}  // namespace
+
+void MemoryImage::BltRotated(Image* image, float x, float y, const Rect& srcRect, const Rect& clipRect,
+                             const Color& color, int drawMode, double angle, float centerX, float centerY) {
+  MemoryImage* src = dynamic_cast<MemoryImage*>(image);
+  if (!src) return;
+  FRect b;
+  if (!RotatedBltBounds(srcRect, x, y, clipRect, angle, centerX, centerY, &b)) return;
+  uint32_t* bits = GetBits();
+  if (!bits) return;
+  const uint32_t* srcBits = nullptr;
+  if (!src->IsPalettized()) {
+    srcBits = src->GetBits();
+    if (!srcBits) return;
+  }
+  const uint32_t* table = src->mColorTable;
+  const uint8_t* indices = src->mColorIndices;
+  const int pitch = src->mWidth;
+  const size_t base = static_cast<size_t>(srcRect.y) * pitch + srcRect.x;
+  auto texel = [&](int64_t u, int64_t v) -> uint32_t {
+    size_t off = base + static_cast<size_t>(v) * pitch + static_cast<size_t>(u);
+    return srcBits ? srcBits[off] : table[indices[off]];
+  };
+
+  float c = static_cast<float>(std::cos(angle));
+  float s = static_cast<float>(std::sin(angle));
+  int64_t du = static_cast<int64_t>(c * 65536.0f);
+  int64_t dv = static_cast<int64_t>(s * 65536.0f);
+  const int64_t W = srcRect.width, H = srcRect.height;
+  const int firstCol = static_cast<int>(b.x);
+  const int64_t lastOffset = static_cast<int64_t>(b.width - 1);
+  const bool white = color.IsWhite();
+  const uint32_t ca = color.alpha & 0xFF;
+  const uint32_t cc[3] = {static_cast<uint32_t>(color.red & 0xFF), static_cast<uint32_t>(color.green & 0xFF),
+                          static_cast<uint32_t>(color.blue & 0xFF)};
+  const uint8_t* sat = SatTable();
+  const int firstRow = static_cast<int>(b.y);
+
+  for (int i = 0; i < b.height; ++i) {
+    int row = firstRow + i;
+    float X = static_cast<float>(firstCol) - centerX - x;
+    float Y = static_cast<float>(row) - centerY - y;
+    int64_t u = static_cast<int64_t>((X * c - Y * s + centerX) * 65536.0f);
+    int64_t v = static_cast<int64_t>((X * s + Y * c + centerY) * 65536.0f);
+    int64_t first = 0, last = lastOffset;
+    if (!NarrowRange(u, du, W, first, last)) continue;
+    if (!NarrowRange(v, dv, H, first, last)) continue;
+    uint32_t* d = bits + static_cast<size_t>(row) * mWidth + firstCol;
+    u += first * du;
+    v += first * dv;
+    for (int64_t k = first; k <= last; ++k, u += du, v += dv) {
+      int64_t iu = u >> 16, iv = v >> 16;
+      uint32_t p00 = texel(iu, iv), p10 = texel(iu + 1, iv), p01 = texel(iu, iv + 1), p11 = texel(iu + 1, iv + 1);
+      uint32_t fu = (static_cast<uint32_t>(u) & 0xFFFE) + 1, fv = (static_cast<uint32_t>(v) & 0xFFFE) + 1;
+      uint32_t w00 = ((((65536 - fu) * (65536 - fv)) >> 16) * A(p00)) >> 16;
+      uint32_t w10 = (((fu * (65536 - fv)) >> 16) * A(p10)) >> 16;
+      uint32_t w01 = ((((65536 - fu) * fv) >> 16) * A(p01)) >> 16;
+      uint32_t w11 = (((fu * fv) >> 16) * A(p11)) >> 16;
+      if (!white && drawMode == DRAWMODE_NORMAL) {
+        w00 = (w00 * ca) >> 8, w10 = (w10 * ca) >> 8, w01 = (w01 * ca) >> 8, w11 = (w11 * ca) >> 8;
+      }
+      uint32_t T = w00 + w10 + w01 + w11;
+      if (T == 0) continue;
+      uint32_t S[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        int sh = 16 - 8 * ch;
+        S[ch] = (((p00 >> sh) & 0xFF) * w00 + ((p10 >> sh) & 0xFF) * w10 + ((p01 >> sh) & 0xFF) * w01 +
+                 ((p11 >> sh) & 0xFF) * w11) >> 8;
+      }
+      uint32_t& dp = d[k];
+      if (drawMode == DRAWMODE_NORMAL) {
+        if (!white)
+          for (int ch = 0; ch < 3; ++ch) S[ch] = (S[ch] * (cc[ch] + 1)) >> 8;
+        if (T >= 251) {
+          dp = Pack(255, std::min<uint32_t>(S[0], 255), std::min<uint32_t>(S[1], 255), std::min<uint32_t>(S[2], 255));
+        } else {
+          uint32_t dA = A(dp);
+          uint32_t kk = ((256 - dA) * (256 - T)) >> 8;
+          uint32_t den = 256 - kk;
+          uint32_t out[3];
+          for (int ch = 0; ch < 3; ++ch) {
+            uint32_t dc = (dp >> (16 - 8 * ch)) & 0xFF;
+            out[ch] = std::min<uint32_t>(((((dc * dA) >> 8) * (256 - T)) + 256 * S[ch]) / den, 255);
+          }
+          dp = Pack(255 - kk, out[0], out[1], out[2]);
+        }
+      } else {
+        uint32_t out[3];
+        for (int ch = 0; ch < 3; ++ch) {
+          uint32_t add = white ? S[ch] : (S[ch] * (cc[ch] * ca / 255)) >> 8;
+          out[ch] = sat[((dp >> (16 - 8 * ch)) & 0xFF) + std::min<uint32_t>(add, 255)];
+        }
+        dp = Pack(A(dp), out[0], out[1], out[2]);
+      }
+    }
+  }
+  BitsChanged();
+}
+
+bool StretchBltClipRects(const Rect& destRect, const Rect& srcRect, const Rect& clipRect, Rect* clippedDest,
+                         FRect* clippedSrc) {
+  Rect c = destRect.Intersection(clipRect);
+  *clippedDest = c;
+  if (destRect.width == 0 || destRect.height == 0) return false;
+  double sx = static_cast<double>(srcRect.width) / destRect.width;
+  double sy = static_cast<double>(srcRect.height) / destRect.height;
+  clippedSrc->x = sx * (c.x - destRect.x) + srcRect.x;
+  clippedSrc->y = sy * (c.y - destRect.y) + srcRect.y;
+  clippedSrc->width = srcRect.width + sx * (c.width - destRect.width);
+  clippedSrc->height = srcRect.height + sy * (c.height - destRect.height);
+  return clippedSrc->width > 0 && clippedSrc->height > 0;
+}
+
+bool StretchBltMirrorClipRects(const Rect& destRect, const Rect& srcRect, const Rect& clipRect, Rect* clippedDest,
+                               FRect* clippedSrc) {
+  if (!StretchBltClipRects(destRect, srcRect, clipRect, clippedDest, clippedSrc)) return false;
+  const Rect& c = *clippedDest;
+  double sx = static_cast<double>(srcRect.width) / destRect.width;
+  clippedSrc->x = sx * (destRect.x + destRect.width - c.x - c.width) + srcRect.x;
+  return true;
+}
+
+void MemoryImage::StretchBlt(Image* image, const Rect& destRect, const Rect& srcRect, const Rect& clipRect,
+                             const Color& color, int, bool fastStretch) {
+  MemoryImage* src = dynamic_cast<MemoryImage*>(image);
+  if (!src) return;
+  Rect d;
+  FRect s;
+  if (!StretchBltClipRects(destRect, srcRect, clipRect, &d, &s)) return;
+  if (d.width <= 0 || d.height <= 0) return;
+  if (fastStretch)
+    StretchBltFast(src, d, s, color);
+  else
+    StretchBltSlow(src, d, s);
+}
+
+void MemoryImage::StretchBltFast(MemoryImage* src, const Rect& destRect, const FRect& srcRect, const Color& color) {
+  if (!color.IsWhite()) return;
+  uint32_t* bits = GetBits();
+  const uint32_t* sb = src->GetBits();
+  if (!bits || !sb || src->mWidth <= 0 || src->mHeight <= 0) return;
+  double stepY = srcRect.height / destRect.height, stepX = srcRect.width / destRect.width;
+  double sy = srcRect.y;
+  for (int i = 0; i < destRect.height; ++i, sy += stepY) {
+    int row = std::clamp(static_cast<int>(sy), 0, src->mHeight - 1);
+    const uint32_t* s = sb + static_cast<size_t>(row) * src->mWidth;
+    uint32_t* d = bits + static_cast<size_t>(destRect.y + i) * mWidth + destRect.x;
+    double sx = srcRect.x;
+    for (int j = 0; j < destRect.width; ++j, sx += stepX) {
+      uint32_t p = s[std::clamp(static_cast<int>(sx), 0, src->mWidth - 1)];
+      if (A(p)) Composite<false>(d[j], R(p), G(p), B(p), A(p));
+    }
+  }
+  BitsChanged();
+}
+
+namespace {
+
+struct Acc {
+  int32_t c[4];  // a, r, g, b
+};
+
+inline void AddPixel(Acc& cell, uint32_t p, int32_t w) {
+  cell.c[0] += static_cast<int32_t>(A(p)) * w;
+  cell.c[1] += static_cast<int32_t>(R(p)) * w;
+  cell.c[2] += static_cast<int32_t>(G(p)) * w;
+  cell.c[3] += static_cast<int32_t>(B(p)) * w;
+}
+
+inline void AddAcc(Acc& cell, const Acc& in, int32_t w) {
+  for (int k = 0; k < 4; ++k) cell.c[k] += in.c[k] * w;
+}
+
+}  // namespace
+
+void MemoryImage::StretchBltSlow(MemoryImage* src, const Rect& destRect, const FRect& srcRect) {
+  const double x = srcRect.x, y = srcRect.y, w = srcRect.width, h = srcRect.height;
+  const int W = destRect.width, H = destRect.height;
+  int x0 = std::max(0, static_cast<int>(std::floor(x)));
+  int y0 = std::max(0, static_cast<int>(std::floor(y)));
+  int cols = static_cast<int>(std::ceil(x - std::floor(x) + w));
+  int rows = static_cast<int>(std::ceil(y - std::floor(y) + h));
+  cols = std::min(cols, src->mWidth - x0);
+  rows = std::min(rows, src->mHeight - y0);
+  if (cols <= 0 || rows <= 0 || W <= 0 || H <= 0) return;
+  const uint32_t* sb = src->GetBits();
+  uint32_t* bits = GetBits();
+  if (!sb || !bits) return;
+
+  const int cells = W + 4;
+  std::vector<Acc> hbuf(static_cast<size_t>(rows) * cells, Acc{{0, 0, 0, 0}});
+  auto cellAt = [cells](std::vector<Acc>& buf, int line, int i) -> Acc* {
+    if (i < 0 || i >= cells) return nullptr;
+    return &buf[static_cast<size_t>(line) * cells + i];
+  };
+
+  // Horizontal pass.
+  for (int r = 0; r < rows; ++r) {
+    const uint32_t* s = sb + static_cast<size_t>(y0 + r) * src->mWidth;
+    if (W <= w) {
+      double q = W / w;
+      for (int i = 0; i < cols; ++i) {
+        uint32_t p = s[x0 + i];
+        double l = q * (x0 - x) + 1 + q * i;
+        int il = static_cast<int>(l), ir = static_cast<int>(l + q);
+        if (il == ir) {
+          if (Acc* c = cellAt(hbuf, r, il)) AddPixel(*c, p, static_cast<int32_t>(q * 257));
+        } else {
+          double v = ir;
+          if (Acc* c = cellAt(hbuf, r, il)) AddPixel(*c, p, static_cast<int32_t>((v - l) * 257));
+          if (Acc* c = cellAt(hbuf, r, il + 1)) AddPixel(*c, p, static_cast<int32_t>((l + q - v) * 257));
+        }
+      }
+    } else {
+      double f = W == 1 ? w / W : (w - 1) / (W - 1);
+      for (int i = 1; i <= W + 2; ++i) {
+        double t = f * (i - 1) + x;
+        int it = static_cast<int>(t);
+        int32_t a = static_cast<int32_t>((1 - (t - std::floor(t))) * 257);
+        int c0 = std::clamp(it, x0, x0 + cols - 1), c1 = std::clamp(it + 1, x0, x0 + cols - 1);
+        Acc* c = cellAt(hbuf, r, i);
+        *c = Acc{{0, 0, 0, 0}};
+        AddPixel(*c, s[c0], a);
+        AddPixel(*c, s[c1], 257 - a);
+      }
+    }
+  }
+
+  // Vertical pass.
+  std::vector<Acc> vbuf(static_cast<size_t>(H + 4) * cells, Acc{{0, 0, 0, 0}});
+  auto addLine = [&](int out, int in, int32_t wgt) {
+    if (out < 0 || out >= H + 4) return;
+    Acc* o = &vbuf[static_cast<size_t>(out) * cells];
+    const Acc* n = &hbuf[static_cast<size_t>(in) * cells];
+    for (int i = 0; i < cells; ++i) AddAcc(o[i], n[i], wgt);
+  };
+  if (H <= h) {
+    double q = H / h;
+    for (int r = 0; r < rows; ++r) {
+      double top = q * (y0 - y) + 1 + q * r;
+      int it = static_cast<int>(std::floor(top)), ib = static_cast<int>(std::floor(top + q));
+      if (it == ib) {
+        addLine(it, r, static_cast<int32_t>(q * 256));
+      } else {
+        double v = ib;
+        addLine(it, r, static_cast<int32_t>((v - top) * 256));
+        addLine(it + 1, r, static_cast<int32_t>((top + q - v) * 256));
+      }
+    }
+  } else {
+    double f = H == 1 ? h / H : (h - 1) / (H - 1);
+    for (int i = 1; i <= H; ++i) {
+      double pos = f * (i - 1) + y;
+      int o = static_cast<int>(pos);
+      int32_t a = static_cast<int32_t>((1 - (pos - std::floor(pos))) * 256);
+      int l0 = std::clamp(o - y0, 0, rows - 1), l1 = std::clamp(o + 1 - y0, 0, rows - 1);
+      addLine(i, l0, a);
+      addLine(i, l1, 256 - a);
+    }
+  }
+
+  // Blend into the destination.
+  for (int j = 0; j < H; ++j) {
+    const Acc* line = &vbuf[static_cast<size_t>(j + 1) * cells];
+    uint32_t* d = bits + static_cast<size_t>(destRect.y + j) * mWidth + destRect.x;
+    for (int i = 0; i < W; ++i) {
+      const Acc& c = line[i + 1];
+      auto ch = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v >> 16, 0, 255)); };
+      uint32_t a = ch(c.c[0]);
+      if (!a) continue;
+      uint32_t dp = d[i], dA = A(dp);
+      uint32_t r = ((R(dp) * (256 - a)) >> 8) + ((ch(c.c[1]) * a) >> 8);
+      uint32_t g = ((G(dp) * (256 - a)) >> 8) + ((ch(c.c[2]) * a) >> 8);
+      uint32_t b = ((B(dp) * (256 - a)) >> 8) + ((ch(c.c[3]) * a) >> 8);
+      d[i] = Pack(dA + (255 - dA) * a / 255, std::min<uint32_t>(r, 255), std::min<uint32_t>(g, 255),
+                  std::min<uint32_t>(b, 255));
+    }
+  }
+  BitsChanged();
+}
+
+void MemoryImage::BltMatrixHelper(const Rect& srcRect, Image* image, float x, float y, const Matrix3& matrix,
+                                  const Rect& clipRect, const Color& color, void* destBits, int destPitch,
+                                  int pixelFormat, bool blend) {
+  MemoryImage* src = dynamic_cast<MemoryImage*>(image);
+  if (!src || src->mWidth <= 0 || src->mHeight <= 0) return;
+  float w = static_cast<float>(srcRect.width), h = static_cast<float>(srcRect.height);
+  float sx = static_cast<float>(srcRect.x), sy = static_cast<float>(srcRect.y);
+  float TW = static_cast<float>(src->mWidth), TH = static_cast<float>(src->mHeight);
+  TriVertex v[4];
+  const float px[4] = {-w / 2, w / 2, -w / 2, w / 2};
+  const float py[4] = {-h / 2, -h / 2, h / 2, h / 2};
+  const float pu[4] = {sx / TW, (sx + w) / TW, sx / TW, (sx + w) / TW};
+  const float pv[4] = {sy / TH, sy / TH, (sy + h) / TH, (sy + h) / TH};
+  for (int i = 0; i < 4; ++i) {
+    float ox, oy, oz;
+    matrix.TransformVector3(px[i], py[i], 1.0f, ox, oy, oz);
+    v[i].x = ox + x;
+    v[i].y = oy + y;
+    v[i].u = pu[i];
+    v[i].v = pv[i];
+    v[i].color = 0xFFFFFFFF;
+  }
+  SwRasterizePolygon(color, clipRect, v, 4, src, destBits, destPitch, pixelFormat, blend, false);
+}
+
+void MemoryImage::BltMatrix(Image* image, float x, float y, const Matrix3& matrix, const Rect& clipRect,
+                            const Color& color, int, const Rect& srcRect, bool blend) {
+  MemoryImage* src = dynamic_cast<MemoryImage*>(image);
+  if (!src) return;
+  uint32_t* bits = GetBits();
+  if (!bits) return;
+  BltMatrixHelper(srcRect, image, x, y, matrix, clipRect, color, bits, mWidth * 4, GetRasterizerFormat(), blend);
+  BitsChanged();
+}
+
+void MemoryImage::BltTrianglesTexHelper(Image* texture, const TriVertex (*vertices)[3], int numTriangles,
+                                        const Rect& clipRect, const Color& color, void* destBits, int destPitch,
+                                        int pixelFormat, float tx, float ty, bool blend) {
+  MemoryImage* tex = dynamic_cast<MemoryImage*>(texture);
+  for (int i = 0; i < numTriangles; ++i) {
+    TriVertex v[3];
+    bool vertexColor = false;
+    for (int k = 0; k < 3; ++k) {
+      v[k] = vertices[i][k];
+      v[k].x += tx;
+      v[k].y += ty;
+      if (v[k].color != 0) vertexColor = true;
+    }
+    SwRasterizePolygon(color, clipRect, v, 3, tex, destBits, destPitch, pixelFormat, blend, vertexColor);
+  }
+}
+
+void MemoryImage::BltTrianglesTex(Image* texture, const TriVertex (*vertices)[3], int numTriangles,
+                                  const Rect& clipRect, const Color& color, int, float tx, float ty, bool blend) {
+  uint32_t* bits = GetBits();
+  if (!bits) return;
+  BltTrianglesTexHelper(texture, vertices, numTriangles, clipRect, color, bits, mWidth * 4, GetRasterizerFormat(),
+                        tx, ty, blend);
+  BitsChanged();
+}
+
+}  // namespace Kite

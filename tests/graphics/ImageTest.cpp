@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "TestImages.h"
+#include "graphics/Image.h"
+
+using namespace Kite;
+using KiteTest::RecordingImage;
+
+TEST(ImageTest, DrawRectIsFourFills) {
+  RecordingImage img(100, 100);
+  img.DrawRect(Rect(10, 20, 5, 3), Color(1, 2, 3), 1);
+  std::vector<std::string> want = {"FillRect (10,20,6,1) [1,2,3,255] 1", "FillRect (10,23,6,1) [1,2,3,255] 1",
+                                   "FillRect (10,21,1,2) [1,2,3,255] 1", "FillRect (15,21,1,2) [1,2,3,255] 1"};
+  EXPECT_EQ(img.calls, want);
+
+  img.calls.clear();
+  img.DrawRect(Rect(0, 0, 4, 0), Color(), 0);
+  ASSERT_EQ(img.calls.size(), 4u);
+  EXPECT_EQ(img.calls[1], "FillRect (0,0,5,1) [0,0,0,255] 0");
+  EXPECT_EQ(img.calls[2], "FillRect (0,1,1,-1) [0,0,0,255] 0");
+}
+
+TEST(ImageTest, FillScanLinesFillsEachSpan) {
+  RecordingImage img(100, 100);
+  Span spans[] = {{3, 1, 4}, {4, 2, 0}};
+  img.FillScanLines(spans, 2, Color(9, 9, 9, 9), 0);
+  std::vector<std::string> want = {"FillRect (1,3,4,1) [9,9,9,9] 0", "FillRect (2,4,0,1) [9,9,9,9] 0"};
+  EXPECT_EQ(img.calls, want);
+}
+
+TEST(ImageTest, BaseDrawsNothingAndPolyFillFails) {
+  Image img;
+  EXPECT_FALSE(img.PolyFill(nullptr, 3, nullptr, Color(), 0, 0, 0));
+  EXPECT_EQ(img.GetWidth(), 0);
+  EXPECT_EQ(img.mNumRows, 1);
+  EXPECT_EQ(img.mAnimInfo, nullptr);
+}
+
+TEST(ImageTest, CelRects) {
+  RecordingImage img(90, 40);
+  img.mNumCols = 3;
+  img.mNumRows = 2;
+  EXPECT_EQ(img.GetCelRect(5), Rect(60, 20, 30, 20));
+  EXPECT_EQ(img.GetCelRect(1, 1), Rect(30, 20, 30, 20));
+  EXPECT_EQ(img.GetCelWidth(), 30);
+  EXPECT_EQ(img.GetCelHeight(), 20);
+}
+
+TEST(ImageTest, CopyAttributesCopiesCelsAndAnimation) {
+  RecordingImage a(10, 10), b(10, 10);
+  a.mNumCols = 4;
+  a.mNumRows = 2;
+  a.mAnimInfo = new AnimInfo();
+  a.mAnimInfo->mFrameMap = {1, 2};
+  b.mAnimInfo = new AnimInfo();
+  Image::CopyAttributes(&a, &b);
+  EXPECT_EQ(b.mNumCols, 4);
+  EXPECT_EQ(b.mNumRows, 2);
+  ASSERT_NE(b.mAnimInfo, nullptr);
+  EXPECT_NE(b.mAnimInfo, a.mAnimInfo);
+  EXPECT_EQ(b.mAnimInfo->mFrameMap, a.mAnimInfo->mFrameMap);
+  RecordingImage c(1, 1);
+  Image::CopyAttributes(&c, &b);
+  EXPECT_EQ(b.mAnimInfo, nullptr);
+}
+
+TEST(AnimInfoTest, Compute) {
+  struct Case {
+    const char* name;
+    int type, delay;
+    std::vector<int> perFrame, map;
+    int n, begin, end;
+    int wantCount, wantTotal;
+    std::vector<int> wantPerFrame, wantMap;
+  } cases[] = {
+      {"pingpong single", AnimType_PingPong, 7, {}, {}, 1, 0, 0, 1, 7, {}, {}},
+      {"pingpong 4", AnimType_PingPong, 10, {}, {}, 4, 0, 0, 6, 60, {}, {0, 1, 2, 3, 2, 1}},
+      {"pingpong 2", AnimType_PingPong, 10, {}, {}, 2, 0, 0, 2, 20, {}, {0, 1}},
+      {"begin and end", AnimType_Loop, 50, {}, {}, 3, 100, 200, 3, 350, {100, 50, 200}, {}},
+      {"partial delays", AnimType_Loop, 30, {5, 0, 7}, {}, 4, 0, 0, 4, 5 + 30 + 7 + 30, {5, 30, 7, 30}, {}},
+      {"map overrides count", AnimType_Loop, 10, {}, {3, 3, 1}, 8, 0, 0, 3, 30, {}, {3, 3, 1}},
+      {"zero cels and delay", AnimType_Once, 0, {}, {}, 0, 0, 0, 1, 1, {}, {}},
+  };
+  for (const auto& c : cases) {
+    AnimInfo a;
+    a.mAnimType = c.type;
+    a.mFrameDelay = c.delay;
+    a.mPerFrameDelay = c.perFrame;
+    a.mFrameMap = c.map;
+    a.Compute(c.n, c.begin, c.end);
+    EXPECT_EQ(a.mFrameCount, c.wantCount) << c.name;
+    EXPECT_EQ(a.mTotalAnimTime, c.wantTotal) << c.name;
+    EXPECT_EQ(a.mPerFrameDelay, c.wantPerFrame) << c.name;
+    EXPECT_EQ(a.mFrameMap, c.wantMap) << c.name;
+  }
+  AnimInfo s;
+  s.SetPerFrameDelay(3, 9);
+  EXPECT_EQ(s.mPerFrameDelay, (std::vector<int>{0, 0, 0, 9}));
+}

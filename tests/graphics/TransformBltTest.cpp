@@ -1,0 +1,170 @@
+// Rotated, stretched, matrix and triangle blits of MemoryImage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "TestImages.h"
+#include "graphics/MemoryImage.h"
+#include "swtri/SwRasterizer.h"
+
+using namespace Kite;
+using KiteTest::MakeImage;
+using KiteTest::Px;
+
+TEST(RotatedBltTest, IntegralPositionDrawsInnerColumns) {
+  const int W = 5, H = 4;
+  auto src = MakeImage(W, H, 0xFFFF0000);
+  auto dst = MakeImage(10, 10, 0xFF000000);
+  dst->BltF(src.get(), 2, 3, Rect(0, 0, W, H), Rect(0, 0, 10, 10), Color::White, 0);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      // Columns 1..W-2 and rows 0..H-2 of the source, each with the weight
+      // (65534 * 255) >> 16 = 254 on its own texel: (255 * 254) >> 8 = 253.
+      bool drawn = x >= 2 + 1 && x <= 2 + W - 2 && y >= 3 && y <= 3 + H - 2;
+      EXPECT_EQ(Px(*dst, x, y), drawn ? 0xFFFD0000u : 0xFF000000u) << x << "," << y;
+    }
+}
+
+TEST(RotatedBltTest, BoundsAndClipping) {
+  FRect b;
+  ASSERT_TRUE(RotatedBltBounds(Rect(0, 0, 10, 4), 0, 0, Rect(-100, -100, 200, 200), M_PI / 2, 0, 0, &b));
+  EXPECT_NEAR(b.x, 0, 1e-4);
+  EXPECT_NEAR(b.y, -10, 1e-4);
+  EXPECT_NEAR(b.width, 4, 1e-4);
+  EXPECT_NEAR(b.height, 10, 1e-4);
+  EXPECT_FALSE(RotatedBltBounds(Rect(0, 0, 10, 4), 0, 0, Rect(50, 50, 10, 10), 0.3, 0, 0, &b));
+
+  auto src = MakeImage(4, 4, 0xFFFFFFFF);
+  auto dst = MakeImage(8, 8, 0xFF000000);
+  int before = dst->mBitsChangedCount;
+  dst->BltRotated(src.get(), 0, 0, Rect(0, 0, 4, 4), Rect(6, 6, 2, 2), Color::White, 0, 0.5, 2, 2);
+  EXPECT_EQ(dst->mBitsChangedCount, before);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(dst->GetBits()[i], 0xFF000000u);
+}
+
+TEST(RotatedBltTest, HalfTurnStaysInsideTheSourceAndDestination) {
+  auto src = MakeImage(6, 6, 0xFF00FF00);
+  auto dst = MakeImage(12, 12, 0x00000000);
+  for (double a : {0.0, 0.3, 1.0, M_PI / 2, M_PI, 4.0, -0.7}) {
+    dst->BltRotated(src.get(), 3, 3, Rect(0, 0, 6, 6), Rect(0, 0, 12, 12), Color::White, 0, a, 3, 3);
+    dst->BltRotated(src.get(), 3, 3, Rect(0, 0, 6, 6), Rect(0, 0, 12, 12), Color(255, 0, 0, 128), 1, a, 3, 3);
+  }
+  // The centre of the rotation is covered in every direction.
+  EXPECT_EQ(Px(*dst, 6, 6) >> 24, 255u);
+  EXPECT_EQ(Px(*dst, 0, 0), 0u);
+}
+
+TEST(RotatedBltTest, AdditiveKeepsDestinationAlpha) {
+  auto src = MakeImage(4, 4, 0xFF404040);
+  auto dst = MakeImage(6, 6, 0x80101010);
+  dst->BltF(src.get(), 0, 0, Rect(0, 0, 4, 4), Rect(0, 0, 6, 6), Color::White, 1);
+  // S = (0x40 * 254) >> 8 = 63, added through the saturation table.
+  EXPECT_EQ(Px(*dst, 1, 0), 0x804F4F4Fu);
+  EXPECT_EQ(Px(*dst, 0, 0), 0x80101010u);
+}
+
+TEST(StretchBltTest, ClipRects) {
+  Rect d;
+  FRect s;
+  ASSERT_TRUE(StretchBltClipRects(Rect(0, 0, 20, 10), Rect(0, 0, 10, 5), Rect(5, 0, 100, 100), &d, &s));
+  EXPECT_EQ(d, Rect(5, 0, 15, 10));
+  EXPECT_DOUBLE_EQ(s.x, 2.5);
+  EXPECT_DOUBLE_EQ(s.width, 7.5);
+  ASSERT_TRUE(StretchBltMirrorClipRects(Rect(0, 0, 20, 10), Rect(0, 0, 10, 5), Rect(5, 0, 100, 100), &d, &s));
+  EXPECT_DOUBLE_EQ(s.x, 0);
+  EXPECT_DOUBLE_EQ(s.width, 7.5);
+  EXPECT_FALSE(StretchBltClipRects(Rect(0, 0, 20, 10), Rect(0, 0, 10, 5), Rect(30, 0, 10, 10), &d, &s));
+}
+
+TEST(StretchBltTest, AreaAveraging) {
+  // Same size: an opaque 255 arrives as (255 * 255) >> 8 = 254.
+  auto white = MakeImage(2, 2, 0xFFFFFFFF);
+  auto dst = MakeImage(4, 4, 0xFF000000);
+  dst->StretchBlt(white.get(), Rect(1, 1, 2, 2), Rect(0, 0, 2, 2), Rect(0, 0, 4, 4), Color(1, 2, 3), 0, false);
+  EXPECT_EQ(Px(*dst, 1, 1), 0xFFFEFEFEu);
+  EXPECT_EQ(Px(*dst, 2, 2), 0xFFFEFEFEu);
+  EXPECT_EQ(Px(*dst, 0, 0), 0xFF000000u);
+  EXPECT_EQ(Px(*dst, 3, 3), 0xFF000000u);
+
+  // Enlarged 1 x 1 to 3 x 2.
+  auto one = MakeImage(1, 1, 0xFFFFFFFF);
+  auto big = MakeImage(3, 2, 0xFF000000);
+  big->StretchBlt(one.get(), Rect(0, 0, 3, 2), Rect(0, 0, 1, 1), Rect(0, 0, 3, 2), Color::White, 0, false);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(big->GetBits()[i], 0xFFFEFEFEu) << i;
+
+  // Shrunk 2 x 1 (white, black) to 1 x 1: half of each.
+  std::vector<uint32_t> px = {0xFFFFFFFF, 0xFF000000};
+  MemoryImage two;
+  two.SetBits(px.data(), 2, 1, true);
+  auto small = MakeImage(1, 1, 0xFF000000);
+  small->StretchBlt(&two, Rect(0, 0, 1, 1), Rect(0, 0, 2, 1), Rect(0, 0, 1, 1), Color::White, 0, false);
+  EXPECT_EQ(Px(*small, 0, 0), 0xFF7E7E7Eu);
+
+  // Destination wholly outside the clip: nothing.
+  auto out = MakeImage(4, 4, 0xFF000000);
+  int before = out->mBitsChangedCount;
+  out->StretchBlt(white.get(), Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), Rect(2, 2, 2, 2), Color::White, 0, false);
+  EXPECT_EQ(out->mBitsChangedCount, before);
+}
+
+TEST(StretchBltTest, NearestPixel) {
+  std::vector<uint32_t> px = {0xFFFF0000, 0x00FFFFFF};
+  MemoryImage src;
+  src.SetBits(px.data(), 2, 1, true);
+  auto dst = MakeImage(4, 2, 0xFF000000);
+  dst->StretchBlt(&src, Rect(0, 0, 4, 2), Rect(0, 0, 2, 1), Rect(0, 0, 4, 2), Color::White, 0, true);
+  EXPECT_EQ(Px(*dst, 0, 0), 0xFFFE0000u);
+  EXPECT_EQ(Px(*dst, 1, 1), 0xFFFE0000u);
+  EXPECT_EQ(Px(*dst, 2, 0), 0xFF000000u);  // alpha 0 skipped
+  EXPECT_EQ(Px(*dst, 3, 1), 0xFF000000u);
+
+  auto tinted = MakeImage(4, 2, 0xFF000000);
+  int before = tinted->mBitsChangedCount;
+  tinted->StretchBlt(&src, Rect(0, 0, 4, 2), Rect(0, 0, 2, 1), Rect(0, 0, 4, 2), Color(1, 1, 1), 0, true);
+  EXPECT_EQ(Px(*tinted, 0, 0), 0xFF000000u);
+  EXPECT_EQ(tinted->mBitsChangedCount, before);
+}
+
+class RasterizerBltTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { SwRasterizerInit(); }
+};
+
+TEST_F(RasterizerBltTest, MatrixBltCoversTheTransformedRectangle) {
+  auto src = MakeImage(4, 4, 0xFF00FF00);
+  auto dst = MakeImage(16, 16, 0xFF000000);
+  Matrix3 m;
+  m.Scale(2, 2);
+  dst->BltMatrix(src.get(), 8, 8, m, Rect(0, 0, 16, 16), Color::White, 0, Rect(0, 0, 4, 4), false);
+  // The 8 x 8 square centred on (8, 8) is drawn; far corners are not.
+  EXPECT_EQ(Px(*dst, 8, 8), 0xFF00FF00u);
+  EXPECT_EQ(Px(*dst, 5, 10), 0xFF00FF00u);
+  EXPECT_EQ(Px(*dst, 0, 0), 0xFF000000u);
+  EXPECT_EQ(Px(*dst, 15, 15), 0xFF000000u);
+
+  // The clip rectangle limits the drawing.
+  auto clipped = MakeImage(16, 16, 0xFF000000);
+  clipped->BltMatrix(src.get(), 8, 8, m, Rect(0, 0, 8, 16), Color::White, 0, Rect(0, 0, 4, 4), false);
+  EXPECT_EQ(Px(*clipped, 6, 8), 0xFF00FF00u);
+  EXPECT_EQ(Px(*clipped, 9, 8), 0xFF000000u);
+}
+
+TEST_F(RasterizerBltTest, TrianglesAreTranslated) {
+  auto tex = MakeImage(2, 2, 0xFFFF0000);
+  auto dst = MakeImage(16, 16, 0xFF000000);
+  TriVertex tri[2][3] = {{{0, 0, 0, 0, 0}, {8, 0, 1, 0, 0}, {0, 8, 0, 1, 0}},
+                         {{8, 0, 1, 0, 0}, {8, 8, 1, 1, 0}, {0, 8, 0, 1, 0}}};
+  dst->BltTrianglesTex(tex.get(), tri, 2, Rect(0, 0, 16, 16), Color::White, 0, 4, 4, false);
+  EXPECT_EQ(Px(*dst, 8, 8), 0xFFFF0000u);
+  EXPECT_EQ(Px(*dst, 2, 2), 0xFF000000u);
+  EXPECT_EQ(Px(*dst, 14, 14), 0xFF000000u);
+}
+
+TEST(RasterizerFormatTest, ForcedOpaqueDestinationIsXrgb) {
+  MemoryImage img;
+  EXPECT_EQ(img.GetRasterizerFormat(), 0x8888);
+  img.SetTransAlpha(false, false);
+  EXPECT_EQ(img.GetRasterizerFormat(), 0x888);
+  img.SetTransAlpha(true, false);
+  EXPECT_EQ(img.GetRasterizerFormat(), 0x8888);
+}
