@@ -1,0 +1,272 @@
+// Pixel values of the fill routines: packing, blending, modulation and
+// texel sampling in each destination format, as tables of cases.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "SwTestSupport.h"
+#include "swtri/SwPixel.h"
+#include "swtri/SwVariants.h"
+
+namespace Kite::SwTest {
+namespace {
+
+constexpr SwConstantColor kWhite{255, 255, 255, 255};
+constexpr SwConstantColor Const(int a, int r = 255, int g = 255, int b = 255) { return {a, r, g, b}; }
+
+// Paints a 4 x 4 destination of pixels `dest` with routine f, every vertex
+// sampling texel coordinates (u, v) of the texture with the vertex colour
+// vcolor, so every pixel gets the same value; returns it.
+template <class P>
+P Paint(SwTriangleFunc f, P dest, const std::vector<uint32_t>& texels, int texWidth, double u, double v,
+        uint32_t vcolor, SwConstantColor cc) {
+  Canvas<P> c(4, 4, dest);
+  const SwTextureInfo tex{texels.data(), texWidth, static_cast<int32_t>(texels.size())};
+  const SwTriangleSpanVertex tl = SpanVertex(0, 0, u, v, vcolor), tr = SpanVertex(4, 0, u, v, vcolor);
+  const SwTriangleSpanVertex bl = SpanVertex(0, 4, u, v, vcolor), br = SpanVertex(4, 4, u, v, vcolor);
+  const SwTriangleSpanVertex t1[3] = {tl, tr, bl}, t2[3] = {tr, br, bl};
+  f(t1, c.Bits(), c.pitch, &tex, &cc);
+  f(t2, c.Bits(), c.pitch, &tex, &cc);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(c.At(x, y), c.At(0, 0)) << "pixel (" << x << ", " << y << ")";
+  return c.At(0, 0);
+}
+
+// One texel under the centre of a 1 x 1 texture (both fetches), or the
+// point halfway between an opaque white texel and a transparent one.
+enum class Sample { Centre, HalfTransparent, Outside };
+
+template <class P>
+P PaintSample(SwTriangleFunc f, P dest, uint32_t texel, Sample s, uint32_t vcolor, SwConstantColor cc) {
+  switch (s) {
+    case Sample::Centre: return Paint<P>(f, dest, {texel}, 1, 0.5, 0.5, vcolor, cc);
+    case Sample::HalfTransparent: return Paint<P>(f, dest, {0xFFFFFFFF, 0x00FFFFFF}, 2, 1.0, 0.5, vcolor, cc);
+    case Sample::Outside: return Paint<P>(f, dest, {texel}, 1, 3.5, 0.5, vcolor, cc);
+  }
+  return dest;
+}
+
+template <class P>
+struct PixelCase {
+  const char* what;
+  const SwTriangleFunc* routine;
+  uint32_t texel;
+  P dest;
+  P expected;
+  SwConstantColor cc = kWhite;
+  uint32_t vcolor = 0xFFFFFFFF;
+  Sample sample = Sample::Centre;
+};
+
+using Case32 = PixelCase<uint32_t>;
+using Case16 = PixelCase<uint16_t>;
+
+template <class P>
+void RunCases(const std::vector<PixelCase<P>>& cases) {
+  SwRasterizerInit();
+  for (const PixelCase<P>& c : cases) {
+    const P got = PaintSample<P>(*c.routine, c.dest, c.texel, c.sample, c.vcolor, c.cc);
+    EXPECT_EQ(got, c.expected) << c.what << std::hex << ": got 0x" << uint32_t{got} << ", expected 0x"
+                               << uint32_t{c.expected};
+  }
+}
+
+TEST(Pixels32, TexturedWithoutBlending) {
+  RunCases<uint32_t>({
+      {"texel alpha ignored", &SwArgb8888Tex, 0x00123456, 0x11111111, 0xFF123456},
+      {"texel outside gives opaque black", &SwArgb8888Tex, 0xFFFFFFFF, 0x11111111, 0xFF000000, kWhite, 0xFFFFFFFF,
+       Sample::Outside},
+      {"filtered opaque white", &SwArgb8888TexBilinear, 0xFFFFFFFF, 0, 0xFFFDFDFD},
+      {"constant alpha 255 modulates", &SwArgb8888TexColor, 0xFFFFFFFF, 0x11111111, 0xFF7F3FFE,
+       Const(255, 128, 64, 255)},
+      {"constant alpha 240 blends", &SwArgb8888TexColor, 0xFFFFFFFF, 0xFF000000, 0xFFEDEDED, Const(240)},
+      {"constant alpha 241 is opaque", &SwArgb8888TexColor, 0xFFFFFFFF, 0xFF000000, 0xFFFEFEFE, Const(241)},
+      {"composite over transparent", &SwArgb8888TexColor, 0xFFFFFFFF, 0, 0x7EFDFDFD, Const(128)},
+      {"composite, sa 0 over opaque", &SwArgb8888TexColor, 0xFFFFFFFF, 0xFF000000, 0xFE000000, Const(0)},
+      {"xrgb mix ignores the destination alpha", &SwXrgb8888TexColor, 0xFFFFFFFF, 0x00000000, 0xFF7E7E7E,
+       Const(128)},
+      {"vertex colour modulates", &SwArgb8888TexVColor, 0xFFFFFFFF, 0, 0xFF7F7F7F, kWhite, 0xFF808080},
+      {"constant and vertex alpha multiply once", &SwArgb8888TexVColorColor, 0xFFFFFFFF, 0xFF000000, 0xFF616161,
+       Const(128), 0xC8FFFFFF},
+      {"bilinear with colour: premultiplied by ka", &SwArgb8888TexColorBilinear, 0xFFFFFFFF, 0, 0xFFFBFBFB},
+      {"xrgb bilinear with colour blends", &SwXrgb8888TexColorBilinear, 0xFFFFFFFF, 0xFF000000, 0xFF7E7E7E,
+       Const(128)},
+  });
+}
+
+TEST(Pixels32, TexturedBlended) {
+  RunCases<uint32_t>({
+      {"alpha 8 is skipped", &SwArgb8888TexBlend, 0x08FFFFFF, 0xFF000000, 0xFF000000},
+      {"alpha 9 blends", &SwArgb8888TexBlend, 0x09FFFFFF, 0xFF000000, 0xFF080808},
+      {"alpha 128 over black", &SwArgb8888TexBlend, 0x80FFFFFF, 0xFF000000, 0xFF7F7F7F},
+      {"alpha 239 over black", &SwArgb8888TexBlend, 0xEFFFFFFF, 0xFF000000, 0xFFEEEEEE},
+      {"alpha 240 is opaque", &SwArgb8888TexBlend, 0xF0FFFFFF, 0xFF000000, 0xFFFFFFFF},
+      {"over transparent", &SwArgb8888TexBlend, 0x80FFFFFF, 0x00000000, 0x7FFEFEFE},
+      {"over opaque white", &SwArgb8888TexBlend, 0x80FFFFFF, 0xFFFFFFFF, 0xFFFEFEFE},
+      {"over half-transparent black", &SwArgb8888TexBlend, 0x80FFFFFF, 0x80000000, 0xBFA9A9A9},
+      {"alpha 9 over transparent", &SwArgb8888TexBlend, 0x09FFFFFF, 0x00000000, 0x08E3E3E3},
+      {"outside leaves the pixel", &SwArgb8888TexBlend, 0xFFFFFFFF, 0x12345678, 0x12345678, kWhite, 0xFFFFFFFF,
+       Sample::Outside},
+      {"xrgb over black", &SwXrgb8888TexBlend, 0x80FFFFFF, 0xFF000000, 0xFF7F7F7F},
+      {"xrgb over alpha 0 white", &SwXrgb8888TexBlend, 0x80FFFFFF, 0x00FFFFFF, 0xFFFDFDFD},
+      {"xrgb red over blue", &SwXrgb8888TexBlend, 0x80FF0000, 0xFF0000FF, 0xFF7F007E},
+      {"white constant is not the identity", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0, 0xFFFEFEFE},
+      {"constant alpha 128 over black", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0xFF000000, 0xFF7E7E7E, Const(128)},
+      {"constant alpha 128 over transparent", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0, 0x7EFDFDFD, Const(128)},
+      {"xrgb constant alpha 128", &SwXrgb8888TexBlendColor, 0xFFFFFFFF, 0xFF000000, 0xFF7E7E7E, Const(128)},
+      {"constant alpha 0, black", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0xFF000000, 0xFE000000, Const(0)},
+      {"constant alpha 0, white", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0xFFFFFFFF, 0xFEFEFEFE, Const(0)},
+      {"constant alpha 0, half grey", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0x80808080, 0x7F808080, Const(0)},
+      {"constant alpha 0 over nothing", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0x00000000, 0x00000000, Const(0)},
+      {"xrgb constant alpha 0, black", &SwXrgb8888TexBlendColor, 0xFFFFFFFF, 0xFF000000, 0xFF000000, Const(0)},
+      {"xrgb constant alpha 0, white", &SwXrgb8888TexBlendColor, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFEFEFE, Const(0)},
+      {"bilinear opaque white", &SwArgb8888TexBlendBilinear, 0xFFFFFFFF, 0, 0xFFFDFDFD},
+      {"xrgb bilinear opaque white", &SwXrgb8888TexBlendBilinear, 0xFFFFFFFF, 0, 0xFFFDFDFD},
+      {"bilinear half transparent over black", &SwArgb8888TexBlendBilinear, 0, 0xFF000000, 0xFF7E7E7E, kWhite,
+       0xFFFFFFFF, Sample::HalfTransparent},
+      {"xrgb bilinear half transparent", &SwXrgb8888TexBlendBilinear, 0, 0xFF000000, 0xFF7E7E7E, kWhite,
+       0xFFFFFFFF, Sample::HalfTransparent},
+      {"bilinear half transparent over nothing", &SwArgb8888TexBlendBilinear, 0, 0, 0x7EFDFDFD, kWhite,
+       0xFFFFFFFF, Sample::HalfTransparent},
+      {"bilinear white constant", &SwArgb8888TexBlendColorBilinear, 0xFFFFFFFF, 0, 0xFFFBFBFB},
+      {"both colours over black", &SwArgb8888TexBlendVColorColor, 0xFFFFFFFF, 0xFF000000, 0xFF616161, Const(128),
+       0xC8FFFFFF},
+      {"both colours over nothing", &SwArgb8888TexBlendVColorColor, 0xFFFFFFFF, 0, 0x62FAFAFA, Const(128),
+       0xC8FFFFFF},
+      {"xrgb both colours", &SwXrgb8888TexBlendVColorColor, 0xFFFFFFFF, 0xFF000000, 0xFF616161, Const(128),
+       0xC8FFFFFF},
+  });
+}
+
+TEST(Pixels32, Gouraud) {
+  RunCases<uint32_t>({
+      {"opaque colour", &SwArgb8888GouraudVColor, 0, 0, 0xFF123456, kWhite, 0xFF123456},
+      {"alpha 241 is opaque", &SwArgb8888GouraudVColor, 0, 0, 0xFF123456, kWhite, 0xF1123456},
+      {"alpha 240 blends", &SwArgb8888GouraudVColor, 0, 0xFF000000, 0xFFEFEFEF, kWhite, 0xF0FFFFFF},
+      {"alpha 8 writes nothing", &SwArgb8888GouraudVColor, 0, 0x12345678, 0x12345678, kWhite, 0x08FFFFFF},
+      {"alpha 9 blends", &SwArgb8888GouraudVColor, 0, 0xFF000000, 0xFF080808, kWhite, 0x09FFFFFF},
+      {"white 128 over black", &SwArgb8888GouraudVColor, 0, 0xFF000000, 0xFF7F7F7F, kWhite, 0x80FFFFFF},
+      {"white 128 over nothing", &SwArgb8888GouraudVColor, 0, 0, 0x7FFEFEFE, kWhite, 0x80FFFFFF},
+      {"red 128 over blue", &SwArgb8888GouraudVColor, 0, 0xFF0000FF, 0xFF7F007F, kWhite, 0x80FF0000},
+      {"xrgb white 128 over black", &SwXrgb8888GouraudVColor, 0, 0xFF000000, 0xFF7F7F7F, kWhite, 0x80FFFFFF},
+      {"xrgb ignores the destination alpha", &SwXrgb8888GouraudVColor, 0, 0, 0xFF7F7F7F, kWhite, 0x80FFFFFF},
+      {"constant alpha 128 halves the vertex alpha", &SwArgb8888GouraudVColorColor, 0, 0xFF000000, 0xFF7E7E7E,
+       Const(128), 0xFFFFFFFF},
+      {"xrgb constant colour modulates", &SwXrgb8888GouraudVColorColor, 0, 0, 0xFF7F3FFE, Const(255, 128, 64, 255),
+       0xFFFFFFFF},
+  });
+}
+
+TEST(Pixels16, PackingWithoutBlending) {
+  RunCases<uint16_t>({
+      {"565 white", &SwRgb565Tex, 0x00FFFFFF, 0, 0xFFFF},
+      {"555 white", &SwRgb555Tex, 0x00FFFFFF, 0, 0x7FFF},
+      {"565 grey", &SwRgb565Tex, 0x00808080, 0, 0x8410},
+      {"555 grey", &SwRgb555Tex, 0x00808080, 0, 0x4210},
+      {"565 truncates", &SwRgb565Tex, 0x00F7FBF7, 0, 0xF7DE},
+      {"texel alpha ignored", &SwRgb565Tex, 0xFFFFFFFF, 0, 0xFFFF},
+      {"outside gives black", &SwRgb565Tex, 0xFFFFFFFF, 0x1234, 0x0000, kWhite, 0xFFFFFFFF, Sample::Outside},
+      {"565 filtered white", &SwRgb565TexBilinear, 0xFFFFFFFF, 0, 0xFFFF},
+      {"555 filtered half transparent", &SwRgb555TexBilinear, 0, 0x7FFF, 0x3DEF, kWhite, 0xFFFFFFFF,
+       Sample::HalfTransparent},
+      {"constant alpha 255 stores", &SwRgb565TexColor, 0xFFFFFFFF, 0, 0xFFFF},
+      {"constant alpha 241 stores", &SwRgb565TexColor, 0xFFFFFFFF, 0, 0xFFFF, Const(241)},
+      {"constant alpha 240 blends", &SwRgb565TexColor, 0xFFFFFFFF, 0, 0xEF7D, Const(240)},
+      {"constant alpha 128 white on white", &SwRgb565TexColor, 0xFFFFFFFF, 0xFFFF, 0xF7DE, Const(128)},
+      {"constant alpha 0, 565", &SwRgb565TexColor, 0xFFFFFFFF, 0xFFFF, 0xF7BE, Const(0)},
+      {"constant alpha 0, 555", &SwRgb555TexColor, 0xFFFFFFFF, 0x7FFF, 0x7BDE, Const(0)},
+      {"constant alpha 0, black stays", &SwRgb565TexColor, 0xFFFFFFFF, 0, 0, Const(0)},
+      {"555 never sets bit 15", &SwRgb555TexColor, 0xFFFFFFFF, 0xFFFF, 0x7BDE, Const(128)},
+      {"constant alpha 250, nearest", &SwRgb565TexColor, 0xFFFFFFFF, 0, 0xFFFF, Const(250)},
+      {"constant alpha 250, bilinear", &SwRgb565TexColorBilinear, 0xFFFFFFFF, 0, 0xF7BE, Const(250)},
+      {"both colours", &SwRgb565TexVColorColor, 0xFFFFFFFF, 0, 0x7BEF, Const(128), 0xFFFFFFFF},
+  });
+}
+
+TEST(Pixels16, Blended) {
+  RunCases<uint16_t>({
+      {"alpha 8 over white", &SwRgb565TexBlend, 0x08FFFFFF, 0xFFFF, 0xFFFF},
+      {"alpha 9 over white", &SwRgb565TexBlend, 0x09FFFFFF, 0xFFFF, 0xF7BE},
+      {"alpha 128 over white", &SwRgb565TexBlend, 0x80FFFFFF, 0xFFFF, 0xEF9D},
+      {"alpha 239 over white", &SwRgb565TexBlend, 0xEFFFFFFF, 0xFFFF, 0xF7DE},
+      {"alpha 240 over white", &SwRgb565TexBlend, 0xF0FFFFFF, 0xFFFF, 0xFFFF},
+      {"alpha 8 over black", &SwRgb565TexBlend, 0x08FFFFFF, 0, 0x0000},
+      {"alpha 9 over black", &SwRgb565TexBlend, 0x09FFFFFF, 0, 0x0841},
+      {"alpha 128 over black", &SwRgb565TexBlend, 0x80FFFFFF, 0, 0x7BEF},
+      {"alpha 239 over black", &SwRgb565TexBlend, 0xEFFFFFFF, 0, 0xEF7D},
+      {"alpha 240 over black", &SwRgb565TexBlend, 0xF0FFFFFF, 0, 0xFFFF},
+      {"555 alpha 128 over white", &SwRgb555TexBlend, 0x80FFFFFF, 0x7FFF, 0x77BD},
+      {"555 alpha 128 over black", &SwRgb555TexBlend, 0x80FFFFFF, 0, 0x3DEF},
+      {"555 skipped keeps bit 15", &SwRgb555TexBlend, 0x08FFFFFF, 0xFFFF, 0xFFFF},
+      {"555 blended clears bit 15", &SwRgb555TexBlend, 0x80FFFFFF, 0xFFFF, 0x77BD},
+      {"red over black", &SwRgb565TexBlend, 0x80FF0000, 0, 0x7800},
+      {"red over blue", &SwRgb565TexBlend, 0x80FF0000, 0x001F, 0x780E},
+      {"outside leaves the pixel", &SwRgb565TexBlend, 0xFFFFFFFF, 0x1234, 0x1234, kWhite, 0xFFFFFFFF,
+       Sample::Outside},
+      {"white constant lowers the coverage", &SwRgb565TexBlendColor, 0xF0FFFFFF, 0, 0xEF7D},
+      {"constant alpha 0, 565", &SwRgb565TexBlendColor, 0xFFFFFFFF, 0xFFFF, 0xF7BE, Const(0)},
+      {"constant alpha 0, 555", &SwRgb555TexBlendColor, 0xFFFFFFFF, 0x7FFF, 0x7BDE, Const(0)},
+      {"constant alpha 0, black stays", &SwRgb555TexBlendColor, 0xFFFFFFFF, 0, 0, Const(0)},
+      {"565 filtered white", &SwRgb565TexBlendBilinear, 0xFFFFFFFF, 0, 0xFFFF},
+      {"555 filtered white", &SwRgb555TexBlendBilinear, 0xFFFFFFFF, 0, 0x7FFF},
+      {"565 half transparent over black", &SwRgb565TexBlendBilinear, 0, 0, 0x7BEF, kWhite, 0xFFFFFFFF,
+       Sample::HalfTransparent},
+      {"555 half transparent over black", &SwRgb555TexBlendBilinear, 0, 0, 0x3DEF, kWhite, 0xFFFFFFFF,
+       Sample::HalfTransparent},
+      {"565 half transparent over white", &SwRgb565TexBlendBilinear, 0, 0xFFFF, 0xF7DE, kWhite, 0xFFFFFFFF,
+       Sample::HalfTransparent},
+      {"555 half transparent over white", &SwRgb555TexBlendBilinear, 0, 0x7FFF, 0x7BDE, kWhite, 0xFFFFFFFF,
+       Sample::HalfTransparent},
+      {"nearest texel of alpha 128 over black", &SwRgb565TexBlend, 0x80FFFFFF, 0, 0x7BEF},
+      {"both colours", &SwRgb565TexBlendVColorColor, 0xFFFFFFFF, 0, 0x7BEF, Const(128), 0xFFFFFFFF},
+  });
+}
+
+TEST(Pixels16, Gouraud) {
+  RunCases<uint16_t>({
+      {"565 black 128 over white", &SwRgb565GouraudVColor, 0, 0xFFFF, 0x73AE, kWhite, 0x80000000},
+      {"555 black 128 over white", &SwRgb555GouraudVColor, 0, 0x7FFF, 0x39CE, kWhite, 0x80000000},
+      {"565 opaque", &SwRgb565GouraudVColor, 0, 0, 0xFC1F, kWhite, 0xF1FF80FF},
+      {"555 opaque", &SwRgb555GouraudVColor, 0, 0, 0x7E1F, kWhite, 0xF1FF80FF},
+      {"555 alpha 8 keeps bit 15", &SwRgb555GouraudVColor, 0, 0xFFFF, 0xFFFF, kWhite, 0x08000000},
+      {"565 constant alpha 128", &SwRgb565GouraudVColorColor, 0, 0xFFFF, 0x7BEF, Const(128), 0xFF000000},
+  });
+}
+
+// The bilinear fetch near texel centres and outside the texture's edges.
+TEST(TexelFetch, BilinearWeightsAndEdges) {
+  std::vector<uint32_t> texels(8 * 4, 0xFF000000);
+  texels[2 * 8 + 3] = 0xFFFFFFFF;  // texel (3, 2)
+  const SwPixel::TexView tex{texels.data(), 8, 32};
+  // At the centre of texel (3, 2) nearly all the weight is that texel's.
+  EXPECT_EQ(SwPixel::BilinearFetch::Fetch(tex, 0x38000, 0x28000), 0xFEFDFDFDu);
+  // Halfway to its right neighbour, half of it.
+  EXPECT_EQ(SwPixel::BilinearFetch::Fetch(tex, 0x40000, 0x28000), 0xFE7E7E7Eu);
+
+  // In the left half-texel band the cell starts at column -1: for row 1 its
+  // left texels are the last ones of row 0 and row 1.
+  std::vector<uint32_t> edge(4 * 4, 0x00000000);
+  edge[3] = 0xFFFFFFFF;  // last texel of row 0 = column -1 of row 1
+  const SwPixel::TexView e{edge.data(), 4, 16};
+  EXPECT_EQ(SwPixel::BilinearFetch::Fetch(e, 0x4000, 0x18000) >> 24, 63u);  // 1/4 of the weight
+  // Above the top row the cell's upper texels read nothing.
+  std::vector<uint32_t> white(4 * 4, 0xFFFFFFFF);
+  const SwPixel::TexView w{white.data(), 4, 16};
+  EXPECT_EQ(SwPixel::BilinearFetch::Fetch(w, 0x18000, 0x0000) >> 24, 127u);
+  // Past the last texel everything reads 0.
+  EXPECT_EQ(SwPixel::BilinearFetch::Fetch(w, 0x48000, 0x48000), 0u);
+}
+
+TEST(TexelFetch, NearestTreatsNegativeCoordinatesAsHuge) {
+  std::vector<uint32_t> white(4 * 4, 0xFFFFFFFF);
+  const SwPixel::TexView w{white.data(), 4, 16};
+  EXPECT_EQ(SwPixel::NearestFetch::Fetch(w, 0x38000, 0x38000), 0xFFFFFFFFu);
+  EXPECT_EQ(SwPixel::NearestFetch::Fetch(w, static_cast<uint32_t>(-1), 0), 0u);  // column 65535
+  EXPECT_EQ(SwPixel::NearestFetch::Fetch(w, 0, static_cast<uint32_t>(-1)), 0u);
+  EXPECT_EQ(SwPixel::NearestFetch::Fetch(w, 0x40000, 0x38000), 0u);  // index 16
+}
+
+}  // namespace
+}  // namespace Kite::SwTest
