@@ -330,6 +330,7 @@ std::string AddTrailingSlash(const std::string& path) {
 std::string ResolvePath(const std::string& base, const std::string& relativeIn) {
   std::string rel = relativeIn;
   if (rel.size() >= 2 && rel[1] == ':') return rel;
+  if (!rel.empty() && rel[0] == '/') return rel;  // rooted at the top folder: absolute already
   const char s = (base.find('\\') != std::string::npos || rel.find('\\') != std::string::npos) ? '\\' : '/';
   const char other = s == '\\' ? '/' : '\\';
 

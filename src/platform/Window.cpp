@@ -826,7 +826,8 @@ void Broadcast(UINT message, WPARAM wparam, LPARAM lparam) {
 
 // ---------------------------------------------------------------- the pump
 
-void PumpEvents() {
+// Moves SDL's events into the pending list (main thread only).
+void PollSdl() {
   if (!OnMainThread()) return;
   if (!IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
     SDL_Event e;
@@ -835,17 +836,23 @@ void PumpEvents() {
       S().pending.push_back(e);
     }
   }
-  for (;;) {
-    SDL_Event e;
-    {
-      std::lock_guard<std::recursive_mutex> lock(S().mutex);
-      if (S().pending.empty()) break;
-      e = S().pending.front();
-      S().pending.pop_front();
-    }
-    Translate(e);
-  }
   PollChannels();
+}
+
+// Translates one pending event; false when none waits. Events are translated one
+// at a time as the queue runs empty, so sent messages (WM_SETCURSOR, activation)
+// reach the procedure in order with the posted ones, as on Windows.
+bool TranslateNextEvent() {
+  if (!OnMainThread()) return false;
+  SDL_Event e;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mutex);
+    if (S().pending.empty()) return false;
+    e = S().pending.front();
+    S().pending.pop_front();
+  }
+  Translate(e);
+  return true;
 }
 
 bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
@@ -855,15 +862,21 @@ bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
 }
 
 BOOL Peek(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
-  PumpEvents();
+  PollSdl();
   State& s = S();
-  std::lock_guard<std::recursive_mutex> lock(s.mutex);
-  for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-    if (!Matches(*it, hwnd, lo, hi)) continue;
-    if (msg != nullptr) *msg = *it;
-    if (flags & PM_REMOVE) s.queue.erase(it);
-    return TRUE;
+  for (;;) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(s.mutex);
+      for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+        if (!Matches(*it, hwnd, lo, hi)) continue;
+        if (msg != nullptr) *msg = *it;
+        if (flags & PM_REMOVE) s.queue.erase(it);
+        return TRUE;
+      }
+    }
+    if (!TranslateNextEvent()) break;
   }
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
   if (s.quit && (lo == 0 || (WM_QUIT >= lo && WM_QUIT <= hi))) {
     if (msg != nullptr) *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0, NowMs(), s.cursor};
     if (flags & PM_REMOVE) s.quit = false;
