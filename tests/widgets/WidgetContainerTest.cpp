@@ -2,6 +2,8 @@
 // widget tree.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "TreeFixture.h"
 
 namespace widgettest {
@@ -350,6 +352,35 @@ TEST_F(TreeTest, DeletingAWidgetStillInTheTreeTakesItOut) {
   mgr->UpdateFrame();
   EXPECT_EQ(log.entries, (Strings{"a:update", "c:update"}));
   EXPECT_EQ(Names(*mgr), (Strings{"a", "c"}));
+}
+
+TEST_F(TreeTest, AnExceptionInAnUpdateLeavesTheWalkStateSound) {
+  LogWidget* screen = Make("screen", 0, 0, 100, 100);
+  LogWidget* s1 = Make("s1", 0, 0, 10, 10, 0, screen);
+  LogWidget* s2 = Make("s2", 0, 0, 10, 10, 0, screen);
+  screen->flagsRemove = WIDGETFLAGS_DRAW;
+  s2->logUpdates = true;
+  bool throwOnce = true;
+  s1->onUpdate = [&](LogWidget*) {
+    if (throwOnce) {
+      throwOnce = false;
+      throw std::runtime_error("update failed");
+    }
+  };
+  LayerFlags layer;
+  mgr->InitLayerFlags(&layer);
+  const LayerFlags before = layer;
+  ++mgr->updateCount;
+  EXPECT_THROW(screen->UpdateAll(&layer), std::runtime_error);
+  // The container's change of the flags is undone on the way out.
+  EXPECT_EQ(layer.overFlags, before.overFlags);
+  EXPECT_EQ(layer.underFlags, before.underFlags);
+  EXPECT_EQ(screen->updateCursor, screen->children.end());
+  // Removing a child afterwards does not disturb a later walk.
+  screen->RemoveWidget(s1);
+  safeDeletes.Queue(s1);
+  mgr->UpdateFrame();
+  EXPECT_EQ(log.entries, (Strings{"s2:update"}));
 }
 
 TEST_F(TreeTest, RemoveAllWidgetsDeletesRecursively) {
