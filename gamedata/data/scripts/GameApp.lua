@@ -1,0 +1,27 @@
+-- Main script of Tamberlow: run once at start-up; the program then calls
+-- GameApp:Init, which chooses the first screen.
+
+GameApp = GameApp or {}
+
+-- The first screen shown; later data replaces it with its own choice.
+GameApp.FirstMenu = GameApp.FirstMenu or "MainMenu"
+GameApp.InitCount = 0
+
+function GameApp:Init()
+    self.InitCount = self.InitCount + 1
+    self.Initialized = true
+    Trace("GameApp.Init")
+    -- The program shows no screen by itself: ask for the first one.
+    if ActivateMenu ~= nil then
+        ActivateMenu(self.FirstMenu)
+    end
+end
+
+-- Closing the main window is allowed from every screen.
+function GameApp:CloseRequest(topScreen)
+    return true
+end
+
+function GameApp:PreTerminate()
+    self.Terminated = true
+end

@@ -1,0 +1,315 @@
+#include "script/LuaManager.h"
+
+#include <cstring>
+#include <lua.hpp>
+
+#include "app/Common.h"
+#include "resources/PakInterface.h"
+
+namespace Kite {
+
+namespace {
+
+// Restores the stack top when it goes out of scope.
+class StackGuard {
+public:
+    explicit StackGuard(lua_State* L) : mL(L), mTop(lua_gettop(L)) {}
+    ~StackGuard() { lua_settop(mL, mTop); }
+
+private:
+    lua_State* mL;
+    int mTop;
+};
+
+const char* ErrorMessage(lua_State* L) {
+    const char* msg = lua_tostring(L, -1);
+    return msg != nullptr ? msg : "(error object is not a string)";
+}
+
+int LuaTrace(lua_State*) { return 0; }
+
+int LuaIsNull(lua_State* L) {
+    bool isNull = true;
+    if (lua_isuserdata(L, 1)) isNull = lua_touserdata(L, 1) == nullptr;
+    lua_pushboolean(L, isNull ? 1 : 0);
+    return 1;
+}
+
+bool PathArgument(lua_State* L, std::string& path) {
+    if (lua_gettop(L) < 1) return false;
+    const int type = lua_type(L, 1);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) return false;
+    size_t length = 0;
+    const char* s = lua_tolstring(L, 1, &length);
+    path.assign(s, length);
+    return true;
+}
+
+int LuaDoFile(lua_State* L) {
+    std::string path;
+    bool ok = false;
+    if (PathArgument(L, path) && LuaManager::instance() != nullptr) ok = LuaManager::instance()->DoFile(path);
+    lua_pushboolean(L, ok ? 1 : 0);
+    return 1;
+}
+
+int LuaFileExists(lua_State* L) {
+    std::string path;
+    bool ok = false;
+    if (PathArgument(L, path)) ok = DoesFileExist(path);
+    lua_pushboolean(L, ok ? 1 : 0);
+    return 1;
+}
+
+} // namespace
+
+LuaManager::LuaManager() {
+    mState = luaL_newstate();
+    RegisterBuiltins();
+}
+
+LuaManager::~LuaManager() {
+    if (mState != nullptr) lua_close(mState);
+    mState = nullptr;
+}
+
+void LuaManager::RegisterBuiltins() {
+    if (mState == nullptr) return;
+    const lua_CFunction libraries[] = {luaopen_base, luaopen_table, luaopen_os, luaopen_string, luaopen_math};
+    for (lua_CFunction open : libraries) {
+        lua_pushcfunction(mState, open);
+        lua_pushstring(mState, "");
+        lua_call(mState, 1, 0);
+    }
+    RegisterFunction("Trace", LuaTrace);
+    RegisterFunction("IsNull", LuaIsNull);
+    RegisterFunction("DoFile", LuaDoFile);
+    RegisterFunction("FileExists", LuaFileExists);
+}
+
+bool LuaManager::RunChunk(const char* data, size_t length, const std::string& chunkName, const char* format,
+                          const std::string& subject) {
+    StackGuard guard(mState);
+    lua_pushfstring(mState, "@%s", chunkName.c_str());
+    const std::string name = lua_tostring(mState, -1);
+    int status = luaL_loadbuffer(mState, data, length, name.c_str());
+    if (status == 0) status = lua_pcall(mState, 0, LUA_MULTRET, 0);
+    if (status != 0) {
+        SetLastError(StrFormat(format, subject.c_str(), ErrorMessage(mState)));
+        return false;
+    }
+    return true;
+}
+
+bool LuaManager::DoFile(const std::string& path) {
+    std::string bytes;
+    if (!PakReadWholeFile(path, "r", bytes)) return false;
+    return RunChunk(bytes.data(), bytes.size(), path, "error do file '%s': %s", path);
+}
+
+bool LuaManager::DoString(const std::string& code) {
+    return RunChunk(code.data(), code.size(), "buffer", "error do string '%s': %s", code);
+}
+
+bool LuaManager::PushArgument(char letter, va_list* args) {
+    lua_State* L = mState;
+    switch (letter) {
+    case 'b':
+        lua_pushboolean(L, va_arg(*args, int) != 0 ? 1 : 0);
+        return true;
+    case 'd':
+    case 'f':
+        lua_pushnumber(L, va_arg(*args, double));
+        return true;
+    case 'i':
+        lua_pushinteger(L, va_arg(*args, int));
+        return true;
+    case 'p':
+        lua_pushlightuserdata(L, va_arg(*args, void*));
+        return true;
+    case 's':
+        lua_pushstring(L, va_arg(*args, const char*));
+        return true;
+    case 't':
+        lua_createtable(L, 0, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LuaManager::FetchInto(char letter, void* target, int index) {
+    lua_State* L = mState;
+    switch (letter) {
+    case 'b':
+        *static_cast<bool*>(target) = lua_toboolean(L, index) != 0;
+        return true;
+    case 'd':
+        if (lua_isnumber(L, index)) *static_cast<double*>(target) = lua_tonumber(L, index);
+        return true;
+    case 'f':
+        if (lua_isnumber(L, index)) *static_cast<float*>(target) = static_cast<float>(lua_tonumber(L, index));
+        return true;
+    case 'i':
+        if (lua_isnumber(L, index)) *static_cast<int32_t*>(target) = static_cast<int32_t>(lua_tointeger(L, index));
+        return true;
+    case 'p':
+        if (lua_isuserdata(L, index)) *static_cast<void**>(target) = lua_touserdata(L, index);
+        return true;
+    case 's':
+        if (lua_isstring(L, index)) {
+            // lua_tolstring turns a number on the stack into its text.
+            size_t length = 0;
+            const char* s = lua_tolstring(L, index, &length);
+            static_cast<std::string*>(target)->assign(s, length);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LuaManager::FetchResult(char letter, va_list* args, int index) {
+    switch (letter) {
+    case 'b':
+    case 'd':
+    case 'f':
+    case 'i':
+    case 'p':
+    case 's':
+        return FetchInto(letter, va_arg(*args, void*), index);
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+bool PushArguments(LuaManager& host, lua_State* L, const char*& s, va_list* args, int& count) {
+    for (; *s != '\0' && *s != '>'; ++s) {
+        if (!lua_checkstack(L, 1)) return false;
+        if (host.PushArgument(*s, args)) ++count;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LuaManager::CallPrepared(const char* signature, va_list* args) {
+    lua_State* L = mState;
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        return false;
+    }
+    const char* s = signature != nullptr ? signature : "";
+    int count = 0;
+    if (!PushArguments(*this, L, s, args, count)) return false;
+    const char* results = *s == '>' ? s + 1 : s;
+    const int n = static_cast<int>(strlen(results));
+    if (lua_pcall(L, count, n, 0) != 0) {
+        SetLastError(StrFormat("error function call: %s", ErrorMessage(L)));
+        return false;
+    }
+    for (int k = 0; k < n; ++k) FetchResult(results[k], args, k - n);
+    return true;
+}
+
+bool LuaManager::CallPreparedMethod(const char* table, const char* signature, va_list* args) {
+    lua_State* L = mState;
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_getfield(L, LUA_GLOBALSINDEX, table);
+    if (!lua_istable(L, -1)) return false;
+    const char* s = signature != nullptr ? signature : "";
+    int count = 1;
+    if (!PushArguments(*this, L, s, args, count)) return false;
+    const char* results = *s == '>' ? s + 1 : s;
+    const int n = static_cast<int>(strlen(results));
+    if (lua_pcall(L, count, n, 0) != 0) {
+        SetLastError(StrFormat("error function call: %s", ErrorMessage(L)));
+        return false;
+    }
+    for (int k = 0; k < n; ++k) FetchResult(results[k], args, k - n);
+    return true;
+}
+
+bool LuaManager::CallFunction(const char* name, const char* signature, ...) {
+    StackGuard guard(mState);
+    lua_getfield(mState, LUA_GLOBALSINDEX, name);
+    va_list args;
+    va_start(args, signature);
+    const bool ok = CallPrepared(signature, &args);
+    va_end(args);
+    return ok;
+}
+
+bool LuaManager::CallTableMethod(const char* table, const char* function, const char* signature, ...) {
+    StackGuard guard(mState);
+    lua_getfield(mState, LUA_GLOBALSINDEX, table);
+    if (!lua_istable(mState, -1)) return false;
+    lua_pushstring(mState, function);
+    lua_gettable(mState, -2);
+    va_list args;
+    va_start(args, signature);
+    const bool ok = CallPreparedMethod(table, signature, &args);
+    va_end(args);
+    return ok;
+}
+
+bool LuaManager::SetGlobal(const char* name, char letter, ...) {
+    StackGuard guard(mState);
+    va_list args;
+    va_start(args, letter);
+    if (PushArgument(letter, &args)) lua_setfield(mState, LUA_GLOBALSINDEX, name);
+    va_end(args);
+    return true;
+}
+
+bool LuaManager::GetGlobal(const char* name, char letter, void* target) {
+    StackGuard guard(mState);
+    lua_getfield(mState, LUA_GLOBALSINDEX, name);
+    if (target != nullptr) FetchInto(letter, target, -1);
+    return true;
+}
+
+bool LuaManager::SetTableField(const char* table, const char* field, char letter, ...) {
+    StackGuard guard(mState);
+    lua_getfield(mState, LUA_GLOBALSINDEX, table);
+    if (!lua_istable(mState, -1)) return false;
+    lua_pushstring(mState, field);
+    va_list args;
+    va_start(args, letter);
+    if (PushArgument(letter, &args)) lua_settable(mState, -3);
+    va_end(args);
+    return true;
+}
+
+bool LuaManager::GetTableField(const char* table, const char* field, char letter, void* target) {
+    StackGuard guard(mState);
+    lua_getfield(mState, LUA_GLOBALSINDEX, table);
+    if (!lua_istable(mState, -1)) return false;
+    lua_pushstring(mState, field);
+    lua_gettable(mState, -2);
+    if (target != nullptr) FetchInto(letter, target, -1);
+    return true;
+}
+
+void LuaManager::RegisterFunction(const char* name, lua_CFunction function) {
+    StackGuard guard(mState);
+    lua_pushcclosure(mState, function, 0);
+    lua_setfield(mState, LUA_GLOBALSINDEX, name);
+}
+
+bool LuaManager::RegisterTableFunction(const char* table, const char* name, lua_CFunction function) {
+    StackGuard guard(mState);
+    lua_getfield(mState, LUA_GLOBALSINDEX, table);
+    if (!lua_istable(mState, -1)) return false;
+    lua_pushstring(mState, name);
+    lua_pushcclosure(mState, function, 0);
+    lua_settable(mState, -3);
+    return true;
+}
+
+} // namespace Kite

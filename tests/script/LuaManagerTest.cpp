@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+#include <string>
+
+#include "../resources/TempDir.h"
+#include "resources/PakInterface.h"
+#include "script/LuaManager.h"
+
+using namespace Kite;
+
+namespace {
+
+class LuaFixture : public ::testing::Test {
+protected:
+    LuaManager lua;
+    void TearDown() override { LuaManager::reset_instance(); }
+    bool Run(const std::string& code) {
+        const bool ok = lua.DoString(code);
+        EXPECT_TRUE(ok) << lua.GetLastError();
+        return ok;
+    }
+};
+
+TEST_F(LuaFixture, OnlyTheChosenLibrariesAndBuiltins) {
+    bool b = false;
+    lua.DoString("has = (string ~= nil and table ~= nil and os ~= nil and math ~= nil) and io == nil and "
+                 "package == nil and debug == nil and Trace ~= nil and IsNull ~= nil and DoFile ~= nil and "
+                 "FileExists ~= nil");
+    lua.GetGlobal("has", 'b', &b);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(LuaManager::instance(), &lua);
+}
+
+TEST_F(LuaFixture, CallFunctionArgumentsAndResults) {
+    Run("function GetItemImageId(n) if n == 12 then return 'IMAGE_ITEM_12' end return nil end\n"
+        "function Mix(b, d, f, i, s, p, t) return b, d + f, i * 2, s .. '!', p, type(t), 'skipped', 7 end\n"
+        "function Nothing() end\n"
+        "function Two() return 1, 2 end");
+    std::string text = "old";
+    EXPECT_TRUE(lua.CallFunction("GetItemImageId", "i>s", 12, &text));
+    EXPECT_EQ(text, "IMAGE_ITEM_12");
+    EXPECT_TRUE(lua.CallFunction("GetItemImageId", "i>s", 3, &text));
+    EXPECT_EQ(text, "IMAGE_ITEM_12"); // nil leaves the target
+
+    bool b = false;
+    double d = 0;
+    int32_t i = 0;
+    std::string s, type;
+    void* p = nullptr;
+    float asFloat = 0;
+    int marker = 0;
+    EXPECT_TRUE(lua.CallFunction("Mix", "bdfispt>bdisps?f", 1, 1.5, 2.0f, 21, "hi", &marker, &b, &d, &i, &s, &p,
+                                 &type, &asFloat));
+    EXPECT_TRUE(b);
+    EXPECT_DOUBLE_EQ(d, 3.5);
+    EXPECT_EQ(i, 42);
+    EXPECT_EQ(s, "hi!");
+    EXPECT_EQ(p, &marker);
+    EXPECT_EQ(type, "table");
+    EXPECT_FLOAT_EQ(asFloat, 7); // '?' asks for a result but takes no pointer
+
+    bool result = true;
+    EXPECT_TRUE(lua.CallFunction("Nothing", ">b", &result));
+    EXPECT_FALSE(result);
+    lua_State* L = lua.GetState();
+    const int top = lua_gettop(L);
+    EXPECT_TRUE(lua.CallFunction("Two", "is", 1, "x"));
+    EXPECT_EQ(lua_gettop(L), top);
+
+    lua.SetLastError("");
+    EXPECT_FALSE(lua.CallFunction("Missing", ""));
+    EXPECT_EQ(lua.GetLastError(), "");
+}
+
+TEST_F(LuaFixture, RuntimeErrorsAreCaughtAndReported) {
+    Run("function Boom() error('bad thing') end");
+    EXPECT_FALSE(lua.CallFunction("Boom", ""));
+    EXPECT_EQ(lua.GetLastError().rfind("error function call: ", 0), 0u);
+    EXPECT_NE(lua.GetLastError().find("bad thing"), std::string::npos);
+
+    EXPECT_FALSE(lua.DoString("x = = 1"));
+    EXPECT_EQ(lua.GetLastError().rfind("error do string 'x = = 1': ", 0), 0u);
+    EXPECT_FALSE(lua.DoString("error({})"));
+    EXPECT_NE(lua.GetLastError().find("not a string"), std::string::npos);
+    // The state stays usable.
+    int32_t v = 0;
+    Run("v = 5");
+    lua.GetGlobal("v", 'i', &v);
+    EXPECT_EQ(v, 5);
+}
+
+TEST_F(LuaFixture, TableMethodsGetTheTableFirst) {
+    Run("Screen = { name = 'Main' }\n"
+        "function Screen:Describe(n) return self.name .. n end\n"
+        "function Screen:CloseRequest(top) return top == 'ok' end");
+    std::string out;
+    EXPECT_TRUE(lua.CallTableMethod("Screen", "Describe", "i>s", 5, &out));
+    EXPECT_EQ(out, "Main5");
+    bool allow = true;
+    EXPECT_TRUE(lua.CallTableMethod("Screen", "CloseRequest", "s>b", "no", &allow));
+    EXPECT_FALSE(allow);
+    lua.SetLastError("");
+    EXPECT_FALSE(lua.CallTableMethod("Screen", "Missing", ""));
+    EXPECT_FALSE(lua.CallTableMethod("NoTable", "Init", ""));
+    EXPECT_EQ(lua.GetLastError(), "");
+}
+
+int WidgetGetName(lua_State* L) {
+    lua_pushstring(L, "widget");
+    return 1;
+}
+
+TEST_F(LuaFixture, GlobalsFieldsAndRegisteredFunctions) {
+    EXPECT_FALSE(lua.RegisterTableFunction("Widget", "GetName", WidgetGetName));
+    EXPECT_TRUE(lua.SetGlobal("Widget", 't'));
+    EXPECT_TRUE(lua.RegisterTableFunction("Widget", "GetName", WidgetGetName));
+    lua.RegisterFunction("Plain", WidgetGetName);
+    Run("a = Widget:GetName() .. Plain()");
+    std::string a;
+    lua.GetGlobal("a", 's', &a);
+    EXPECT_EQ(a, "widgetwidget");
+
+    EXPECT_TRUE(lua.SetTableField("Widget", "count", 'i', 3));
+    int32_t count = 0;
+    EXPECT_TRUE(lua.GetTableField("Widget", "count", 'i', &count));
+    EXPECT_EQ(count, 3);
+    EXPECT_FALSE(lua.SetTableField("Nope", "x", 'i', 1));
+    EXPECT_FALSE(lua.GetTableField("Nope", "x", 'i', &count));
+
+    bool flag = true;
+    lua.GetGlobal("absent", 'b', &flag);
+    EXPECT_FALSE(flag);
+    std::string untouched = "keep";
+    lua.GetGlobal("absent", 's', &untouched);
+    EXPECT_EQ(untouched, "keep");
+    lua.SetGlobal("num", 'd', 2.5);
+    lua.GetGlobal("num", 's', &untouched);
+    EXPECT_EQ(untouched, "2.5");
+}
+
+TEST_F(LuaFixture, IsNullAndFileExists) {
+    int x = 0;
+    lua.SetGlobal("ptr", 'p', &x);
+    lua.SetGlobal("nullptr_", 'p', nullptr);
+    Run("r1 = IsNull(nil) and IsNull(0) and IsNull(nullptr_) and not IsNull(ptr)\n"
+        "r2 = FileExists() == false and FileExists({}) == false");
+    bool r1 = false, r2 = false;
+    lua.GetGlobal("r1", 'b', &r1);
+    lua.GetGlobal("r2", 'b', &r2);
+    EXPECT_TRUE(r1);
+    EXPECT_TRUE(r2);
+}
+
+TEST_F(LuaFixture, DoFileThroughTheFileLayerAndFromScripts) {
+    TempDir dir;
+    dir.Write("scripts/A.lua", "fromA = 1\nDoFile('" + (dir / "scripts/b.lua") + "')");
+    dir.Write("scripts/B.lua", "fromB = 2");
+    const std::string broken = dir.Write("scripts/bad.lua", "this is not lua");
+    EXPECT_TRUE(lua.DoFile(dir / "Scripts/a.lua")) << lua.GetLastError();
+    int32_t a = 0, b = 0;
+    lua.GetGlobal("fromA", 'i', &a);
+    lua.GetGlobal("fromB", 'i', &b);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    lua.SetLastError("");
+    EXPECT_FALSE(lua.DoFile(dir / "scripts/none.lua"));
+    EXPECT_EQ(lua.GetLastError(), "");
+    EXPECT_FALSE(lua.DoFile(broken));
+    EXPECT_EQ(lua.GetLastError().rfind("error do file '" + broken + "': ", 0), 0u);
+}
+
+TEST_F(LuaFixture, ShippedGameAppScriptInitialises) {
+    const std::string path = std::string(KITE_SOURCE_DIR) + "/gamedata/data/scripts/GameApp.lua";
+    ASSERT_TRUE(lua.DoFile(path)) << lua.GetLastError();
+    std::string asked;
+    struct Capture {
+        static int ActivateMenu(lua_State* L) {
+            lua_pushvalue(L, 1);
+            lua_setglobal(L, "askedMenu");
+            return 0;
+        }
+    };
+    lua.RegisterFunction("ActivateMenu", Capture::ActivateMenu);
+    ASSERT_TRUE(lua.CallTableMethod("GameApp", "Init", "")) << lua.GetLastError();
+    bool initialized = false;
+    lua.GetTableField("GameApp", "Initialized", 'b', &initialized);
+    EXPECT_TRUE(initialized);
+    lua.GetGlobal("askedMenu", 's', &asked);
+    EXPECT_FALSE(asked.empty());
+    bool allow = false;
+    EXPECT_TRUE(lua.CallTableMethod("GameApp", "CloseRequest", "s>b", "MainMenu", &allow));
+    EXPECT_TRUE(allow);
+}
+
+} // namespace
