@@ -1,5 +1,7 @@
 #include "resources/PakInterface.h"
 
+#include "platform/Paths.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -7,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/mman.h>
@@ -31,166 +32,24 @@ bool IsArchiveMode(const std::string& mode) {
            strcasecmp(mode.c_str(), "rt") == 0;
 }
 
-bool PathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-FILETIME ToFileTime(const struct timespec& ts) {
-    const uint64_t ticks = (static_cast<uint64_t>(ts.tv_sec) + 11644473600ull) * 10000000ull +
-                           static_cast<uint64_t>(ts.tv_nsec) / 100u;
-    FILETIME ft{};
-    ft.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
-    ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-    return ft;
-}
-
-// Splits on both separators, dropping empty components.
-std::vector<std::string> SplitPath(const std::string& path) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : path) {
-        if (c == '/' || c == '\\') {
-            if (!cur.empty()) parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur.push_back(c);
-        }
-    }
-    if (!cur.empty()) parts.push_back(cur);
-    return parts;
-}
-
-// Case-insensitive wildcard match ('*' any run, '?' one character).
-bool WildMatchNoCase(const char* pattern, const char* name) {
-    const char* starP = nullptr;
-    const char* starN = nullptr;
-    while (*name != '\0') {
-        if (*pattern == '*') {
-            starP = pattern++;
-            starN = name;
-        } else if (*pattern == '?' ||
-                   tolower(static_cast<unsigned char>(*pattern)) == tolower(static_cast<unsigned char>(*name))) {
-            ++pattern;
-            ++name;
-        } else if (starP != nullptr) {
-            pattern = starP + 1;
-            name = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*') ++pattern;
-    return *pattern == '\0';
-}
-
-// A disk search: every match is collected at the first call.
-struct DiskFind {
-    std::vector<WIN32_FIND_DATAA> matches;
-    size_t next = 0;
-};
-
-void FillFindData(const std::string& full, const std::string& name, WIN32_FIND_DATAA* data) {
-    struct stat st {};
-    ::stat(full.c_str(), &st);
-    WIN32_FIND_DATAA d{};
-    d.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-    d.ftCreationTime = ToFileTime(st.st_ctim);
-    d.ftLastAccessTime = ToFileTime(st.st_atim);
-    d.ftLastWriteTime = ToFileTime(st.st_mtim);
-    const auto size = static_cast<uint64_t>(st.st_size);
-    d.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-    d.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
-    snprintf(d.cFileName, sizeof(d.cFileName), "%s", name.c_str());
-    *data = d;
-}
-
 } // namespace
 
-std::string ResolveDiskPath(const std::string& name) {
-    std::string path(name);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    if (path.empty() || PathExists(path)) return path;
-    const bool absolute = path[0] == '/';
-    const std::vector<std::string> parts = SplitPath(path);
-    std::string result = absolute ? "/" : "";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        std::string candidate = result + part;
-        if (part != "." && part != ".." && !PathExists(candidate)) {
-            DIR* dir = ::opendir(result.empty() ? "." : result.c_str());
-            std::string found;
-            if (dir != nullptr) {
-                while (dirent* e = ::readdir(dir)) {
-                    if (strcasecmp(e->d_name, part.c_str()) == 0) {
-                        found = e->d_name;
-                        break;
-                    }
-                }
-                ::closedir(dir);
-            }
-            if (found.empty()) {
-                // Not there in any case: keep the rest as given.
-                for (size_t j = i; j < parts.size(); ++j) {
-                    result += parts[j];
-                    if (j + 1 < parts.size()) result += '/';
-                }
-                return result;
-            }
-            candidate = result + found;
-        }
-        result = candidate;
-        if (i + 1 < parts.size()) result += '/';
-    }
-    return result;
-}
+std::string ResolveDiskPath(const std::string& name) { return platform::FindFileNoCase(name); }
 
 HANDLE DiskFindFirst(const std::string& pattern, WIN32_FIND_DATAA* data) {
-    std::string path(pattern);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    const size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    const std::string mask = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (mask.empty()) return INVALID_HANDLE_VALUE;
-    if (!dir.empty()) dir = ResolveDiskPath(dir);
-    if (slash == 0) dir = "/";
-    auto find = std::make_unique<DiskFind>();
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return INVALID_HANDLE_VALUE;
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(d)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-        if (WildMatchNoCase(mask.c_str(), e->d_name)) names.emplace_back(e->d_name);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    for (const std::string& n : names) {
-        WIN32_FIND_DATAA fd{};
-        const std::string full = dir.empty() ? n : (dir == "/" ? "/" + n : dir + "/" + n);
-        FillFindData(full, n, &fd);
-        find->matches.push_back(fd);
-    }
-    if (find->matches.empty()) return INVALID_HANDLE_VALUE;
-    if (data != nullptr) *data = find->matches[0];
-    find->next = 1;
-    return find.release();
+    WIN32_FIND_DATAA scratch{};
+    return ::FindFirstFileA(pattern.c_str(), data != nullptr ? data : &scratch);
 }
 
 bool DiskFindNext(HANDLE handle, WIN32_FIND_DATAA* data) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-    auto* find = static_cast<DiskFind*>(handle);
-    if (find->next >= find->matches.size()) return false;
-    if (data != nullptr) *data = find->matches[find->next];
-    ++find->next;
-    return true;
+    WIN32_FIND_DATAA scratch{};
+    return ::FindNextFileA(handle, data != nullptr ? data : &scratch) != FALSE;
 }
 
 bool DiskFindClose(HANDLE handle) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-    delete static_cast<DiskFind*>(handle);
-    return true;
+    return ::FindClose(handle) != FALSE;
 }
 
 // ------------------------------------------------------------------ shared slot
