@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/Common.h"
+#include "platform/Text.h"
 #include "platform/Present.h"
 #include "platform/Window.h"
 
@@ -165,8 +166,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  const std::string narrowText = text != nullptr ? Kite::WStringToString(text) : std::string();
+  const std::string narrowText = text != nullptr ? platform::WideToUtf8(text) : std::string();
   if (caption == nullptr) return MessageBoxA(owner, narrowText.c_str(), nullptr, type);
-  const std::string narrowCaption = Kite::WStringToString(caption);
+  const std::string narrowCaption = platform::WideToUtf8(caption);
   return MessageBoxA(owner, narrowText.c_str(), narrowCaption.c_str(), type);
 }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/Common.h"
+#include "platform/Text.h"
 
 // The version resource calls of "version.dll": the program carries no version
 // resource, so the size is 0 and the queries fail.
@@ -156,7 +157,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
 
 HMODULE LoadLibraryW(LPCWSTR name) {
   if (name == nullptr) return LoadLibraryA(nullptr);
-  return LoadLibraryA(Kite::WStringToString(name).c_str());
+  return LoadLibraryA(platform::WideToUtf8(name).c_str());
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR exportName) {

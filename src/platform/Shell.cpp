@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/Common.h"
+#include "platform/Text.h"
 #include "platform/Present.h"
 #include "platform/Win32.h"
 
@@ -63,10 +64,10 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCST
 }
 
 HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show) {
-  const std::string v = verb != nullptr ? Kite::WStringToString(verb) : std::string();
-  const std::string f = file != nullptr ? Kite::WStringToString(file) : std::string();
-  const std::string p = parameters != nullptr ? Kite::WStringToString(parameters) : std::string();
-  const std::string d = directory != nullptr ? Kite::WStringToString(directory) : std::string();
+  const std::string v = verb != nullptr ? platform::WideToUtf8(verb) : std::string();
+  const std::string f = file != nullptr ? platform::WideToUtf8(file) : std::string();
+  const std::string p = parameters != nullptr ? platform::WideToUtf8(parameters) : std::string();
+  const std::string d = directory != nullptr ? platform::WideToUtf8(directory) : std::string();
   return ShellExecuteA(owner, verb != nullptr ? v.c_str() : nullptr, f.c_str(), parameters != nullptr ? p.c_str() : nullptr,
                        directory != nullptr ? d.c_str() : nullptr, show);
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/Common.h"
+#include "platform/Text.h"
 #include "platform/Paths.h"
 #include "platform/Present.h"
 #include "platform/Process.h"
@@ -119,12 +120,16 @@ void OutputDebugStringA(LPCSTR text) {
     sink = platform::gDebugSink;
   }
   if (sink != nullptr) sink(text);
-  if (platform::gDebugEnabled) std::fputs(text, stderr);
+  static const bool fromEnvironment = [] {
+    const char* env = std::getenv("KITE_DEBUG_OUTPUT");
+    return env != nullptr && std::strcmp(env, "1") == 0;
+  }();
+  if (platform::gDebugEnabled || fromEnvironment) std::fputs(text, stderr);
 }
 
 void OutputDebugStringW(LPCWSTR text) {
   if (text == nullptr) return;
-  OutputDebugStringA(Kite::WStringToString(text).c_str());
+  OutputDebugStringA(platform::WideToUtf8(text).c_str());
 }
 
 // ---------------------------------------------------------------- process
@@ -279,7 +284,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name) {
   if (name == nullptr) return CreateMutexA(attributes, initialOwner, nullptr);
-  return CreateMutexA(attributes, initialOwner, Kite::WStringToString(name).c_str());
+  return CreateMutexA(attributes, initialOwner, platform::WideToUtf8(name).c_str());
 }
 
 BOOL ReleaseMutex(HANDLE) { return TRUE; }

@@ -11,6 +11,7 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstddef>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "app/Common.h"
+#include "platform/Text.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Present.h"
@@ -211,7 +213,7 @@ void CreateSdlWindow(HWND hwnd, WindowRec* w) {
   if (!caption) flags |= SDL_WINDOW_BORDERLESS;
   if ((w->exStyle & WS_EX_TOPMOST) != 0 && !caption) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if ((w->style & WS_MAXIMIZEBOX) != 0) flags |= SDL_WINDOW_RESIZABLE;
-  const std::string title = Kite::WStringToString(w->title);
+  const std::string title = platform::WideToUtf8(w->title);
   w->sdl = SDL_CreateWindow(title.c_str(), w->x + w->frameL, w->y + w->frameT, std::max(1, w->clientW),
                             std::max(1, w->clientH), flags);
   if (w->sdl == nullptr) {
@@ -790,7 +792,7 @@ void OpenChannel(UINT message, const std::wstring& name) {
   NotifyChannel c;
   c.message = message;
   std::string safe;
-  for (char ch : Kite::WStringToString(name)) safe += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  for (char ch : platform::WideToUtf8(name)) safe += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
   c.address = GetRuntimeDir() + "/kite-" + std::to_string(::getuid()) + "-msg-" + safe;
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd >= 0) {
@@ -826,9 +828,12 @@ void Broadcast(UINT message, WPARAM wparam, LPARAM lparam) {
 
 // ---------------------------------------------------------------- the pump
 
+std::atomic<void (*)()> gPumpHook{nullptr};
+
 // Moves SDL's events into the pending list (main thread only).
 void PollSdl() {
   if (!OnMainThread()) return;
+  if (void (*hook)() = gPumpHook.load()) hook();
   if (!IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -1001,6 +1006,8 @@ void ResetWindowSystem() {
   s.registered.clear();
 }
 
+void SetPumpHook(void (*hook)()) { gPumpHook = hook; }
+
 void SetLastInputTime(DWORD tick) { S().lastInput = tick; }
 HCURSOR GetCurrentCursor() { return S().currentCursor; }
 int GetCursorSystemId(HCURSOR cursor) {
@@ -1041,7 +1048,7 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const std::wstring name = Kite::StringToWString(wc->lpszClassName);
+  const std::wstring name = platform::Utf8ToWide(wc->lpszClassName);
   WNDCLASSW w{wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance, wc->hIcon,
               wc->hCursor, wc->hbrBackground, nullptr, name.c_str()};
   return RegisterClassW(&w);
@@ -1055,7 +1062,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance) {
   if (className == nullptr) return FALSE;
-  return UnregisterClassW(Kite::StringToWString(className).c_str(), instance);
+  return UnregisterClassW(platform::Utf8ToWide(className).c_str(), instance);
 }
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
@@ -1108,8 +1115,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   if (className == nullptr) return nullptr;
-  const std::wstring cls = Kite::StringToWString(className);
-  const std::wstring title = windowName != nullptr ? Kite::StringToWString(windowName) : std::wstring();
+  const std::wstring cls = platform::Utf8ToWide(className);
+  const std::wstring title = windowName != nullptr ? platform::Utf8ToWide(windowName) : std::wstring();
   return CreateWindowExW(exStyle, cls.c_str(), title.c_str(), style, x, y, width, height, parent, menu, instance,
                          param);
 }
@@ -1227,12 +1234,12 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
   platform::WindowRec* w = Find(hwnd);
   if (w == nullptr) return FALSE;
   w->title = text != nullptr ? text : L"";
-  if (w->sdl) SDL_SetWindowTitle(w->sdl, Kite::WStringToString(w->title).c_str());
+  if (w->sdl) SDL_SetWindowTitle(w->sdl, platform::WideToUtf8(w->title).c_str());
   return TRUE;
 }
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
-  return SetWindowTextW(hwnd, text != nullptr ? Kite::StringToWString(text).c_str() : L"");
+  return SetWindowTextW(hwnd, text != nullptr ? platform::Utf8ToWide(text).c_str() : L"");
 }
 
 LONG_PTR SetWindowLongW(HWND hwnd, int index, LONG_PTR value) {
@@ -1636,7 +1643,7 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
 
 UINT RegisterWindowMessageA(LPCSTR name) {
   if (name == nullptr) return 0;
-  return RegisterWindowMessageW(Kite::StringToWString(name).c_str());
+  return RegisterWindowMessageW(platform::Utf8ToWide(name).c_str());
 }
 
 // ---------------------------------------------------------------- input

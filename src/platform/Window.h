@@ -40,6 +40,10 @@ HCURSOR GetCurrentCursor();
 int GetCursorSystemId(HCURSOR cursor);
 int GetShowCursorCount();
 
+// Called at the start of every PeekMessage on the main thread (the display
+// presents frames drawn by other threads there); null to remove.
+void SetPumpHook(void (*hook)());
+
 // Virtual-key code for an SDL key (keycode for letters and digits, scan code for
 // the rest); 0 when the key has none. Shift, Ctrl and Alt give 16, 17, 18.
 int VirtualKeyFromSdl(int sdlKeycode, int sdlScancode);

@@ -124,3 +124,17 @@ TEST_F(PathsTest, FoldersWorkingFolderAndDelete) {
 }
 
 }  // namespace
+
+#include "platform/Text.h"
+
+namespace {
+
+TEST(PlatformText, Utf8ConversionsWithoutTheLocale) {
+  EXPECT_EQ(platform::WideToUtf8(L"aé東\U0001F600"), "a\xC3\xA9\xE6\x9D\xB1\xF0\x9F\x98\x80");
+  EXPECT_EQ(platform::Utf8ToWide("a\xC3\xA9\xE6\x9D\xB1\xF0\x9F\x98\x80"), L"aé東\U0001F600");
+  EXPECT_EQ(platform::WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(platform::Utf8ToWide("a\xFF" "b"), L"a\uFFFDb");
+  EXPECT_EQ(platform::Utf8ToWide(""), L"");
+}
+
+}  // namespace
