@@ -9,7 +9,18 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "swtri/SwRasterizer.h"
+
+// Per-pixel steps are small and must fold into their span loops.
+#if defined(__GNUC__)
+#define SW_INLINE __attribute__((always_inline)) inline
+#else
+#define SW_INLINE inline
+#endif
 
 namespace Kite::SwPixel {
 
@@ -34,6 +45,12 @@ struct TexView {
   const uint32_t* texels;
   uint32_t width;
   uint32_t count;
+  // Base indexes below this have all four texels of their bilinear cell
+  // inside the texture.
+  uint32_t cellLimit;
+
+  TexView(const uint32_t* t, uint32_t w, uint32_t n)
+      : texels(t), width(w), count(n), cellLimit(n >= w + 2 && w + 2 > w ? n - w - 1 : 0) {}
 
   // The texel at an index, 0 for any index (taken unsigned) past the bound.
   uint32_t At(uint32_t index) const { return index < count ? texels[index] : 0; }
@@ -43,7 +60,7 @@ struct TexView {
 // is a column near 65535, which falls outside the texture.
 struct NearestFetch {
   static constexpr bool kBilinear = false;
-  static uint32_t Fetch(const TexView& t, uint32_t u, uint32_t v) { return t.At((v >> 16) * t.width + (u >> 16)); }
+  SW_INLINE static uint32_t Fetch(const TexView& t, uint32_t u, uint32_t v) { return t.At((v >> 16) * t.width + (u >> 16)); }
 };
 
 // The four texels around (u - 0.5, v - 0.5), weighted by position and by
@@ -52,7 +69,50 @@ struct NearestFetch {
 // 0; nothing clamps or wraps at the texture's edges.
 struct BilinearFetch {
   static constexpr bool kBilinear = true;
-  static uint32_t Fetch(const TexView& t, uint32_t u, uint32_t v) {
+
+  // Position weights from the odd fractions fu, fv (1..0xFFFF), each times
+  // its texel's alpha: 0..254 each, 255 at most together. Then each colour
+  // channel is the weighted sum >> 8 and the alpha is the sum of the
+  // weights. Exact in 16-bit lanes: a channel times a weight, and the sum of
+  // four, stay below 2^16.
+  static uint32_t FilterScalar(uint32_t t00, uint32_t t01, uint32_t t10, uint32_t t11, uint32_t fu, uint32_t fv) {
+    const uint32_t w00 = (((0x10000 - fu) * (0x10000 - fv)) >> 16) * (t00 >> 24) >> 16;
+    const uint32_t w01 = ((fu * (0x10000 - fv)) >> 16) * (t01 >> 24) >> 16;
+    const uint32_t w10 = (((0x10000 - fu) * fv) >> 16) * (t10 >> 24) >> 16;
+    const uint32_t w11 = ((fu * fv) >> 16) * (t11 >> 24) >> 16;
+    const uint32_t rb = (t00 & 0xFF00FF) * w00 + (t01 & 0xFF00FF) * w01 + (t10 & 0xFF00FF) * w10 +
+                        (t11 & 0xFF00FF) * w11;
+    const uint32_t g = Green(t00) * w00 + Green(t01) * w01 + Green(t10) * w10 + Green(t11) * w11;
+    return ((w00 + w01 + w10 + w11) << 24) | ((rb >> 8) & 0xFF00FF) | (g & 0xFF00);
+  }
+
+#if defined(__SSE2__)
+  // The same filter on four texels in one register (t00, t01, t10, t11).
+  SW_INLINE static uint32_t FilterSse2(__m128i texels, uint32_t fu, uint32_t fv) {
+    const __m128i zero = _mm_setzero_si128();
+    // 0x10000 - f is -f in 16 bits: negate the lanes of the left column
+    // (u) and of the upper row (v).
+    const __m128i negU = _mm_setr_epi16(-1, 0, -1, 0, 0, 0, 0, 0);
+    const __m128i negV = _mm_setr_epi16(-1, -1, 0, 0, 0, 0, 0, 0);
+    const __m128i u = _mm_sub_epi16(_mm_xor_si128(_mm_set1_epi16(static_cast<short>(fu)), negU), negU);
+    const __m128i v = _mm_sub_epi16(_mm_xor_si128(_mm_set1_epi16(static_cast<short>(fv)), negV), negV);
+    const __m128i alpha = _mm_packs_epi32(_mm_srli_epi32(texels, 24), zero);
+    const __m128i w = _mm_mulhi_epu16(_mm_mulhi_epu16(u, v), alpha);  // W00 W01 W10 W11
+    const __m128i ww = _mm_unpacklo_epi16(w, w);
+    const __m128i wTop = _mm_unpacklo_epi32(ww, ww);  // W00 x4, W01 x4
+    const __m128i wBottom = _mm_unpackhi_epi32(ww, ww);
+    // The alpha lane carries 256, so that it sums to the weights' total.
+    const __m128i rgb = _mm_and_si128(texels, _mm_set1_epi32(0x00FFFFFF));
+    const __m128i alpha256 = _mm_setr_epi16(0, 0, 0, 256, 0, 0, 0, 256);
+    const __m128i top = _mm_or_si128(_mm_unpacklo_epi8(rgb, zero), alpha256);
+    const __m128i bottom = _mm_or_si128(_mm_unpackhi_epi8(rgb, zero), alpha256);
+    const __m128i pair = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
+    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(pair, _mm_srli_si128(pair, 8)), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+  }
+#endif
+
+  SW_INLINE static uint32_t Fetch(const TexView& t, uint32_t u, uint32_t v) {
     const uint32_t uh = u - 0x8000;
     const uint32_t vh = v - 0x8000;
     const int32_t col = static_cast<int32_t>(uh & 0xFFFF0000u) >> 16;
@@ -60,29 +120,24 @@ struct BilinearFetch {
     const uint32_t fu = (uh & 0xFFFE) + 1;  // odd: never 0, never 0x10000
     const uint32_t fv = (vh & 0xFFFE) + 1;
     const uint32_t i = static_cast<uint32_t>(row) * t.width + static_cast<uint32_t>(col);
-    uint32_t t00, t01, t10, t11;
-    if (t.count >= t.width + 2 && i <= t.count - t.width - 2) {
+#if defined(__SSE2__)
+    __m128i texels;
+    if (i < t.cellLimit) {
       const uint32_t* p = t.texels + i;
-      t00 = p[0];
-      t01 = p[1];
-      t10 = p[t.width];
-      t11 = p[t.width + 1];
+      texels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + t.width)));
     } else {
-      t00 = t.At(i);
-      t01 = t.At(i + 1);
-      t10 = t.At(i + t.width);
-      t11 = t.At(i + t.width + 1);
+      texels = _mm_setr_epi32(static_cast<int>(t.At(i)), static_cast<int>(t.At(i + 1)),
+                              static_cast<int>(t.At(i + t.width)), static_cast<int>(t.At(i + t.width + 1)));
     }
-    const uint32_t w00 = (((0x10000 - fu) * (0x10000 - fv)) >> 16) * (t00 >> 24) >> 16;
-    const uint32_t w01 = ((fu * (0x10000 - fv)) >> 16) * (t01 >> 24) >> 16;
-    const uint32_t w10 = (((0x10000 - fu) * fv) >> 16) * (t10 >> 24) >> 16;
-    const uint32_t w11 = ((fu * fv) >> 16) * (t11 >> 24) >> 16;
-    // Red and blue side by side: a channel times a weight stays below 2^16
-    // and so does the sum of the four (the weights add up to at most 255).
-    const uint32_t rb = (t00 & 0xFF00FF) * w00 + (t01 & 0xFF00FF) * w01 + (t10 & 0xFF00FF) * w10 +
-                        (t11 & 0xFF00FF) * w11;
-    const uint32_t g = Green(t00) * w00 + Green(t01) * w01 + Green(t10) * w10 + Green(t11) * w11;
-    return ((w00 + w01 + w10 + w11) << 24) | ((rb >> 8) & 0xFF00FF) | (g & 0xFF00);
+    return FilterSse2(texels, fu, fv);
+#else
+    if (i < t.cellLimit) {
+      const uint32_t* p = t.texels + i;
+      return FilterScalar(p[0], p[1], p[t.width], p[t.width + 1], fu, fv);
+    }
+    return FilterScalar(t.At(i), t.At(i + 1), t.At(i + t.width), t.At(i + t.width + 1), fu, fv);
+#endif
   }
 };
 
@@ -146,19 +201,27 @@ struct Argb8888 {
   static Pixel Opaque(uint32_t c) { return c | 0xFF000000u; }
 
   // tr, tg, tb: the source terms of the composite in 256ths of a channel.
-  static void Composite(Pixel* p, uint32_t sa, uint32_t tr, uint32_t tg, uint32_t tb) {
+  SW_INLINE static void Composite(Pixel* p, uint32_t sa, uint32_t tr, uint32_t tg, uint32_t tb) {
     const uint32_t d = *p;
     const uint32_t da = d >> 24;
     const uint32_t inv = 256 - sa;
     const uint32_t aout = 256 - (((256 - da) * inv) >> 8);
     if (aout == 0) return;  // nothing over nothing: the pixel stays as it was
+    if (aout == 256) {
+      // The usual case over an opaque pixel: no division, red and blue side
+      // by side (each lane stays below 2^16).
+      const uint32_t rb = ((((d & 0xFF00FF) * da) >> 8) & 0xFF00FF) * inv + ((tr << 16) | tb);
+      const uint32_t g = ((Green(d) * da) >> 8) * inv + tg;
+      *p = 0xFF000000u | ((rb >> 8) & 0xFF00FF) | (g & 0xFF00);
+      return;
+    }
     auto channel = [&](uint32_t dc, uint32_t term) {
       const uint32_t x = ((dc * da) >> 8) * inv + term;
-      return (aout == 256 ? x >> 8 : x / aout) & 0xFF;
+      return (x / aout) & 0xFF;
     };
     *p = ((aout - 1) << 24) | Rgb(channel(Red(d), tr), channel(Green(d), tg), channel(Blue(d), tb));
   }
-  static void Blend(Pixel* p, uint32_t sa, uint32_t src) {
+  SW_INLINE static void Blend(Pixel* p, uint32_t sa, uint32_t src) {
     Composite(p, sa, Red(src) << 8, Green(src) << 8, Blue(src) << 8);
   }
 };
@@ -169,7 +232,7 @@ struct Xrgb8888 {
   using Pixel = uint32_t;
   static constexpr bool kComposite = false;
   static Pixel Opaque(uint32_t c) { return c | 0xFF000000u; }
-  static void Blend(Pixel* p, uint32_t sa, uint32_t src) {
+  SW_INLINE static void Blend(Pixel* p, uint32_t sa, uint32_t src) {
     const uint32_t d = *p;
     const uint32_t t = 255 - sa;
     const uint32_t scaled = ((((d & 0xFF00FF) * t) >> 8) & 0xFF00FF) | ((((d & 0xFF00) * t) >> 8) & 0xFF00);
@@ -195,7 +258,7 @@ struct Rgb16 {
   static Pixel Opaque(uint32_t c) { return Pack(c); }
   // Destination fields times (255 - sa) >> 3 thirty-seconds, plus the packed
   // source; no field sum can carry into the next.
-  static void Blend(Pixel* p, uint32_t sa, uint32_t src) {
+  SW_INLINE static void Blend(Pixel* p, uint32_t sa, uint32_t src) {
     const uint32_t d = *p;
     const uint32_t k = (255 - sa) >> 3;
     const uint32_t scaled = ((((d & kRedBlueMask) * k) >> 5) & kRedBlueMask) | ((((d & kGreenMask) * k) >> 5) & kGreenMask);
@@ -225,7 +288,7 @@ struct TexturedPixel {
   TexView tex;
   SwConstantColor color;
 
-  void operator()(Pixel* p, const uint32_t* at) const {
+  SW_INLINE void operator()(Pixel* p, const uint32_t* at) const {
     const uint32_t w = Fetch::Fetch(tex, at[kAttrCount - 2], at[kAttrCount - 1]);
     uint32_t fetchedAlpha = 255;  // an unblended routine takes the texture as opaque
     if constexpr (Blended) {
@@ -270,7 +333,7 @@ struct GouraudPixel {
   static constexpr int kFirstAttr = kFieldA;
   static constexpr int kAttrCount = 4;
 
-  void operator()(Pixel* p, const uint32_t* at) const {
+  SW_INLINE void operator()(Pixel* p, const uint32_t* at) const {
     const uint32_t a = at[0];
     if (a <= 0x80000) return;
     const uint32_t r = at[1], g = at[2], b = at[3];

@@ -13,7 +13,14 @@
 #include <cstdint>
 #include <utility>
 
+#include "swtri/SwPixel.h"
 #include "swtri/SwRasterizer.h"
+
+#if defined(__GNUC__)
+#define SW_INLINE_LAMBDA __attribute__((always_inline))
+#else
+#define SW_INLINE_LAMBDA
+#endif
 
 namespace Kite::SwScan {
 
@@ -132,7 +139,7 @@ void ScanTriangle(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t 
 
   // One row: the span from the left to the right edge, attributes started
   // afresh from the long edge; then every edge steps down one row.
-  auto drawRows = [&](int32_t rows, int32_t& shortX, int32_t shortSlope) {
+  auto drawRows = [&](int32_t rows, int32_t& shortX, int32_t shortSlope) SW_INLINE_LAMBDA {
     for (; rows > 0; --rows) {
       const int32_t left = longOnLeft ? longX : shortX;
       const int32_t right = longOnLeft ? shortX : longX;

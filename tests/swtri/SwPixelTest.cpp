@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -266,6 +267,87 @@ TEST(TexelFetch, NearestTreatsNegativeCoordinatesAsHuge) {
   EXPECT_EQ(SwPixel::NearestFetch::Fetch(w, static_cast<uint32_t>(-1), 0), 0u);  // column 65535
   EXPECT_EQ(SwPixel::NearestFetch::Fetch(w, 0, static_cast<uint32_t>(-1)), 0u);
   EXPECT_EQ(SwPixel::NearestFetch::Fetch(w, 0x40000, 0x38000), 0u);  // index 16
+}
+
+}  // namespace
+}  // namespace Kite::SwTest
+
+namespace Kite::SwTest {
+namespace {
+
+// The vector filter gives exactly the scalar one's results.
+TEST(TexelFetch, VectorFilterEqualsScalarFilter) {
+#if defined(__SSE2__)
+  std::mt19937 rng(11);
+  const uint32_t fractions[] = {1, 3, 0x7FFF, 0x8001, 0xFFFD, 0xFFFF};
+  for (int n = 0; n < 200000; ++n) {
+    uint32_t t[4];
+    for (uint32_t& x : t) {
+      x = rng();
+      if (n % 3 == 0) x |= 0xFF000000;  // opaque texels: the largest sums
+    }
+    const uint32_t fu = n < 36 ? fractions[n % 6] : ((rng() & 0xFFFE) | 1);
+    const uint32_t fv = n < 36 ? fractions[n / 6] : ((rng() & 0xFFFE) | 1);
+    const __m128i texels = _mm_setr_epi32(static_cast<int>(t[0]), static_cast<int>(t[1]), static_cast<int>(t[2]),
+                                          static_cast<int>(t[3]));
+    ASSERT_EQ(SwPixel::BilinearFetch::FilterSse2(texels, fu, fv),
+              SwPixel::BilinearFetch::FilterScalar(t[0], t[1], t[2], t[3], fu, fv))
+        << std::hex << t[0] << " " << t[1] << " " << t[2] << " " << t[3] << " " << fu << " " << fv;
+  }
+#else
+  GTEST_SKIP() << "no vector filter on this machine";
+#endif
+}
+
+// The ARGB composite, written out per channel as the over operator in
+// 256ths, against the writer's (which skips the division over opaque
+// pixels and works on two channels at once).
+uint32_t ReferenceComposite(uint32_t d, uint32_t sa, uint32_t p) {
+  const uint32_t da = d >> 24, inv = 256 - sa, aout = 256 - (((256 - da) * inv) >> 8);
+  if (aout == 0) return d;
+  uint32_t out = (aout - 1) << 24;
+  for (int shift : {0, 8, 16}) {
+    const uint32_t dc = (d >> shift) & 0xFF, pc = (p >> shift) & 0xFF;
+    out |= (((((dc * da) >> 8) * inv + pc * 256) / aout) & 0xFF) << shift;
+  }
+  return out;
+}
+
+TEST(Writers, ArgbCompositeMatchesTheOverOperator) {
+  const uint32_t colours[] = {0x000000, 0xFFFFFF, 0x80FF01, 0x13579B};
+  for (uint32_t da = 0; da < 256; ++da)
+    for (uint32_t sa = 0; sa < 240; ++sa)
+      for (uint32_t dc : colours)
+        for (uint32_t mc : {0xFFFFFFu, 0x2468ACu}) {
+          const uint32_t d = (da << 24) | dc;
+          const uint32_t p = SwPixel::Modulate(mc, sa);  // a source term never exceeds sa
+          uint32_t got = d;
+          SwPixel::Argb8888::Blend(&got, sa, p);
+          ASSERT_EQ(got, ReferenceComposite(d, sa, p)) << std::hex << d << " " << sa << " " << p;
+        }
+}
+
+// The Gouraud blend into ARGB8888, as its channels are defined at their own
+// bit positions (red and green keep the fraction of the interpolated value).
+uint32_t ReferenceGouraud(uint32_t d, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+  const uint32_t sa = a >> 16, da = d >> 24, t = 256 - sa, h = 256 - (((256 - da) * t) >> 8);
+  const uint32_t blue = ((((d & 0xFF) * da) >> 8) * t + (((b >> 16) * sa) & 0xFF00)) / h;
+  const uint32_t green = (((((d & 0xFF00) * da) >> 8) & 0xFF00) * t + (((g >> 8) * sa) & 0xFF0000)) / h;
+  const uint32_t red = (((((d & 0xFF0000) * da) >> 8) & 0xFF0000) * t + ((r * sa) & 0xFF000000)) / h;
+  return ((h - 1) << 24) | (red & 0xFF0000) | (green & 0xFF00) | (blue & 0xFF);
+}
+
+TEST(Writers, GouraudArgbBlendKeepsTheFractionsOfRedAndGreen) {
+  std::mt19937 rng(5);
+  const SwPixel::GouraudPixel<SwPixel::Argb8888> step;
+  for (int n = 0; n < 300000; ++n) {
+    const uint32_t a = 0x80001 + rng() % (0xF00000 - 0x80000);  // the blended range
+    const uint32_t at[4] = {a, rng() & 0xFFFFFF, rng() & 0xFFFFFF, rng() & 0xFFFFFF};
+    const uint32_t d = rng();
+    uint32_t got = d;
+    step(&got, at);
+    ASSERT_EQ(got, ReferenceGouraud(d, at[0], at[1], at[2], at[3])) << n;
+  }
 }
 
 }  // namespace
