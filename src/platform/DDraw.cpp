@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include "platform/DDrawState.h"
+#include "platform/Modules.h"
 #include "platform/Present.h"
 
 const GUID IID_IDirectDraw = {0x6C14DB80, 0xA733, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
@@ -21,6 +22,14 @@ const GUID IID_IDirectDrawSurface7 = {0x06675A80, 0x3B9B, 0x11D2, {0xB9, 0x2F, 0
 
 namespace {
 constexpr int kMaxSurfaceSide = 16384;  // widest and highest surface
+
+// The DirectDraw module the application loads by name.
+struct DDrawModule {
+  DDrawModule() {
+    platform::RegisterBuiltinModule("ddraw.dll", {platform::Export("DirectDrawCreate", &DirectDrawCreate),
+                                                  platform::Export("DirectDrawCreateEx", &DirectDrawCreateEx)});
+  }
+} gDDrawModule;
 }  // namespace
 
 namespace ddraw {

@@ -1,0 +1,289 @@
+// Presentation of the draw buffer and the software cursor drawn over it with a
+// save-under area, so that the cursor thread can move it between frames.
+#include <algorithm>
+#include <cstring>
+
+#include "app/KiteAppBase.h"
+#include "graphics/DDInterface.h"
+
+namespace Kite {
+
+namespace {
+
+RECT ToRECT(const Rect& r) { return RECT{r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+DDBLTFX ZeroFx() {
+  DDBLTFX fx;
+  std::memset(&fx, 0, sizeof(fx));
+  fx.dwSize = sizeof(fx);
+  return fx;
+}
+
+HRESULT BltRect(IDirectDrawSurface7* dest, const Rect& d, IDirectDrawSurface7* src, const Rect& s) {
+  if (dest == nullptr || src == nullptr) return DDERR_INVALIDOBJECT;
+  RECT dr = ToRECT(d), sr = ToRECT(s);
+  DDBLTFX fx = ZeroFx();
+  return dest->Blt(&dr, src, &sr, DDBLT_WAIT, &fx);
+}
+
+// The visible part of the cursor at (x, y) and the matching area rectangle.
+struct CursorPlace {
+  Rect cursor;   // the whole cursor rectangle
+  Rect visible;  // its part inside the presentation rectangle
+  Rect area;     // the same part inside a cursor area
+};
+
+}  // namespace
+
+POINT DDInterface::ClientOrigin() {
+  POINT p{0, 0};
+  if (hwnd != nullptr) ClientToScreen(hwnd, &p);
+  return p;
+}
+
+bool DDInterface::ScreenSize(int* w, int* h) {
+  if (primarySurface == nullptr) return false;
+  DDSURFACEDESC2 desc;
+  std::memset(&desc, 0, sizeof(desc));
+  desc.dwSize = sizeof(desc);
+  if (primarySurface->GetSurfaceDesc(&desc) != DD_OK) return false;
+  *w = static_cast<int>(desc.dwWidth);
+  *h = static_cast<int>(desc.dwHeight);
+  return true;
+}
+
+static CursorPlace PlaceCursor(const DDInterface& d, int x, int y) {
+  CursorPlace p;
+  p.cursor = Rect(x - d.cursorWidth / 2, y - d.cursorHeight / 2, d.cursorWidth, d.cursorHeight);
+  p.visible = p.cursor.Intersection(d.presentationRect);
+  p.area = Rect(p.visible.x - p.cursor.x, p.visible.y - p.cursor.y, p.visible.width, p.visible.height);
+  return p;
+}
+
+void DDInterface::WindowToDrawPoint(int& x, int& y) {
+  if (!initialized || presentationRect.width == 0 || presentationRect.height == 0) return;
+  x = (x - presentationRect.x) * width / presentationRect.width;
+  y = (y - presentationRect.y) * height / presentationRect.height;
+}
+
+bool DDInterface::SetCursorImage(Image* image) {
+  CritSectLock lock(critSect);
+  if (image == cursorImage) return false;
+  cursorImage = image;
+  return true;
+}
+
+void DDInterface::SetPendingCursorPos(int x, int y) {
+  cursorX = x;
+  cursorY = y;
+}
+
+void DDInterface::SetCursorPos(int x, int y) {
+  cursorX = x;
+  cursorY = y;
+  if (inRedraw) return;  // the running Redraw draws it there
+  CritSectLock lock(critSect);
+  if (!initialized) return;
+  if (cursorDrawn) {
+    MoveCursorTo(primarySurface, x, y);
+  } else {
+    cursorDrawnX = x;
+    cursorDrawnY = y;
+    DrawCursorTo(primarySurface, true);
+  }
+}
+
+void DDInterface::DrawCursorImage(DDImage* target, int x, int y) {
+  auto* source = dynamic_cast<MemoryImage*>(cursorImage);
+  if (target == nullptr || source == nullptr) return;
+  const uint32_t* bits = source->GetBits();
+  if (bits == nullptr || !target->LockSurface()) return;
+  const DDSURFACEDESC2& desc = target->mLockedSurfaceDesc;
+  const DDPIXELFORMAT& pf = desc.ddpfPixelFormat;
+  const int tw = static_cast<int>(desc.dwWidth), th = static_cast<int>(desc.dwHeight);
+  const int iw = source->mWidth, ih = source->mHeight;
+  for (int sy = std::max(0, -y); sy < ih && y + sy < th; ++sy) {
+    auto* row = static_cast<uint8_t*>(desc.lpSurface) + static_cast<size_t>(y + sy) * desc.lPitch;
+    for (int sx = std::max(0, -x); sx < iw && x + sx < tw; ++sx) {
+      const uint32_t s = bits[static_cast<size_t>(sy) * iw + sx];
+      const uint32_t a = s >> 24;
+      if (a == 0) continue;
+      uint8_t* at = row + static_cast<size_t>(x + sx) * (pf.dwRGBBitCount / 8);
+      uint32_t out = s;
+      if (a != 255) {
+        uint32_t v = 0;
+        std::memcpy(&v, at, pf.dwRGBBitCount / 8);
+        const uint32_t d = target->FromSurfacePixel(v);
+        auto mix = [a](uint32_t sc, uint32_t dc) { return (sc * a + dc * (255 - a)) / 255; };
+        out = mix((s >> 16) & 0xFF, (d >> 16) & 0xFF) << 16 | mix((s >> 8) & 0xFF, (d >> 8) & 0xFF) << 8 |
+              mix(s & 0xFF, d & 0xFF);
+      }
+      const uint32_t v = target->ToSurfacePixel(out, pf.dwRBitMask, pf.dwGBitMask, pf.dwBBitMask);
+      std::memcpy(at, &v, pf.dwRGBBitCount / 8);
+    }
+  }
+  target->UnlockSurface();
+  target->DropMemoryData();  // the surface alone holds the picture now
+}
+
+void DDInterface::DrawCursorTo(IDirectDrawSurface7* target, bool screenCoordinates) {
+  if (oldCursorAreaSurface == nullptr || cursorImage == nullptr || primarySurface == nullptr ||
+      newCursorAreaSurface == nullptr || target == nullptr) {
+    cursorDrawn = false;
+    return;
+  }
+  int screenW = 0, screenH = 0;
+  ScreenSize(&screenW, &screenH);
+  CursorPlace p = PlaceCursor(*this, cursorDrawnX, cursorDrawnY);
+  Rect a = p.area;
+  Rect d = p.visible;
+  if (screenCoordinates) {
+    POINT o = ClientOrigin();
+    d.x += o.x;
+    d.y += o.y;
+  } else {
+    WindowToDrawPoint(d.x, d.y);
+  }
+  // Save what lies under the cursor; a rectangle that leaves the screen is cut to it.
+  HRESULT hr = BltRect(oldCursorAreaSurface, a, target, d);
+  if (FAILED(hr)) {
+    Rect clipped = d.Intersection(Rect(0, 0, screenW, screenH));
+    a = Rect(a.x + (clipped.x - d.x), a.y + (clipped.y - d.y), clipped.width, clipped.height);
+    d = clipped;
+    hr = BltRect(oldCursorAreaSurface, a, target, d);
+  }
+  cursorDrawn = SUCCEEDED(hr);
+
+  const int placeX = (cursorWidth - cursorImage->mWidth) / 2;
+  const int placeY = (cursorHeight - cursorImage->mHeight) / 2;
+  if (target == drawSurface && !is3D) {
+    DrawCursorImage(screenImage, cursorDrawnX - cursorWidth / 2 + placeX, cursorDrawnY - cursorHeight / 2 + placeY);
+  } else {
+    BltRect(newCursorAreaSurface, a, oldCursorAreaSurface, a);
+    DrawCursorImage(newCursorArea, placeX, placeY);
+    BltRect(target, d, newCursorAreaSurface, a);
+  }
+}
+
+void DDInterface::RestoreCursorArea(IDirectDrawSurface7* target) {
+  if (!cursorDrawn || primarySurface == nullptr) return;
+  CursorPlace p = PlaceCursor(*this, cursorDrawnX, cursorDrawnY);
+  Rect d = p.visible;
+  WindowToDrawPoint(d.x, d.y);
+  BltRect(target, d, oldCursorAreaSurface, p.area);
+  cursorDrawn = false;
+}
+
+void DDInterface::MoveCursorTo(IDirectDrawSurface7* target, int x, int y) {
+  if (cursorImage == nullptr || primarySurface == nullptr || oldCursorAreaSurface == nullptr ||
+      newCursorAreaSurface == nullptr) {
+    cursorDrawn = false;
+    return;
+  }
+  int screenW = 0, screenH = 0;
+  ScreenSize(&screenW, &screenH);
+  const POINT o = ClientOrigin();
+  CursorPlace oldPlace = PlaceCursor(*this, cursorDrawnX, cursorDrawnY);
+  CursorPlace newPlace = PlaceCursor(*this, x, y);
+  Rect ao = oldPlace.area;
+  Rect dOld(oldPlace.visible.x + o.x, oldPlace.visible.y + o.y, oldPlace.visible.width, oldPlace.visible.height);
+  Rect an = newPlace.area;
+  Rect dn(newPlace.visible.x + o.x, newPlace.visible.y + o.y, newPlace.visible.width, newPlace.visible.height);
+
+  // What the screen shows at the new place.
+  if (FAILED(BltRect(newCursorAreaSurface, an, target, dn))) {
+    Rect clipped = dn.Intersection(Rect(0, 0, screenW, screenH));
+    an = Rect(an.x + (clipped.x - dn.x), an.y + (clipped.y - dn.y), clipped.width, clipped.height);
+    dn = clipped;
+    BltRect(newCursorAreaSurface, an, target, dn);
+  }
+  // Where the old cursor covers the new place, the true background is in the old area.
+  const int dx = x - cursorDrawnX, dy = y - cursorDrawnY;
+  const int placeX = (cursorWidth - cursorImage->mWidth) / 2;
+  const int placeY = (cursorHeight - cursorImage->mHeight) / 2;
+  Rect overlap = Rect(0, 0, cursorWidth, cursorHeight).Intersection(Rect(dx, dy, cursorWidth, cursorHeight));
+  if (overlap.width > 0 || overlap.height > 0) {
+    BltRect(newCursorAreaSurface, Rect(overlap.x - dx, overlap.y - dy, overlap.width, overlap.height),
+            oldCursorAreaSurface, overlap);
+    DrawCursorImage(oldCursorArea, placeX + dx, placeY + dy);
+  }
+  // The old place gets its background back (with the new cursor where they overlap).
+  BltRect(target, dOld, oldCursorAreaSurface, ao);
+  // The old area now keeps the background of the new place.
+  Rect whole(0, 0, cursorWidth, cursorHeight);
+  BltRect(oldCursorAreaSurface, whole, newCursorAreaSurface, whole);
+  DrawCursorImage(newCursorArea, placeX, placeY);
+  BltRect(target, dn, newCursorAreaSurface, an);
+  cursorDrawnX = x;
+  cursorDrawnY = y;
+}
+
+bool DDInterface::Redraw(const Rect* dirty) {
+  CritSectLock lock(critSect);
+  if (!initialized) return false;
+  inRedraw = true;
+  if (is3D) {
+    // The Direct3D path would end its scene here; this build has none.
+    inRedraw = false;
+    is3D = false;
+    return false;
+  }
+  const DisplayAppSettings s = Settings();
+
+  // Source and destination of the copy to the screen.
+  Rect src, dst;
+  if (dirty != nullptr && !isWidescreen) {
+    src = dst = *dirty;
+  } else {
+    src = Rect(0, 0, width, height);
+    dst = presentationRect;
+  }
+  const POINT o = ClientOrigin();
+  dst.x += o.x;
+  dst.y += o.y;
+
+  // Finish every drawing into the draw buffer.
+  IDirectDrawSurface7* source = videoOnlyDraw && secondarySurface != nullptr ? secondarySurface : drawSurface;
+  if (screenImage != nullptr && screenImage->LockSurface()) screenImage->UnlockSurface();
+  {
+    DDSURFACEDESC2 desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.dwSize = sizeof(desc);
+    if (drawSurface != nullptr && drawSurface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) == DD_OK)
+      drawSurface->Unlock(nullptr);
+  }
+
+  HRESULT hr;
+  const char* step;
+  RECT srcRect = ToRECT(src), dstRect = ToRECT(dst);
+  DDBLTFX fx = ZeroFx();
+  if (isWindowed) {
+    cursorDrawnX = cursorX;
+    cursorDrawnY = cursorY;
+    DrawCursorTo(source, false);
+    hr = primarySurface->Blt(&dstRect, source, &srcRect, DDBLT_WAIT, &fx);
+    if (cursorDrawn) {
+      RestoreCursorArea(source);
+      cursorDrawn = true;  // the screen shows it; the old area holds what lies under it
+    }
+    step = "Redraw Windowed";
+  } else if (s.popupActive || !s.allowPageFlipping) {
+    secondarySurface->Blt(&dstRect, drawSurface, &srcRect, DDBLT_WAIT, &fx);
+    cursorDrawnX = cursorX;
+    cursorDrawnY = cursorY;
+    DrawCursorTo(secondarySurface, true);
+    hr = primarySurface->Blt(nullptr, secondarySurface, nullptr, DDBLT_WAIT, &fx);
+    step = "Redraw FullScreen Blt";
+  } else {
+    if (!videoOnlyDraw) secondarySurface->Blt(&dstRect, drawSurface, &srcRect, DDBLT_WAIT, &fx);
+    cursorDrawnX = cursorX;
+    cursorDrawnY = cursorY;
+    DrawCursorTo(secondarySurface, true);
+    hr = primarySurface->Flip(nullptr, DDFLIP_WAIT);
+    step = "Redraw FullScreen Flip";
+  }
+  inRedraw = false;
+  return !CheckResult(hr, step);
+}
+
+}  // namespace Kite
