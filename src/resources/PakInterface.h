@@ -94,8 +94,8 @@ public:
     bool FindNext(HANDLE find, PakFindData* data) override;
     bool FindClose(HANDLE find) override;
 
-    // Number of entries in the table (archives' own entries included).
-    size_t GetEntryCount() const { return m_entries.size(); }
+    // The table by key (archives' own entries included).
+    const std::map<std::string, PakEntry>& GetEntries() const { return m_entries; }
 
 private:
     struct FindRecord;
