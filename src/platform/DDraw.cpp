@@ -166,14 +166,11 @@ Frame DisplayState::CaptureFrontLocked() {
   frame.width = std::max<LONG>(0, client.right - client.left);
   frame.height = std::max<LONG>(0, client.bottom - client.top);
   frame.pixels.assign(static_cast<size_t>(frame.width) * frame.height, 0);
-  for (int y = 0; y < frame.height; ++y) {
+  const int x0 = std::max<int>(0, origin.x), x1 = std::min<int>(d->width, origin.x + frame.width);
+  for (int y = 0; y < frame.height && x0 < x1; ++y) {
     int sy = origin.y + y;
     if (sy < 0 || sy >= d->height) continue;
-    for (int x = 0; x < frame.width; ++x) {
-      int sx = origin.x + x;
-      if (sx < 0 || sx >= d->width) continue;
-      frame.pixels[static_cast<size_t>(y) * frame.width + x] = ToXrgb(d->format, d->Read(sx, sy));
-    }
+    ConvertRow(*d, x0, sy, x1 - x0, frame.pixels.data() + static_cast<size_t>(y) * frame.width + (x0 - origin.x));
   }
   return frame;
 }
@@ -183,7 +180,7 @@ uint32_t ExpandChannel(uint32_t value, uint32_t mask) {
   int shift = 0;
   while (!((mask >> shift) & 1)) ++shift;
   int bits = 0;
-  while (((mask >> (shift + bits)) & 1) && shift + bits < 32) ++bits;
+  while (shift + bits < 32 && ((mask >> (shift + bits)) & 1)) ++bits;
   uint32_t c = (value & mask) >> shift;
   if (bits >= 8) return (c >> (bits - 8)) & 0xFF;
   // Replicate the high bits into the low ones: 5-bit 31 becomes 255.
@@ -201,13 +198,43 @@ uint32_t ToXrgb(const Format& f, uint32_t v) {
   return ExpandChannel(v, f.red) << 16 | ExpandChannel(v, f.green) << 8 | ExpandChannel(v, f.blue);
 }
 
+namespace {
+
+// Every 16-bit value of one format as 0x00RRGGBB.
+const std::vector<uint32_t>& Table16(const Format& f) {
+  static std::vector<std::pair<Format, std::vector<uint32_t>>> tables;  // under the display lock
+  for (const auto& t : tables)
+    if (t.first == f) return t.second;
+  std::vector<uint32_t> table(65536);
+  for (uint32_t v = 0; v < 65536; ++v) table[v] = ToXrgb(f, v);
+  tables.emplace_back(f, std::move(table));
+  return tables.back().second;
+}
+
+}  // namespace
+
+void ConvertRow(const SurfaceData& d, int x, int y, int count, uint32_t* out) {
+  const uint8_t* p = d.memory.data() + static_cast<size_t>(y) * d.pitch + static_cast<size_t>(x) * d.BytesPerPixel();
+  if (d.format.bits == 16) {
+    const std::vector<uint32_t>& table = Table16(d.format);
+    for (int i = 0; i < count; ++i, p += 2) out[i] = table[static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8];
+  } else if (d.format.bits == 32 && d.format.red == 0xFF0000 && d.format.green == 0xFF00 && d.format.blue == 0xFF) {
+    for (int i = 0; i < count; ++i, p += 4) {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      out[i] = v & 0xFFFFFF;
+    }
+  } else {
+    for (int i = 0; i < count; ++i) out[i] = ToXrgb(d.format, d.Read(x + i, y));
+  }
+}
+
 Frame CaptureData(const SurfaceData& d) {
   Frame frame;
   frame.width = d.width;
   frame.height = d.height;
   frame.pixels.resize(static_cast<size_t>(d.width) * d.height);
-  for (int y = 0; y < d.height; ++y)
-    for (int x = 0; x < d.width; ++x) frame.pixels[static_cast<size_t>(y) * d.width + x] = ToXrgb(d.format, d.Read(x, y));
+  for (int y = 0; y < d.height; ++y) ConvertRow(d, 0, y, d.width, frame.pixels.data() + static_cast<size_t>(y) * d.width);
   return frame;
 }
 

@@ -96,6 +96,8 @@ void AddMode(std::vector<Mode>& modes, int w, int h);
 uint32_t ExpandChannel(uint32_t value, uint32_t mask);
 uint32_t ToXrgb(const Format& f, uint32_t v);
 Frame CaptureData(const SurfaceData& d);
+// count pixels of row y from x as 0x00RRGGBB.
+void ConvertRow(const SurfaceData& d, int x, int y, int count, uint32_t* out);
 
 // Reaches the data behind a surface pointer.
 struct SurfaceAccess {
