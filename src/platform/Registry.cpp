@@ -315,6 +315,25 @@ void UseRegistryFile(const std::string& path) {
   LoadLocked(s);
 }
 
+std::string RegistryText() {
+  Store& s = St();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  Ready();
+  return Serialise(s.keys);
+}
+
+bool LoadRegistryText(const std::string& text) {
+  Store& s = St();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.chosen = true;
+  s.file.clear();
+  s.keys.clear();
+  std::map<std::string, Key, NoCase> keys;
+  if (!Parse(text, &keys)) return false;
+  s.keys = std::move(keys);
+  return true;
+}
+
 std::string DefaultRegistryFile() { return GetConfigHome() + "/tamberlow/registry.txt"; }
 
 std::string CurrentRegistryFile() {

@@ -24,4 +24,9 @@ std::string DefaultRegistryFile();
 // The file in use, or "" for the memory store.
 std::string CurrentRegistryFile();
 
+// The store as the text the file holds, and a memory store made from such a
+// text (false, and an empty store, when the text is not a valid store).
+std::string RegistryText();
+bool LoadRegistryText(const std::string& text);
+
 }  // namespace platform

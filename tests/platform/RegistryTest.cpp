@@ -194,3 +194,32 @@ TEST_F(RegistryTest, InvalidHandlesAndParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RegistryText, RoundTripAndRefusal) {
+  const std::string text =
+      "kite-registry 1\nkey HKEY_CURRENT_USER\\SOFTWARE\\A%20B\nvalue Muted 4 01000000\nvalue % 1 -\n";
+  ASSERT_TRUE(platform::LoadRegistryText(text));
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\a b", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD value = 0, size = 4, type = 0;
+  ASSERT_EQ(RegQueryValueExA(key, "Muted", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(value, 1u);
+  size = 0;
+  EXPECT_EQ(RegQueryValueExA(key, "", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  RegCloseKey(key);
+  const std::string saved = platform::RegistryText();
+  ASSERT_TRUE(platform::LoadRegistryText(saved));
+  EXPECT_EQ(platform::RegistryText(), saved);
+  for (const char* bad : {"", "kite-registry 2\n", "kite-registry 1\nkey\n", "kite-registry 1\nkey A\n",
+                          "kite-registry 1\nkey HKEY_CURRENT_USER\nvalue n 99999999999 00\n",
+                          "kite-registry 1\nkey HKEY_CURRENT_USER\nvalue n%4 4 00\n"}) {
+    EXPECT_FALSE(platform::LoadRegistryText(bad)) << bad;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  }
+  platform::UseMemoryRegistry();
+}
+
+}  // namespace
