@@ -112,6 +112,7 @@ struct State {
   std::map<int, std::unique_ptr<CursorRec>> systemCursors;
   std::vector<std::unique_ptr<CursorRec>> customCursors;
   bool closeSent = false;
+  bool altGr = false;
   LPARAM lastKeyLParam = 1;
   bool quit = false;
   int quitCode = 0;
@@ -501,8 +502,12 @@ void TranslateKey(const SDL_KeyboardEvent& e, bool down) {
     }
     s.lastInput = NowMs();
   }
-  const bool alt = (e.keysym.mod & KMOD_ALT) != 0 || KeyDown(VK_MENU);
-  const bool ctrl = (e.keysym.mod & KMOD_CTRL) != 0 || KeyDown(VK_CONTROL);
+  // AltGr (right Alt as a shift level) counts as Ctrl+Alt, as on Windows, so the
+  // characters it types stay ordinary characters.
+  if (e.keysym.scancode == SDL_SCANCODE_RALT && e.keysym.sym == SDLK_MODE) s.altGr = down;
+  const bool altGr = s.altGr || (e.keysym.mod & KMOD_MODE) != 0;
+  const bool alt = (e.keysym.mod & KMOD_ALT) != 0 || KeyDown(VK_MENU) || altGr;
+  const bool ctrl = (e.keysym.mod & KMOD_CTRL) != 0 || KeyDown(VK_CONTROL) || altGr;
   const bool shift = (e.keysym.mod & KMOD_SHIFT) != 0 || KeyDown(VK_SHIFT);
   const bool system = (alt && !ctrl) || vk == VK_F10;
 
@@ -548,8 +553,9 @@ void TranslateKey(const SDL_KeyboardEvent& e, bool down) {
 void TranslateText(const SDL_TextInputEvent& e) {
   const HWND hwnd = KeyTarget(e.windowID);
   if (hwnd == nullptr) return;
-  const bool alt = KeyDown(VK_MENU);
-  const bool ctrl = KeyDown(VK_CONTROL);
+  const bool altGr = S().altGr || (SDL_GetModState() & KMOD_MODE) != 0;
+  const bool alt = KeyDown(VK_MENU) || altGr;
+  const bool ctrl = KeyDown(VK_CONTROL) || altGr;
   // Alt and Ctrl combinations were turned into characters with their key down.
   if (alt != ctrl) return;
   const std::wstring text = Kite::Utf8ToWString(std::string(e.text));
@@ -999,6 +1005,7 @@ void ResetWindowSystem() {
   s.showCount = 0;
   s.currentCursor = nullptr;
   s.closeSent = false;
+  s.altGr = false;
   s.quit = false;
   for (NotifyChannel& c : s.channels)
     if (c.fd >= 0) ::close(c.fd);

@@ -270,6 +270,19 @@ TEST_F(WindowTest, CharactersFollowTheirKeys) {
   EXPECT_EQ(msgs[4].wparam, static_cast<WPARAM>(VK_CONTROL));
 }
 
+TEST_F(WindowTest, AltGrTypesOrdinaryCharacters) {
+  Key(SDL_SCANCODE_RALT, SDLK_MODE, true, KMOD_MODE);
+  Key(SDL_SCANCODE_Q, SDLK_q, true, KMOD_MODE);
+  Text("@");
+  Key(SDL_SCANCODE_Q, SDLK_q, false, KMOD_MODE);
+  Key(SDL_SCANCODE_RALT, SDLK_MODE, false);
+  Pump();
+  EXPECT_TRUE(Only({WM_SYSKEYDOWN, WM_SYSCHAR}).empty());
+  const auto chars = Only({WM_CHAR});
+  ASSERT_EQ(chars.size(), 1u);
+  EXPECT_EQ(chars[0].wparam, static_cast<WPARAM>('@'));
+}
+
 TEST_F(WindowTest, AltMakesSystemKeysAndAltF4Closes) {
   Key(SDL_SCANCODE_LALT, SDLK_LALT, true, KMOD_LALT);
   Key(SDL_SCANCODE_RETURN, SDLK_RETURN, true, KMOD_LALT);
