@@ -148,6 +148,20 @@ TEST_F(RegistryTest, FilePersistsAcrossRunsAndIsWrittenAtomically) {
   EXPECT_TRUE(data.empty());
 }
 
+TEST_F(RegistryTest, AHalfWrittenTemporaryFileNeverReplacesTheSettings) {
+  platform::UseRegistryFile(mFile);
+  ASSERT_TRUE(WriteDword(kKey, "SfxVolume", 70));
+  // What a writer that crashed before its rename leaves behind.
+  { std::ofstream(mFile + ".tmp.999999", std::ios::binary) << "kite-registry 1\nkey HKEY_CU"; }
+  testing::internal::CaptureStderr();
+  platform::UseRegistryFile(mFile);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  DWORD type;
+  std::vector<uint8_t> data;
+  ASSERT_EQ(Read(kKey, "SfxVolume", &type, &data, 4), ERROR_SUCCESS);
+  EXPECT_EQ(data[0], 70);
+}
+
 TEST_F(RegistryTest, CorruptOrUnreadableFileStartsEmptyAndSaysSo) {
   std::filesystem::create_directories(mDir + "/tamberlow");
   const char* bad[] = {"garbage", "kite-registry 1\nvalue x 4 00000000\n", "kite-registry 1\nkey HKEY_CURRENT_USER\\A\nvalue n 4 0g\n",
