@@ -38,6 +38,21 @@ const std::wstring& XMLItem::GetAttribute(const std::wstring& name) const {
 
 // ------------------------------------------------------------------ XmlDecode
 
+namespace {
+
+// Decodes in place; most texts hold no '&' and are left untouched.
+void DecodeInPlace(std::wstring& text) {
+    if (text.find(L'&') != std::wstring::npos) text = XmlDecode(text);
+}
+
+// White space as iswspace classifies it, without a library call for ASCII.
+inline bool IsSpace(wchar_t c) {
+    if (c < 0x80) return c == L' ' || (c >= L'\t' && c <= L'\r');
+    return std::iswspace(static_cast<wint_t>(c)) != 0;
+}
+
+} // namespace
+
 std::wstring XmlDecode(const std::wstring& text) {
     const size_t amp = text.find(L'&');
     if (amp == std::wstring::npos) return text;
@@ -292,17 +307,23 @@ bool XMLParser::NextItem(XMLItem& item) {
         item.Reset();
         item.section = mSection;
         bool inQuote = false, quoteClosed = false, pendingSpace = false, inAttributes = false, inValue = false;
-        std::wstring attrName, attrValue, lastAttrName;
+        std::wstring& attrName = mAttrName;
+        std::wstring& attrValue = mAttrValue;
+        std::wstring& lastAttrName = mLastAttrName;
+        attrName.clear();
+        attrValue.clear();
+        lastAttrName.clear();
         bool finished = false;
 
         auto storeAttribute = [&](bool remember) {
-            const std::wstring name = XmlDecode(attrName);
-            AddAttribute(item, name, XmlDecode(attrValue));
+            DecodeInPlace(attrName);
+            DecodeInPlace(attrValue);
+            AddAttribute(item, attrName, attrValue);
+            if (remember) lastAttrName = attrName;
+            else lastAttrName.clear();
             attrName.clear();
             attrValue.clear();
-            lastAttrName.clear();
             inValue = false;
-            if (remember) lastAttrName = name;
         };
 
         while (!finished) {
@@ -310,6 +331,8 @@ bool XMLParser::NextItem(XMLItem& item) {
             if (!mPushBack.empty()) {
                 c = mPushBack.back();
                 mPushBack.pop_back();
+            } else if (mEncoding == XML_ENCODING_SINGLE_BYTE && mOpen && mPos < mData.size()) {
+                c = static_cast<unsigned char>(mData[mPos++]);
             } else {
                 const ReadResult r = ReadChar(c);
                 if (r != READ_OK) {
@@ -329,7 +352,7 @@ bool XMLParser::NextItem(XMLItem& item) {
                 continue;
             }
             if (item.kind == XML_INSTRUCTION) {
-                std::wstring& target = (!item.text.empty() || std::iswspace(static_cast<wint_t>(c))) ? item.text : item.value;
+                std::wstring& target = (!item.text.empty() || IsSpace(c)) ? item.text : item.value;
                 target.push_back(c);
                 if (c == L'>' && EndsWith(target, L"?>", 2)) {
                     target.resize(target.size() - 2);
@@ -407,9 +430,9 @@ bool XMLParser::NextItem(XMLItem& item) {
             } else if ((c == L'/' || c == L'?') && item.kind == XML_START && item.value.empty()) {
                 item.kind = c == L'/' ? XML_END : XML_INSTRUCTION;
                 continue;
-            } else if (std::iswspace(static_cast<wint_t>(c))) {
+            } else if (IsSpace(c)) {
                 if (!item.value.empty()) pendingSpace = true;
-                if (item.kind == XML_START && item.value == L"!--") item.kind = XML_COMMENT;
+                if (item.kind == XML_START && item.value.size() == 3 && item.value == L"!--") item.kind = XML_COMMENT;
                 continue;
             } else if (c <= 0x20) {
                 SetError(L"Illegal Character");
@@ -450,7 +473,7 @@ bool XMLParser::NextItem(XMLItem& item) {
         }
 
         if (!attrName.empty()) storeAttribute(false);
-        item.value = XmlDecode(item.value);
+        DecodeInPlace(item.value);
         if (item.kind == XML_COMMENT) continue;
         return true;
     }

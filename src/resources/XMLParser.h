@@ -97,6 +97,7 @@ private:
     bool mBigEndian = false;
     bool mOpen = false;
 
+    std::wstring mAttrName, mAttrValue, mLastAttrName; // scratch of NextItem
     std::string mData; // the whole input
     size_t mPos = 0;
 };
