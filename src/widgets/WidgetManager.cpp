@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
 #include "widgets/WidgetAppLink.h"
 
@@ -29,6 +30,20 @@ class CurrentGraphicsScope {
 
  private:
   Graphics*& mSlot;
+};
+
+class ScreenLockScope {
+ public:
+  explicit ScreenLockScope(DDImage* image) : mImage(image), mLocked(image != nullptr && image->LockSurface()) {}
+  ~ScreenLockScope() {
+    if (mLocked) mImage->UnlockSurface();
+  }
+  ScreenLockScope(const ScreenLockScope&) = delete;
+  ScreenLockScope& operator=(const ScreenLockScope&) = delete;
+
+ private:
+  DDImage* mImage;
+  bool mLocked;
 };
 }  // namespace
 
@@ -246,6 +261,8 @@ bool WidgetManager::DrawScreen() {
 
   Graphics screen(screenImage);
   CurrentGraphicsScope graphicsScope(currentGraphics, &screen);
+  // The display image stays locked for the whole draw instead of once per operation.
+  ScreenLockScope lockScope(dynamic_cast<DDImage*>(screenImage));
   bool drew = false;
 
   if (dirtyCount > 0) {
