@@ -149,14 +149,35 @@ class EndToEndTest : public ::testing::Test {
   // Runs passes of the main loop until the input is handled and a frame was
   // presented after it (the manual clock moves with the loop's own sleeps).
   void Settle() {
-    const uint64_t before = ddraw::PresentCount();
+    bool pumped = false;  // a pass has taken the window messages since the events were made
+    bool drained = false;
+    uint64_t presentsWhenDrained = 0;
     for (int i = 0; i < 400; ++i) {
       bool updated = false;
+      if (app->mLoopState == 0 || app->mLoopState == 3) pumped = true;
       app->PumpStep(updated);
-      if (app->mDeferredMessages.empty() && ddraw::PresentCount() > before && app->mLoopState == 3) return;
+      if (!drained && pumped && app->mDeferredMessages.empty()) {
+        drained = true;
+        presentsWhenDrained = ddraw::PresentCount();
+      } else if (drained && ddraw::PresentCount() > presentsWhenDrained && app->mLoopState == 3) {
+        return;
+      }
       platform::AdvanceClock(1);
     }
     ADD_FAILURE() << "the loop did not settle";
+  }
+
+  // Runs passes of the main loop until every queued input event was handled.
+  void Drain() {
+    bool pumped = false;  // a pass has taken the window messages since the events were made
+    for (int i = 0; i < 400; ++i) {
+      bool updated = false;
+      if (app->mLoopState == 0 || app->mLoopState == 3) pumped = true;
+      app->PumpStep(updated);
+      if (pumped && app->mDeferredMessages.empty() && app->mLoopState != 0) return;
+      platform::AdvanceClock(1);
+    }
+    ADD_FAILURE() << "the input queue did not drain";
   }
 
   static void Motion(int x, int y, uint32_t state = 0) {
@@ -250,6 +271,19 @@ TEST_F(EndToEndTest, ClicksReachTheWidgetAndChangeTheFrame) {
                      "button:up 20,15 b2 c1"}));
   EXPECT_EQ(PixelAt(30, 30), Rgb(kGreen));
   EXPECT_EQ(PixelAt(5, 5), Rgb(kGray));
+}
+
+TEST_F(EndToEndTest, HoverShowsTheHandCursorOverAWidgetThatAsksForIt) {
+  button->showsFinger = true;
+  Settle();
+  Motion(30, 30);
+  Drain();
+  EXPECT_TRUE(button->isOver);
+  EXPECT_EQ(app->mCursorId, CURSOR_HAND);
+  Motion(5, 5);
+  Drain();
+  EXPECT_FALSE(button->isOver);
+  EXPECT_EQ(app->mCursorId, CURSOR_POINTER);
 }
 
 TEST_F(EndToEndTest, DragMovesTheCapturingWidget) {
