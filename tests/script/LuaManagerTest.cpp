@@ -170,6 +170,18 @@ TEST_F(LuaFixture, DoFileThroughTheFileLayerAndFromScripts) {
     EXPECT_EQ(lua.GetLastError().rfind("error do file '" + broken + "': ", 0), 0u);
 }
 
+TEST_F(LuaFixture, EndlessScriptRecursionEndsInAnError) {
+    TempDir dir;
+    const std::string self = dir / "self.lua";
+    dir.Write("self.lua", "depth = (depth or 0) + 1\nif not DoFile('" + self + "') then failed = true end");
+    lua.DoFile(self);
+    bool failed = false;
+    lua.GetGlobal("failed", 'b', &failed);
+    EXPECT_TRUE(failed);
+    // The state is still usable afterwards.
+    EXPECT_TRUE(lua.DoString("ok = 1"));
+}
+
 TEST_F(LuaFixture, ShippedGameAppScriptInitialises) {
     const std::string path = std::string(KITE_SOURCE_DIR) + "/gamedata/data/scripts/GameApp.lua";
     ASSERT_TRUE(lua.DoFile(path)) << lua.GetLastError();
