@@ -178,7 +178,7 @@ Bytes EncodeJ2K(int w, int h, const std::vector<uint32_t>& argb, int components,
 
 Bytes EncodeGif(int w, int h, const std::vector<uint8_t>& indices, const std::vector<uint32_t>& palette,
                 int transparentIndex, bool interlaced, bool localTable) {
-  Bytes out;
+  Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
   auto put16 = [&](int v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -193,8 +193,6 @@ Bytes EncodeGif(int w, int h, const std::vector<uint8_t>& indices, const std::ve
       out.push_back(static_cast<uint8_t>(p));
     }
   };
-  const char* sig = "GIF89a";
-  out.insert(out.end(), sig, sig + 6);
   put16(w);
   put16(h);
   out.push_back(static_cast<uint8_t>(localTable ? 0 : 0x80 | (bits - 1)));
