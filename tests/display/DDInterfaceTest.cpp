@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
@@ -290,6 +291,40 @@ TEST_F(DisplayTest, WideDesktopPicksAWideModeOfTheDrawHeight) {
   EXPECT_EQ(display->presentationRect, Rect(0, 0, 800, 600));
 }
 
+TEST_F(DisplayTest, AWindowNarrowerThanTheAspectCheckGrowsAroundItsCentre) {
+  display->standalone.aspectCheck = true;
+  display->standalone.aspectRatio = Kite::Ratio(16, 10);
+  ASSERT_EQ(InitDisplay(true), 0) << display->errorText;
+  EXPECT_TRUE(display->isWidescreen);
+  EXPECT_EQ(display->displayWidth, 960);
+  EXPECT_EQ(display->displayHeight, 600);
+  EXPECT_EQ(display->presentationRect, Rect(80, 0, 800, 600));
+  EXPECT_EQ(display->width, 800);
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(window, &client));
+  EXPECT_EQ(client.right - client.left, 960);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  EXPECT_EQ(origin.x, 20);  // 100 - (960 - 800) / 2
+  EXPECT_EQ(origin.y, 50);
+  // The picture is shown in the middle of the wider client area.
+  PaintScreen(kBackground);
+  ASSERT_TRUE(display->Redraw(nullptr));
+  ddraw::Frame f = ddraw::LastPresentedFrame();
+  ASSERT_EQ(f.width, 960);
+  EXPECT_EQ(f.At(79, 10), 0u);
+  EXPECT_EQ(f.At(80, 10), kBackground);
+  EXPECT_EQ(f.At(879, 599), kBackground);
+  EXPECT_EQ(f.At(880, 10), 0u);
+  // Stretched to the aspect, the draw buffer takes the display size.
+  display->standalone.stretchToAspect = true;
+  MoveWindow(window, 100, 50, 800, 600, FALSE);
+  ASSERT_EQ(display->Init(window, true), 0);
+  EXPECT_EQ(display->width, 960);
+  EXPECT_EQ(display->presentationRect, Rect(0, 0, 960, 600));
+  EXPECT_EQ(display->GetScreenImage()->mWidth, 960);
+}
+
 TEST_F(DisplayTest, TheCapabilityTestRunsOncePerDisplay) {
   display->standalone.autoEnable3D = true;
   ASSERT_EQ(InitDisplay(true), 0);
@@ -484,6 +519,21 @@ TEST_F(CursorTest, MovesBetweenFramesRestoreTheOldPlace) {
     ASSERT_TRUE(display->Redraw(nullptr));
     EXPECT_EQ(Count(ddraw::CaptureFrontBuffer(), Spot(100, 100), 0xFF0000), 64);
   }
+}
+
+TEST_F(CursorTest, MovesFromTheCursorThreadShowAtTheNextPresentOfTheMainThread) {
+  Start(true);
+  display->SetPendingCursorPos(200, 150);
+  ASSERT_TRUE(display->Redraw(nullptr));
+  uint64_t before = ddraw::PresentCount();
+  std::thread cursorThread([&] { display->SetCursorPos(500, 400); });
+  cursorThread.join();
+  EXPECT_EQ(ddraw::PresentCount(), before);
+  EXPECT_EQ(Count(ddraw::LastPresentedFrame(), Spot(200, 150), 0xFF0000), 64);
+  ddraw::PresentPending();
+  ddraw::Frame f = ddraw::LastPresentedFrame();
+  EXPECT_EQ(Count(f, Spot(500, 400), 0xFF0000), 64);
+  EXPECT_EQ(Count(f, Spot(200, 150), 0xFF0000), 0);
 }
 
 TEST_F(CursorTest, APositionDuringRedrawIsOnlyStored) {

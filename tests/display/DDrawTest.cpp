@@ -502,3 +502,16 @@ TEST_F(DDrawTest, SavePngWritesTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DDrawModuleTest, TheDirectDrawModuleOffersBothEntryPoints) {
+  HMODULE module = LoadLibraryA("DDRAW.DLL");
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(reinterpret_cast<DirectDrawCreateFunc>(GetProcAddress(module, "DirectDrawCreate")), &DirectDrawCreate);
+  EXPECT_EQ(reinterpret_cast<DirectDrawCreateExFunc>(GetProcAddress(module, "DirectDrawCreateEx")),
+            &DirectDrawCreateEx);
+  FreeLibrary(module);
+}
+
+}  // namespace
