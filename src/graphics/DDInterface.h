@@ -9,6 +9,7 @@
 // values below; after a failure errorText holds "<step>: <DirectX name>".
 #pragma once
 
+#include <atomic>
 #include <set>
 #include <string>
 
@@ -50,6 +51,10 @@ struct DisplayAppSettings {
   Rect screenRect;
 };
 
+// Set when the display format has blue below green below red (checked at
+// every surface creation); the 16-bit software loops read it.
+extern bool gStandardRGBLayout;
+
 // True when b is narrower than a under either rounding: with a = p:q and
 // b = r:s, r*q/s < p or r < p*s/q (integer division).
 bool AspectIsNarrower(Ratio a, Ratio b);
@@ -72,7 +77,7 @@ class DDInterface : public NativeDisplay {
   D3DTester* d3dTester = nullptr;
   bool is3D = false;
   CriticalSection critSect;
-  bool inRedraw = false;
+  std::atomic<bool> inRedraw{false};  // read by the cursor thread without the lock
   IDirectDraw* directDraw = nullptr;
   IDirectDraw7* directDraw7 = nullptr;
   IDirectDrawSurface7* primarySurface = nullptr;
@@ -106,8 +111,8 @@ class DDInterface : public NativeDisplay {
   int32_t initCount = 0;
   int32_t cursorWidth = 64;
   int32_t cursorHeight = 64;
-  int32_t cursorX = 0;
-  int32_t cursorY = 0;
+  std::atomic<int32_t> cursorX{0};  // stored by the cursor thread without the lock
+  std::atomic<int32_t> cursorY{0};
   int32_t cursorDrawnX = 0;
   int32_t cursorDrawnY = 0;
   Image* cursorImage = nullptr;
