@@ -330,6 +330,10 @@ void WidgetContainer::DetachFromManager() {
       if (rec.prevBaseModalWidget == self) rec.prevBaseModalWidget = nullptr;
       if (rec.prevFocusWidget == self) rec.prevFocusWidget = nullptr;
     }
+    // An overlay asked for by a widget that left the tree is not drawn: the
+    // widget may be deleted before the overlays are flushed.
+    for (auto& entry : mgr->deferredOverlays)
+      if (entry.first == self) entry.first = nullptr;
   }
   RemovedFromManager(mgr);
   if (self != nullptr) InvalidateChildFull(self);

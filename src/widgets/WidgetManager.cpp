@@ -130,9 +130,6 @@ void WidgetManager::ForgetWidget(Widget* widget) {
     widget->LostFocus();
   }
   if (widget == baseModalWidget) baseModalWidget = nullptr;
-  // An overlay asked for by a widget that left the tree is not drawn.
-  for (auto& entry : deferredOverlays)
-    if (entry.first == widget) entry.first = nullptr;
 }
 
 void WidgetManager::SetFocus(Widget* widget) {

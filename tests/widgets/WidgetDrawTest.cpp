@@ -162,6 +162,15 @@ TEST_F(DrawTest, OverlayOfAWidgetRemovedBeforeTheFlushIsDropped) {
   EXPECT_EQ(FillColors(), (std::vector<Color>{kRed, kGreen}));
 }
 
+TEST_F(DrawTest, OverlayOfAWidgetDisabledWhileDrawingIsStillDrawn) {
+  LogWidget* a = MakeFilled("a", 10, 10, 10, 10, kRed);
+  LogWidget* b = MakeFilled("b", 30, 10, 10, 10, kGreen);
+  a->onDraw = [](LogWidget* self) { self->DeferOverlay(2); };
+  b->onDraw = [&](LogWidget*) { a->SetDisabled(true); };
+  mgr->DrawScreen();
+  EXPECT_EQ(FillRects(), (std::vector<Rect>{Rect(10, 10, 10, 10), Rect(30, 10, 10, 10), Rect(10, 10, 1, 1)}));
+}
+
 TEST_F(DrawTest, WidgetsBehindTheModalLayerGetTheFlagsBelowIt) {
   LogWidget* behind = MakeFilled("behind", 0, 0, 10, 10, kGray);
   LogWidget* dialog = MakeFilled("dialog", 100, 100, 50, 50, kRed);
