@@ -322,6 +322,9 @@ class KiteAppBase : public ImageHost {
   std::atomic<bool> mShuttingDown{false};
   std::atomic<bool> mShutdownRequested{false};
   bool mCloseRequested = false;
+  // When non-zero, the program shuts down once this much game time (updates
+  // x frame time, in ms) has run: bounded runs without a display.
+  uint32_t mRunLimitMs = 0;
   // Statics of the idle check and the display recovery.
   uint32_t mLastSaverSettingsRead = 0;
   bool mSaverSettingsReadOnce = false;

@@ -244,6 +244,7 @@ void KiteAppBase::UpdateFrame() {
   }
   // The music interface's per-update call (fades) belongs here once music exists.
   PurgeSharedImages();
+  if (mRunLimitMs != 0 && static_cast<uint64_t>(mUpdateCount) * mFrameTime >= mRunLimitMs) Shutdown();
 }
 
 void KiteAppBase::UpdateFraction(float share) {

@@ -1,0 +1,66 @@
+// The game's entry function.
+//
+// Without a display (KITE_HEADLESS=1, or no video device) the game runs for a
+// bounded stretch of game time, KITE_RUN_MS milliseconds (3000 by default; 0
+// runs until closed), then prints what it did. KITE_SCREENSHOT=<file.png>
+// saves the last presented frame.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/GameApp.h"
+#include "platform/DDraw.h"
+#include "platform/Modules.h"
+#include "platform/Present.h"
+#include "platform/Process.h"
+
+namespace {
+
+// DirectSoundCreate of a system without a sound device (DSERR_NODRIVER).
+HRESULT NoSoundDevice(const void* /*device*/, void** sound, void* /*outer*/) {
+  if (sound != nullptr) *sound = nullptr;
+  return static_cast<HRESULT>(0x88780078u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::InitProcess(argc, argv);
+  Kite::gHInstance = GetModuleHandleA(nullptr);
+
+  // Until the sound subsystem provides its DirectSound module, the program
+  // runs with one that finds no sound device: everything stays silent.
+  if (HMODULE dsound = LoadLibraryA("dsound.dll"))
+    FreeLibrary(dsound);
+  else
+    platform::RegisterBuiltinModule("dsound.dll", {platform::Export("DirectSoundCreate", &NoSoundDevice)});
+
+  auto* app = new Kite::GameApp();
+  const char* runMs = std::getenv("KITE_RUN_MS");
+  if (runMs != nullptr && *runMs != '\0') {
+    int32_t ms = 0;
+    if (Kite::StringToInt(runMs, &ms) && ms >= 0) app->mRunLimitMs = static_cast<uint32_t>(ms);
+  } else if (platform::IsHeadless()) {
+    app->mRunLimitMs = 3000;
+  }
+
+  app->Init();
+  app->Start();
+
+  const char* shot = std::getenv("KITE_SCREENSHOT");
+  if (shot != nullptr && *shot != '\0') {
+    ddraw::Frame frame = ddraw::LastPresentedFrame();
+    if (frame.width == 0) frame = ddraw::CaptureFrontBuffer();
+    if (frame.width == 0 || !ddraw::SavePng(frame, shot))
+      std::fprintf(stderr, "tamberlow: could not save the screenshot %s\n", shot);
+  }
+  if (platform::IsHeadless() || app->mRunLimitMs != 0) {
+    std::printf("tamberlow: %d updates (%u ms of game time), %d draws, %llu frames presented, %d sleeps\n",
+                app->mUpdateCount, static_cast<unsigned>(app->mUpdateCount * app->mFrameTime), app->mDrawCount,
+                static_cast<unsigned long long>(ddraw::PresentCount()), app->mSleepCount);
+    std::fflush(stdout);
+  }
+
+  delete app;
+  return 0;
+}

@@ -1,0 +1,253 @@
+// The framework string table, the command line and the numbered demo files;
+// fatal errors end the process (tested in a child process: box text on
+// standard error and the exit code).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/KiteAppBase.h"
+#include "platform/Process.h"
+
+namespace Kite {
+namespace {
+
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+class RecordingApp : public KiteAppBase {
+ public:
+  Params params;
+  void HandleCmdLineParam(const std::string& name, const std::string& value) override {
+    params.emplace_back(name, value);
+  }
+};
+
+struct SplitCase {
+  const char* args;
+  Params expected;
+};
+
+TEST(CommandLineTest, SplitTable) {
+  const SplitCase cases[] = {
+      {"-play", {{"-play", ""}}},
+      {"-play -record", {{"-play", ""}, {"-record", ""}}},
+      {"-recnum=3", {{"-recnum", "3"}}},
+      {"-demofile=\"C:\\My Demos\\a.dmo\"", {{"-demofile", "C:\\My Demos\\a.dmo"}}},
+      {"\"-demofile=with space.dmo\" -play", {{"-demofile", "with space.dmo"}, {"-play", ""}}},
+      {"-changedir=/tmp/x   -screensaver", {{"-changedir", "/tmp/x"}, {"-screensaver", ""}}},
+      {"-a=b=c", {{"-a", "bc"}}},
+      {"=value", {}},
+      {"   ", {}},
+      {"", {}},
+      // An unclosed quote keeps spaces to the end.
+      {"-demofile=\"a b", {{"-demofile", "a b"}}},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.args);
+    RecordingApp app;
+    app.SplitCommandLine(c.args);
+    EXPECT_EQ(app.params, c.expected);
+  }
+}
+
+struct ParseCase {
+  std::vector<std::string> argv;
+  Params expected;
+};
+
+TEST(CommandLineTest, ParseSkipsTheProgramName) {
+  const ParseCase cases[] = {
+      {{"/usr/bin/tamberlow"}, {}},
+      {{"/usr/bin/tamberlow", "-play"}, {{"-play", ""}}},
+      {{"/opt/my games/tamberlow", "-record", "-demofile=x y.dmo"}, {{"-record", ""}, {"-demofile", "x y.dmo"}}},
+  };
+  for (const ParseCase& c : cases) {
+    std::vector<char*> argv;
+    for (const std::string& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    platform::InitProcess(static_cast<int>(argv.size()), argv.data());
+    RecordingApp app;
+    app.ParseCommandLine();
+    EXPECT_TRUE(app.mCmdLineParsed);
+    EXPECT_EQ(app.params, c.expected);
+  }
+}
+
+TEST(CommandLineTest, OptionsTable) {
+  SetAppDataFolder("/data/Tamberlow/");
+  struct Case {
+    const char* args;
+    bool record, play, saver;
+    const char* demoFile;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"-play", false, true, false, "kiteapp.dmo", nullptr},
+      {"-record", true, false, false, "kiteapp.dmo", nullptr},
+      {"-record -play", false, true, false, "kiteapp.dmo", nullptr},
+      {"-play -demofile=run.dmo", false, true, false, "/data/Tamberlow/run.dmo", nullptr},
+      {"-demofile=C:\\demos\\run.dmo", false, false, false, "C:\\demos\\run.dmo", nullptr},
+      {"-demofile=..\\run.dmo", false, false, false, "..\\run.dmo", nullptr},
+      {"-demofile=/tmp/run.dmo", false, false, false, "/tmp/run.dmo", nullptr},
+      {"-screensaver", false, false, true, "kiteapp.dmo", nullptr},
+      {"-changedir=/srv/game", false, false, false, "kiteapp.dmo", "/srv/game"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    KiteAppBase app;
+    app.SplitCommandLine(c.args);
+    EXPECT_EQ(app.mRecordingDemo, c.record);
+    EXPECT_EQ(app.mPlayingDemo, c.play);
+    EXPECT_EQ(app.mScreenSaverMode, c.saver);
+    EXPECT_EQ(app.mDemoFileName, c.demoFile);
+    if (c.folder) EXPECT_EQ(app.mProgramFolder, c.folder);
+  }
+  SetAppDataFolder("");
+}
+
+class NumberedDemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("kite_demos_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    SetAppDataFolder(dir.string() + "/");
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    SetAppDataFolder("");
+  }
+  void Touch(const std::string& name) { fclose(fopen((dir / name).c_str(), "w")); }
+  std::filesystem::path dir;
+};
+
+TEST_F(NumberedDemoTest, RecnumKeepsTheNewestAndRecordsIntoTheNext) {
+  Touch("kiteapp1.dmo");
+  Touch("kiteapp2.dmo");
+  Touch("kiteapp3.dmo");
+  Touch("kiteapp.dmo");      // no number
+  Touch("kiteappx.dmo");     // no number
+  Touch("kiteapp7.dmo.bak");  // another extension
+  KiteAppBase app;
+  app.mDemoBaseName = (dir / "kiteapp").string();
+  app.SplitCommandLine("-recnum=3");
+  EXPECT_FALSE(std::filesystem::exists(dir / "kiteapp1.dmo"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "kiteapp2.dmo"));
+  EXPECT_EQ(app.mDemoFileName, (dir / "kiteapp").string() + "4.dmo");
+  EXPECT_TRUE(app.mRecordingDemo);
+  EXPECT_FALSE(app.mPlayingDemo);
+}
+
+TEST_F(NumberedDemoTest, PlaynumCountsBackFromTheNewest) {
+  Touch("kiteapp4.dmo");
+  Touch("kiteapp5.dmo");
+  Touch("kiteapp9.dmo");
+  std::string base = (dir / "kiteapp").string();
+  struct Case {
+    const char* args;
+    const char* file;
+  };
+  const Case cases[] = {{"-playnum=1", "9"}, {"-playnum=2", "8"}, {"-playnum", "9"}, {"-playnum=junk", "9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    KiteAppBase app;
+    app.mDemoBaseName = base;
+    app.SplitCommandLine(c.args);
+    EXPECT_EQ(app.mDemoFileName, base + c.file + ".dmo");
+    EXPECT_TRUE(app.mPlayingDemo);
+  }
+}
+
+TEST_F(NumberedDemoTest, RecnumWithoutFilesStartsAtOneAndDefaultsToFive) {
+  KiteAppBase app;
+  app.mDemoBaseName = (dir / "kiteapp").string();
+  EXPECT_EQ(app.FindNumberedDemos(app.mDemoBaseName, 5, true), 0);
+  app.SplitCommandLine("-recnum=0");
+  EXPECT_EQ(app.mDemoFileName, app.mDemoBaseName + "1.dmo");
+}
+
+TEST(StringTableTest, DefaultsAndOverrides) {
+  KiteAppBase app;
+  EXPECT_EQ(app.GetString("DIALOG_BUTTON_OK", L"x"), L"OK");
+  EXPECT_EQ(app.GetString("NEW_VERSION_TITLE", L"x"), L"New Version");
+  // Keys the table does not hold give exactly the caller's default.
+  EXPECT_EQ(app.GetString("FATAL_ERROR", L"caller default"), L"caller default");
+  app.SetString("FATAL_ERROR", L"Oops");
+  EXPECT_EQ(app.GetString("FATAL_ERROR", L"caller default"), L"Oops");
+  app.SetString("FATAL_ERROR", L"Again");
+  EXPECT_EQ(app.GetString("FATAL_ERROR", L""), L"Again");
+}
+
+// ---------------------------------------------------------------- fatal paths
+
+using CommandLineDeathTest = ::testing::Test;
+
+TEST(CommandLineDeathTest, UnknownOptionShowsTheNameAndEndsWithCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        KiteAppBase app;
+        app.SplitCommandLine("-play -bogus=1");
+      },
+      ::testing::ExitedWithCode(0), "FATAL ERROR[^\n]*\n?[^\n]*Invalid command line parameter: -bogus");
+}
+
+TEST(CommandLineDeathTest, ScreenSaverModeLogsInsteadOfShowing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child process runs this body again: it must find the parent's folder.
+  const char* given = getenv("KITE_TEST_SAVER_DIR");
+  std::filesystem::path dir =
+      given ? std::filesystem::path(given)
+            : std::filesystem::temp_directory_path() / ("kite_saver_" + std::to_string(getpid()));
+  setenv("KITE_TEST_SAVER_DIR", dir.c_str(), 1);
+  std::filesystem::create_directories(dir);
+  std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir);
+  EXPECT_EXIT(
+      {
+        KiteAppBase app;
+        app.SplitCommandLine("-screensaver -what");
+      },
+      ::testing::ExitedWithCode(0), "");
+  FILE* f = fopen("ScrError.txt", "r");
+  ASSERT_NE(f, nullptr);
+  char line[256] = {};
+  ASSERT_NE(fgets(line, sizeof(line), f), nullptr);
+  fclose(f);
+  EXPECT_EQ(std::string(line).rfind("Invalid command line parameter: -what ", 0), 0u) << line;
+  std::filesystem::current_path(cwd);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ErrorLogTest, FirstLogTruncatesLaterOnesAppend) {
+  auto dir = std::filesystem::temp_directory_path() / ("kite_log_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir);
+  FILE* old = fopen("ScrError.txt", "w");
+  fputs("left over from before\n", old);
+  fclose(old);
+  {
+    KiteAppBase app;
+    app.mScreenSaverMode = true;
+    EXPECT_EQ(app.MsgBoxA("first", "caption", MB_YESNO), IDOK);
+    app.PopupW(L"second");
+    app.PopupA("third");
+  }
+  std::vector<std::string> lines;
+  FILE* f = fopen("ScrError.txt", "r");
+  char line[256];
+  while (fgets(line, sizeof(line), f)) lines.push_back(line);
+  fclose(f);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("first ", 0), 0u);
+  EXPECT_EQ(lines[1].rfind("second ", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("third ", 0), 0u);
+  std::filesystem::current_path(cwd);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace Kite

@@ -1,0 +1,140 @@
+// The real program, started headless as a child process: it starts, runs a
+// bounded stretch of game time, shuts down, writes its settings and exits 0;
+// fatal start-up errors show their box text and end with their exit code.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = fs::temp_directory_path() / ("kite_program_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home);
+    fs::create_directories(home / "config");
+    fs::create_directories(home / "data");
+    fs::create_directories(home / "runtime");
+    env = {
+        {"KITE_HEADLESS", "1"},
+        {"SDL_VIDEODRIVER", "dummy"},
+        {"SDL_AUDIODRIVER", "dummy"},
+        {"XDG_CONFIG_HOME", (home / "config").string()},
+        {"XDG_DATA_HOME", (home / "data").string()},
+        {"XDG_RUNTIME_DIR", (home / "runtime").string()},
+        {"KITE_REGISTRY_FILE", (home / "config" / "registry.txt").string()},
+        {"KITE_RUN_MS", "300"},
+    };
+  }
+  void TearDown() override { fs::remove_all(home); }
+
+  RunResult Run(const std::vector<std::string>& args, const fs::path& cwd) {
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      std::string name = entry.substr(0, entry.find('='));
+      if (!env.count(name)) envText.push_back(entry);
+    }
+    for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argText = {TAMBERLOW_EXE};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    fs::path outFile = home / "stdout.txt";
+    fs::path errFile = home / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = 0;
+    RunResult result;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0];
+      return result;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadFile(outFile);
+    result.err = ReadFile(errFile);
+    return result;
+  }
+
+  fs::path GameData() const { return fs::path(KITE_SOURCE_DIR) / "gamedata"; }
+
+  fs::path home;
+  std::map<std::string, std::string> env;
+};
+
+TEST_F(ProgramTest, RunsHeadlessShutsDownAndWritesSettings) {
+  env["KITE_SCREENSHOT"] = (home / "shot.png").string();
+  RunResult r = Run({}, GameData());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // 300 ms of game time at 10 ms per update.
+  EXPECT_NE(r.out.find("tamberlow: 30 updates (300 ms of game time)"), std::string::npos) << r.out;
+  std::string registry = ReadFile(home / "config" / "registry.txt");
+  EXPECT_NE(registry.find("Tamberlow"), std::string::npos) << registry;
+  EXPECT_NE(registry.find("InProgress"), std::string::npos) << registry;
+  EXPECT_NE(registry.find("MusicVolume"), std::string::npos) << registry;
+  // The saved frame is a PNG.
+  std::string png = ReadFile(home / "shot.png");
+  ASSERT_GE(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+
+  // A second run reads what the first wrote: it ended cleanly.
+  RunResult again = Run({}, GameData());
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+}
+
+TEST_F(ProgramTest, UnknownOptionEndsWithItsMessageAndCodeZero) {
+  RunResult r = Run({"-nonsense"}, GameData());
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.err.find("Invalid command line parameter: -nonsense"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("FATAL ERROR"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("updates"), std::string::npos) << r.out;
+}
+
+TEST_F(ProgramTest, DemoThatCannotBePlayedEndsWithCodeZero) {
+  RunResult r = Run({"-play", "-demofile=/nonexistent/x.dmo"}, GameData());
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.err.find("/nonexistent/x.dmo"), std::string::npos) << r.err;
+}
+
+}  // namespace
