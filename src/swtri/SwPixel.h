@@ -143,6 +143,15 @@ struct BilinearFetch {
 
 // ---- Colour factors ---------------------------------------------------------
 
+// An interpolated colour channel (16.16, 0..255.99) held to its range.
+// Stepping truncates, so next to a vertex of channel 0 the value can end a
+// hair below zero; read as unsigned it would be a huge channel and turn a
+// transparent or black corner into stray opaque or bright pixels.
+SW_INLINE uint32_t ClampChannel(uint32_t v) {
+  const int32_t s = static_cast<int32_t>(v);
+  return s < 0 ? 0 : (s > 0xFFFFFF ? 0xFFFFFF : static_cast<uint32_t>(s));
+}
+
 // Alpha, red, green and blue factors of one pixel.
 struct Factors {
   uint32_t a, r, g, b;
@@ -173,7 +182,8 @@ struct VertexColor {
   static constexpr bool kAny = true;
   static constexpr bool kVertex = true;
   static Factors Get(const SwConstantColor&, const uint32_t* at) {
-    return {at[0] >> 16, at[1] >> 16, at[2] >> 16, at[3] >> 16};
+    return {ClampChannel(at[0]) >> 16, ClampChannel(at[1]) >> 16, ClampChannel(at[2]) >> 16,
+            ClampChannel(at[3]) >> 16};
   }
 };
 
@@ -184,8 +194,10 @@ struct ConstVertexColor {
   static constexpr bool kAny = true;
   static constexpr bool kVertex = true;
   static Factors Get(const SwConstantColor& c, const uint32_t* at) {
-    return {(static_cast<uint32_t>(c.alpha) * at[0]) >> 24, (static_cast<uint32_t>(c.red) * at[1]) >> 24,
-            (static_cast<uint32_t>(c.green) * at[2]) >> 24, (static_cast<uint32_t>(c.blue) * at[3]) >> 24};
+    return {(static_cast<uint32_t>(c.alpha) * ClampChannel(at[0])) >> 24,
+            (static_cast<uint32_t>(c.red) * ClampChannel(at[1])) >> 24,
+            (static_cast<uint32_t>(c.green) * ClampChannel(at[2])) >> 24,
+            (static_cast<uint32_t>(c.blue) * ClampChannel(at[3])) >> 24};
   }
 };
 
@@ -334,9 +346,9 @@ struct GouraudPixel {
   static constexpr int kAttrCount = 4;
 
   SW_INLINE void operator()(Pixel* p, const uint32_t* at) const {
-    const uint32_t a = at[0];
+    const uint32_t a = ClampChannel(at[0]);
     if (a <= 0x80000) return;
-    const uint32_t r = at[1], g = at[2], b = at[3];
+    const uint32_t r = ClampChannel(at[1]), g = ClampChannel(at[2]), b = ClampChannel(at[3]);
     const uint32_t c = (r & 0xFF0000) | ((g >> 8) & 0xFF00) | ((b >> 16) & 0xFF);
     if (a > 0xF00000) {
       *p = Dest::Opaque(c);

@@ -2,6 +2,8 @@
 // texel sampling in each destination format, as tables of cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -347,6 +349,61 @@ TEST(Writers, GouraudArgbBlendKeepsTheFractionsOfRedAndGreen) {
     uint32_t got = d;
     step(&got, at);
     ASSERT_EQ(got, ReferenceGouraud(d, at[0], at[1], at[2], at[3])) << n;
+  }
+}
+
+}  // namespace
+}  // namespace Kite::SwTest
+
+namespace Kite::SwTest {
+namespace {
+
+// Interpolated channels that truncation pushes a hair below zero next to a
+// corner of channel 0 read as 0, not as a huge unsigned value: a fade to
+// transparent or to black never leaves stray opaque or bright pixels.
+TEST(Gouraud, FadesToZeroLeaveNoStrayPixels) {
+  std::mt19937 rng(21);
+  std::uniform_int_distribution<int32_t> coord(0, 127 << 16);
+  for (int n = 0; n < 200; ++n) {
+    SwTriangleSpanVertex v[3];
+    for (int i = 0; i < 3; ++i) {
+      v[i].x = coord(rng);
+      v[i].y = coord(rng);
+    }
+    const double area = double(v[1].x - v[0].x) * (v[2].y - v[0].y) - double(v[1].y - v[0].y) * (v[2].x - v[0].x);
+    if (std::fabs(area) < 65536.0 * 65536.0 * 50) continue;
+    // The exact channel of a corner-weighted fade at the integer point (x, y).
+    auto exact = [&](int x, int y, int corner) {
+      const int j = (corner + 1) % 3, k = (corner + 2) % 3;
+      const double px = x * 65536.0, py = y * 65536.0;
+      const double w = (double(v[j].x - px) * (v[k].y - py) - double(v[j].y - py) * (v[k].x - px)) / area;
+      return 255 * w;
+    };
+    const int corner = n % 3;
+    // Alpha fading from one corner, over black.
+    for (int i = 0; i < 3; ++i) {
+      v[i].a = i == corner ? 255 << 16 : 0;
+      v[i].r = v[i].g = v[i].b = 255 << 16;
+    }
+    Canvas32 alphaFade(128, 128, 0xFF000000);
+    SwArgb8888GouraudVColor(v, alphaFade.Bits(), alphaFade.pitch, nullptr, nullptr);
+    // Red fading from one corner, opaque.
+    for (int i = 0; i < 3; ++i) {
+      v[i].a = 255 << 16;
+      v[i].r = i == corner ? 255 << 16 : 0;
+      v[i].g = v[i].b = 0;
+    }
+    Canvas32 redFade(128, 128, 0xFF000000);
+    SwXrgb8888GouraudVColor(v, redFade.Bits(), redFade.pitch, nullptr, nullptr);
+    for (int y = 0; y < 128; ++y)
+      for (int x = 0; x < 128; ++x) {
+        const double e = std::max(0.0, exact(x, y, corner));
+        // Above 240 the alpha fade is stored opaque.
+        const double alphaBound = e + 3 > 240 ? 255 : e + 3;
+        ASSERT_LE(static_cast<double>(alphaFade.At(x, y) & 0xFF), alphaBound) << "triangle " << n << " at " << x << "," << y;
+        ASSERT_LE(static_cast<double>((redFade.At(x, y) >> 16) & 0xFF), e + 3)
+            << "triangle " << n << " at " << x << "," << y;
+      }
   }
 }
 
