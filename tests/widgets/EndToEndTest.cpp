@@ -61,7 +61,17 @@ class Box : public Widget {
   }
   Color focusColor{0, 0, 0, 0};
 
+  ~Box() override {
+    if (deleted != nullptr) *deleted = true;
+  }
+  void Update() override {
+    Widget::Update();
+    if (onUpdate) onUpdate();
+  }
+
   std::string name;
+  bool* deleted = nullptr;
+  std::function<void()> onUpdate;
   std::function<void(int, int)> onDown;
   std::function<void(int, int)> onDrag;
 
@@ -146,25 +156,40 @@ class EndToEndTest : public ::testing::Test {
     platform::UseManualClock(false);
   }
 
-  // Runs passes of the main loop until the input is handled and a frame was
-  // presented after it (the manual clock moves with the loop's own sleeps).
+  // Runs passes of the main loop until the input is handled and every change
+  // it made was drawn and presented (the manual clock moves with the loop's
+  // own sleeps).
   void Settle() {
     bool pumped = false;  // a pass has taken the window messages since the events were made
     bool drained = false;
-    uint64_t presentsWhenDrained = 0;
     for (int i = 0; i < 400; ++i) {
       bool updated = false;
       if (app->mLoopState == 0 || app->mLoopState == 3) pumped = true;
       app->PumpStep(updated);
-      if (!drained && pumped && app->mDeferredMessages.empty()) {
-        drained = true;
-        presentsWhenDrained = ddraw::PresentCount();
-      } else if (drained && ddraw::PresentCount() > presentsWhenDrained && app->mLoopState == 3) {
+      if (!drained) {
+        drained = pumped && app->mDeferredMessages.empty();
+      } else if (app->mLoopState == 3 && !AnythingDirty()) {
         return;
       }
       platform::AdvanceClock(1);
     }
     ADD_FAILURE() << "the loop did not settle";
+  }
+  bool AnythingDirty() const {
+    for (const Widget* w : app->mWidgetManager->children)
+      if (w->dirty) return true;
+    return false;
+  }
+
+  // Runs passes of the main loop until it has run n more updates.
+  void RunUpdates(int n) {
+    const int target = app->mUpdateCount + n;
+    for (int i = 0; i < 2000 && app->mUpdateCount < target; ++i) {
+      bool updated = false;
+      app->PumpStep(updated);
+      platform::AdvanceClock(1);
+    }
+    EXPECT_GE(app->mUpdateCount, target) << "the loop did not update";
   }
 
   // Runs passes of the main loop until every queued input event was handled.
@@ -284,6 +309,39 @@ TEST_F(EndToEndTest, HoverShowsTheHandCursorOverAWidgetThatAsksForIt) {
   Drain();
   EXPECT_FALSE(button->isOver);
   EXPECT_EQ(app->mCursorId, CURSOR_POINTER);
+}
+
+TEST_F(EndToEndTest, WidgetsDeleteThemselvesThroughTheApplicationQueue) {
+  bool closeDeleted = false, flashDeleted = false;
+  Box* close = new Box(&log, "close", 250, 200, 40, 20, kRed);
+  close->deleted = &closeDeleted;
+  close->onDown = [this, close](int, int) {
+    panel->RemoveWidget(close);
+    app->SafeDeleteWidget(close);  // still running its own handler
+  };
+  Box* flash = new Box(&log, "flash", 250, 150, 40, 20, kGreen);
+  flash->deleted = &flashDeleted;
+  flash->onUpdate = [this, flash]() {
+    if (flash->updateCount == 2) {
+      panel->RemoveWidget(flash);
+      app->SafeDeleteWidget(flash);  // in the middle of the update walk
+    }
+  };
+  panel->AddWidget(close);
+  panel->AddWidget(flash);
+  Settle();
+  Click(260, 205, SDL_BUTTON_LEFT, 1);
+  RunUpdates(3);
+  Settle();
+  EXPECT_TRUE(closeDeleted);
+  EXPECT_TRUE(flashDeleted);
+  EXPECT_TRUE(app->mSafeDeleteList.empty());
+  EXPECT_EQ(panel->children.size(), 3u);
+  EXPECT_EQ(PixelAt(260, 205), Rgb(kGray));
+  EXPECT_EQ(PixelAt(260, 155), Rgb(kGray));
+  // Leaving the tree while it held the mouse, it got its button back at once;
+  // the release itself found nobody.
+  EXPECT_EQ(Of("close"), (Strings{"close:down 10,5 b0 c1", "close:up 10,5 b0 c1"}));
 }
 
 TEST_F(EndToEndTest, DragMovesTheCapturingWidget) {
