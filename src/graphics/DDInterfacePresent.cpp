@@ -157,7 +157,11 @@ void DDInterface::DrawCursorTo(IDirectDrawSurface7* target, bool screenCoordinat
   const int placeX = (cursorWidth - cursorImage->mWidth) / 2;
   const int placeY = (cursorHeight - cursorImage->mHeight) / 2;
   if (target == drawSurface && !is3D) {
-    DrawCursorImage(screenImage, cursorDrawnX - cursorWidth / 2 + placeX, cursorDrawnY - cursorHeight / 2 + placeY);
+    // In draw-buffer coordinates, like the saved area (they differ from the
+    // window's when the picture is shown off the window's origin).
+    int px = cursorDrawnX, py = cursorDrawnY;
+    WindowToDrawPoint(px, py);
+    DrawCursorImage(screenImage, px - cursorWidth / 2 + placeX, py - cursorHeight / 2 + placeY);
   } else {
     BltRect(newCursorAreaSurface, a, oldCursorAreaSurface, a);
     DrawCursorImage(newCursorArea, placeX, placeY);

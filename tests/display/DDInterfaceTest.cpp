@@ -316,6 +316,20 @@ TEST_F(DisplayTest, AWindowNarrowerThanTheAspectCheckGrowsAroundItsCentre) {
   EXPECT_EQ(f.At(80, 10), kBackground);
   EXPECT_EQ(f.At(879, 599), kBackground);
   EXPECT_EQ(f.At(880, 10), 0u);
+  // The cursor shows where it is in the window, over the picture.
+  auto cursor = MakeCursor(8, 8, 0xFFFF0000);
+  display->SetCursorImage(cursor.get());
+  display->SetPendingCursorPos(300, 200);
+  ASSERT_TRUE(display->Redraw(nullptr));
+  f = ddraw::LastPresentedFrame();
+  EXPECT_EQ(Count(f, Rect(296, 196, 8, 8), 0xFF0000), 64);
+  EXPECT_EQ(Count(f, Rect(0, 0, 960, 600), 0xFF0000), 64);
+  display->SetCursorPos(310, 205);
+  f = ddraw::CaptureFrontBuffer();
+  EXPECT_EQ(Count(f, Rect(306, 201, 8, 8), 0xFF0000), 64);
+  EXPECT_EQ(Count(f, Rect(0, 0, 960, 600), 0xFF0000), 64);
+  EXPECT_EQ(Count(f, Rect(80, 0, 800, 600), kBackground), 800 * 600 - 64);
+  display->SetCursorImage(nullptr);
   // Stretched to the aspect, the draw buffer takes the display size.
   display->standalone.stretchToAspect = true;
   MoveWindow(window, 100, 50, 800, 600, FALSE);
