@@ -344,7 +344,7 @@ TEST(Writers, GouraudArgbBlendKeepsTheFractionsOfRedAndGreen) {
   const SwPixel::GouraudPixel<SwPixel::Argb8888> step;
   for (int n = 0; n < 300000; ++n) {
     const uint32_t a = 0x80001 + rng() % (0xF00000 - 0x80000);  // the blended range
-    const uint32_t at[4] = {a, rng() & 0xFFFFFF, rng() & 0xFFFFFF, rng() & 0xFFFFFF};
+    const uint32_t at[4] = {a, static_cast<uint32_t>(rng() & 0xFFFFFF), static_cast<uint32_t>(rng() & 0xFFFFFF), static_cast<uint32_t>(rng() & 0xFFFFFF)};
     const uint32_t d = rng();
     uint32_t got = d;
     step(&got, at);
