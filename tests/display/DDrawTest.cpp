@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/DDraw.h"
+#include "platform/Present.h"
 #include "platform/Process.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct Formats {
 class DDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::SetHeadless(true);
     platform::System().desktopWidth = 1024;
     platform::System().desktopHeight = 768;
     platform::System().desktopSet = true;
@@ -272,6 +274,7 @@ TEST_F(DDrawTest, MonitorFrequencyComesFromTheConfigurationAndMayFail) {
 }
 
 TEST_F(DDrawTest, MonitorFrequencyDefaultsToTheConfiguredHeadlessRate) {
+  unsetenv("KITE_REFRESH_RATE");
   setenv("KITE_REFRESH_RATE", "85", 1);
   ddraw::ResetConfig();
   unsetenv("KITE_REFRESH_RATE");
