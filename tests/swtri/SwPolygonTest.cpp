@@ -284,7 +284,9 @@ TEST(PolygonDriver, StripOfAClippedQuadDrawsEachPixelOnce) {
       const bool drawnOnce = p == 0xFF7F7F7F || p == 0xFF7E7E7E;
       ASSERT_TRUE(p == 0xFFFFFFFF || drawnOnce) << std::hex << p << " at " << std::dec << x << "," << y;
       const bool inClip = x >= 4 && x < 59 && y >= 4 && y < 59;
-      if (!inClip) ASSERT_EQ(p, 0xFFFFFFFFu);
+      if (!inClip) {
+        ASSERT_EQ(p, 0xFFFFFFFFu);
+      }
       once += drawnOnce;
     }
   EXPECT_NE(c.At(30, 30), 0xFFFFFFFFu);
