@@ -550,6 +550,27 @@ TEST_F(CursorTest, MovesFromTheCursorThreadShowAtTheNextPresentOfTheMainThread) 
   EXPECT_EQ(Count(f, Spot(200, 150), 0xFF0000), 0);
 }
 
+TEST_F(CursorTest, AtTheDesktopEdgeTheSaveUnderIsCutToTheScreen) {
+  // The window hangs 20 pixels off the desktop's left edge: reading the
+  // screen there fails, and the cursor code retries with the part on screen.
+  ASSERT_EQ(InitDisplay(true), 0);
+  MoveWindow(window, -20, 50, 800, 600, FALSE);
+  PaintScreen(kBackground);
+  ASSERT_TRUE(display->Redraw(nullptr));
+  cursor = MakeCursor(8, 8, 0xFFFF0000);
+  display->SetCursorImage(cursor.get());
+  display->SetCursorPos(30, 100);  // drawn afresh on the screen
+  EXPECT_TRUE(display->cursorDrawn);
+  ddraw::Frame f = ddraw::CaptureFrontBuffer();
+  EXPECT_EQ(Count(f, Spot(30, 100), 0xFF0000), 64);
+  display->SetCursorPos(34, 104);  // moved on the screen
+  EXPECT_TRUE(display->cursorDrawn);
+  f = ddraw::CaptureFrontBuffer();
+  EXPECT_EQ(Count(f, Spot(34, 104), 0xFF0000), 64);
+  EXPECT_EQ(Count(f, Rect(0, 0, 800, 600), 0xFF0000), 64);
+  EXPECT_EQ(Count(f, Rect(20, 0, 780, 600), kBackground), 780 * 600 - 64);
+}
+
 TEST_F(CursorTest, APositionDuringRedrawIsOnlyStored) {
   Start(true);
   display->inRedraw = true;
