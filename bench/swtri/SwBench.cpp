@@ -189,15 +189,20 @@ int main(int argc, char** argv) {
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto rate = [&](const char* name) {
-    auto it = reporter.mRates.find(name);
-    return it == reporter.mRates.end() ? 0.0 : it->second;
+  // Plain runs report under their name; repeated runs under name_median.
+  auto rate = [&](const std::string& name) {
+    for (const std::string& key : {name + "_median", name}) {
+      auto it = reporter.mRates.find(key);
+      if (it != reporter.mRates.end()) return it->second;
+    }
+    return 0.0;
   };
   std::printf("\n%-44s %10s\n", "800x600 ARGB, whole destination covered", "Mpix/s");
-  for (const auto& [name, r] : reporter.mRates) std::printf("%-44s %10.1f\n", name.c_str(), r);
-  const double sw = rate("BM_SwBilinearBlendQuad/min_time:0.000"), px = rate("BM_PixmanBilinearOver");
-  const double swAny = sw > 0 ? sw : rate("BM_SwBilinearBlendQuad");
-  if (px > 0 && swAny > 0)
-    std::printf("rotated bilinear alpha-blended quad: rasterizer / pixman = %.2fx\n", swAny / px);
+  for (const auto& [name, r] : reporter.mRates)
+    if (name.find("_mean") == std::string::npos && name.find("_stddev") == std::string::npos &&
+        name.find("_cv") == std::string::npos)
+      std::printf("%-44s %10.1f\n", name.c_str(), r);
+  const double sw = rate("BM_SwBilinearBlendQuad"), px = rate("BM_PixmanBilinearOver");
+  if (px > 0 && sw > 0) std::printf("rotated bilinear alpha-blended quad: rasterizer / pixman = %.2fx\n", sw / px);
   return 0;
 }
