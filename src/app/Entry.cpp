@@ -9,31 +9,16 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "app/NoSoundModule.h"
 #include "platform/DDraw.h"
-#include "platform/Modules.h"
 #include "platform/Present.h"
 #include "platform/Process.h"
-
-namespace {
-
-// DirectSoundCreate of a system without a sound device (DSERR_NODRIVER).
-HRESULT NoSoundDevice(const void* /*device*/, void** sound, void* /*outer*/) {
-  if (sound != nullptr) *sound = nullptr;
-  return static_cast<HRESULT>(0x88780078u);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   platform::InitProcess(argc, argv);
   Kite::gHInstance = GetModuleHandleA(nullptr);
 
-  // Until the sound subsystem provides its DirectSound module, the program
-  // runs with one that finds no sound device: everything stays silent.
-  if (HMODULE dsound = LoadLibraryA("dsound.dll"))
-    FreeLibrary(dsound);
-  else
-    platform::RegisterBuiltinModule("dsound.dll", {platform::Export("DirectSoundCreate", &NoSoundDevice)});
+  Kite::EnsureDirectSoundModule();
 
   auto* app = new Kite::GameApp();
   const char* runMs = std::getenv("KITE_RUN_MS");

@@ -2,6 +2,10 @@
 // its start-up on top of the framework's and its hooks into the scripts.
 #include "app/GameApp.h"
 
+#include "resources/PakInterface.h"
+#include "resources/StringManager.h"
+#include "script/LuaManager.h"
+
 namespace Kite {
 
 GameApp::GameApp() {
@@ -33,16 +37,33 @@ GameApp::~GameApp() {
 void GameApp::Init() {
   KiteAppBaseEx::Init();
   if (mShuttingDown) return;
-  // Then, in this order: mount "addition.pak"; load "properties/strings.csv";
-  // window title "IDS_TITLE" and version "IDS_VERSION"; the manifest
-  // "properties/resources.xml"; ProfileManager::Init(app data + "profiles");
-  // the groups "Init" (with the four custom cursors) and "Sounds"; the game's
-  // script functions; "data/scripts/GameApp.lua" and GameApp.Init.
+
+  // Entries of "addition.pak" replace those of "main.pak"; both may be missing.
+  if (gPakInterface != nullptr) gPakInterface->MountPak("addition.pak");
+
+  StringManager* strings = StringManager::instance();
+  strings->LoadFile("properties/strings.csv");
+  mTitle = strings->GetString("IDS_TITLE", std::wstring());
+  mProductVersion = WStringToString(strings->GetString("IDS_VERSION", std::wstring()));
   if (mHWnd != nullptr) SetWindowTextW(mHWnd, mTitle.c_str());
+
+  // Here, once the resource manager exists: LoadResourceManifest
+  // ("properties/resources.xml"), ProfileManager::Init(app data + "profiles"),
+  // the group "Init" with the four custom cursors, the group "Sounds", then
+  // the game's script functions (RegisterGameScriptBindings) and the custom
+  // cursor images 0..3. A failure there ends the program through
+  // ShowResourceError.
+
+  LuaManager* lua = LuaManager::instance();
+  lua->DoFile("data/scripts/GameApp.lua");
+  // The field "MenuListener" of the table "GameApp" is set here to the
+  // application's MenuListener interface once the screen system provides it.
+  lua->CallTableMethod("GameApp", "Init", "");
 }
 
 void GameApp::PreTerminate() {
-  // GameApp.PreTerminate of the scripts runs here; a failure is ignored.
+  // A missing table or function, or a script error, is ignored.
+  if (LuaManager* lua = LuaManager::instance()) lua->CallTableMethod("GameApp", "PreTerminate", "");
 }
 
 void GameApp::LoadingThreadProc() {
@@ -62,9 +83,14 @@ void GameApp::KeyChar(wchar_t c) {
 }
 
 bool GameApp::CloseRequest() {
-  // GameApp.CloseRequest(top screen name) of the scripts decides here; without
-  // the script function the program closes.
-  return true;
+  // The name of the top screen of the MenuController's stack goes here once
+  // the screen system exists; with no screen the name is empty.
+  std::string topScreen;
+  bool result = true;
+  LuaManager* lua = LuaManager::instance();
+  if (lua == nullptr || !lua->CallTableMethod("GameApp", "CloseRequest", "s>b", topScreen.c_str(), &result))
+    return true;  // no script answer: the program may close
+  return result;
 }
 
 }  // namespace Kite

@@ -50,7 +50,13 @@ KiteAppBase::KiteAppBase() {
   char path[256] = {};
   GetModuleFileNameA(nullptr, path, sizeof(path));
   mProductVersion = GetProductVersion(path);
-  mProgramFolder = GetFileDir(path);
+  // The data lies in the folder the program is started from (the program
+  // file itself sits in a build folder); "-changedir" names another one.
+  char folder[MAX_PATH] = {};
+  if (GetCurrentDirectoryA(sizeof(folder), folder) != 0)
+    mProgramFolder = folder;
+  else
+    mProgramFolder = GetFileDir(path);
 
   SetString("DIALOG_BUTTON_OK", L"OK");
   SetString("DIALOG_BUTTON_CANCEL", L"CANCEL");

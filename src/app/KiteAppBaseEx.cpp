@@ -2,24 +2,37 @@
 // background loading of a resource group with progress notices.
 #include "app/KiteAppBaseEx.h"
 
+#include "resources/StringManager.h"
+#include "script/LuaManager.h"
+
 namespace Kite {
 
 KiteAppBaseEx::KiteAppBaseEx() {
   mLoadMessenger.clear();
   mLoadingGroup.clear();
-  // The framework managers, in this order (each publishes itself):
-  //   StringManager, EventManager, MenuSwitcher, DialogSwitcher,
-  //   EffectContainer, EffectManager (then GrowPool(100)), LuaManager,
-  //   RegisterUiScriptFunctions(), RegisterResourceScriptFunctions(),
-  //   MenuController (on the WidgetManager).
-  // Each is created here by the subsystem that provides it.
+  // The framework managers in their fixed order; each publishes itself.
+  new StringManager();
+  // EventManager: created here once the screen system provides it.
+  // MenuSwitcher: created here once the screen system provides it.
+  // DialogSwitcher: created here once the screen system provides it.
+  // EffectContainer: created here once particle effects exist.
+  // EffectManager: created here, then GrowPool(100), once particle effects exist.
+  new LuaManager();
+  // RegisterUiScriptFunctions() and RegisterResourceScriptFunctions() run
+  // here once the screen system provides them.
+  // MenuController (on the WidgetManager): created here last, once the screen
+  // system provides it.
 }
 
 KiteAppBaseEx::~KiteAppBaseEx() {
-  // The framework managers are deleted here in the reverse order of their
-  // creation, each global pointer cleared: MenuController, LuaManager,
-  // EffectManager, EffectContainer, DialogSwitcher, MenuSwitcher,
-  // EventManager, StringManager.
+  // The framework managers in the reverse order of their creation, each
+  // global pointer cleared. MenuController is deleted first, once it exists.
+  delete LuaManager::instance();
+  LuaManager::reset_instance();
+  // EffectManager, EffectContainer, DialogSwitcher, MenuSwitcher and
+  // EventManager are deleted here, in this order, once they exist.
+  delete StringManager::instance();
+  StringManager::reset_instance();
   mLoadingGroup.clear();
   mLoadMessenger.clear();
 }
