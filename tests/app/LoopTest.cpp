@@ -311,6 +311,11 @@ TEST_F(LoopTest, LoadingSpacesDraws) {
   EXPECT_LE(app->drawTimes.size(), 21u);
   // Game time still advances at 100 updates per second.
   EXPECT_GT(app->mUpdateCount, 90);
+  // The (pretended) loader ends; the next update hands it over.
+  app->mLoadingFinished = true;
+  RunFor(100);
+  EXPECT_TRUE(app->mLoadingHandedOver);
+  EXPECT_FALSE(app->mLoadingThrottle);
 }
 
 // A draw happens only when an update ran since the last draw; with nothing
