@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "swtri/SwPixel.h"
 #include "swtri/SwRasterizer.h"
 
 #if defined(__GNUC__)
