@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
 #endif
 
 #include "graphics/Blend.h"
@@ -53,35 +53,104 @@ inline uint32_t OpaqueDestBlend(uint32_t s, uint32_t d) {
   return Pack(255, r, g, b);
 }
 
-void BlendRunOpaqueDest(uint32_t* d, const uint32_t* s, int n) {
-  int i = 0;
 #if defined(__SSE2__)
+// Four pixels at a time. In 16-bit lanes the products d * (256 - a) and
+// s * a stay below 65536 (their sum is at most 255 * 256); red and green add
+// the products and shift once, blue drops the low byte of each product
+// first, which is the same as shifting each before adding.
+inline __m128i BlendFour(__m128i sv, __m128i dv) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i k256 = _mm_set1_epi16(256);
-  const __m128i alphaOut = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  // 16-bit lane 0 of each pixel is blue (little-endian BGRA).
-  const __m128i blueMask = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  // Lane 0 of each pixel is blue (BGRA in memory).
+  const __m128i keep = _mm_set_epi16(-1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00));
+  __m128i sl = _mm_unpacklo_epi8(sv, zero), sh = _mm_unpackhi_epi8(sv, zero);
+  __m128i dl = _mm_unpacklo_epi8(dv, zero), dh = _mm_unpackhi_epi8(dv, zero);
+  __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sl, 0xFF), 0xFF);
+  __m128i ah = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sh, 0xFF), 0xFF);
+  __m128i lo = _mm_add_epi16(_mm_and_si128(_mm_mullo_epi16(dl, _mm_sub_epi16(k256, al)), keep),
+                             _mm_and_si128(_mm_mullo_epi16(sl, al), keep));
+  __m128i hi = _mm_add_epi16(_mm_and_si128(_mm_mullo_epi16(dh, _mm_sub_epi16(k256, ah)), keep),
+                             _mm_and_si128(_mm_mullo_epi16(sh, ah), keep));
+  __m128i out = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+  return _mm_or_si128(out, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KITE_HAVE_AVX2_PATH 1
+// The AVX2 loop below runs when the processor has AVX2 (checked once).
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+// A span mixing all three alpha classes: opaque pixels are copied,
+// transparent ones leave the destination as it is, the rest blend.
+inline uint32_t MixedPixel(uint32_t s, uint32_t d) {
+  uint32_t a = s >> 24;
+  return a == 255 ? s : a == 0 ? d : OpaqueDestBlend(s, d);
+}
+
+#if defined(KITE_HAVE_AVX2_PATH)
+__attribute__((target("avx2"))) int BlendMixedAvx2(uint32_t* d, const uint32_t* s, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i k256 = _mm256_set1_epi16(256);
+  const __m256i keep = _mm256_set_epi16(-1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00),
+                                        -1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    __m256i a32 = _mm256_srli_epi32(sv, 24);
+    __m256i opaque = _mm256_cmpeq_epi32(a32, _mm256_set1_epi32(255));
+    __m256i clear = _mm256_cmpeq_epi32(a32, zero);
+    // Groups of eight opaque or eight transparent pixels need no arithmetic.
+    int opaqueBits = _mm256_movemask_epi8(opaque), clearBits = _mm256_movemask_epi8(clear);
+    if (opaqueBits == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sv);
+      continue;
+    }
+    if (clearBits == -1) continue;
+    __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    __m256i sl = _mm256_unpacklo_epi8(sv, zero), sh = _mm256_unpackhi_epi8(sv, zero);
+    __m256i dl = _mm256_unpacklo_epi8(dv, zero), dh = _mm256_unpackhi_epi8(dv, zero);
+    __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
+    __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
+    __m256i lo = _mm256_add_epi16(_mm256_and_si256(_mm256_mullo_epi16(dl, _mm256_sub_epi16(k256, al)), keep),
+                                  _mm256_and_si256(_mm256_mullo_epi16(sl, al), keep));
+    __m256i hi = _mm256_add_epi16(_mm256_and_si256(_mm256_mullo_epi16(dh, _mm256_sub_epi16(k256, ah)), keep),
+                                  _mm256_and_si256(_mm256_mullo_epi16(sh, ah), keep));
+    __m256i out = _mm256_or_si256(_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)), alpha);
+    out = _mm256_blendv_epi8(out, sv, opaque);
+    out = _mm256_blendv_epi8(out, dv, clear);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+  }
+  return i;
+}
+#endif
+
+void BlendMixed(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+#if defined(KITE_HAVE_AVX2_PATH)
+  if (n >= 8 && HasAvx2()) i = BlendMixedAvx2(d, s, n);
+#endif
+#if defined(__SSE2__)
   for (; i + 4 <= n; i += 4) {
     __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    __m128i res[2];
-    for (int h = 0; h < 2; ++h) {
-      __m128i s16 = h ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
-      __m128i d16 = h ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
-      __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-      __m128i na = _mm_sub_epi16(k256, a);
-      __m128i dp = _mm_mullo_epi16(d16, na);
-      __m128i sp = _mm_mullo_epi16(s16, a);
-      __m128i joint = _mm_srli_epi16(_mm_add_epi16(dp, sp), 8);
-      __m128i split = _mm_add_epi16(_mm_srli_epi16(dp, 8), _mm_srli_epi16(sp, 8));
-      res[h] = _mm_or_si128(_mm_andnot_si128(blueMask, joint), _mm_and_si128(blueMask, split));
-    }
-    __m128i out = _mm_or_si128(_mm_packus_epi16(res[0], res[1]), alphaOut);
+    __m128i out = BlendFour(sv, dv);
+    __m128i a32 = _mm_srli_epi32(sv, 24);
+    __m128i opaque = _mm_cmpeq_epi32(a32, _mm_set1_epi32(255));
+    __m128i clear = _mm_cmpeq_epi32(a32, _mm_setzero_si128());
+    out = _mm_or_si128(_mm_andnot_si128(opaque, out), _mm_and_si128(opaque, sv));
+    out = _mm_or_si128(_mm_andnot_si128(clear, out), _mm_and_si128(clear, dv));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
   }
 #endif
-  for (; i < n; ++i) d[i] = OpaqueDestBlend(s[i], d[i]);
+  for (; i < n; ++i) d[i] = MixedPixel(s[i], d[i]);
 }
+
 
 }  // namespace
 
@@ -297,19 +366,51 @@ void MemoryImage::NormalBlt(Image* image, int x, int y, const Rect& srcRect, con
     const uint8_t* rl = src->GetRLAlphaData();
     SourceRows rows(src, srcRect);
     if (!rl || !rows.Valid()) return;
+    if (!src->IsPalettized() && !src->mHasAlpha && !src->mHasTrans) {
+      // Every source pixel is opaque: the rows are copied as they stand.
+      const uint32_t* s = src->mBits + static_cast<size_t>(srcRect.y) * src->mWidth + srcRect.x;
+      uint32_t* d = bits + static_cast<size_t>(y) * mWidth + x;
+      if (w == mWidth && w == src->mWidth) {
+        std::memcpy(d, s, static_cast<size_t>(w) * h * 4);
+      } else {
+        for (int i = 0; i < h; ++i)
+          std::memcpy(d + static_cast<size_t>(i) * mWidth, s + static_cast<size_t>(i) * src->mWidth,
+                      static_cast<size_t>(w) * 4);
+      }
+      BitsChanged();
+      return;
+    }
     for (int i = 0; i < h; ++i) {
       const uint32_t* s = rows.Row(i);
       const uint8_t* r = rl + static_cast<size_t>(srcRect.y + i) * src->mWidth + srcRect.x;
       uint32_t* d = bits + static_cast<size_t>(y + i) * mWidth + x;
+      // Long opaque runs are copied and long transparent runs skipped; the
+      // rest goes in chunks through the vector loop, which copies, skips or
+      // blends each pixel by its class with the same results. (A run byte
+      // counts the pixels from its own pixel on, so any pixel can start a step.)
+      constexpr int kLongRun = 64, kChunk = 64;
+      // The next destination row is fetched while this one is worked on.
+      if (i + 1 < h && w <= 256) {
+        const char* next = reinterpret_cast<const char*>(d + mWidth);
+        for (int b = 0; b < w * 4; b += 64) __builtin_prefetch(next + b, 1);
+        __builtin_prefetch(next + w * 4 - 1, 1);
+      }
       int j = 0;
       while (j < w) {
         int n = std::min<int>(r[j], w - j);
         uint32_t sa = s[j] >> 24;
-        if (sa == 255)
+        if (sa == 255 && n >= kLongRun) {
+          // Neighbouring opaque runs (runs longer than 255) go in one copy.
+          while (j + n < w && (s[j + n] >> 24) == 255) n += std::min<int>(r[j + n], w - j - n);
           std::memcpy(d + j, s + j, static_cast<size_t>(n) * 4);
-        else if (sa != 0)
-          BlendRunOpaqueDest(d + j, s + j, n);
-        j += n;
+          j += n;
+        } else if (sa == 0 && (n >= kLongRun || j + n == w)) {
+          j += n;
+        } else {
+          int c = std::min(kChunk, w - j);
+          BlendMixed(d + j, s + j, c);
+          j += c;
+        }
       }
     }
   } else {

@@ -267,6 +267,42 @@ TEST(BlitTest, RunLengthPathMatchesFormula) {
   }
 }
 
+// Blocks of eight opaque, eight transparent and mixed pixels in long rows:
+// the copy, skip and blend steps of the vector loop against the formula.
+TEST(BlitTest, LongRowsWithBlocksOfEachClass) {
+  const int w = 300, h = 3;
+  std::vector<uint32_t> s(w * h), d(w * h);
+  std::mt19937 rng(3);
+  for (int i = 0; i < w * h; ++i) {
+    int block = (i / 8) % 5;
+    uint32_t a = block == 0 ? 255 : block == 1 ? 0 : block == 2 ? 1 + rng() % 254 : (rng() % 3) * 127;
+    if (i % w >= 100 && i % w < 200) a = 255;  // one long opaque stretch
+    if (i % w >= 230 && i % w < 300 && i / w == 1) a = 0;  // a long transparent end
+    s[i] = a << 24 | (rng() & 0xFFFFFF);
+    d[i] = 0xFF000000u | (rng() & 0xFFFFFF);
+  }
+  MemoryImage src, dst;
+  src.SetBits(s.data(), w, h, true);
+  dst.SetBits(d.data(), w, h, true);
+  dst.Blt(&src, 0, 0, Rect(0, 0, w, h), Color::White, 0);
+  for (int i = 0; i < w * h; ++i) {
+    uint32_t sa = s[i] >> 24;
+    uint32_t want = sa == 255 ? s[i] : sa == 0 ? d[i] : RefOpaqueRun(s[i], d[i]);
+    ASSERT_EQ(dst.GetBits()[i], want) << i;
+  }
+  // A sub-rectangle placed inside a larger destination.
+  auto big = MakeImage(400, 10, 0xFF336699);
+  big->Blt(&src, 7, 4, Rect(13, 1, 250, 2), Color::White, 0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 250; ++x) {
+      uint32_t sp = s[(1 + y) * w + 13 + x], sa = sp >> 24;
+      uint32_t want = sa == 255 ? sp : sa == 0 ? 0xFF336699u : RefOpaqueRun(sp, 0xFF336699u);
+      ASSERT_EQ(Px(*big, 7 + x, 4 + y), want) << x << "," << y;
+    }
+  EXPECT_EQ(Px(*big, 6, 4), 0xFF336699u);
+  EXPECT_EQ(Px(*big, 257, 5), 0xFF336699u);
+}
+
 TEST(BlitTest, PalettisedSourceDrawsLikeItsBits) {
   std::vector<uint32_t> px = {0xFFFF0000, 0x8000FF00, 0x00000000, 0xFFFF0000, 0x400000FF, 0x80FFFFFF};
   MemoryImage a, b;
