@@ -137,7 +137,11 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
   if (mLoopState == 1) {
     ++mCatchUpCount;
     bool update = false;
-    if (mCatchUpCount >= static_cast<int>(std::ceil(mUpdateMultiplier * 10.0)) && mLoadingHandedOver) {
+    // The limit is lifted only while a loading thread runs. (Tied to a finished
+    // hand-over alone, a program that never loaded in the background would
+    // never reach a draw while updates are refused, as when idle, and would
+    // stop pumping messages for good.)
+    if (mCatchUpCount >= static_cast<int>(std::ceil(mUpdateMultiplier * 10.0)) && !LoadingRunning()) {
       drawOrSleep = true;
     } else if (refreshTimed && !mDrawPending) {
       update = true;

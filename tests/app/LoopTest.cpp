@@ -70,6 +70,7 @@ class LoopTest : public ::testing::Test {
     app->mWidgetManager->AddWidget(widget);
   }
   void TearDown() override {
+    app->mLoadingFinished = true;  // no test starts a real loading thread
     app->mWidgetManager->RemoveWidget(widget);
     delete widget;
     app->mWidgetManager->SetImage(nullptr);
@@ -183,7 +184,7 @@ TEST_F(LoopTest, RefreshLockedStepsRunFiveUpdatesPerThreeSteps) {
 struct StallCase {
   const char* name;
   uint32_t stallMs;
-  bool handedOver;     // the loading hand-over happened (enables the catch-up limit)
+  bool loading;        // a loading thread runs (lifts the catch-up limit)
   double multiplier;
   int catchUp;         // updates run right after the stall before the first sleep
   int maxRunBeforeDraw;
@@ -194,17 +195,18 @@ struct StallCase {
 TEST_F(LoopTest, CatchUpAfterStallTable) {
   const StallCase cases[] = {
       {"short stall", 50, false, 1.0, 5, 5},
-      {"1 s stall, no limit", 1000, false, 1.0, 20, 20},
-      {"1 s stall, limited", 1000, true, 1.0, 20, 9},
-      {"5 s stall, limited", 5000, true, 1.0, 20, 9},
-      {"1 s stall at double speed", 1000, true, 2.0, 40, 19},
+      {"1 s stall while loading", 1000, true, 1.0, 20, 20},
+      {"1 s stall", 1000, false, 1.0, 20, 9},
+      {"5 s stall", 5000, false, 1.0, 20, 9},
+      {"1 s stall at double speed", 1000, false, 2.0, 40, 19},
   };
   for (const StallCase& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
     app->mUpdateMultiplier = c.multiplier;
-    app->mLoadingHandedOver = c.handedOver;
+    app->mLoadingStarted = c.loading;
+    app->mLoadingFinished = !c.loading;  // (no throttle: only the limit is of interest)
     RunFor(100);
     // Run until the next sleep, so the stall starts from a settled loop.
     int sleeps = app->mSleepCount;
@@ -379,6 +381,12 @@ TEST_F(LoopTest, IdleBeforeScreenSaverStopsTheGame) {
   }
   EXPECT_EQ(app->mUpdateCount, u0);
   EXPECT_EQ(app->mDrawCount, d0);
+  // Messages are still taken while idle (the loop does not lock up).
+  DeferredMessage m;
+  m.message = WM_KEYUP;
+  app->mDeferredMessages.push_back(m);
+  for (int i = 0; i < 100 && !app->mDeferredMessages.empty(); ++i) Step();
+  EXPECT_TRUE(app->mDeferredMessages.empty());
   app->mLastInputTime = timeGetTime();
   RunFor(1500);
   EXPECT_FALSE(gAppIsIdle);
