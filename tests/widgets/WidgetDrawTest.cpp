@@ -193,6 +193,20 @@ TEST_F(DrawTest, WidgetsBehindTheModalLayerGetTheFlagsBelowIt) {
   EXPECT_EQ(FillColors(), (std::vector<Color>{kGray, kRed, kBlue}));
 }
 
+TEST_F(DrawTest, LostApplicationFocusChangesTheFlags) {
+  LogWidget* a = MakeFilled("a", 0, 0, 10, 10, kRed);
+  a->logUpdates = true;
+  mgr->lostFocusChange = WidgetFlagsChange(0, WIDGETFLAGS_UPDATE | WIDGETFLAGS_ALLOW_MOUSE);
+  mgr->LostFocus();
+  mgr->UpdateFrame();
+  EXPECT_TRUE(log.entries.empty());
+  EXPECT_EQ(mgr->GetWidgetAt(5, 5, nullptr, nullptr), nullptr);
+  mgr->GotFocus();
+  mgr->UpdateFrame();
+  EXPECT_EQ(log.entries, (Strings{"a:update"}));
+  EXPECT_EQ(mgr->GetWidgetAt(5, 5, nullptr, nullptr), a);
+}
+
 TEST_F(DrawTest, NoScreenImageDrawsNothing) {
   mgr->SetImage(nullptr);
   MakeFilled("a", 0, 0, 10, 10, kRed);
