@@ -366,7 +366,7 @@ void MemoryImage::NormalBlt(Image* image, int x, int y, const Rect& srcRect, con
     const uint8_t* rl = src->GetRLAlphaData();
     SourceRows rows(src, srcRect);
     if (!rl || !rows.Valid()) return;
-    if (!src->IsPalettized() && !src->mHasAlpha && !src->mHasTrans) {
+    if (!src->IsPalettized() && !src->mForcedMode && !src->mHasAlpha && !src->mHasTrans) {
       // Every source pixel is opaque: the rows are copied as they stand.
       const uint32_t* s = src->mBits + static_cast<size_t>(srcRect.y) * src->mWidth + srcRect.x;
       uint32_t* d = bits + static_cast<size_t>(y) * mWidth + x;

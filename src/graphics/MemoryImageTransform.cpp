@@ -196,16 +196,44 @@ void MemoryImage::StretchBlt(Image* image, const Rect& destRect, const Rect& src
     StretchBltSlow(src, d, s);
 }
 
+namespace {
+
+// Rows of a stretch source: its bits, or its palette colours through the
+// indices when palettised (the source stays palettised).
+class StretchSource {
+ public:
+  explicit StretchSource(MemoryImage* src) : mSrc(src) {
+    if (src->IsPalettized())
+      mRow.resize(src->mWidth > 0 ? src->mWidth : 1);
+    else
+      mBits = src->GetBits();
+  }
+  bool Valid() const { return mBits || !mRow.empty(); }
+  const uint32_t* Row(int y) {
+    size_t off = static_cast<size_t>(y) * mSrc->mWidth;
+    if (mBits) return mBits + off;
+    for (int x = 0; x < mSrc->mWidth; ++x) mRow[x] = mSrc->mColorTable[mSrc->mColorIndices[off + x]];
+    return mRow.data();
+  }
+
+ private:
+  MemoryImage* mSrc;
+  const uint32_t* mBits = nullptr;
+  std::vector<uint32_t> mRow;
+};
+
+}  // namespace
+
 void MemoryImage::StretchBltFast(MemoryImage* src, const Rect& destRect, const FRect& srcRect, const Color& color) {
   if (!color.IsWhite()) return;
   uint32_t* bits = GetBits();
-  const uint32_t* sb = src->GetBits();
-  if (!bits || !sb || src->mWidth <= 0 || src->mHeight <= 0) return;
+  StretchSource source(src);
+  if (!bits || !source.Valid() || src->mWidth <= 0 || src->mHeight <= 0) return;
   double stepY = srcRect.height / destRect.height, stepX = srcRect.width / destRect.width;
   double sy = srcRect.y;
   for (int i = 0; i < destRect.height; ++i, sy += stepY) {
     int row = std::clamp(static_cast<int>(sy), 0, src->mHeight - 1);
-    const uint32_t* s = sb + static_cast<size_t>(row) * src->mWidth;
+    const uint32_t* s = source.Row(row);
     uint32_t* d = bits + static_cast<size_t>(destRect.y + i) * mWidth + destRect.x;
     double sx = srcRect.x;
     for (int j = 0; j < destRect.width; ++j, sx += stepX) {
@@ -245,9 +273,9 @@ void MemoryImage::StretchBltSlow(MemoryImage* src, const Rect& destRect, const F
   cols = std::min(cols, src->mWidth - x0);
   rows = std::min(rows, src->mHeight - y0);
   if (cols <= 0 || rows <= 0 || W <= 0 || H <= 0) return;
-  const uint32_t* sb = src->GetBits();
+  StretchSource source(src);
   uint32_t* bits = GetBits();
-  if (!sb || !bits) return;
+  if (!source.Valid() || !bits) return;
 
   const int cells = W + 4;
   std::vector<Acc> hbuf(static_cast<size_t>(rows) * cells, Acc{{0, 0, 0, 0}});
@@ -258,7 +286,7 @@ void MemoryImage::StretchBltSlow(MemoryImage* src, const Rect& destRect, const F
 
   // Horizontal pass.
   for (int r = 0; r < rows; ++r) {
-    const uint32_t* s = sb + static_cast<size_t>(y0 + r) * src->mWidth;
+    const uint32_t* s = source.Row(y0 + r);
     if (W <= w) {
       double q = W / w;
       for (int i = 0; i < cols; ++i) {

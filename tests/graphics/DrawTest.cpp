@@ -217,6 +217,16 @@ TEST(BlitTest, OpaqueSourceCopiesOrComposites) {
   alphaDst->Blt(src.get(), 0, 0, Rect(0, 0, 2, 1), Color::White, 0);
   EXPECT_EQ(Px(*alphaDst, 0, 0), 0xFFFE0000u);
 
+  // Flags forced to opaque on a source that has alpha: the pixels decide.
+  std::vector<uint32_t> half = {0x80FFFFFF, 0xFF00FF00};
+  MemoryImage forced;
+  forced.SetBits(half.data(), 2, 1, true);
+  forced.SetTransAlpha(false, false);
+  auto fd = MakeImage(2, 1, 0xFF000000);
+  fd->Blt(&forced, 0, 0, Rect(0, 0, 2, 1), Color::White, 0);
+  EXPECT_EQ(Px(*fd, 0, 0), RefOpaqueRun(0x80FFFFFF, 0xFF000000));
+  EXPECT_EQ(Px(*fd, 1, 0), 0xFF00FF00u);
+
   auto unchanged = MakeImage(2, 1, 0xFF000000);
   unchanged->Blt(src.get(), 0, 0, Rect(0, 0, 2, 1), Color::White, 2);
   EXPECT_EQ(Px(*unchanged, 0, 0), 0xFF000000u);

@@ -107,6 +107,22 @@ TEST(StretchBltTest, AreaAveraging) {
   EXPECT_EQ(out->mBitsChangedCount, before);
 }
 
+TEST(StretchBltTest, PalettisedSourceStaysPalettised) {
+  std::vector<uint32_t> px = {0xFFFF0000, 0x8000FF00, 0x00000000, 0xFF0000FF};
+  MemoryImage a, b;
+  a.SetBits(px.data(), 2, 2, true);
+  b.SetBits(px.data(), 2, 2, true);
+  ASSERT_TRUE(b.Palletize());
+  for (bool fast : {false, true}) {
+    auto d1 = MakeImage(5, 3, 0xFF204060);
+    auto d2 = MakeImage(5, 3, 0xFF204060);
+    d1->StretchBlt(&a, Rect(0, 0, 5, 3), Rect(0, 0, 2, 2), Rect(0, 0, 5, 3), Color::White, 0, fast);
+    d2->StretchBlt(&b, Rect(0, 0, 5, 3), Rect(0, 0, 2, 2), Rect(0, 0, 5, 3), Color::White, 0, fast);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(d1->GetBits()[i], d2->GetBits()[i]) << fast << " " << i;
+  }
+  EXPECT_TRUE(b.IsPalettized());
+}
+
 TEST(StretchBltTest, NearestPixel) {
   std::vector<uint32_t> px = {0xFFFF0000, 0x00FFFFFF};
   MemoryImage src;
