@@ -22,7 +22,7 @@ std::atomic<int64_t> gMaxPixels{int64_t{1} << 26};
 void SetMaxPixels(int64_t maxPixels) { gMaxPixels.store(maxPixels); }
 int64_t GetMaxPixels() { return gMaxPixels.load(); }
 
-Image::~Image() { std::free(mBits); }
+Image::~Image() { std::free(bits); }
 
 namespace detail {
 
@@ -49,9 +49,9 @@ Image* NewImage(int64_t width, int64_t height) {
   void* bits = std::calloc(static_cast<size_t>(width * height), sizeof(uint32_t));
   if (!bits) return nullptr;
   Image* img = new Image();
-  img->mWidth = static_cast<int32_t>(width);
-  img->mHeight = static_cast<int32_t>(height);
-  img->mBits = static_cast<uint32_t*>(bits);
+  img->width = static_cast<int32_t>(width);
+  img->height = static_cast<int32_t>(height);
+  img->bits = static_cast<uint32_t*>(bits);
   return img;
 }
 
@@ -93,10 +93,10 @@ Image* DecodeTGA(const uint8_t* data, size_t size) {
         uint32_t px;
         std::memcpy(&px, p, 4);
         p += 4, left -= 4;
-        std::fill(img->mBits + done, img->mBits + done + n, px);
+        std::fill(img->bits + done, img->bits + done + n, px);
       } else {
         if (left < n * 4) break;
-        std::memcpy(img->mBits + done, p, n * 4);
+        std::memcpy(img->bits + done, p, n * 4);
         p += n * 4, left -= n * 4;
       }
       done += n;
@@ -111,7 +111,7 @@ Image* DecodeTGA(const uint8_t* data, size_t size) {
   if (left < count * 4) return nullptr;
   Image* img = NewImage(width, height);
   if (!img) return nullptr;
-  std::memcpy(img->mBits, p, count * 4);
+  std::memcpy(img->bits, p, count * 4);
   return img;
 }
 
@@ -294,7 +294,7 @@ Image* GifDecoder::Decode() {
   };
 
   auto decodeRow = [&](int y) {
-    uint32_t* row = img->mBits + static_cast<size_t>(y) * width;
+    uint32_t* row = img->bits + static_cast<size_t>(y) * width;
     for (int x = 0; x < width; ++x) {
       if (sp == 0 && !fill()) {
         ended = true;
@@ -375,16 +375,16 @@ Image* LoadImageFile(const std::string& path, bool lookForAlpha) {
   if (!alpha) alpha = LoadImageFile("_" + path, false);
   if (!alpha) return color;
 
-  size_t n = static_cast<size_t>(alpha->mWidth) * alpha->mHeight;
+  size_t n = static_cast<size_t>(alpha->width) * alpha->height;
   if (color) {
-    if (color->mWidth == alpha->mWidth && color->mHeight == alpha->mHeight) {
-      for (size_t i = 0; i < n; ++i) color->mBits[i] = (color->mBits[i] & 0x00FFFFFFu) | (alpha->mBits[i] & 0xFF) << 24;
+    if (color->width == alpha->width && color->height == alpha->height) {
+      for (size_t i = 0; i < n; ++i) color->bits[i] = (color->bits[i] & 0x00FFFFFFu) | (alpha->bits[i] & 0xFF) << 24;
     }
     delete alpha;
     return color;
   }
   const uint32_t compose = static_cast<uint32_t>(gAlphaComposeColor);
-  for (size_t i = 0; i < n; ++i) alpha->mBits[i] = (alpha->mBits[i] & 0xFF) << 24 | compose;
+  for (size_t i = 0; i < n; ++i) alpha->bits[i] = (alpha->bits[i] & 0xFF) << 24 | compose;
   return alpha;
 }
 

@@ -14,18 +14,18 @@ namespace ImageLib {
 // A decoded picture: width x height pixels 0xAARRGGBB, top row first.
 class Image {
  public:
-  int32_t mWidth = 0;
-  int32_t mHeight = 0;
-  uint32_t* mBits = nullptr;  // owned (malloc)
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t* bits = nullptr;  // owned (malloc)
 
   Image() = default;
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
   virtual ~Image();
 
-  int GetWidth() const { return mWidth; }
-  int GetHeight() const { return mHeight; }
-  uint32_t* GetBits() const { return mBits; }
+  int GetWidth() const { return width; }
+  int GetHeight() const { return height; }
+  uint32_t* GetBits() const { return bits; }
 };
 
 // Colour given to a picture made from an alpha file alone (0xFFFFFF at start).

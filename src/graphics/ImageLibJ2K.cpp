@@ -53,7 +53,7 @@ Image* DecodeJ2KFrom(detail::Reader& reader) {
   if (getInfo(handle, &width, &height, &components) == 0) {
     img = detail::NewImage(width, height);
     if (img) {
-      unsigned char* buffer = reinterpret_cast<unsigned char*>(img->mBits);
+      unsigned char* buffer = reinterpret_cast<unsigned char*>(img->bits);
       int pitch = width * 4;
       int64_t bytes = static_cast<int64_t>(pitch) * height;
       int size = bytes > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bytes);

@@ -122,7 +122,7 @@ Image* DecodeJPEGFrom(Reader& r) {
     return nullptr;
   }
   while (cinfo.output_scanline < cinfo.output_height) {
-    uint32_t* out = img->mBits + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width;
+    uint32_t* out = img->bits + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width;
     if (jpeg_read_scanlines(&cinfo, line, 1) != 1) break;
     const JSAMPLE* s = line[0];
     if (comps == 1) {

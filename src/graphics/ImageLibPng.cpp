@@ -67,7 +67,7 @@ Image* DecodePNGFrom(Reader& r) {
   if (!img) png_longjmp(png, 1);
   rows->resize(height);
   for (png_uint_32 y = 0; y < height; ++y)
-    (*rows)[y] = reinterpret_cast<png_bytep>(img->mBits + static_cast<size_t>(y) * width);
+    (*rows)[y] = reinterpret_cast<png_bytep>(img->bits + static_cast<size_t>(y) * width);
   png_read_image(png, rows->data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);

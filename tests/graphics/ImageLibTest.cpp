@@ -27,7 +27,7 @@ std::vector<uint32_t> Pattern(int w, int h, bool alpha) {
 }
 
 std::vector<uint32_t> Pixels(const Image* img) {
-  return std::vector<uint32_t>(img->mBits, img->mBits + static_cast<size_t>(img->mWidth) * img->mHeight);
+  return std::vector<uint32_t>(img->bits, img->bits + static_cast<size_t>(img->width) * img->height);
 }
 
 using Decoder = Image* (*)(const uint8_t*, size_t);
@@ -62,8 +62,8 @@ TEST(PngTest, ColourTypesAndDepths) {
   for (const auto& c : cases) {
     auto img = Decode(ImageLib::DecodePNG, EncodePng(w, h, *c.src, c.colorType, c.depth, c.interlaced));
     ASSERT_TRUE(img) << c.name;
-    EXPECT_EQ(img->mWidth, w);
-    EXPECT_EQ(img->mHeight, h);
+    EXPECT_EQ(img->width, w);
+    EXPECT_EQ(img->height, h);
     EXPECT_EQ(Pixels(img.get()), *c.src) << c.name;
   }
   std::vector<uint32_t> grey(w * h);
@@ -86,7 +86,7 @@ TEST(JpegTest, ColourAndGrey) {
   std::vector<uint32_t> grey(w * h, 0xFF000077);
   auto g = Decode(ImageLib::DecodeJPEG, EncodeJpeg(w, h, grey, true));
   ASSERT_TRUE(g);
-  EXPECT_EQ(g->mBits[5], 0xFF777777u);
+  EXPECT_EQ(g->bits[5], 0xFF777777u);
 }
 
 TEST(JpegTest, CutShortDecodesAsFarAsItGoes) {
@@ -95,7 +95,7 @@ TEST(JpegTest, CutShortDecodesAsFarAsItGoes) {
   Bytes cut(full.begin(), full.begin() + full.size() * 2 / 3);
   auto img = Decode(ImageLib::DecodeJPEG, cut);
   ASSERT_TRUE(img);
-  EXPECT_EQ(img->mWidth, w);
+  EXPECT_EQ(img->width, w);
   EXPECT_FALSE(Decode(ImageLib::DecodeJPEG, Bytes(full.begin(), full.begin() + 20)));
   EXPECT_FALSE(Decode(ImageLib::DecodeJPEG, Bytes()));
 }
@@ -111,7 +111,7 @@ TEST(GifTest, PaletteTransparencyAndInterlace) {
       ASSERT_TRUE(img) << interlaced << local;
       for (int i = 0; i < w * h; ++i) {
         uint32_t want = idx[i] == 2 ? 0u : pal[idx[i]];
-        ASSERT_EQ(img->mBits[i], want) << "pixel " << i << " interlaced " << interlaced;
+        ASSERT_EQ(img->bits[i], want) << "pixel " << i << " interlaced " << interlaced;
       }
     }
   // A big picture crosses many clear codes and sub-blocks.
@@ -122,7 +122,7 @@ TEST(GifTest, PaletteTransparencyAndInterlace) {
   for (int i = 0; i < bw * bh; ++i) bidx[i] = static_cast<uint8_t>((i * 7) & 0xFF);
   auto img = Decode(ImageLib::DecodeGIF, EncodeGif(bw, bh, bidx, big));
   ASSERT_TRUE(img);
-  for (int i = 0; i < bw * bh; ++i) ASSERT_EQ(img->mBits[i], big[bidx[i]] | 0xFF000000u) << i;
+  for (int i = 0; i < bw * bh; ++i) ASSERT_EQ(img->bits[i], big[bidx[i]] | 0xFF000000u) << i;
 }
 
 TEST(GifTest, InterlacedRowOrder) {
@@ -135,7 +135,7 @@ TEST(GifTest, InterlacedRowOrder) {
   for (int y = 0; y < h; ++y) idx[y] = static_cast<uint8_t>(y);
   auto img = Decode(ImageLib::DecodeGIF, EncodeGif(w, h, idx, pal, -1, true));
   ASSERT_TRUE(img);
-  for (int y = 0; y < h; ++y) EXPECT_EQ(img->mBits[y], 0xFF000000u | y);
+  for (int y = 0; y < h; ++y) EXPECT_EQ(img->bits[y], 0xFF000000u | y);
 }
 
 TEST(TgaTest, RawRleAndRejectedLayouts) {
@@ -171,7 +171,7 @@ TEST(HostileInputTest, TruncatedFilesFailOrDecodeWithoutCrashing) {
       Bytes cut(c.file.begin(), c.file.begin() + n);
       std::unique_ptr<Image> img(c.decode(cut.data(), cut.size()));
       if (img) {
-        EXPECT_EQ(img->mWidth, w) << c.name << " " << n;
+        EXPECT_EQ(img->width, w) << c.name << " " << n;
       }
     }
   // Truncated PNG and TGA pixel data are failures.
@@ -247,8 +247,8 @@ TEST(HostileInputTest, GifCodesAndPalettesOutOfRange) {
   bad.insert(bad.end(), data, data + sizeof data);
   auto img = Decode(ImageLib::DecodeGIF, bad);
   ASSERT_TRUE(img);
-  EXPECT_EQ(img->mBits[0], 0xFF00FF00u);
-  EXPECT_EQ(img->mBits[1], 0u);  // not reached
+  EXPECT_EQ(img->bits[0], 0xFF00FF00u);
+  EXPECT_EQ(img->bits[1], 0u);  // not reached
 
   // A minimum code size above 11 is refused.
   Bytes big = gif;
@@ -264,8 +264,8 @@ TEST(HostileInputTest, GifCodesAndPalettesOutOfRange) {
   wide.erase(wide.begin() + 13 + 6, wide.begin() + 13 + 12);
   auto w2 = Decode(ImageLib::DecodeGIF, wide);
   ASSERT_TRUE(w2);
-  EXPECT_EQ(w2->mBits[1], 0xFF00FF00u);
-  EXPECT_EQ(w2->mBits[2], 0xFF000000u);
+  EXPECT_EQ(w2->bits[1], 0xFF00FF00u);
+  EXPECT_EQ(w2->bits[2], 0xFF000000u);
 }
 
 TEST(J2KTest, DecodesThroughTheCodecModule) {
@@ -340,24 +340,24 @@ TEST_F(TempFiles, AlphaFilesAreMerged) {
   Put("sub/_sprite.png", EncodePng(w, h, alpha));
   std::unique_ptr<Image> img(ImageLib::LoadImageFile(dir + "/sub/sprite.png", true));
   ASSERT_TRUE(img);
-  for (int i = 0; i < w * h; ++i) EXPECT_EQ(img->mBits[i], static_cast<uint32_t>(i * 50) << 24 | 0x112233u);
+  for (int i = 0; i < w * h; ++i) EXPECT_EQ(img->bits[i], static_cast<uint32_t>(i * 50) << 24 | 0x112233u);
 
   // Alpha file alone: (blue << 24) | the compose colour.
   Put("_lonely.png", EncodePng(w, h, alpha));
   std::unique_ptr<Image> lone(ImageLib::LoadImageFile(dir + "/lonely.png", true));
   ASSERT_TRUE(lone);
-  EXPECT_EQ(lone->mBits[1], 50u << 24 | 0xFFFFFFu);
+  EXPECT_EQ(lone->bits[1], 50u << 24 | 0xFFFFFFu);
   ImageLib::gAlphaComposeColor = 0x0000FF;
   std::unique_ptr<Image> blue(ImageLib::LoadImageFile(dir + "/lonely.png", true));
   ImageLib::gAlphaComposeColor = 0xFFFFFF;
-  EXPECT_EQ(blue->mBits[2], 100u << 24 | 0x0000FFu);
+  EXPECT_EQ(blue->bits[2], 100u << 24 | 0x0000FFu);
 
   // An alpha file of another size is ignored.
   Put("odd.png", EncodePng(w, h, colour));
   Put("_odd.png", EncodePng(1, 1, {0xFF000000}));
   std::unique_ptr<Image> odd(ImageLib::LoadImageFile(dir + "/odd.png", true));
   ASSERT_TRUE(odd);
-  EXPECT_EQ(odd->mBits[0], 0xFF112233u);
+  EXPECT_EQ(odd->bits[0], 0xFF112233u);
 
   // Not found beside the file: "_" before the whole (relative) path.
   Put("deep/tile.png", EncodePng(w, h, colour));
@@ -367,5 +367,5 @@ TEST_F(TempFiles, AlphaFilesAreMerged) {
   std::unique_ptr<Image> tile(ImageLib::LoadImageFile("deep/tile.png", true));
   std::filesystem::current_path(saved);
   ASSERT_TRUE(tile);
-  EXPECT_EQ(tile->mBits[3], 150u << 24 | 0x112233u);
+  EXPECT_EQ(tile->bits[3], 150u << 24 | 0x112233u);
 }
