@@ -556,8 +556,10 @@ void KiteAppBase::MakeWindow() {
     return;
   }
   if ((result == 4 || result == 5) && !mIsWindowed) {
-    // Full screen refused: fall back to a window and carry on with it.
+    // Full screen refused: fall back to a window and carry on with it. A
+    // window is the only mode left, even when full screen had been forced.
     mFellBackToWindowed = true;
+    mForceFullscreen = false;
     SetWindowed(true);
   } else if (result == 7 || (result != 0 && Is3DAccelerated())) {
     Set3DMode(false, true);
