@@ -11,6 +11,7 @@
 #include "app/Random.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/ImageLib.h"
 #include "resources/PakInterface.h"
 #include "widgets/WidgetManager.h"
 
@@ -45,7 +46,7 @@ KiteAppBase::KiteAppBase() {
   mDSoundDLL = LoadLibraryA("dsound.dll");
   if (HMODULE user32 = LoadLibraryA("user32.dll"))
     mGetLastInputInfo = reinterpret_cast<BOOL (*)(LASTINPUTINFO*)>(GetProcAddress(user32, "GetLastInputInfo"));
-  // The JPEG 2000 codec module is loaded here once image loading provides it.
+  ImageLib::LoadJ2KCodec();
 
   char path[256] = {};
   GetModuleFileNameA(nullptr, path, sizeof(path));

@@ -30,6 +30,7 @@ class Widget;
 class DDInterface;
 class ResourceManager;
 class MemoryImage;
+class DDImage;
 class Image;
 class SoundManager;
 class MusicInterface;
@@ -111,6 +112,13 @@ class KiteAppBase : public ImageHost {
   void StoreRefreshRate();
   void Set3DMode(bool on, bool reinit);
   bool Is3DAccelerated() override;
+  // A new display image holding the picture of the file, or null.
+  virtual DDImage* LoadImageFile(const std::string& path, bool commit);
+  // The shared image of (file name, variant), loaded on first use; a name
+  // beginning with '!' gets an empty image the program draws into.
+  virtual SharedImageRef GetSharedImage(SharedImageRef& out, const std::string& fileName,
+                                        const std::string& variant, bool* created);
+  DDImage* CopyToMemoryImage(Image* source);
   void SetCursor(int cursorId);
   void EnableCustomCursors(bool enable);
   void SetCustomCursorImage(Image* image, int cursorId);

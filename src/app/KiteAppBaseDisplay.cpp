@@ -4,7 +4,9 @@
 #include "app/KiteAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 #include "widgets/WidgetManager.h"
 
@@ -179,6 +181,48 @@ void KiteAppBase::RemoveMemoryImage(MemoryImage* image) {
 
 void KiteAppBase::ReleaseImageTextures(MemoryImage* image) {
   if (mDDInterface != nullptr) mDDInterface->ReleaseImageTexture(image);
+}
+
+DDImage* KiteAppBase::LoadImageFile(const std::string& path, bool commit) {
+  ImageLib::Image* decoded = ImageLib::LoadImageFile(path, true);
+  if (decoded == nullptr) return nullptr;
+  auto* image = new DDImage(mDDInterface);
+  image->SetFilePath(path);
+  image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight(), commit);
+  delete decoded;
+  return image;
+}
+
+SharedImageRef KiteAppBase::GetSharedImage(SharedImageRef& out, const std::string& fileName,
+                                           const std::string& variant, bool* created) {
+  std::pair<std::string, std::string> key(StringToUpperCopy(fileName), StringToUpperCopy(variant));
+  SharedImage* record = nullptr;
+  bool inserted = false;
+  {
+    std::unique_ptr<CritSectLock> lock;
+    if (mDDInterface != nullptr) lock = std::make_unique<CritSectLock>(mDDInterface->critSect);
+    auto [it, isNew] = mSharedImageMap.try_emplace(key);
+    record = &it->second;
+    inserted = isNew;
+    out = record;
+  }
+  if (created != nullptr) *created = inserted;
+  if (inserted) {
+    if (!fileName.empty() && fileName[0] == '!')
+      record->mImage = new DDImage(mDDInterface);
+    else
+      record->mImage = LoadImageFile(fileName, false);
+  }
+  return out;
+}
+
+DDImage* KiteAppBase::CopyToMemoryImage(Image* source) {
+  auto* image = new DDImage(mDDInterface);
+  image->Create(source->GetWidth(), source->GetHeight());
+  Graphics g(image);
+  g.DrawImage(source, 0, 0);
+  Image::CopyAttributes(source, image);
+  return image;
 }
 
 void KiteAppBase::PurgeSharedImages() {

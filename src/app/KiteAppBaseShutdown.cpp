@@ -7,6 +7,7 @@
 
 #include "app/KiteAppBase.h"
 #include "graphics/DDInterface.h"
+#include "graphics/ImageLib.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -32,7 +33,7 @@ void KiteAppBase::Shutdown() {
   if (!mIsWindowed && mDDInterface != nullptr) mDDInterface->RestoreDisplayMode();
   if (mHWnd != nullptr) ShowWindow(mHWnd, SW_HIDE);
   if (mSettingsRead) WriteSettings();
-  // The JPEG 2000 codec module is unloaded here once image loading provides it.
+  ImageLib::FreeJ2KCodec();
 }
 
 void KiteAppBase::SafeDeleteWidget(Widget* widget) { mSafeDeleteList.push_back({widget, mPumpDepth}); }

@@ -3,6 +3,9 @@
 // start-up paths (each in a child process: box text and exit code).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "app/KiteAppBase.h"
@@ -229,6 +232,47 @@ TEST_F(WindowTest, InitAndTheDeferredTimerFindTheMouse) {
   EXPECT_EQ(platform::GetCursorSystemId(platform::GetCurrentCursor()), 32513);
   app->SetCursor(CURSOR_NONE);
   EXPECT_EQ(platform::GetCurrentCursor(), nullptr);
+}
+
+TEST_F(WindowTest, SharedImagesByNameAndVariant) {
+  app = new WindowApp();
+  app->mWantWindowed = true;
+  app->Init();
+  std::string file = testing::TempDir() + "kite_shared_" + std::to_string(getpid()) + ".png";
+  ddraw::Frame frame;
+  frame.width = 3;
+  frame.height = 2;
+  frame.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x808080};
+  ASSERT_TRUE(ddraw::SavePng(frame, file));
+  {
+    SharedImageRef a, b, c, d;
+    bool created = false;
+    app->GetSharedImage(a, file, "v", &created);
+    EXPECT_TRUE(created);
+    ASSERT_NE(a.GetImage(), nullptr);
+    EXPECT_EQ(a.GetImage()->GetWidth(), 3);
+    EXPECT_EQ(a.GetImage()->GetHeight(), 2);
+    // The same file name and variant in other letter case: the same record.
+    std::string upper = file;
+    for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    app->GetSharedImage(b, upper, "V", &created);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(a.GetImage(), b.GetImage());
+    // A name beginning with '!' is never read from a file.
+    app->GetSharedImage(c, "!canvas", "", &created);
+    EXPECT_TRUE(created);
+    ASSERT_NE(c.GetImage(), nullptr);
+    EXPECT_EQ(c.GetImage()->GetWidth(), 0);
+    // A file that cannot be read gives a record without an image.
+    app->GetSharedImage(d, "no/such/file.png", "", &created);
+    EXPECT_EQ(d.GetImage(), nullptr);
+    EXPECT_EQ(app->mSharedImageMap.size(), 3u);
+    app->UpdateFrame();  // still held: nothing is purged
+    EXPECT_EQ(app->mSharedImageMap.size(), 3u);
+  }
+  app->UpdateFrame();  // released: the next update purges them
+  EXPECT_TRUE(app->mSharedImageMap.empty());
+  remove(file.c_str());
 }
 
 // ---------------------------------------------------------------- fatal paths
