@@ -278,7 +278,10 @@ void MemoryImage::DrawLineAA(double x1, double y1, double x2, double y2, const C
   if (!bits) return;
   uint32_t c = static_cast<uint32_t>(color.ToInt());
   uint32_t a = A(c);
+  // The accumulated steps can carry the walk one pixel past its end point
+  // (and so out of the image); such pixels are not drawn.
   auto plot = [&](int x, int y, uint32_t wgt) {
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
     if (a < 255) wgt = ((a + 1) * wgt) >> 8;
     Composite<false>(bits[static_cast<size_t>(y) * mWidth + x], R(c), G(c), B(c), wgt);
   };

@@ -66,6 +66,11 @@ void MemoryImage::BltRotated(Image* image, float x, float y, const Rect& srcRect
                              const Color& color, int drawMode, double angle, float centerX, float centerY) {
   MemoryImage* src = dynamic_cast<MemoryImage*>(image);
   if (!src) return;
+  // The samples are read inside the source rectangle, which must therefore
+  // lie inside the source image; one reaching beyond it draws nothing.
+  if (srcRect.x < 0 || srcRect.y < 0 || srcRect.width < 0 || srcRect.height < 0 ||
+      srcRect.x + srcRect.width > src->mWidth || srcRect.y + srcRect.height > src->mHeight)
+    return;
   FRect b;
   if (!RotatedBltBounds(srcRect, x, y, clipRect, angle, centerX, centerY, &b)) return;
   uint32_t* bits = GetBits();

@@ -155,6 +155,20 @@ TEST(LineTest, AntiAliased) {
   EXPECT_EQ(Px(*other, 0, 0), 0xFF000000u);
 }
 
+TEST(LineTest, AntiAliasedWalkStaysInsideTheImage) {
+  // The column steps of this steep line add up to one more than its width
+  // holds: the walk reaches x = -1 from row 6 on. Those pixels would land on
+  // the last pixel of the row above; they are not drawn.
+  auto img = MakeImage(4, 12, 0xFF000000);
+  img->DrawLineAA(1.9, 0.9, 0.0, 10.0, Color::White, 0);
+  for (int y = 0; y < 12; ++y) EXPECT_EQ(Px(*img, 3, y), 0xFF000000u) << y;
+  EXPECT_NE(Px(*img, 1, 0), 0xFF000000u);
+  // Flat lines ending on the last row do not step below it.
+  auto flat = MakeImage(12, 3, 0xFF000000);
+  flat->DrawLineAA(0.9, 0.9, 10.0, 2.0, Color::White, 0);
+  EXPECT_EQ(flat->GetBits()[12 * 3], kMemoryImageGuard);
+}
+
 TEST(CoverageTest, WeightsFromCoverage) {
   auto img = MakeImage(4, 2, 0xFF000000);
   Span spans[] = {{0, 1, 3}, {1, 0, 2}};

@@ -42,6 +42,15 @@ TEST(RotatedBltTest, BoundsAndClipping) {
   for (int i = 0; i < 64; ++i) EXPECT_EQ(dst->GetBits()[i], 0xFF000000u);
 }
 
+TEST(RotatedBltTest, SourceRectBeyondTheImageDrawsNothing) {
+  auto src = MakeImage(4, 4, 0xFFFFFFFF);
+  auto dst = MakeImage(8, 8, 0xFF000000);
+  int before = dst->mBitsChangedCount;
+  dst->BltRotated(src.get(), 1, 1, Rect(2, 2, 4, 4), Rect(0, 0, 8, 8), Color::White, 0, 0.3, 2, 2);
+  dst->BltF(src.get(), 1, 1, Rect(-1, 0, 3, 3), Rect(0, 0, 8, 8), Color::White, 0);
+  EXPECT_EQ(dst->mBitsChangedCount, before);
+}
+
 TEST(RotatedBltTest, HalfTurnStaysInsideTheSourceAndDestination) {
   auto src = MakeImage(6, 6, 0xFF00FF00);
   auto dst = MakeImage(12, 12, 0x00000000);
@@ -105,6 +114,14 @@ TEST(StretchBltTest, AreaAveraging) {
   int before = out->mBitsChangedCount;
   out->StretchBlt(white.get(), Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), Rect(2, 2, 2, 2), Color::White, 0, false);
   EXPECT_EQ(out->mBitsChangedCount, before);
+}
+
+TEST(StretchBltTest, NearestPixelReadsStayInsideTheSource) {
+  // A source rectangle reaching past the image reads its edge pixels.
+  auto src = MakeImage(2, 2, 0xFF00FF00);
+  auto dst = MakeImage(6, 6, 0xFF000000);
+  dst->StretchBlt(src.get(), Rect(0, 0, 6, 6), Rect(0, 0, 6, 6), Rect(0, 0, 6, 6), Color::White, 0, true);
+  EXPECT_EQ(Px(*dst, 5, 5), 0xFF00FE00u);
 }
 
 TEST(StretchBltTest, PalettisedSourceStaysPalettised) {
