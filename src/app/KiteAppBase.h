@@ -316,6 +316,7 @@ class KiteAppBase : public ImageHost {
   bool mInDraw = false;
   uint32_t mLastDrawTime = 0;
   std::atomic<uint32_t> mNextDrawTime{0};
+  std::atomic<bool> mFrameDrawn{false};  // a frame was drawn (read by the cursor thread)
   uint32_t mDrawTimeTotal = 0;
   uint32_t mDrawTimeTotal2 = 0;
   int mDrawCount2 = 0;

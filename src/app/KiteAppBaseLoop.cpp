@@ -286,6 +286,7 @@ bool KiteAppBase::DrawFrame() {
   }
 
   ++mDrawCount;
+  mFrameDrawn = true;
   mLastDrawSkipped = false;
   uint32_t spent = timeGetTime() - t;
   mDrawTimeTotal += spent;

@@ -57,7 +57,7 @@ void KiteAppBase::CursorThreadProc() {
     if (mHWnd != nullptr) ScreenToClient(mHWnd, &p);
     DDInterface* display = mDDInterface;
     if (display != nullptr) {
-      if (mDrawCount > 0) {
+      if (mFrameDrawn) {
         knownX = display->cursorX;
         knownY = display->cursorY;
       }
