@@ -303,6 +303,69 @@ TEST_F(InputQueueTest, SynthesisedSdlEventsReachTheQueue) {
   EXPECT_NE(std::find(widget->events.begin(), widget->events.end(), "down -2"), widget->events.end());
 }
 
+// The window timer decides when an opened web address counts as done: after
+// 8 s away from the program, once the timer has run 5 s without a break.
+TEST_F(InputQueueTest, TimerEndsAPendingWebAddress) {
+  app->mLoopRunning = true;
+  platform::SetManualClock(50000);
+  app->mLastTimerTick = GetTickCount();
+  app->mTimerPeriodStart = app->mLastTimerTick;
+  app->OpenUrl("https://example.org/", true);
+  ASSERT_TRUE(app->mUrlPending);
+  app->mActive = false;
+  // Timer ticks every 100 ms for 9 s.
+  for (int i = 0; i < 90; ++i) {
+    platform::AdvanceClock(100);
+    Send(WM_TIMER, 100);
+    Drain();
+    if (!app->mUrlPending) break;
+  }
+  EXPECT_FALSE(app->mUrlPending);
+  EXPECT_TRUE(app->mShuttingDown);  // it asked to shut down after the address
+  EXPECT_GE(GetTickCount() - app->mLastUrlTime, 8000u);
+}
+
+TEST_F(InputQueueTest, TimerGapRestartsTheUninterruptedPeriod) {
+  app->mLoopRunning = true;
+  platform::SetManualClock(80000);
+  app->mLastTimerTick = GetTickCount();
+  app->mTimerPeriodStart = app->mLastTimerTick;
+  app->OpenUrl("https://example.org/x", false);
+  app->mActive = true;
+  // 13 s of ticks, but with a 1 s gap after 10 s: the 5 s of uninterrupted
+  // timer are not reached again before the end.
+  for (int i = 0; i < 100; ++i) {
+    platform::AdvanceClock(100);
+    Send(WM_TIMER, 100);
+    Drain();
+  }
+  platform::AdvanceClock(1000);
+  for (int i = 0; i < 20; ++i) {
+    platform::AdvanceClock(100);
+    Send(WM_TIMER, 100);
+    Drain();
+  }
+  EXPECT_TRUE(app->mUrlPending);
+  for (int i = 0; i < 40; ++i) {
+    platform::AdvanceClock(100);
+    Send(WM_TIMER, 100);
+    Drain();
+  }
+  EXPECT_FALSE(app->mUrlPending);  // active after 12 s: opened
+  EXPECT_FALSE(app->mShuttingDown);
+}
+
+TEST_F(InputQueueTest, WindowMovesAreRemembered) {
+  app->mIsWindowed = true;
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  MoveWindow(hwnd, 123, 45, 800, 600, FALSE);
+  app->mDeferredMessages.clear();
+  Send(WM_MOVE);
+  Drain();
+  EXPECT_EQ(app->mPreferredX, 123);
+  EXPECT_EQ(app->mPreferredY, 45);
+}
+
 TEST_F(InputQueueTest, NotificationFromASecondInstanceRestoresTheWindow) {
   app->mNotifyMessage = RegisterWindowMessageW(L"NotifyTest");
   ShowWindow(hwnd, SW_SHOW);
