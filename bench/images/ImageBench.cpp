@@ -1,19 +1,23 @@
 // Blits into a 32-bit memory image against pixman (OVER and SRC) and against
 // memcpy of the same bytes, with the ratios printed at the end of the run.
 //
-//   bench_images [--benchmark_repetitions=7] [--benchmark_filter=...]
-// With repetitions the ratios use the medians.
+//   bench_images --benchmark_repetitions=11 --benchmark_enable_random_interleaving=true
+// With repetitions the ratios use the medians; interleaving keeps a busy
+// machine from favouring one contender. KITE_BLIT_VECTOR=1 limits our blits
+// to SSE2, 0 to plain code.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "graphics/Blend.h"
 #include "graphics/MemoryImage.h"
 
 using namespace Kite;
@@ -169,6 +173,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // KITE_BLIT_VECTOR=1 (SSE2) or 0 (plain code) measures the narrower loops.
+  if (const char* v = std::getenv("KITE_BLIT_VECTOR")) SetBlitVectorLimit(std::atoi(v));
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,6 +1,7 @@
 // MemoryImage: fills, lines, coverage fills, normal and additive blits into
 // the 32-bit bits. Coordinates are trusted: the drawing context has clipped.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,9 @@ namespace Kite {
 using namespace Blend;
 
 namespace {
+
+// Widest vector loop the blits may use: 2 AVX2, 1 SSE2, 0 none.
+std::atomic<int> gBlitVectorLimit{2};
 
 // Source pixels of a row of a blit: the bits, or the palette colours of a
 // palettised image expanded into a scratch row.
@@ -81,7 +85,7 @@ inline __m128i BlendFour(__m128i sv, __m128i dv) {
 // The AVX2 loop below runs when the processor has AVX2 (checked once).
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return has && gBlitVectorLimit.load(std::memory_order_relaxed) >= 2;
 }
 #endif
 
@@ -122,8 +126,10 @@ __attribute__((target("avx2"))) int BlendMixedAvx2(uint32_t* d, const uint32_t* 
     __m256i hi = _mm256_add_epi16(_mm256_and_si256(_mm256_mullo_epi16(dh, _mm256_sub_epi16(k256, ah)), keep),
                                   _mm256_and_si256(_mm256_mullo_epi16(sh, ah), keep));
     __m256i out = _mm256_or_si256(_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)), alpha);
-    out = _mm256_blendv_epi8(out, sv, opaque);
-    out = _mm256_blendv_epi8(out, dv, clear);
+    if (opaqueBits | clearBits) {
+      out = _mm256_blendv_epi8(out, sv, opaque);
+      out = _mm256_blendv_epi8(out, dv, clear);
+    }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
   }
   return i;
@@ -136,15 +142,25 @@ void BlendMixed(uint32_t* d, const uint32_t* s, int n) {
   if (n >= 8 && HasAvx2()) i = BlendMixedAvx2(d, s, n);
 #endif
 #if defined(__SSE2__)
+  if (gBlitVectorLimit.load(std::memory_order_relaxed) >= 1)
   for (; i + 4 <= n; i += 4) {
     __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    __m128i out = BlendFour(sv, dv);
     __m128i a32 = _mm_srli_epi32(sv, 24);
     __m128i opaque = _mm_cmpeq_epi32(a32, _mm_set1_epi32(255));
     __m128i clear = _mm_cmpeq_epi32(a32, _mm_setzero_si128());
-    out = _mm_or_si128(_mm_andnot_si128(opaque, out), _mm_and_si128(opaque, sv));
-    out = _mm_or_si128(_mm_andnot_si128(clear, out), _mm_and_si128(clear, dv));
+    // Groups of four opaque or four transparent pixels need no arithmetic.
+    int opaqueBits = _mm_movemask_epi8(opaque), clearBits = _mm_movemask_epi8(clear);
+    if (opaqueBits == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
+      continue;
+    }
+    if (clearBits == 0xFFFF) continue;
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i out = BlendFour(sv, dv);
+    if (opaqueBits | clearBits) {
+      out = _mm_or_si128(_mm_andnot_si128(opaque, out), _mm_and_si128(opaque, sv));
+      out = _mm_or_si128(_mm_andnot_si128(clear, out), _mm_and_si128(clear, dv));
+    }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
   }
 #endif
@@ -153,6 +169,8 @@ void BlendMixed(uint32_t* d, const uint32_t* s, int n) {
 
 
 }  // namespace
+
+void SetBlitVectorLimit(int level) { gBlitVectorLimit.store(level); }
 
 void MemoryImage::FillRect(const Rect& rect, const Color& color, int) {
   uint32_t* bits = GetBits();

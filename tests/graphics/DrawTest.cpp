@@ -5,6 +5,7 @@
 #include <random>
 
 #include "TestImages.h"
+#include "graphics/Blend.h"
 #include "graphics/MemoryImage.h"
 
 using namespace Kite;
@@ -252,9 +253,17 @@ TEST(BlitTest, OpaqueSourceCopiesOrComposites) {
   EXPECT_EQ(unchanged->mBitsChangedCount, before);
 }
 
+// The blits' vector loops (AVX2, SSE2, none) all run the checks below.
+class BlitLoopTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { SetBlitVectorLimit(GetParam()); }
+  void TearDown() override { SetBlitVectorLimit(2); }
+};
+INSTANTIATE_TEST_SUITE_P(Loops, BlitLoopTest, ::testing::Values(2, 1, 0));
+
 // The run-length path over every alpha value and run length (vector body and
 // tail), against the plain formula.
-TEST(BlitTest, RunLengthPathMatchesFormula) {
+TEST_P(BlitLoopTest, RunLengthPathMatchesFormula) {
   std::mt19937 rng(7);
   for (int width = 1; width <= 19; ++width) {
     std::vector<uint32_t> s(width * 3), d(width * 3);
@@ -293,7 +302,7 @@ TEST(BlitTest, RunLengthPathMatchesFormula) {
 
 // Blocks of eight opaque, eight transparent and mixed pixels in long rows:
 // the copy, skip and blend steps of the vector loop against the formula.
-TEST(BlitTest, LongRowsWithBlocksOfEachClass) {
+TEST_P(BlitLoopTest, LongRowsWithBlocksOfEachClass) {
   const int w = 300, h = 3;
   std::vector<uint32_t> s(w * h), d(w * h);
   std::mt19937 rng(3);
