@@ -186,8 +186,9 @@ class KiteAppBase : public ImageHost {
   // Frees the shared images nobody holds any more (end of every update).
   void PurgeSharedImages();
   [[noreturn]] static void TerminateProgram(int exitCode);
-  void LoadResourceManifest(const std::string& path);
-  void ShowResourceError(bool endProgram);
+  // LoadResourceManifest(path) and ShowResourceError(endProgram) join here
+  // with the resource manager: a manifest that cannot be read shows the
+  // manager's error text through PopupA and ends the program with code 0.
   bool D3DTestPassed();
 
   // ---- framework texts and command line
