@@ -319,7 +319,8 @@ bool KiteAppBase::DrawFrame() {
 
 void KiteAppBase::Redraw(const Rect* area) {
   if (mInDraw || mShuttingDown || gAppIsIdle) return;
-  if (mDDInterface != nullptr && mDDInterface->Redraw(area)) {
+  if (mDDInterface == nullptr) return;  // no display yet: nothing to present
+  if (mDDInterface->Redraw(area)) {
     if (gDisplayLost) {
       gDisplayLost = false;
       mRecoveryAttempted = false;
@@ -330,10 +331,6 @@ void KiteAppBase::Redraw(const Rect* area) {
 
   g3DSceneFailed = false;
   gDisplayLost = true;
-  if (mDDInterface == nullptr) {
-    ++mRedrawCount;
-    return;
-  }
 
   uint32_t now = timeGetTime();
   bool mayTry = mActive || ((!mRecoveryAttempted || now - mLastRecoveryAttempt > 1000) && mIsWindowed);
