@@ -5,6 +5,7 @@
 #include "resources/PakInterface.h"
 #include "resources/StringManager.h"
 #include "script/LuaManager.h"
+#include "swtri/SwRasterizer.h"
 
 namespace Kite {
 
@@ -19,7 +20,7 @@ GameApp::GameApp() {
   mAutoEnable3D = true;
   mWantWindowed = false;  // full screen unless the settings say otherwise
   mSearchWideMode = true;
-  // SwRasterizerInit() fills the software rasterizer's table here.
+  SwRasterizerInit();
   mStartLoadingThreadInStart = false;
   // The game's managers, in this order (each publishes itself):
   //   GameController, GlobalMap, Town, Market, Prices, Objective, Player,

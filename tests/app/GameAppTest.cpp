@@ -3,7 +3,9 @@
 // (Init, Start, the loop, shutdown, settings written) under the manual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "app/GameApp.h"
@@ -14,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "swtri/SwRasterizer.h"
 #include "resources/StringManager.h"
 #include "script/LuaManager.h"
 
@@ -46,7 +49,11 @@ class GameAppTest : public ::testing::Test {
 };
 
 TEST_F(GameAppTest, ConstructorSettings) {
+  std::fill(std::begin(SwTriangleFuncTable), std::end(SwTriangleFuncTable), nullptr);
   GameApp* app = MakeApp();
+  // The software rasterizer's table is filled before anything can draw.
+  EXPECT_NE(SwTriangleFuncTable[SwTriangleFuncIndex(0x8888, true, true, false, false, true)], nullptr);
+  EXPECT_NE(SwTriangleFuncTable[SwTriangleFuncIndex(0x565, false, false, true, false, false)], nullptr);
   EXPECT_EQ(app->mProductName, "Tamberlow");
   EXPECT_EQ(app->mRegKey, "Ostrel\\Tamberlow");
   EXPECT_EQ(app->mWidth, 800);
