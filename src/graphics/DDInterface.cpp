@@ -241,6 +241,25 @@ void DDInterface::BuildAddTables() {
   }
 }
 
+// The draw surface of the application's size and the primary's clipper on
+// the window; mode names the steps ("Windowed" or "FullScreen").
+int DDInterface::CreateDrawSurfaceAndClipper(HWND window, bool is3D, const char* mode) {
+  DDSURFACEDESC2 desc = NewDesc();
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  desc.dwWidth = static_cast<DWORD>(width);
+  desc.dwHeight = static_cast<DWORD>(height);
+  desc.ddsCaps.dwCaps = is3D ? (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY)
+                             : (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+  if (CheckResult(CreateSurface(&desc, &drawSurface), (std::string("CreateSurface ") + mode + " DrawSurface").c_str()))
+    return RESULT_SURFACE_FAIL;
+  IDirectDrawClipper* clipper = nullptr;
+  if (CheckResult(directDraw->CreateClipper(0, &clipper, nullptr), (std::string("CreateClipper ") + mode).c_str()))
+    return RESULT_FAIL;
+  if (clipper->SetHWnd(0, window) == DD_OK) primarySurface->SetClipper(clipper);
+  clipper->Release();
+  return RESULT_OK;
+}
+
 int DDInterface::Init(HWND window, bool windowed) {
   CritSectLock lock(critSect);
   // 1. Start from nothing.
@@ -337,19 +356,7 @@ int DDInterface::Init(HWND window, bool windowed) {
     if (hr == DDERR_INVALIDPIXELFORMAT) return RESULT_INVALID_COLORDEPTH;
     if (CheckResult(hr, "CreateSurface Windowed Primary")) return RESULT_SURFACE_FAIL;
 
-    desc = NewDesc();
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.dwWidth = static_cast<DWORD>(width);
-    desc.dwHeight = static_cast<DWORD>(height);
-    desc.ddsCaps.dwCaps = is3D ? (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY)
-                               : (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
-    if (CheckResult(CreateSurface(&desc, &drawSurface), "CreateSurface Windowed DrawSurface"))
-      return RESULT_SURFACE_FAIL;
-
-    IDirectDrawClipper* clipper = nullptr;
-    if (CheckResult(directDraw->CreateClipper(0, &clipper, nullptr), "CreateClipper Windowed")) return RESULT_FAIL;
-    if (clipper->SetHWnd(0, window) == DD_OK) primarySurface->SetClipper(clipper);
-    clipper->Release();
+    if (const int r = CreateDrawSurfaceAndClipper(window, is3D, "Windowed"); r != RESULT_OK) return r;
   } else {
     // 7. Full screen.
     OutputDebugFormat(L"Desktop is           %4lu x %4lu [%2d:%2d]\n", static_cast<unsigned long>(desktopWidth),
@@ -416,18 +423,7 @@ int DDInterface::Init(HWND window, bool windowed) {
       ClearSurface(primarySurface);
       ClearSurface(secondarySurface);
     }
-    desc = NewDesc();
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.dwWidth = static_cast<DWORD>(width);
-    desc.dwHeight = static_cast<DWORD>(height);
-    desc.ddsCaps.dwCaps = is3D ? (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY)
-                               : (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
-    if (CheckResult(CreateSurface(&desc, &drawSurface), "CreateSurface FullScreen DrawSurface"))
-      return RESULT_SURFACE_FAIL;
-    IDirectDrawClipper* clipper = nullptr;
-    if (CheckResult(directDraw->CreateClipper(0, &clipper, nullptr), "CreateClipper FullScreen")) return RESULT_FAIL;
-    if (clipper->SetHWnd(0, window) == DD_OK) primarySurface->SetClipper(clipper);
-    clipper->Release();
+    if (const int r = CreateDrawSurfaceAndClipper(window, is3D, "FullScreen"); r != RESULT_OK) return r;
     if (!s.allowPageFlipping) directDraw->FlipToGDISurface();
   }
 

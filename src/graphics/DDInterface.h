@@ -179,6 +179,7 @@ class DDInterface : public NativeDisplay {
  private:
   void WriteBackSettings(bool refreshBroken, const Rect& screenRect);
   bool CreateCursorArea(IDirectDrawSurface7** surface, DDImage** image, const char* step);
+  int CreateDrawSurfaceAndClipper(HWND window, bool is3D, const char* mode);
   void BuildAddTables();
   // Draws the cursor image with its top-left corner at (x, y) of the image.
   void DrawCursorImage(DDImage* target, int x, int y);

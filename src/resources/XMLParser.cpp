@@ -142,22 +142,11 @@ void XMLParser::ResetState() {
 
 bool XMLParser::OpenFile(const std::string& name) {
     mOpen = false;
-    mData.clear();
-    PakFileHandle* h = PakFileOpen(name, "r");
-    if (h == nullptr) {
+    if (!PakReadWholeFile(name, "r", mData)) {
         mLine = 0;
         SetError(L"Unable to open file " + StringToWString(name));
         return false;
     }
-    PakFileSeek(h, 0, SEEK_END);
-    const int32_t size = PakFileTell(h);
-    PakFileSeek(h, 0, SEEK_SET);
-    if (size > 0) {
-        mData.resize(static_cast<size_t>(size));
-        const int32_t got = PakFileRead(mData.data(), 1, size, h);
-        mData.resize(static_cast<size_t>(got > 0 ? got : 0));
-    }
-    PakFileClose(h);
     SelectReader(reinterpret_cast<const unsigned char*>(mData.data()), mData.size());
     mFileName = name;
     ResetState();

@@ -195,35 +195,21 @@ bool PushArguments(LuaManager& host, lua_State* L, const char*& s, va_list* args
 
 } // namespace
 
-bool LuaManager::CallPrepared(const char* signature, va_list* args) {
+// Calls the function on top of the stack. With a table name the table is
+// passed first, as the method's self.
+bool LuaManager::CallPrepared(const char* table, const char* signature, va_list* args) {
     lua_State* L = mState;
     if (lua_type(L, -1) != LUA_TFUNCTION) {
         lua_pop(L, 1);
         return false;
     }
-    const char* s = signature != nullptr ? signature : "";
     int count = 0;
-    if (!PushArguments(*this, L, s, args, count)) return false;
-    const char* results = *s == '>' ? s + 1 : s;
-    const int n = static_cast<int>(strlen(results));
-    if (lua_pcall(L, count, n, 0) != 0) {
-        SetLastError(StrFormat("error function call: %s", ErrorMessage(L)));
-        return false;
+    if (table != nullptr) {
+        lua_getfield(L, LUA_GLOBALSINDEX, table);
+        if (!lua_istable(L, -1)) return false;
+        count = 1;
     }
-    for (int k = 0; k < n; ++k) FetchResult(results[k], args, k - n);
-    return true;
-}
-
-bool LuaManager::CallPreparedMethod(const char* table, const char* signature, va_list* args) {
-    lua_State* L = mState;
-    if (lua_type(L, -1) != LUA_TFUNCTION) {
-        lua_pop(L, 1);
-        return false;
-    }
-    lua_getfield(L, LUA_GLOBALSINDEX, table);
-    if (!lua_istable(L, -1)) return false;
     const char* s = signature != nullptr ? signature : "";
-    int count = 1;
     if (!PushArguments(*this, L, s, args, count)) return false;
     const char* results = *s == '>' ? s + 1 : s;
     const int n = static_cast<int>(strlen(results));
@@ -240,7 +226,7 @@ bool LuaManager::CallFunction(const char* name, const char* signature, ...) {
     lua_getfield(mState, LUA_GLOBALSINDEX, name);
     va_list args;
     va_start(args, signature);
-    const bool ok = CallPrepared(signature, &args);
+    const bool ok = CallPrepared(nullptr, signature, &args);
     va_end(args);
     return ok;
 }
@@ -253,7 +239,7 @@ bool LuaManager::CallTableMethod(const char* table, const char* function, const 
     lua_gettable(mState, -2);
     va_list args;
     va_start(args, signature);
-    const bool ok = CallPreparedMethod(table, signature, &args);
+    const bool ok = CallPrepared(table, signature, &args);
     va_end(args);
     return ok;
 }

@@ -55,8 +55,7 @@ public:
     bool PushArgument(char letter, va_list* args);
     bool FetchResult(char letter, va_list* args, int index);
     bool FetchInto(char letter, void* target, int index);
-    bool CallPrepared(const char* signature, va_list* args);
-    bool CallPreparedMethod(const char* table, const char* signature, va_list* args);
+    bool CallPrepared(const char* table, const char* signature, va_list* args);
 
     void SetLastError(const std::string& text) { mLastError = text; }
     const std::string& GetLastError() const { return mLastError; }
