@@ -31,7 +31,9 @@ if [ "${KITE_SKIP_FUZZ:-0}" != 1 ] && [ -d tests/fuzz ] && command -v clang++ >/
     work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
     echo "fuzz: $name for ${seconds}s"
-    "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1 \
+    # -timeout turns an input that hangs into a finding; timeout is the backstop.
+    timeout $((seconds + 120)) "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=0 "$work" >"$work.log" 2>&1 \
       || { tail -n 60 "$work.log"; echo "fuzz: $name found a fault"; exit 1; }
     rm -rf "$work" "$work.log"
   done

@@ -264,6 +264,9 @@ Image* GifDecoder::Decode() {
         continue;
       }
       if (previous < 0) {
+        // The first code after a clear must be a literal: a table code here
+        // would become its own prefix and the chain walk below would never end.
+        if (code >= clear) return false;
         push(suffix[code]);
         previous = code;
         firstByte = code;

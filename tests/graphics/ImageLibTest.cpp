@@ -250,6 +250,22 @@ TEST(HostileInputTest, GifCodesAndPalettesOutOfRange) {
   EXPECT_EQ(img->bits[0], 0xFF00FF00u);
   EXPECT_EQ(img->bits[1], 0u);  // not reached
 
+  // A table code straight after the clear code (6 = the next free code, then
+  // 6 again) would make an entry its own prefix: decoding stops there instead
+  // of walking that chain for ever.
+  Bytes wideRow = EncodeGif(16, 1, std::vector<uint8_t>(16, 1), {0xFF000000, 0xFF00FF00});
+  size_t wideLzw = 0;
+  for (size_t i = 0; i + 1 < wideRow.size(); ++i)
+    if (wideRow[i] == 0x2C) wideLzw = i + 10;
+  ASSERT_EQ(wideRow[wideLzw], 2);
+  Bytes selfRef(wideRow.begin(), wideRow.begin() + wideLzw + 1);
+  bits = 4 | 6 << 3 | 6 << 6 | 6 << 9;
+  const uint8_t loop[] = {2, static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), 0, 0x3B};
+  selfRef.insert(selfRef.end(), loop, loop + sizeof loop);
+  auto stopped = Decode(ImageLib::DecodeGIF, selfRef);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->bits[0], 0u);
+
   // A minimum code size above 11 is refused.
   Bytes big = gif;
   big[lzw] = 12;
