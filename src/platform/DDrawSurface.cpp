@@ -1,6 +1,7 @@
 // IDirectDrawSurface7 of the stand-in: locks, blits, flips, colour keys,
 // clippers and lost surfaces.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -222,8 +223,32 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* src, RECT*
   return DD_OK;
 }
 
-HRESULT IDirectDrawSurface7::Flip(IDirectDrawSurface7* /*target*/, DWORD /*flags*/) {
+namespace {
+
+// Sleeps until the next vertical blank of a display refreshing rate times a
+// second, counted on the program's clock, so a flip paces the frames as a
+// real monitor does.
+void WaitForNextRefresh(int rate) {
+  if (rate <= 0) return;
+  // Blank n falls at n * 1000 / rate ms; whole numbers keep it exact.
+  const uint64_t now = timeGetTime();
+  const uint64_t blank = now * static_cast<uint64_t>(rate) / 1000 + 1;
+  const uint64_t at = (blank * 1000 + static_cast<uint64_t>(rate) - 1) / static_cast<uint64_t>(rate);
+  if (at > now) Sleep(static_cast<DWORD>(at - now));
+}
+
+}  // namespace
+
+HRESULT IDirectDrawSurface7::Flip(IDirectDrawSurface7* /*target*/, DWORD flags) {
   DisplayState& s = State();
+  if (flags & DDFLIP_WAIT) {
+    int rate;
+    {
+      Guard lock(s.mutex);
+      rate = mData->isPrimary && mData->attached && s.exclusiveOwner ? s.GetConfigLocked().monitorFrequency : 0;
+    }
+    WaitForNextRefresh(rate);
+  }
   Guard lock(s.mutex);
   SurfaceData* d = mData;
   if (!d->isPrimary || !d->attached) return DDERR_NOTFLIPPABLE;

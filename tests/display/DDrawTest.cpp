@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/Clock.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
 #include "platform/Process.h"
@@ -423,6 +424,34 @@ TEST_F(DDrawTest, FlipSwapsFrontAndBackAndNeedsTheExclusiveMode) {
   EXPECT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACELOST);
   EXPECT_EQ(primary->Blt(nullptr, back, nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACELOST);
   EXPECT_EQ(back->Blt(nullptr, primary, nullptr, DDBLT_WAIT, nullptr), DD_OK);  // only the primary fails
+}
+
+TEST_F(DDrawTest, AWaitingFlipHappensAtTheNextVerticalBlank) {
+  Create();
+  FullScreen(32);
+  IDirectDrawSurface7* back = nullptr;
+  IDirectDrawSurface7* primary = FlipPrimary(&back);
+  platform::UseManualClock(true);
+  struct Case {
+    int rate;
+    uint32_t start;
+    DWORD flags;
+    uint32_t after;
+  };
+  const Case cases[] = {
+      {60, 1000, DDFLIP_WAIT, 1017},  // blanks at 1000, 1016.7, ...: the next one
+      {60, 1017, DDFLIP_WAIT, 1034},
+      {100, 1005, DDFLIP_WAIT, 1010},
+      {60, 1000, 0, 1000},            // no wait asked for
+      {0, 1000, DDFLIP_WAIT, 1000},   // no known rate: nothing to wait for
+  };
+  for (const Case& c : cases) {
+    ddraw::GetConfig().monitorFrequency = c.rate;
+    platform::SetManualClock(c.start);
+    ASSERT_EQ(primary->Flip(nullptr, c.flags), DD_OK);
+    EXPECT_EQ(timeGetTime(), c.after) << c.rate << " Hz from " << c.start;
+  }
+  platform::UseManualClock(false);
 }
 
 TEST_F(DDrawTest, LostSurfacesFailUntilRestored) {
