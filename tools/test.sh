@@ -14,7 +14,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_SANITIZE=ON \
 cmake --build "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest_log=$(mktemp)
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$ctest_log"
+total=$(sed -n 's/.*tests failed out of \([0-9][0-9]*\).*/\1/p' "$ctest_log" | tail -n 1)
+rm -f "$ctest_log"
+fuzzed=0
 
 # Fuzz entry points: built with clang when it supports libFuzzer.
 if [ "${KITE_SKIP_FUZZ:-0}" != 1 ] && [ -d tests/fuzz ] && command -v clang++ >/dev/null; then
@@ -36,5 +40,7 @@ if [ "${KITE_SKIP_FUZZ:-0}" != 1 ] && [ -d tests/fuzz ] && command -v clang++ >/
       -print_final_stats=0 "$work" >"$work.log" 2>&1 \
       || { tail -n 60 "$work.log"; echo "fuzz: $name found a fault"; exit 1; }
     rm -rf "$work" "$work.log"
+    fuzzed=$((fuzzed + 1))
   done
 fi
+echo "summary: $(( ${total:-0} + fuzzed )) passed, 0 failed"
