@@ -135,13 +135,14 @@ void DisplayState::PrimaryChanged() {
 }
 
 void DisplayState::Present() {
-  Frame frame = CaptureFrontLocked();
+  // Captured into the last presented frame, whose memory serves every frame.
+  CaptureFrontInto(lastPresented);
   pending = false;
   ++presentCount;
   HWND hwnd = PresentWindow();
+  const Frame& frame = lastPresented;
   if (frame.width > 0 && frame.height > 0)
     platform::PresentFrame(hwnd, frame.pixels.data(), frame.width, frame.height, frame.width * 4);
-  lastPresented = std::move(frame);
 }
 
 HWND DisplayState::PresentWindow() {
@@ -155,14 +156,23 @@ HWND DisplayState::PresentWindow() {
 
 Frame DisplayState::CaptureFrontLocked() {
   Frame frame;
-  if (!primary) return frame;
+  CaptureFrontInto(frame);
+  return frame;
+}
+
+void DisplayState::CaptureFrontInto(Frame& frame) {
+  if (!primary) {
+    frame.width = frame.height = 0;
+    frame.pixels.clear();
+    return;
+  }
   SurfaceData* d = primary->mData;
-  if (d->fullScreen) return CaptureData(*d);
+  if (d->fullScreen) return CaptureDataInto(*d, frame);
   // A window shows its client area of the desktop.
   HWND hwnd = PresentWindow();
   RECT client{0, 0, 0, 0};
   POINT origin{0, 0};
-  if (!hwnd || !GetClientRect(hwnd, &client) || !ClientToScreen(hwnd, &origin)) return CaptureData(*d);
+  if (!hwnd || !GetClientRect(hwnd, &client) || !ClientToScreen(hwnd, &origin)) return CaptureDataInto(*d, frame);
   frame.width = std::max<LONG>(0, client.right - client.left);
   frame.height = std::max<LONG>(0, client.bottom - client.top);
   frame.pixels.assign(static_cast<size_t>(frame.width) * frame.height, 0);
@@ -172,7 +182,6 @@ Frame DisplayState::CaptureFrontLocked() {
     if (sy < 0 || sy >= d->height) continue;
     ConvertRow(*d, x0, sy, x1 - x0, frame.pixels.data() + static_cast<size_t>(y) * frame.width + (x0 - origin.x));
   }
-  return frame;
 }
 
 uint32_t ExpandChannel(uint32_t value, uint32_t mask) {
@@ -229,12 +238,16 @@ void ConvertRow(const SurfaceData& d, int x, int y, int count, uint32_t* out) {
   }
 }
 
-Frame CaptureData(const SurfaceData& d) {
-  Frame frame;
+void CaptureDataInto(const SurfaceData& d, Frame& frame) {
   frame.width = d.width;
   frame.height = d.height;
   frame.pixels.resize(static_cast<size_t>(d.width) * d.height);
   for (int y = 0; y < d.height; ++y) ConvertRow(d, 0, y, d.width, frame.pixels.data() + static_cast<size_t>(y) * d.width);
+}
+
+Frame CaptureData(const SurfaceData& d) {
+  Frame frame;
+  CaptureDataInto(d, frame);
   return frame;
 }
 

@@ -87,6 +87,8 @@ struct DisplayState {
   void Present();
   HWND PresentWindow();
   Frame CaptureFrontLocked();
+  // The same into an existing frame, reusing its memory.
+  void CaptureFrontInto(Frame& frame);
   void Register(IDirectDrawSurface7* surface);
   void Unregister(IDirectDrawSurface7* surface);
 };
@@ -96,6 +98,7 @@ void AddMode(std::vector<Mode>& modes, int w, int h);
 uint32_t ExpandChannel(uint32_t value, uint32_t mask);
 uint32_t ToXrgb(const Format& f, uint32_t v);
 Frame CaptureData(const SurfaceData& d);
+void CaptureDataInto(const SurfaceData& d, Frame& frame);
 // count pixels of row y from x as 0x00RRGGBB.
 void ConvertRow(const SurfaceData& d, int x, int y, int count, uint32_t* out);
 

@@ -426,6 +426,36 @@ TEST_F(DDrawTest, FlipSwapsFrontAndBackAndNeedsTheExclusiveMode) {
   EXPECT_EQ(back->Blt(nullptr, primary, nullptr, DDBLT_WAIT, nullptr), DD_OK);  // only the primary fails
 }
 
+TEST_F(DDrawTest, EachPresentShowsOnlyItsOwnFrame) {
+  // Presents reuse one frame buffer: a later present, also of another size,
+  // must leave nothing of the earlier picture behind.
+  Create();
+  FullScreen(32);
+  IDirectDrawSurface7* back = nullptr;
+  IDirectDrawSurface7* primary = FlipPrimary(&back);
+  Poke(back, 5, 5, 0x00FF00);
+  ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  EXPECT_EQ(ddraw::LastPresentedFrame().At(5, 5), 0x00FF00u);
+  Poke(back, 7, 7, 0x0000FF);
+  ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  ddraw::Frame second = ddraw::LastPresentedFrame();
+  EXPECT_EQ(second.At(5, 5), 0u);
+  EXPECT_EQ(second.At(7, 7), 0x0000FFu);
+
+  for (auto* s : surfaces) s->Release();
+  surfaces.clear();
+  ASSERT_EQ(dd->SetDisplayMode(640, 480, 32), DD_OK);
+  primary = FlipPrimary(&back);
+  Poke(back, 639, 479, 0xABCDEF);
+  ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  ddraw::Frame smaller = ddraw::LastPresentedFrame();
+  ASSERT_EQ(smaller.width, 640);
+  ASSERT_EQ(smaller.height, 480);
+  ASSERT_EQ(smaller.pixels.size(), 640u * 480u);
+  EXPECT_EQ(smaller.At(639, 479), 0xABCDEFu);
+  EXPECT_EQ(smaller.At(7, 7), 0u);
+}
+
 TEST_F(DDrawTest, AWaitingFlipHappensAtTheNextVerticalBlank) {
   Create();
   FullScreen(32);
