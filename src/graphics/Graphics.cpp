@@ -11,6 +11,13 @@ namespace Kite {
 
 namespace {
 inline int Trunc(float v) { return static_cast<int>(v); }
+
+// A source rectangle that reaches outside the image is not drawn: the blits
+// read exactly the pixels it names. (A negative x or y would read before the
+// row or the whole picture.)
+bool SourceOutside(const Image* image, const Rect& s) {
+  return s.x < 0 || s.y < 0 || s.x + s.width > image->GetWidth() || s.y + s.height > image->GetHeight();
+}
 }  // namespace
 
 Image* Graphics::EmptyImage() {
@@ -128,7 +135,7 @@ void Graphics::DrawImage(Image* image, int x, int y) {
 }
 
 void Graphics::DrawImage(Image* image, int x, int y, const Rect& srcRect) {
-  if (srcRect.x + srcRect.width > image->GetWidth() || srcRect.y + srcRect.height > image->GetHeight()) return;
+  if (SourceOutside(image, srcRect)) return;
   int dx = Trunc(x + mTransX), dy = Trunc(y + mTransY);
   if (mScaleX != 1.0f || mScaleY != 1.0f) {
     int w = static_cast<int>(std::ceil(srcRect.width * mScaleX));
@@ -145,7 +152,7 @@ void Graphics::DrawImage(Image* image, int x, int y, const Rect& srcRect) {
 }
 
 void Graphics::DrawImageMirror(Image* image, int x, int y, const Rect& srcRect) {
-  if (srcRect.x + srcRect.width > image->GetWidth() || srcRect.y + srcRect.height > image->GetHeight()) return;
+  if (SourceOutside(image, srcRect)) return;
   int dx = Trunc(x + mTransX), dy = Trunc(y + mTransY);
   Rect c = Rect(dx, dy, srcRect.width, srcRect.height).Intersection(mClipRect);
   if (c.width <= 0 || c.height <= 0) return;

@@ -84,6 +84,15 @@ TEST(GraphicsTest, PlainMirroredAndClippedBlits) {
   f.g.DrawImage(&f.src, 20, 20, Rect(5, 5, 10, 10));
   f.g.DrawImage(&f.src, 500, 20, Rect(0, 0, 10, 10));
   EXPECT_EQ(f.Calls().size(), n);
+  // So is one starting before the image (a cel number below 0 makes one):
+  // the blit would read before the source's rows.
+  f.g.DrawImage(&f.src, 20, 20, Rect(-5, 0, 10, 10));
+  f.g.DrawImage(&f.src, 20, 20, Rect(0, -1, 4, 4));
+  f.g.DrawImageMirror(&f.src, 20, 20, Rect(-1, 0, 4, 4));
+  f.g.SetScale(2, 2, 0, 0);
+  f.g.DrawImage(&f.src, 20, 20, Rect(-5, 0, 10, 10));
+  f.g.SetScale(1, 1, 0, 0);
+  EXPECT_EQ(f.Calls().size(), n);
   // Colourised images take the colour.
   f.g.SetColorizeImages(true);
   f.g.SetColor(Color(1, 2, 3, 4));
