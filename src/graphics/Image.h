@@ -93,8 +93,10 @@ class Image {
 
   int GetWidth() const { return mWidth; }
   int GetHeight() const { return mHeight; }
-  int GetCelWidth() const { return mWidth / mNumCols; }
-  int GetCelHeight() const { return mHeight / mNumRows; }
+  // A grid of no (or a negative number of) rows or columns, as a resource
+  // attribute may give, counts as one.
+  int GetCelWidth() const { return mNumCols > 0 ? mWidth / mNumCols : mWidth; }
+  int GetCelHeight() const { return mNumRows > 0 ? mHeight / mNumRows : mHeight; }
   Rect GetCelRect(int cel) const;
   Rect GetCelRect(int col, int row) const;
   const std::string& GetFilePath() const { return mFilePath; }

@@ -44,6 +44,17 @@ TEST(ImageTest, CelRects) {
   EXPECT_EQ(img.GetCelRect(1, 1), Rect(30, 20, 30, 20));
   EXPECT_EQ(img.GetCelWidth(), 30);
   EXPECT_EQ(img.GetCelHeight(), 20);
+
+  // A grid of 0 or fewer rows or columns (a resource's "cols" of "0" or
+  // "abc") is one cel across instead of a division by zero.
+  for (int n : {0, -2}) {
+    img.mNumCols = n;
+    img.mNumRows = n;
+    EXPECT_EQ(img.GetCelWidth(), 90) << n;
+    EXPECT_EQ(img.GetCelHeight(), 40) << n;
+    EXPECT_EQ(img.GetCelRect(0), Rect(0, 0, 90, 40)) << n;
+    EXPECT_EQ(img.GetCelRect(0, 0), Rect(0, 0, 90, 40)) << n;
+  }
 }
 
 TEST(ImageTest, CopyAttributesCopiesCelsAndAnimation) {
