@@ -2,32 +2,21 @@
 
 #include <atomic>
 
+#include "graphics/NativeDisplay.h"
+
 namespace Kite {
 
 namespace {
 std::atomic<DisplayLayoutReader> gLayoutReader{nullptr};
 std::atomic<ImageHost*> gHost{nullptr};
-
-int MaskShift(uint32_t m) {
-  if (m == 0) return 0;
-  int s = 0;
-  while (!(m & 1u)) m >>= 1, ++s;
-  return s;
-}
-int MaskBits(uint32_t m) {
-  if (m == 0) return 0;
-  m >>= MaskShift(m);
-  int b = 0;
-  while (m) m >>= 1, ++b;
-  return b;
-}
 }  // namespace
 
 PixelLayout PixelLayout::FromMasks(uint32_t r, uint32_t g, uint32_t b) {
   PixelLayout l;
   l.redMask = r, l.greenMask = g, l.blueMask = b;
-  l.redShift = MaskShift(r), l.greenShift = MaskShift(g), l.blueShift = MaskShift(b);
-  l.redBits = MaskBits(r), l.greenBits = MaskBits(g), l.blueBits = MaskBits(b);
+  MaskShiftAndBits(r, &l.redShift, &l.redBits);
+  MaskShiftAndBits(g, &l.greenShift, &l.greenBits);
+  MaskShiftAndBits(b, &l.blueShift, &l.blueBits);
   return l;
 }
 

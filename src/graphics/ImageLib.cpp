@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/Common.h"
 #include "graphics/ImageLibInternal.h"
 #include "resources/PakInterface.h"
 
@@ -332,18 +333,6 @@ Image* ReadGIF(const std::string& fileName) {
 
 // ---------------------------------------------------------------- choice and alpha merge
 
-namespace {
-
-bool EqualNoCase(const std::string& a, const char* b) {
-  size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  return true;
-}
-
-}  // namespace
-
 Image* LoadImageFile(const std::string& path, bool lookForAlpha) {
   auto lastOf = [&](char c) {
     size_t p = path.rfind(c);
@@ -364,9 +353,10 @@ Image* LoadImageFile(const std::string& path, bool lookForAlpha) {
   };
   static const Kind kKinds[] = {{".tga", ReadTGA}, {".jpg", ReadJPEG}, {".png", ReadPNG},
                                 {".gif", ReadGIF}, {".j2k", ReadJ2K},  {".jp2", ReadJ2K}};
+  const std::string lowerExt = Kite::StringToLower(ext);
   Image* color = nullptr;
   for (const Kind& k : kKinds) {
-    if (ext.empty() || EqualNoCase(ext, k.ext)) {
+    if (ext.empty() || lowerExt == k.ext) {
       color = k.read(base + k.ext);
       if (color) break;
     }
@@ -375,7 +365,8 @@ Image* LoadImageFile(const std::string& path, bool lookForAlpha) {
 
   std::string alphaPath = path.substr(0, static_cast<size_t>(sep + 1)) + "_" + path.substr(static_cast<size_t>(sep + 1));
   Image* alpha = LoadImageFile(alphaPath, false);
-  if (!alpha) alpha = LoadImageFile("_" + path, false);
+  // Without a folder part both alpha names are the same file: look once.
+  if (!alpha && sep >= 0) alpha = LoadImageFile("_" + path, false);
   if (!alpha) return color;
 
   size_t n = static_cast<size_t>(alpha->width) * alpha->height;
