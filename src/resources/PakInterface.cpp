@@ -1,10 +1,12 @@
 #include "resources/PakInterface.h"
 
+#include "app/Common.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -21,10 +23,18 @@ namespace {
 
 std::atomic<PakInterfaceBase*> gSharedPak{nullptr};
 
-std::string UpperCopy(const std::string& s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    return r;
+// fopen that refuses folders: on Linux a folder opens for reading and then
+// reads as empty, where the data files' own platform fails the open.
+FILE* OpenDiskStream(const std::string& path, const std::string& mode) {
+    FILE* f = fopen(path.c_str(), mode.c_str());
+    if (f == nullptr) return nullptr;
+    struct stat st {};
+    if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
 }
 
 bool IsArchiveMode(const std::string& mode) {
@@ -142,18 +152,16 @@ bool PakInterface::MountPak(const std::string& path) {
     own.size = static_cast<int32_t>(size);
     own.time = FILETIME{};
 
-    PakFileHandle* h = Open(ownKey, "rb");
-    if (h == nullptr) return false;
-    if (h->entry == nullptr) {
-        Close(h);
-        return false;
-    }
+    // The directory is read through a private copy of that entry: a record
+    // naming the archive itself replaces the table's entry while the
+    // directory is still being read, and must not redirect the reader.
+    PakEntry whole = own;
+    PakFileHandle handle{&whole, 0, nullptr};
+    PakFileHandle* h = &handle;
     uint32_t magic = 0;
     uint32_t version = 0;
-    if (Read(&magic, 4, 1, h) != 1 || magic != kPakMagic || Read(&version, 4, 1, h) != 1 || version != kPakVersion) {
-        Close(h);
+    if (Read(&magic, 4, 1, h) != 1 || magic != kPakMagic || Read(&version, 4, 1, h) != 1 || version != kPakVersion)
         return false;
-    }
 
     std::vector<PakEntry*> added;
     int64_t running = 0;
@@ -170,7 +178,7 @@ bool PakInterface::MountPak(const std::string& path) {
         Read(&time.dwLowDateTime, 4, 1, h);
         Read(&time.dwHighDateTime, 4, 1, h);
         const std::string entryName(name);
-        PakEntry& e = m_entries[UpperCopy(entryName)];
+        PakEntry& e = m_entries[StringToUpperCopy(entryName)];
         e.archive = archive;
         e.name = entryName;
         e.time = time;
@@ -182,7 +190,6 @@ bool PakInterface::MountPak(const std::string& path) {
         running += fileSize;
     }
     const int64_t dataStart = Tell(h);
-    Close(h);
     // A name stored twice keeps its later record: adjust each entry once.
     std::sort(added.begin(), added.end());
     added.erase(std::unique(added.begin(), added.end()), added.end());
@@ -206,7 +213,7 @@ PakFileHandle* PakInterface::Open(const std::string& name, const std::string& mo
         auto it = m_entries.find(NormalizePakPath(name));
         if (it != m_entries.end()) return new PakFileHandle{&it->second, 0, nullptr};
     }
-    FILE* f = fopen(ResolveDiskPath(name).c_str(), mode.c_str());
+    FILE* f = OpenDiskStream(ResolveDiskPath(name), mode);
     if (f == nullptr) return nullptr;
     return new PakFileHandle{nullptr, 0, f};
 }
@@ -364,7 +371,7 @@ bool PakInterface::FindClose(HANDLE find) {
 
 PakFileHandle* PakFileOpen(const std::string& name, const std::string& mode) {
     if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->Open(name, mode);
-    FILE* f = fopen(name.c_str(), mode.c_str());
+    FILE* f = OpenDiskStream(name, mode);
     if (f == nullptr) return nullptr;
     return new PakFileHandle{nullptr, 0, f};
 }

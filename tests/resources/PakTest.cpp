@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
 #include "TempDir.h"
+#include "app/Common.h"
 #include "resources/PakBuilder.h"
 #include "resources/PakInterface.h"
 
@@ -236,6 +238,69 @@ TEST(PakArchiveInput, SizesPastTheEndAreCut) {
     PakInterface pak2;
     ASSERT_TRUE(pak2.MountPak(dir.Write("n.pak", image)));
     EXPECT_EQ(ReadName(pak2, "big"), "");
+}
+
+// A directory record may name the archive itself (its own entry's key).
+// Reading the rest of the directory must not follow that record: here it
+// claims 2 GB, and the directory runs to the very end of a page-sized file
+// without an end flag, so a reader that followed it would read past the
+// mapping.
+TEST(PakArchiveInput, RecordNamingTheArchiveItselfDoesNotRedirectTheDirectory) {
+    TempDir dir;
+    const std::string path = dir / "self.pak";
+    std::string selfName = path;
+    std::replace(selfName.begin(), selfName.end(), '/', '\\');
+    ASSERT_EQ(StringToUpperCopy(selfName), NormalizePakPath(path));
+    ASSERT_LE(selfName.size(), 255u);
+
+    std::string plain;
+    auto u32 = [&plain](uint32_t v) {
+        for (int i = 0; i < 4; ++i) plain.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto record = [&](const std::string& name, uint32_t size) {
+        plain.push_back(0);
+        plain.push_back(static_cast<char>(name.size()));
+        plain += name;
+        u32(size);
+        u32(0);
+        u32(0);
+    };
+    u32(kPakMagic);
+    u32(kPakVersion);
+    record(selfName, 0x7FFFFFFFu);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (int n = 0; page - plain.size() > 269; ++n) record("f" + std::to_string(n) + std::string(197, 'x'), 0);
+    const std::string last(page - plain.size() - 14, 'z');
+    record(last, 0);
+    ASSERT_EQ(plain.size(), page);
+    for (char& c : plain) c = static_cast<char>(c ^ static_cast<char>(kPakScrambleByte));
+    dir.Write("self.pak", plain);
+
+    PakInterface pak;
+    ASSERT_TRUE(pak.MountPak(path));
+    // Every record up to the end of the file was read.
+    EXPECT_EQ(ReadName(pak, "f0" + std::string(197, 'x')), "");
+    EXPECT_EQ(ReadName(pak, last), "");
+    // The record replaced the archive's own entry, cut to what the file holds.
+    EXPECT_EQ(ReadName(pak, path), "");
+}
+
+TEST(PakDisk, FoldersDoNotOpenAsFiles) {
+    TempDir dir;
+    dir.Write("sub/file.txt", "x");
+    PakInterface pak;
+    for (const char* mode : {"r", "rb"}) {
+        EXPECT_EQ(pak.Open(dir / "sub", mode), nullptr) << mode;
+        EXPECT_EQ(pak.Open(dir.path() + "/SUB/", mode), nullptr) << mode;
+    }
+    EXPECT_EQ(ReadName(pak, dir / "sub/file.txt"), "x");
+    PakInterfaceBase* saved = GetSharedPakInterface();
+    SetSharedPakInterface(nullptr);
+    EXPECT_EQ(PakFileOpen(dir / "sub", "r"), nullptr);
+    std::string bytes;
+    EXPECT_FALSE(PakReadWholeFile(dir / "sub", "r", bytes));
+    SetSharedPakInterface(saved);
+    EXPECT_FALSE(PakReadWholeFile(dir / "sub", "r", bytes));
 }
 
 TEST(PakTool, BuildsFromFolderWithBackslashNamesAndLists) {
