@@ -45,32 +45,38 @@ bool XMLWriter::CheckFileOpen() {
     return false;
 }
 
-// 16-bit units one by one (a pair's halves become two 3-byte sequences);
-// line feeds reach the disk as CR LF, as from a text-mode stream.
+// Line feeds reach the disk as CR LF, as from a text-mode stream. A
+// character above U+FFFF (or a surrogate pair standing for one) becomes one
+// four-byte sequence: the reader refuses surrogate halves encoded on their
+// own, so writing them would make the file unreadable.
 bool XMLWriter::WriteUtf8(const std::wstring& text) {
     std::string out;
     out.reserve(text.size() + 8);
-    auto put = [&out](uint32_t u) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t u = static_cast<uint32_t>(text[i]);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size()) {
+            const auto low = static_cast<uint32_t>(text[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
         if (u < 0x80) {
             if (u == '\n') out.push_back('\r');
             out.push_back(static_cast<char>(u));
         } else if (u < 0x800) {
             out.push_back(static_cast<char>(0xC0 | (u >> 6)));
             out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        } else {
+        } else if (u < 0x10000 || u > 0x10FFFF) {
+            u &= 0xFFFF;
             out.push_back(static_cast<char>(0xE0 | (u >> 12)));
             out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
             out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        }
-    };
-    for (wchar_t wc : text) {
-        const auto c = static_cast<uint32_t>(wc);
-        if (c > 0xFFFF) {
-            const uint32_t v = c - 0x10000;
-            put(0xD800 | ((v >> 10) & 0x3FF));
-            put(0xDC00 | (v & 0x3FF));
         } else {
-            put(c);
+            out.push_back(static_cast<char>(0xF0 | (u >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
         }
     }
     fwrite(out.data(), 1, out.size(), mFile);

@@ -186,6 +186,11 @@ TEST(XMLReader, OpenFileThroughTheFileLayer) {
     EXPECT_TRUE(p.HasError());
     EXPECT_EQ(p.GetErrorText(), L"Unable to open file " + std::wstring(missing.begin(), missing.end()));
     EXPECT_EQ(p.GetCurrentLine(), 0);
+    // A folder is no file, even where the system would open it for reading.
+    dir.Write("Data/x", "");
+    XMLParser folder;
+    EXPECT_FALSE(folder.OpenFile(dir / "data"));
+    EXPECT_TRUE(folder.HasError());
     const std::string file = dir.Write("Data/Ok.xml", "<root>\n<item n=\"1\"/>\n</root>");
     XMLParser q;
     ASSERT_TRUE(q.OpenFile(dir / "data/ok.XML"));
@@ -229,7 +234,9 @@ TEST(XMLWriter, WarningsEscapesFloatsAndUtf8) {
     });
     EXPECT_EQ(text,
               "<!--  WARNING: my-node is an Invalid Node Name. -->\r\n"
-              "<my-node bad-1=\"a&quot;&lt;&gt;&amp;b\" bad-2=\"\xC3\xA9\xED\xA0\xBD\xED\xB8\x80\" f=\"0.800000\" i=\"-3\"/>\r\n"
+              // U+1F600 is one four-byte sequence, not two encoded surrogate
+              // halves, which the reader would refuse.
+              "<my-node bad-1=\"a&quot;&lt;&gt;&amp;b\" bad-2=\"\xC3\xA9\xF0\x9F\x98\x80\" f=\"0.800000\" i=\"-3\"/>\r\n"
               "<!--  WARNING: bad-2 is an invalid Attribute Name. -->\r\n"
               "<!--  WARNING: bad-1 is an invalid Attribute Name. -->\r\n");
 }
@@ -274,15 +281,21 @@ TEST(XMLWriter, ReaderReadsWriterOutputBack) {
     TempDir dir;
     WriteAndRead(dir, [](XMLWriter& w) {
         w.StartElement(L"profile");
-        w.WriteAttribute(L"name", L"Tom & \"Jerry\" <3 \u00e9");
+        w.WriteAttribute(L"name", L"Tom & \"Jerry\" <3 \u00e9\U0001F600");
+        // The same character as a surrogate pair, as 16-bit text holds it.
+        w.WriteAttribute(L"pair", std::wstring{0xD83D, 0xDE00});
         w.StopElement();
     });
     XMLParser p;
     p.ForceEncoding(XML_ENCODING_UTF8);
     ASSERT_TRUE(p.OpenFile(dir / "out.xml"));
     XMLItem item;
+    ASSERT_TRUE(p.NextItem(item)) << std::string(p.GetErrorText().begin(), p.GetErrorText().end());
+    EXPECT_EQ(item.GetAttribute(L"name"), L"Tom & \"Jerry\" <3 \u00e9\U0001F600");
+    EXPECT_EQ(item.GetAttribute(L"pair"), L"\U0001F600");
     ASSERT_TRUE(p.NextItem(item));
-    EXPECT_EQ(item.GetAttribute(L"name"), L"Tom & \"Jerry\" <3 \u00e9");
+    EXPECT_FALSE(p.NextItem(item));
+    EXPECT_FALSE(p.HasError());
 }
 
 } // namespace
