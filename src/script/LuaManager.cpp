@@ -244,11 +244,11 @@ bool LuaManager::CallTableMethod(const char* table, const char* function, const 
     return ok;
 }
 
-bool LuaManager::SetGlobal(const char* name, char letter, ...) {
+bool LuaManager::SetGlobal(const char* name, int letter, ...) {
     StackGuard guard(mState);
     va_list args;
     va_start(args, letter);
-    if (PushArgument(letter, &args)) lua_setfield(mState, LUA_GLOBALSINDEX, name);
+    if (PushArgument(static_cast<char>(letter), &args)) lua_setfield(mState, LUA_GLOBALSINDEX, name);
     va_end(args);
     return true;
 }
@@ -260,14 +260,14 @@ bool LuaManager::GetGlobal(const char* name, char letter, void* target) {
     return true;
 }
 
-bool LuaManager::SetTableField(const char* table, const char* field, char letter, ...) {
+bool LuaManager::SetTableField(const char* table, const char* field, int letter, ...) {
     StackGuard guard(mState);
     lua_getfield(mState, LUA_GLOBALSINDEX, table);
     if (!lua_istable(mState, -1)) return false;
     lua_pushstring(mState, field);
     va_list args;
     va_start(args, letter);
-    if (PushArgument(letter, &args)) lua_settable(mState, -3);
+    if (PushArgument(static_cast<char>(letter), &args)) lua_settable(mState, -3);
     va_end(args);
     return true;
 }

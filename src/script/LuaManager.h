@@ -41,9 +41,11 @@ public:
     // Calls table.function with the table itself as first argument.
     bool CallTableMethod(const char* table, const char* function, const char* signature, ...);
 
-    bool SetGlobal(const char* name, char letter, ...);
+    // The letter is passed as an int: the last named parameter before "..."
+    // must not be one that the call promotes.
+    bool SetGlobal(const char* name, int letter, ...);
     bool GetGlobal(const char* name, char letter, void* target);
-    bool SetTableField(const char* table, const char* field, char letter, ...);
+    bool SetTableField(const char* table, const char* field, int letter, ...);
     bool GetTableField(const char* table, const char* field, char letter, void* target);
 
     void RegisterFunction(const char* name, lua_CFunction function);
