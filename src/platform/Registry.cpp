@@ -50,6 +50,7 @@ struct Store {
   std::string file;  // empty: memory only
   std::map<std::string, Key, NoCase> keys;
   std::set<Handle*> handles;
+  bool unsaved = false;  // the last write of the file failed
 };
 
 Store& St() {
@@ -173,6 +174,7 @@ void MakeParents(const std::string& file) {
 // Loads the file into the store (caller holds the lock).
 void LoadLocked(Store& s) {
   s.keys.clear();
+  s.unsaved = false;
   if (s.file.empty()) return;
   struct stat st;
   if (::stat(s.file.c_str(), &st) != 0 && errno == ENOENT) return;  // first run
@@ -199,6 +201,7 @@ void LoadLocked(Store& s) {
 // Writes the store to its file atomically (caller holds the lock).
 bool SaveLocked(Store& s) {
   if (s.file.empty()) return true;
+  s.unsaved = true;
   MakeParents(s.file);
   const std::string temp = s.file + ".tmp." + std::to_string(::getpid());
   const std::string content = Serialise(s.keys);
@@ -225,6 +228,7 @@ bool SaveLocked(Store& s) {
     std::fprintf(stderr, "platform: cannot write the settings file %s\n", s.file.c_str());
     return false;
   }
+  s.unsaved = false;
   return true;
 }
 
@@ -305,6 +309,7 @@ void UseMemoryRegistry() {
   s.chosen = true;
   s.file.clear();
   s.keys.clear();
+  s.unsaved = false;
 }
 
 void UseRegistryFile(const std::string& path) {
@@ -328,6 +333,7 @@ bool LoadRegistryText(const std::string& text) {
   s.chosen = true;
   s.file.clear();
   s.keys.clear();
+  s.unsaved = false;
   std::map<std::string, Key, NoCase> keys;
   if (!Parse(text, &keys)) return false;
   s.keys = std::move(keys);
@@ -397,7 +403,14 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE
   if (!platform::KeyExists(s, path)) return ERROR_FILE_NOT_FOUND;  // deleted meanwhile
   platform::Key& k = s.keys[path];
   if (k.path.empty()) k.path = path;
-  platform::Value& v = k.values[valueName != nullptr ? valueName : ""];
+  const std::string name = valueName != nullptr ? valueName : "";
+  auto old = k.values.find(name);
+  // The settings are written back whole at every exit: a value that stays as
+  // it is leaves the file alone.
+  if (old != k.values.end() && !s.unsaved && old->second.type == type && old->second.data.size() == size &&
+      (size == 0 || std::memcmp(old->second.data.data(), data, size) == 0))
+    return ERROR_SUCCESS;
+  platform::Value& v = k.values[name];
   v.type = type;
   v.data.assign(data, data + size);
   platform::SaveLocked(s);

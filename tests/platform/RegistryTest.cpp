@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -146,6 +147,48 @@ TEST_F(RegistryTest, FilePersistsAcrossRunsAndIsWrittenAtomically) {
   EXPECT_EQ(std::string(data.begin(), data.end()), std::string(odd, sizeof odd - 1));
   ASSERT_EQ(Read(kKey, "Empty", &type, &data, 64), ERROR_SUCCESS);
   EXPECT_TRUE(data.empty());
+}
+
+TEST_F(RegistryTest, AnUnchangedValueLeavesTheFileAlone) {
+  platform::UseRegistryFile(mFile);
+  ASSERT_TRUE(WriteDword(kKey, "MusicVolume", 85));
+  // Every save puts a new file in place, so the file's identity tells a rewrite.
+  auto identity = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(mFile.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const auto first = identity();
+  ASSERT_TRUE(WriteDword(kKey, "MusicVolume", 85));
+  EXPECT_EQ(identity(), first);
+
+  ASSERT_TRUE(WriteDword(kKey, "MusicVolume", 60));  // another value
+  const auto second = identity();
+  EXPECT_NE(second, first);
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+  const DWORD sixty = 60;
+  ASSERT_EQ(RegSetValueExA(key, "MusicVolume", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&sixty), 4),
+            ERROR_SUCCESS);  // the same bytes of another type
+  RegCloseKey(key);
+  EXPECT_NE(identity(), second);
+
+  // After a failed save the next write tries again, even with an unchanged value.
+  const std::string folder = mDir + "/tamberlow";
+  std::filesystem::rename(folder, mDir + "/away");
+  { std::ofstream(folder) << "not a folder"; }  // no file can be made below it
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(WriteDword(kKey, "SfxVolume", 40));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
+  std::filesystem::remove(folder);
+  std::filesystem::rename(mDir + "/away", folder);
+  ASSERT_TRUE(WriteDword(kKey, "SfxVolume", 40));
+  platform::UseMemoryRegistry();
+  platform::UseRegistryFile(mFile);
+  DWORD type;
+  std::vector<uint8_t> data;
+  ASSERT_EQ(Read(kKey, "SfxVolume", &type, &data, 4), ERROR_SUCCESS);
+  EXPECT_EQ(data[0], 40);
 }
 
 TEST_F(RegistryTest, AHalfWrittenTemporaryFileNeverReplacesTheSettings) {
