@@ -167,13 +167,27 @@ TEST(PolygonDriver, WalksTheVerticesAsAStripOfOneWinding) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(SameXY(gCalls[t].v[i], v[expected[t][i]])) << t << "," << i;
 }
 
+bool SameCalls(const std::vector<Call>& a, const std::vector<Call>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].entry != b[i].entry || std::memcmp(a[i].v.data(), b[i].v.data(), 3 * sizeof(SwTriangleSpanVertex)) != 0)
+      return false;
+  return true;
+}
+
 TEST(PolygonDriver, SkipsTrianglesOutsideTheClipAndGoesOn) {
   SpyTable spy;
-  const TriVertex v[4] = {V(-50, -50), V(-40, -50), V(-50, -40), V(30, 30)};  // second reaches inside
+  // The first triangle lies wholly outside; the second, (V1, V3, V2), reaches
+  // inside and must come out exactly as when it is drawn on its own.
+  const TriVertex v[4] = {V(-50, -50, 0, 0, 0xFF102030), V(-40, -50, 0, 0, 0x80FFFFFF), V(-50, -40, 0, 0, 0xFF00FF00),
+                          V(30, 30, 0, 0, 0x40FF0000)};
   SwRasterizePolygonFrom(Color::White, Rect(0, 0, 100, 100), v, 4, nullptr, nullptr, 0, 0x8888, false, true);
-  EXPECT_GE(gCalls.size(), 1u);
-  EXPECT_TRUE(SameXY(gCalls.back().v[0], V(30, 30)) || SameXY(gCalls.back().v[1], V(30, 30)) ||
-              SameXY(gCalls.back().v[2], V(30, 30)) || gCalls.size() > 1);
+  const std::vector<Call> strip = gCalls;
+  gCalls.clear();
+  const TriVertex second[3] = {v[1], v[3], v[2]};
+  SwRasterizePolygonFrom(Color::White, Rect(0, 0, 100, 100), second, 3, nullptr, nullptr, 0, 0x8888, false, true);
+  ASSERT_GE(gCalls.size(), 1u);
+  EXPECT_TRUE(SameCalls(strip, gCalls));
 }
 
 TEST(PolygonDriver, ConvertsToFixedPoint) {

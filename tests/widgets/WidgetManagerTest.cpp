@@ -167,6 +167,10 @@ TEST_F(RoutingTest, ModalLayerBlocksTheMouseAndFocusBehindIt) {
   // The hovered widget behind is left at once; the focus behind is lost.
   EXPECT_EQ(log.entries, (Strings{"a:leave", "a:lostfocus"}));
   EXPECT_EQ(mgr->focusWidget, nullptr);
+  // Behind the layer nothing is found; the dialog and what lies in front of it are.
+  EXPECT_EQ(mgr->GetWidgetAt(30, 30, nullptr, nullptr), nullptr);
+  EXPECT_EQ(mgr->GetWidgetAt(250, 250, nullptr, nullptr), dialog);
+  EXPECT_EQ(mgr->GetWidgetAt(5, 5, nullptr, nullptr), tip);
 
   log.Clear();
   Press(30, 30, 1);
