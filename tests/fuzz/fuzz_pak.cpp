@@ -12,13 +12,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The archive lives beside an empty working folder, so that the disk
-    // half of the pattern search finds nothing to list.
+    // half of the pattern search finds nothing to list. It is mounted by a
+    // relative name that the input can spell ("..\input.pak"), so records
+    // naming the archive itself are reachable too.
     static const std::string path = [] {
         const std::string dir = "/tmp/kite_fuzz_pak_" + std::to_string(getpid());
         mkdir(dir.c_str(), 0700);
         mkdir((dir + "/work").c_str(), 0700);
         if (chdir((dir + "/work").c_str()) != 0) return std::string("kite_fuzz.pak");
-        return dir + "/input.pak";
+        return std::string("../input.pak");
     }();
     FILE* f = fopen(path.c_str(), "wb");
     if (f == nullptr) return 0;
