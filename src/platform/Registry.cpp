@@ -301,6 +301,15 @@ Handle* HandleOf(Store& s, HKEY key, REGSAM* access, std::string* path) {
   return h;
 }
 
+// The key path of an open handle that allows the access asked for.
+LSTATUS KeyPathFor(Store& s, HKEY key, REGSAM needed, std::string* path) {
+  REGSAM access;
+  HandleOf(s, key, &access, path);
+  if (path->empty()) return ERROR_INVALID_HANDLE;
+  if ((access & needed) == 0) return ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 void UseMemoryRegistry() {
@@ -394,11 +403,8 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE
   auto& s = platform::St();
   std::lock_guard<std::mutex> lock(s.mutex);
   Ready();
-  REGSAM access;
   std::string path;
-  platform::HandleOf(s, key, &access, &path);
-  if (path.empty()) return ERROR_INVALID_HANDLE;
-  if ((access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  if (const LSTATUS r = platform::KeyPathFor(s, key, KEY_SET_VALUE, &path); r != ERROR_SUCCESS) return r;
   if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
   if (!platform::KeyExists(s, path)) return ERROR_FILE_NOT_FOUND;  // deleted meanwhile
   platform::Key& k = s.keys[path];
@@ -421,11 +427,8 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
   auto& s = platform::St();
   std::lock_guard<std::mutex> lock(s.mutex);
   Ready();
-  REGSAM access;
   std::string path;
-  platform::HandleOf(s, key, &access, &path);
-  if (path.empty()) return ERROR_INVALID_HANDLE;
-  if ((access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  if (const LSTATUS r = platform::KeyPathFor(s, key, KEY_QUERY_VALUE, &path); r != ERROR_SUCCESS) return r;
   if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
   auto k = s.keys.find(path);
   if (k == s.keys.end()) return ERROR_FILE_NOT_FOUND;
@@ -450,11 +453,8 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName) {
   auto& s = platform::St();
   std::lock_guard<std::mutex> lock(s.mutex);
   Ready();
-  REGSAM access;
   std::string path;
-  platform::HandleOf(s, key, &access, &path);
-  if (path.empty()) return ERROR_INVALID_HANDLE;
-  if ((access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  if (const LSTATUS r = platform::KeyPathFor(s, key, KEY_SET_VALUE, &path); r != ERROR_SUCCESS) return r;
   auto k = s.keys.find(path);
   if (k == s.keys.end() || k->second.values.erase(valueName != nullptr ? valueName : "") == 0)
     return ERROR_FILE_NOT_FOUND;
