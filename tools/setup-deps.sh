@@ -5,14 +5,15 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config
+  # clang with its libFuzzer runtime (only recommended by clang, so named here)
+  clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libexpat1-dev
   # the game's own dependencies
   zlib1g-dev libpng-dev libjpeg-dev libvorbisidec-dev liblua5.1-0-dev
   # platform layer
   libsdl2-dev libfreetype-dev libfontconfig-dev libopenjp2-7-dev
-  fonts-dejavu-core
 )
 
 missing=()
