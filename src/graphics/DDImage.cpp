@@ -121,20 +121,7 @@ void DDImage::SetSurface(IDirectDrawSurface7* surface) {
   mSurfaceStale = false;
 }
 
-void DDImage::DropMemoryData() {
-  delete[] mBits;
-  mBits = nullptr;
-  delete[] mNativeAlphaData;
-  mNativeAlphaData = nullptr;
-  delete[] mRLAdditiveData;
-  mRLAdditiveData = nullptr;
-  delete[] mRLAlphaData;
-  mRLAlphaData = nullptr;
-  delete[] mColorTable;
-  mColorTable = nullptr;
-  delete[] mColorIndices;
-  mColorIndices = nullptr;
-}
+void DDImage::DropMemoryData() { FreePixelData(); }
 
 void DDImage::DeleteSurface() {
   if (mSurface == nullptr) return;

@@ -76,6 +76,10 @@ MemoryImage::MemoryImage(ImageHost* app) : mApp(app ? app : ImageHost::Global())
 
 MemoryImage::~MemoryImage() {
   mApp->RemoveMemoryImage(this);
+  FreePixelData();
+}
+
+void MemoryImage::FreePixelData() {
   FreeArray(mBits);
   FreeArray(mNativeAlphaData);
   FreeArray(mRLAlphaData);

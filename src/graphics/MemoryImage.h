@@ -105,6 +105,8 @@ class MemoryImage : public Image {
   const uint8_t* SatTable() const { return mApp->mAdd8BitMaxTable; }
 
  protected:
+  // Frees the bits and every form built from them.
+  void FreePixelData();
   // Allocates width * height + 1 words (guard written); null when the size
   // overflows or the allocation fails.
   uint32_t* AllocBits(int width, int height);
