@@ -14,6 +14,12 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg-dev libvorbisidec-dev liblua5.1-0-dev
   # platform layer
   libsdl2-dev libfreetype-dev libfontconfig-dev libopenjp2-7-dev
+  # music decoders: MP3 streams and tracker modules
+  libmpg123-dev libopenmpt-dev
+  # OpenGL through EGL (Mesa's software renderer when there is no GPU)
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  # system fonts (a free face for the font tests and the font tool)
+  fontconfig fonts-dejavu-core
 )
 
 missing=()

@@ -16,7 +16,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/Common.h"
+#include "util/Common.h"
 #include "graphics/ImageHost.h"
 #include "graphics/Rect.h"
 #include "graphics/SharedImage.h"

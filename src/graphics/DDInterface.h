@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "app/Common.h"
+#include "util/Common.h"
 #include "graphics/DDImage.h"
 #include "graphics/NativeDisplay.h"
 #include "graphics/Rect.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Common.h"
+#include "util/Common.h"
 #include "graphics/ImageLibInternal.h"
 #include "resources/PakInterface.h"
 

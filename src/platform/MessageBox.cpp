@@ -8,7 +8,7 @@
 #include <deque>
 #include <mutex>
 
-#include "app/Common.h"
+#include <charconv>
 #include "platform/Text.h"
 #include "platform/Present.h"
 #include "platform/Window.h"
@@ -53,8 +53,10 @@ void ReadEnvAnswers(BoxState& b) {
   while (pos < list.size()) {
     size_t next = list.find(',', pos);
     if (next == std::string::npos) next = list.size();
-    int32_t value;
-    if (Kite::StringToInt(list.substr(pos, next - pos), &value)) b.answers.push_back(value);
+    const std::string item = list.substr(pos, next - pos);
+    int32_t value = 0;
+    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
+    if (ec == std::errc() && end == item.data() + item.size() && !item.empty()) b.answers.push_back(value);
     pos = next + 1;
   }
 }

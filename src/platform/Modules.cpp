@@ -7,7 +7,6 @@
 #include <mutex>
 #include <set>
 
-#include "app/Common.h"
 #include "platform/Text.h"
 
 // The version resource calls of "version.dll": the program carries no version

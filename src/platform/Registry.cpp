@@ -17,7 +17,6 @@
 #include <sstream>
 #include <vector>
 
-#include "app/Common.h"
 #include "platform/Paths.h"
 #include "platform/Win32.h"
 

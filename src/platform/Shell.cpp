@@ -7,7 +7,6 @@
 #include <mutex>
 #include <thread>
 
-#include "app/Common.h"
 #include "platform/Text.h"
 #include "platform/Present.h"
 #include "platform/Win32.h"

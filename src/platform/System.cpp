@@ -14,7 +14,6 @@
 #include <set>
 #include <string>
 
-#include "app/Common.h"
 #include "platform/Text.h"
 #include "platform/Paths.h"
 #include "platform/Present.h"

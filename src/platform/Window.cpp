@@ -24,12 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/Common.h"
-#include "platform/Text.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Present.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 #include "platform/WindowInternal.h"
 
 namespace platform {
@@ -558,7 +557,7 @@ void TranslateText(const SDL_TextInputEvent& e) {
   const bool ctrl = KeyDown(VK_CONTROL) || altGr;
   // Alt and Ctrl combinations were turned into characters with their key down.
   if (alt != ctrl) return;
-  const std::wstring text = Kite::Utf8ToWString(std::string(e.text));
+  const std::wstring text = Utf8ToWide(std::string(e.text));
   for (wchar_t c : text) {
     const uint32_t cp = static_cast<uint32_t>(c);
     if (cp < 32 || cp == 127) continue;

@@ -1,6 +1,6 @@
 #include "resources/PakInterface.h"
 
-#include "app/Common.h"
+#include "util/Common.h"
 #include "platform/Paths.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "resources/StringManager.h"
 
-#include "app/Common.h"
+#include "util/Common.h"
 #include "resources/PakInterface.h"
 
 namespace Kite {

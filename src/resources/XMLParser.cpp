@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "app/Common.h"
+#include "util/Common.h"
 #include "resources/PakInterface.h"
 
 namespace Kite {

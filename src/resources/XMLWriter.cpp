@@ -1,6 +1,6 @@
 #include "resources/XMLWriter.h"
 
-#include "app/Common.h"
+#include "util/Common.h"
 
 namespace Kite {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <lua.hpp>
 
-#include "app/Common.h"
+#include "util/Common.h"
 #include "resources/PakInterface.h"
 
 namespace Kite {

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "app/Common.h"
+#include "util/Common.h"
 #include "platform/Win32.h"
 
 namespace Kite {

@@ -1,4 +1,4 @@
-#include "app/Common.h"
+#include "util/Common.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Common.h"
+#include "util/Common.h"
 #include "resources/DescParser.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "TempDir.h"
-#include "app/Common.h"
+#include "util/Common.h"
 #include "resources/PakBuilder.h"
 #include "resources/PakInterface.h"
 
