@@ -1,6 +1,8 @@
 // pooled_list: a doubly linked list whose nodes come from one static
 // node_pool per node type, grown in chunks of eight and kept until exit, so
 // that lists rebuilt every frame allocate nothing once the pool has grown.
+// A node lives as long as its chunk; erase ends only its payload, so a
+// released node still reads as unowned and unlinked.
 #pragma once
 
 #include <cstddef>
@@ -19,19 +21,22 @@ public:
     // a node still linked by an object destroyed later keeps its chunk alive.
     ~node_pool() { release_all(); }
 
-    // Raw storage for one node (not constructed); the link word is cleared.
-    void* take() {
+    // A free node, its links cleared; its payload is not constructed.
+    Node* take() {
         if (m_freeNodes == nullptr) grow();
-        void* node = m_freeNodes;
-        m_freeNodes = *static_cast<void**>(node);
-        *static_cast<void**>(node) = nullptr;
+        Node* node = m_freeNodes;
+        m_freeNodes = static_cast<Node*>(node->pool_link);
+        node->pool_link = nullptr;
+        node->prev = node->next = nullptr;
+        node->owner = nullptr;
         --m_freeCount;
         return node;
     }
 
-    // Gives the storage of a destroyed node back; its first word becomes the link.
-    void release(void* node) {
-        *static_cast<void**>(node) = m_freeNodes;
+    // Takes back a node whose payload was destroyed; the first word of the
+    // payload becomes the free-list link.
+    void release(Node* node) {
+        node->pool_link = m_freeNodes;
         m_freeNodes = node;
         ++m_freeCount;
     }
@@ -44,7 +49,7 @@ public:
         m_chunks = c;
         ++m_chunkCount;
         for (int32_t i = m_nodesPerChunk - 1; i >= 0; --i)
-            release(static_cast<unsigned char*>(c->first) + sizeof(Node) * static_cast<size_t>(i));
+            release(::new (static_cast<unsigned char*>(c->first) + sizeof(Node) * static_cast<size_t>(i)) Node());
     }
 
     void release_all() {
@@ -71,7 +76,7 @@ private:
 
     chunk* m_chunks = nullptr;
     int32_t m_chunkCount = 0;
-    void* m_freeNodes = nullptr;
+    Node* m_freeNodes = nullptr;
     int32_t m_freeCount = 0;
     int32_t m_nodesPerChunk = 8;
 };
@@ -79,11 +84,21 @@ private:
 template <class T>
 class pooled_list {
 public:
+    // The payload is constructed and destroyed by the list; the node itself
+    // is built once when its chunk is and never destroyed.
     struct node {
-        T payload;
+        union {
+            T payload;
+            void* pool_link; // while free
+        };
         node* prev = nullptr;
         node* next = nullptr;
         pooled_list* owner = nullptr;
+
+        node() : pool_link(nullptr) {}
+        node(const node&) = delete;
+        node& operator=(const node&) = delete;
+        ~node() {}
     };
 
     // {node, previous node}: begin is {first, null}, end is {null, last}.
@@ -160,7 +175,11 @@ public:
     const_iterator end() const { return {nullptr, m_last}; }
 
     // A node holding a copy of value, not yet linked.
-    static node* make_node(const T& value) { return new (s_pool.take()) node{value}; }
+    static node* make_node(const T& value) {
+        node* n = s_pool.take();
+        ::new (static_cast<void*>(&n->payload)) T(value);
+        return n;
+    }
 
     iterator push_back(const T& value) {
         node* n = make_node(value);
@@ -181,7 +200,8 @@ public:
     }
     // Default-constructed payload at the back (for class payloads built in place).
     T& emplace_back() {
-        node* n = new (s_pool.take()) node{};
+        node* n = s_pool.take();
+        ::new (static_cast<void*>(&n->payload)) T();
         link_back(n);
         return n->payload;
     }
@@ -200,7 +220,7 @@ public:
         n->prev = n->next = nullptr;
         n->owner = nullptr;
         --m_count;
-        n->~node();
+        n->payload.~T();
         s_pool.release(n);
         return next;
     }

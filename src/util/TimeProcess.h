@@ -167,22 +167,54 @@ public:
         m_listeners.push_back(l);
         return true;
     }
-    bool remove_listener(listener* l) { return m_listeners.remove(l); }
+    bool remove_listener(listener* l) {
+        for (auto* n = m_listeners.first_node(); n != nullptr; n = n->next) {
+            if (n->payload == l) {
+                end_broadcasts_at(n);
+                m_listeners.erase(n);
+                return true;
+            }
+        }
+        return false;
+    }
 
     // Front to back. A listener added during the broadcast is told in it; a
-    // listener that removes itself ends the broadcast.
+    // listener that removes itself ends the broadcast. The broadcast keeps
+    // its own place, so a removed node is never read again whatever the
+    // pool does with it.
     void send(void* sender, int32_t code, int32_t value, int32_t extra) {
-        auto* n = m_listeners.first_node();
-        while (n != nullptr) {
+        broadcast b{m_listeners.first_node(), m_sending, this};
+        m_sending = &b;
+        while (b.current != nullptr) {
+            auto* n = b.current;
             n->payload->receive(sender, code, value, extra);
-            n = n->next;
+            if (b.current == n) b.current = n->next;
         }
     }
-    void clear() { m_listeners.clear(); }
+    void clear() {
+        end_broadcasts_at(nullptr);
+        m_listeners.clear();
+    }
     int32_t listener_count() const { return m_listeners.size(); }
 
 private:
+    using node = pooled_list<listener*>::node;
+    // One broadcast in progress (innermost first when sends nest).
+    struct broadcast {
+        node* current;
+        broadcast* outer;
+        messenger* owner;
+        ~broadcast() { owner->m_sending = outer; }
+    };
+
+    // Ends every broadcast standing on n (on any node when n is null).
+    void end_broadcasts_at(node* n) {
+        for (broadcast* b = m_sending; b != nullptr; b = b->outer)
+            if (n == nullptr || b->current == n) b->current = nullptr;
+    }
+
     pooled_list<listener*> m_listeners;
+    broadcast* m_sending = nullptr;
 };
 
 } // namespace ravk

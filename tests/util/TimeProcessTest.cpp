@@ -121,4 +121,70 @@ TEST(Messenger, AddRemoveAndBroadcastOrder) {
     EXPECT_EQ(m.listener_count(), 2);
 }
 
+// Removes itself from one messenger and at once fills the node it freed (the
+// listener pool is shared) with listeners of another.
+struct Mover : ravk::listener {
+    ravk::messenger* from = nullptr;
+    ravk::messenger* to = nullptr;
+    std::vector<ravk::listener*> moved;
+    std::vector<int>* log = nullptr;
+    void receive(void*, int32_t code, int32_t, int32_t) override {
+        log->push_back(code);
+        if (from == nullptr) return;
+        from->remove_listener(this);
+        for (ravk::listener* l : moved) to->add_listener(l);
+        from = nullptr;
+    }
+};
+
+TEST(Messenger, SelfRemovalEndsTheBroadcastEvenWhenItsNodeIsReusedAtOnce) {
+    std::vector<int> log;
+    ravk::messenger first, second;
+    Counter after, otherA, otherB;
+    for (Counter* x : {&after, &otherA, &otherB}) {
+        x->m = &first;
+        x->log = &log;
+    }
+    after.id = 9, otherA.id = 5, otherB.id = 6;
+    Mover mover;
+    mover.log = &log;
+    mover.from = &first;
+    mover.to = &second;
+    mover.moved = {&otherA, &otherB};
+    first.add_listener(&mover);
+    first.add_listener(&after);
+    first.send(nullptr, 1, 0, 0);
+    EXPECT_EQ(log, (std::vector<int>{1})); // nobody of either list after the mover
+    log.clear();
+    first.send(nullptr, 2, 0, 0);
+    second.send(nullptr, 3, 0, 0);
+    EXPECT_EQ(log, (std::vector<int>{902, 503, 603}));
+}
+
+struct Clearer : ravk::listener {
+    ravk::messenger* m = nullptr;
+    int told = 0;
+    void receive(void*, int32_t, int32_t, int32_t) override {
+        ++told;
+        if (m != nullptr) {
+            ravk::messenger* target = m;
+            m = nullptr;
+            target->send(nullptr, 0, 0, 0); // nested broadcast of the same list
+            target->clear();
+        }
+    }
+};
+
+TEST(Messenger, ClearDuringANestedBroadcastEndsEveryBroadcast) {
+    ravk::messenger m;
+    Clearer a, b;
+    a.m = &m;
+    m.add_listener(&a);
+    m.add_listener(&b);
+    m.send(nullptr, 1, 0, 0);
+    EXPECT_EQ(a.told, 2); // outer, then nested
+    EXPECT_EQ(b.told, 1); // nested only: the clear ended the outer broadcast
+    EXPECT_EQ(m.listener_count(), 0);
+}
+
 } // namespace
