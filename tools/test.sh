@@ -1,23 +1,49 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the unit and program tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then each fuzz entry point for
+# Sets up, builds and runs every test: the include layering check, the unit and
+# program tests under AddressSanitizer + UndefinedBehaviorSanitizer, the same
+# tests built as Release (the flags users get from tools/play.sh, so a fault
+# that shows only under optimisation is caught), then each fuzz entry point for
 # a short bounded time.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 bash tools/setup-deps.sh
+bash tools/check-layers.sh
+
+jobs=${KITE_TEST_JOBS:-$(nproc)}
+launch=()
+if command -v ccache >/dev/null; then
+  launch=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+# run_suite <build folder>: runs its CTest suite, prints the number of tests.
+run_suite() {
+  local log
+  log=$(mktemp)
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" >"$log" 2>&1 || { cat "$log"; rm -f "$log"; exit 1; }
+  tail -n 3 "$log" >&2
+  sed -n 's/.*tests failed out of \([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1
+  rm -f "$log"
+}
 
 build=${KITE_TEST_BUILD:-build/asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_SANITIZE=ON \
-      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKITE_BENCH=ON
-cmake --build "$build"
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKITE_BENCH=OFF "${launch[@]}"
+cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest_log=$(mktemp)
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$ctest_log"
-total=$(sed -n 's/.*tests failed out of \([0-9][0-9]*\).*/\1/p' "$ctest_log" | tail -n 1)
-rm -f "$ctest_log"
+echo "tests: ASan + UBSan"
+total=$(run_suite "$build")
+
+# Release: the folder tools/play.sh builds the game in, so the libraries are
+# compiled once for both; the benchmarks are built here, where they belong.
+rbuild=${KITE_TEST_RELEASE_BUILD:-build/release}
+cmake -S . -B "$rbuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKITE_TESTS=ON -DKITE_BENCH=ON "${launch[@]}"
+cmake --build "$rbuild" -j "$jobs"
+echo "tests: Release"
+rtotal=$(run_suite "$rbuild")
+total=$(( ${total:-0} + ${rtotal:-0} + 1 )) # + the layering check
 fuzzed=0
 
 # Fuzz entry points: built with clang when it supports libFuzzer.
@@ -26,7 +52,7 @@ if [ "${KITE_SKIP_FUZZ:-0}" != 1 ] && [ -d tests/fuzz ] && command -v clang++ >/
   cmake -S . -B "$fbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DKITE_FUZZ=ON -DKITE_TESTS=OFF -DKITE_BENCH=OFF -DKITE_GAME=OFF
-  cmake --build "$fbuild"
+  cmake --build "$fbuild" -j "$jobs"
   seconds=${KITE_FUZZ_SECONDS:-20}
   for f in "$fbuild"/tests/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
