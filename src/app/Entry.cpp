@@ -9,7 +9,6 @@
 #include <string>
 
 #include "app/GameApp.h"
-#include "app/NoSoundModule.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
 #include "platform/Process.h"
@@ -17,8 +16,6 @@
 int main(int argc, char** argv) {
   platform::InitProcess(argc, argv);
   Kite::gHInstance = GetModuleHandleA(nullptr);
-
-  Kite::EnsureDirectSoundModule();
 
   auto* app = new Kite::GameApp();
   const char* runMs = std::getenv("KITE_RUN_MS");

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/DSound.h"
 #include "platform/Text.h"
 
 // The version resource calls of "version.dll": the program carries no version
@@ -76,6 +77,7 @@ void AddBuiltins(Registry& r) {
       {"user32.dll", {Export("GetLastInputInfo", &GetLastInputInfo)}},
       {"shell32.dll", {Export("SHGetFolderPathA", &SHGetFolderPathA)}},
       {"shfolder.dll", {Export("SHGetFolderPathA", &SHGetFolderPathA)}},
+      {"dsound.dll", {Export("DirectSoundCreate", &DirectSoundCreate)}},
       {"version.dll",
        {Export("GetFileVersionInfoSizeA", &GetFileVersionInfoSizeA_), Export("GetFileVersionInfoA", &GetFileVersionInfoA_),
         Export("VerQueryValueA", &VerQueryValueA_)}},

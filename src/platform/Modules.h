@@ -5,7 +5,8 @@
 //   platform::RegisterBuiltinModule("bass.dll", {platform::Export("BASS_Init", &BASS_Init), ...});
 // Module names compare without case and without their folder (".\bass.dll" is
 // "bass.dll"); a name without an extension gets ".dll". Export names compare
-// exactly. The layer itself provides "user32.dll" (GetLastInputInfo),
+// exactly. The layer itself provides "dsound.dll" (DirectSoundCreate),
+// "user32.dll" (GetLastInputInfo),
 // "shell32.dll" and "shfolder.dll" (SHGetFolderPathA) and "version.dll"
 // (GetFileVersionInfoSizeA, GetFileVersionInfoA, VerQueryValueA: no version
 // resources, size 0).

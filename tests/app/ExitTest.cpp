@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "app/KiteAppBase.h"
-#include "app/NoSoundModule.h"
 #include "graphics/DDInterface.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -19,7 +18,6 @@ class ExitTest : public ::testing::Test {
     platform::UseMemoryRegistry();
     platform::InterceptMessageBoxes(true);
     platform::TakeMessageBoxRecords();
-    EnsureDirectSoundModule();
   }
   void TearDown() override {
     platform::InterceptMessageBoxes(false);

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "app/GameApp.h"
-#include "app/NoSoundModule.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "widgets/WidgetManager.h"
@@ -28,7 +27,6 @@ class GameAppTest : public ::testing::Test {
   void SetUp() override {
     platform::UseMemoryRegistry();
     platform::UseManualClock(true);
-    EnsureDirectSoundModule();
     char cwd[MAX_PATH] = {};
     GetCurrentDirectoryA(sizeof(cwd), cwd);
     savedCwd = cwd;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/KiteAppBaseEx.h"
-#include "app/NoSoundModule.h"
 
 namespace Kite {
 namespace {
@@ -45,7 +44,6 @@ class StepLoaderApp : public KiteAppBaseEx {
 };
 
 TEST(LoadingTest, NoticesAndHandOver) {
-  EnsureDirectSoundModule();
   StepLoaderApp app;
   Recorder recorder;
   app.AddLoadListener(&recorder);
@@ -90,7 +88,6 @@ TEST(LoadingTest, NoticesAndHandOver) {
 }
 
 TEST(LoadingTest, ShutdownRequestedDuringALoadIsNotAnnounced) {
-  EnsureDirectSoundModule();
   StepLoaderApp app;
   Recorder recorder;
   app.AddLoadListener(&recorder);

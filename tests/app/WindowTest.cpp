@@ -9,7 +9,6 @@
 #include <string>
 
 #include "app/KiteAppBase.h"
-#include "app/NoSoundModule.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
@@ -44,7 +43,6 @@ class WindowTest : public ::testing::Test {
     platform::ResetModuleHiding();
     platform::UseMemoryRegistry();
     ddraw::ResetConfig();
-    EnsureDirectSoundModule();
     auto& sys = platform::System();
     sys.desktopWidth = 1280;
     sys.desktopHeight = 1024;
