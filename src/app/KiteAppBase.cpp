@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "app/Random.h"
+#include "util/Random.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/ImageLib.h"

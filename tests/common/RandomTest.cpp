@@ -1,4 +1,4 @@
-#include "app/Random.h"
+#include "util/Random.h"
 
 #include <gtest/gtest.h>
 

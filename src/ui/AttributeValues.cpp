@@ -1,0 +1,157 @@
+#include "ui/AttributeValues.h"
+
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "util/Common.h"
+#include "util/Random.h"
+
+namespace Kite {
+
+namespace {
+
+// Doubles beyond the float range become infinities instead of an undefined
+// conversion.
+float ToFloat(double d) {
+  if (d > FLT_MAX) return HUGE_VALF;
+  if (d < -FLT_MAX) return -HUGE_VALF;
+  return static_cast<float>(d);
+}
+
+bool IsSeparator(char c, const char* separators) { return c != '\0' && std::strchr(separators, c) != nullptr; }
+
+}  // namespace
+
+void SplitTokens(const std::string& text, const char* separators, std::string* tokens, int maxTokens, int* count,
+                 size_t maxLength) {
+  const size_t end = (maxLength != 0 && text.size() > maxLength) ? maxLength : text.size();
+  int n = 0;
+  size_t i = 0;
+  // A NUL in the text ends it, as it ends the C string the value is copied to.
+  const size_t nul = text.find('\0');
+  const size_t stop = nul < end ? nul : end;
+  while (i < stop && (maxTokens == 0 || n < maxTokens)) {
+    while (i < stop && IsSeparator(text[i], separators)) ++i;
+    if (i >= stop) break;
+    size_t j = i;
+    while (j < stop && !IsSeparator(text[j], separators)) ++j;
+    if (tokens != nullptr) tokens[n] = text.substr(i, j - i);
+    ++n;
+    i = j;
+  }
+  *count = n;
+}
+
+float RandomInRange(float a, float b) { return a + RandFloat(b - a); }
+
+bool ParseInt(const std::string& text, int32_t* value) {
+  int32_t v = 0;
+  if (!StringToInt(text, &v)) return false;
+  if (value != nullptr) *value = v;
+  return true;
+}
+
+bool ParseIntW(const std::wstring& text, int32_t* value) {
+  int32_t v = 0;
+  if (!WStringToInt(text, &v)) return false;
+  if (value != nullptr) *value = v;
+  return true;
+}
+
+bool ParseFloat(const std::string& text, float* value) {
+  double d = 0;
+  if (!StringToDouble(text, &d)) return false;
+  if (value != nullptr) *value = ToFloat(d);
+  return true;
+}
+
+bool ParseFloatW(const std::wstring& text, float* value) {
+  double d = 0;
+  if (!WStringToDouble(text, &d)) return false;
+  if (value != nullptr) *value = ToFloat(d);
+  return true;
+}
+
+namespace {
+
+template <int N>
+bool ParseInts(const std::string& text, const char* separators, int32_t* targets) {
+  std::string tokens[N];
+  int count = 0;
+  SplitTokens(text, separators, tokens, N, &count);
+  if (count < N) return false;
+  for (int i = 0; i < N; ++i)
+    if (!StringToInt(tokens[i], &targets[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ParseIntPair(const std::string& text, const char* separators, int32_t* pair) {
+  return ParseInts<2>(text, separators, pair);
+}
+
+bool ParseRect(const std::string& text, const char* separators, Rect& rect) {
+  int32_t v[4] = {rect.x, rect.y, rect.width, rect.height};
+  const bool ok = ParseInts<4>(text, separators, v);
+  rect.x = v[0];
+  rect.y = v[1];
+  rect.width = v[2];
+  rect.height = v[3];
+  return ok;
+}
+
+bool ParseFloatPair(const std::string& text, const char* separators, float* pair) {
+  std::string tokens[2];
+  int count = 0;
+  SplitTokens(text, separators, tokens, 2, &count);
+  if (count < 2) return false;
+  for (int i = 0; i < 2; ++i)
+    if (!ParseFloat(tokens[i], &pair[i])) return false;
+  return true;
+}
+
+bool ParseQuad(const std::string& text, const char* separators, KiteVector2* points) {
+  std::string tokens[8];
+  int count = 0;
+  SplitTokens(text, separators, tokens, 8, &count, 127);
+  if (count < 8) return false;
+  for (int i = 0; i < 8; ++i) {
+    float v = 0;
+    if (!ParseFloat(tokens[i], &v)) return false;
+    if (i % 2 == 0)
+      points[i / 2].x = v;
+    else
+      points[i / 2].y = v;
+  }
+  return true;
+}
+
+bool ParseHexColor(const std::string& text, Color& color) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && i + 2 < text.size() &&
+      std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+    i += 2;
+  uint32_t v = 0;
+  for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
+    const char c = text[i];
+    const uint32_t digit = std::isdigit(static_cast<unsigned char>(c)) ? static_cast<uint32_t>(c - '0')
+                                                                         : static_cast<uint32_t>(std::tolower(c) - 'a' + 10);
+    v = (v << 4) | digit;
+  }
+  color.red = static_cast<int32_t>((v >> 16) & 0xFF);
+  color.green = static_cast<int32_t>((v >> 8) & 0xFF);
+  color.blue = static_cast<int32_t>(v & 0xFF);
+  color.alpha = static_cast<int32_t>((v >> 24) & 0xFF);
+  return true;
+}
+
+std::string StripQuery(const std::string& text) {
+  const size_t q = text.find('?');
+  return q == std::string::npos ? text : text.substr(0, q);
+}
+
+}  // namespace Kite
