@@ -13,6 +13,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/ImageLib.h"
 #include "resources/PakInterface.h"
+#include "sound/DSoundManager.h"
 #include "widgets/WidgetManager.h"
 
 namespace Kite {
@@ -44,6 +45,7 @@ KiteAppBase::KiteAppBase() {
   mVersionDLL = LoadLibraryA("version.dll");
   mDDrawDLL = LoadLibraryA("ddraw.dll");
   mDSoundDLL = LoadLibraryA("dsound.dll");
+  gDirectSoundModule = mDSoundDLL;
   if (HMODULE user32 = LoadLibraryA("user32.dll"))
     mGetLastInputInfo = reinterpret_cast<BOOL (*)(LASTINPUTINFO*)>(GetProcAddress(user32, "GetLastInputInfo"));
   ImageLib::LoadJ2KCodec();
@@ -100,7 +102,10 @@ KiteAppBase::~KiteAppBase() {
   mSharedImageMap.clear();
   delete mDDInterface;
   mDDInterface = nullptr;
-  // The music interface and the sound manager are deleted here once sound exists.
+  // The music interface is deleted here first once music exists; the sound
+  // manager after it.
+  delete mSoundManager;
+  mSoundManager = nullptr;
   if (mHWnd != nullptr) {
     SetWindowLongW(mHWnd, GWL_USERDATA, 0);
     DestroyWindow(mHWnd);
@@ -122,6 +127,7 @@ KiteAppBase::~KiteAppBase() {
   mMutex = nullptr;
   if (mDDrawDLL != nullptr) FreeLibrary(mDDrawDLL);
   if (mDSoundDLL != nullptr) FreeLibrary(mDSoundDLL);
+  if (gDirectSoundModule == mDSoundDLL) gDirectSoundModule = nullptr;
   if (mVersionDLL != nullptr) FreeLibrary(mVersionDLL);
   mDDrawDLL = mDSoundDLL = mVersionDLL = nullptr;
 }
@@ -210,8 +216,7 @@ void KiteAppBase::Init() {
 
   // In demo playback the display record (windowed flag, refresh rate) is read here.
 
-  // The DSoundManager is created here (main window, or none when sound is off,
-  // and the use-FMOD flag); until sound exists the program runs silent.
+  if (mSoundManager == nullptr) mSoundManager = new DSoundManager(mNoSound ? nullptr : mHWnd, mUseFMod);
   SetSfxVolume(mSfxVolume);
   mMusicInterface = CreateMusicInterface(mInvisHWnd);
   SetMusicVolume(mMusicVolume);

@@ -8,6 +8,7 @@
 #include "graphics/Image.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
+#include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
 
 namespace Kite {
@@ -31,7 +32,7 @@ void KiteAppBase::SwitchScreenMode(bool windowed, bool is3D, bool force) {
       SetForegroundWindow(mHWnd);
     }
   }
-  // The sound manager is told the new cooperative window here once sound exists.
+  if (mSoundManager != nullptr) mSoundManager->SetCooperativeWindow(mHWnd, mIsWindowed);
   mLastScreenModeSwitchTime = timeGetTime();
 }
 
@@ -251,8 +252,9 @@ void KiteAppBase::NotifyRunningInstance() {
 }
 
 // ---------------------------------------------------------------- sound and volume
-// The sound manager and the music interface do not exist yet: every call that
-// would reach them is skipped, the volumes and the mute count are kept.
+// Every call that would reach the sound manager or the music interface is
+// skipped while it does not exist (music does not exist yet); the volumes and
+// the mute count are kept.
 
 MusicInterface* KiteAppBase::CreateMusicInterface(HWND /*invisibleWindow*/) {
   // Sound off: a plain MusicInterface; use FMOD: FModMusicInterface; otherwise
@@ -260,17 +262,32 @@ MusicInterface* KiteAppBase::CreateMusicInterface(HWND /*invisibleWindow*/) {
   return nullptr;
 }
 
-void KiteAppBase::PlaySamplePan(int /*soundId*/, int /*pan*/) {}
+void KiteAppBase::PlaySamplePan(int soundId, int pan) {
+  if (mSoundManager == nullptr) return;
+  if (SoundInstance* instance = mSoundManager->CreateInstance(static_cast<uint32_t>(soundId))) {
+    instance->SetPan(pan);
+    instance->Play(false, true);
+  }
+}
 
-void KiteAppBase::PlaySample(int /*soundId*/) {}
+void KiteAppBase::PlaySample(int soundId) {
+  if (mSoundManager == nullptr) return;
+  if (SoundInstance* instance = mSoundManager->CreateInstance(static_cast<uint32_t>(soundId)))
+    instance->Play(false, true);
+}
 
-double KiteAppBase::GetSystemVolume() { return 0.0; }
+double KiteAppBase::GetSystemVolume() { return mSoundManager != nullptr ? mSoundManager->GetWaveOutVolume() : 0.0; }
 
-void KiteAppBase::SetSystemVolume(double /*volume*/) {}
+void KiteAppBase::SetSystemVolume(double volume) {
+  if (mSoundManager != nullptr) mSoundManager->SetWaveOutVolume(volume);
+}
 
 void KiteAppBase::SetMusicVolume(double volume) { mMusicVolume = volume; }
 
-void KiteAppBase::SetSfxVolume(double volume) { mSfxVolume = volume; }
+void KiteAppBase::SetSfxVolume(double volume) {
+  mSfxVolume = volume;
+  if (mSoundManager != nullptr) mSoundManager->SetGlobalVolume(mMuteCount > 0 ? 0.0 : volume);
+}
 
 void KiteAppBase::Mute(bool autoMute) {
   ++mMuteCount;

@@ -7,6 +7,7 @@
 #include "app/KiteAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
 
 namespace Kite {
@@ -120,7 +121,7 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
   }
   if (mDemoJumpMuted) {
     mDemoJumpMuted = false;
-    // Stopping every sound effect belongs here once the sound manager exists.
+    if (mSoundManager != nullptr) mSoundManager->StopAllInstances();
     Unmute(true);
   }
 

@@ -172,6 +172,17 @@ FILETIME ToFileTime(const struct timespec& ts) {
   return ft;
 }
 
+}  // namespace
+
+bool platform::GetFileLastWriteTime(const std::string& path, FILETIME* time) {
+  struct stat st;
+  if (path.empty() || ::stat(platform::FindFileNoCase(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *time = ToFileTime(st.st_mtim);
+  return true;
+}
+
+namespace {
+
 bool FillFindData(const FindState& state, const std::string& name, LPWIN32_FIND_DATAA data) {
   struct stat st;
   if (::stat((state.folder + name).c_str(), &st) != 0) return false;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/Win32.h"
+
 namespace platform {
 
 // The path with every '\' turned into '/'.
@@ -19,6 +21,10 @@ std::string FindFileNoCase(const std::string& path);
 
 // Whether FindFileNoCase finds an existing file or folder for the path.
 bool FileExistsNoCase(const std::string& path);
+
+// The last-write time of a plain file (not a folder) found as FindFileNoCase
+// finds it, as a FILETIME (100-ns ticks since 1601); false when there is none.
+bool GetFileLastWriteTime(const std::string& path, FILETIME* time);
 
 // $XDG_CONFIG_HOME, else $HOME/.config (no trailing '/').
 std::string GetConfigHome();

@@ -1,0 +1,40 @@
+// Shared set-up of the sound reader fuzzers: a headless sound manager, and the
+// input written to a file each reader opens by name (as it opens sounds).
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/Modules.h"
+#include "platform/Present.h"
+#include "sound/DSoundManager.h"
+
+namespace soundfuzz {
+
+inline Kite::DSoundManager& Manager() {
+  static Kite::DSoundManager* manager = [] {
+    platform::SetHeadless(true);
+    Kite::gDirectSoundModule = LoadLibraryA("dsound.dll");
+    return new Kite::DSoundManager(reinterpret_cast<HWND>(static_cast<intptr_t>(1)), false);
+  }();
+  return *manager;
+}
+
+// Writes the input to a file of this process and hands its path to read;
+// every sound the read loaded is released again.
+template <typename Read>
+void RunReader(const uint8_t* data, size_t size, const char* extension, Read read) {
+  static const std::string path = "/tmp/kite-soundfuzz-" + std::to_string(getpid()) + extension;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  Kite::DSoundManager& manager = Manager();
+  read(manager, path);
+  manager.ReleaseSound(0);
+}
+
+}  // namespace soundfuzz
