@@ -282,6 +282,7 @@ HRESULT IDirectSound::CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBu
   v.channels = state->format.nChannels;
   v.bits = state->format.wBitsPerSample;
   v.rate = state->format.nSamplesPerSec;
+  v.focusOnly = (desc->dwFlags & (DSBCAPS_GLOBALFOCUS | DSBCAPS_STICKYFOCUS)) == 0;
   state->ApplyGains();
   ++dsound::gLiveBuffers;
   *out = NewBuffer(state);
@@ -310,6 +311,7 @@ HRESULT IDirectSound::DuplicateSoundBuffer(IDirectSoundBuffer* original, IDirect
     v.channels = src.channels;
     v.bits = src.bits;
     v.rate = src.rate;
+    v.focusOnly = src.focusOnly;
   }
   state->ApplyGains();
   ++dsound::gLiveBuffers;

@@ -5,7 +5,9 @@
 // duplicate shares that memory and has its own position, volume, pan and
 // frequency. Values DirectSound refuses are refused here too (a volume above 0,
 // a pan beyond +-10000, a frequency outside 100..100000 Hz) and the previous
-// value stays. The device is the "dsound.dll" module's DirectSoundCreate.
+// value stays. Buffers made without DSBCAPS_GLOBALFOCUS (or STICKYFOCUS) go
+// on silently while the application has no focus. The device is the
+// "dsound.dll" module's DirectSoundCreate.
 #pragma once
 
 #include <cstdint>

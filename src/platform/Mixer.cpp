@@ -20,6 +20,7 @@ struct MixerState {
   std::mutex mutex;
   Voice* voices = nullptr;
   float masterGain = 1.0f;
+  bool focused = true;
   int users = 0;
   bool headless = false;
   SDL_AudioDeviceID device = 0;
@@ -135,8 +136,19 @@ void RenderLocked(MixerState& s, int16_t* out, size_t frames) {
   while (frames > 0) {
     const size_t n = std::min(frames, kChunk);
     std::fill(s.mix, s.mix + 2 * n, 0.0f);
-    for (Voice* v = s.voices; v != nullptr; v = v->next)
-      if (v->playing) MixVoice(*v, s.mix, n);
+    for (Voice* v = s.voices; v != nullptr; v = v->next) {
+      if (!v->playing) continue;
+      if (v->focusOnly && !s.focused) {
+        // Plays on without being heard.
+        const float l = v->gainLeft, r = v->gainRight;
+        v->gainLeft = v->gainRight = 0.0f;
+        MixVoice(*v, s.mix, n);
+        v->gainLeft = l;
+        v->gainRight = r;
+      } else {
+        MixVoice(*v, s.mix, n);
+      }
+    }
     for (size_t k = 0; k < 2 * n; ++k) {
       const float x = s.mix[k] * s.masterGain;
       out[k] = static_cast<int16_t>(std::lrint(std::clamp(x, -32768.0f, 32767.0f)));
@@ -264,6 +276,13 @@ void Mixer::RemoveVoice(Voice* voice) {
 void Mixer::SetMasterGain(float gain) { S().masterGain = std::clamp(gain, 0.0f, 1.0f); }
 
 float Mixer::GetMasterGain() { return S().masterGain; }
+
+void Mixer::SetApplicationFocus(bool focused) {
+  MixerState& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  CatchUp(s);
+  s.focused = focused;
+}
 
 void Mixer::Render(int16_t* out, size_t frames) {
   MixerState& s = S();

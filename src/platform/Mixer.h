@@ -39,6 +39,7 @@ struct Voice {
   float gainLeft = 1.0f;           // linear gains of the two output sides
   float gainRight = 1.0f;
   bool looping = false;            // static sources wrap at their end
+  bool focusOnly = false;          // silent (but going on) while the application has no focus
   bool playing = false;            // cleared by the mixer when a one-shot or a stream ends
   uint64_t position = 0;           // static sources: frame position, 32.32 fixed point
 
@@ -71,6 +72,8 @@ class Mixer {
   // Under Lock(): the final gain of the output, 0..1 (the system volume).
   static void SetMasterGain(float gain);
   static float GetMasterGain();
+  // Whether the application has the focus (the window layer tells it).
+  static void SetApplicationFocus(bool focused);
 
   // Mixes `frames` frames into out (interleaved stereo), advancing every
   // playing voice. Takes the lock itself; the audio callback and benchmarks

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Mixer.h"
 #include "platform/Paths.h"
 #include "platform/Present.h"
 #include "platform/Process.h"
@@ -190,6 +191,7 @@ void SetActive(HWND hwnd) {
   }
   if (old == nullptr || hwnd == nullptr) {
     const WPARAM activeApp = hwnd != nullptr ? TRUE : FALSE;
+    Mixer::SetApplicationFocus(hwnd != nullptr);
     for (HWND h : TopLevelWindows()) CallProc(h, WM_ACTIVATEAPP, activeApp, 0);
   }
   if (hwnd != nullptr) {

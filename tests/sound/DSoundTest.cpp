@@ -372,6 +372,31 @@ TEST_F(DSoundTest, ModuleExportsDirectSoundCreate) {
   FreeLibrary(module);
 }
 
+// Without global focus a buffer goes on silently while the application has no focus.
+TEST_F(DSoundTest, GlobalFocusKeepsBuffersAudible) {
+  std::vector<uint8_t> bytes(4410 * 2);
+  for (size_t i = 0; i < 4410; ++i) {
+    const int16_t v = static_cast<int16_t>(i);
+    std::memcpy(&bytes[2 * i], &v, 2);
+  }
+  IDirectSoundBuffer* global = Make(1, 16, 44100, std::vector<uint8_t>(4410 * 2, 0x01));
+  IDirectSoundBuffer* local = Make(1, 16, 44100, bytes, kFlags & ~DSBCAPS_GLOBALFOCUS);
+  IDirectSoundBuffer* localDup = nullptr;
+  ASSERT_EQ(ds->DuplicateSoundBuffer(local, &localDup), DS_OK);
+  buffers.push_back(localDup);
+  global->Play(0, 0, 0);
+  local->Play(0, 0, 0);
+  platform::Mixer::SetApplicationFocus(false);
+  localDup->Play(0, 0, 0);
+  std::vector<Stereo> out = Run(10);
+  EXPECT_EQ(out[100].left, 0x0101);
+  platform::Mixer::SetApplicationFocus(true);
+  out = Run(10);
+  // Both went on while silent: 441 frames in.
+  EXPECT_EQ(out[0].left, 0x0101 + 441 + 441);
+  EXPECT_EQ(Status(local), static_cast<DWORD>(DSBSTATUS_PLAYING));
+}
+
 TEST_F(DSoundTest, MasterGainScalesTheOutput) {
   IDirectSoundBuffer* b = Constant(20000, 441);
   {
