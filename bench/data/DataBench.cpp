@@ -1,5 +1,7 @@
 // Reading speed of the data layer: the XML reader against expat on the same
-// 1 MB document, and archive reads of many small files against plain files.
+// 1 MB document, the reader on pathological documents (deep nesting, many
+// bare '&'; the time per byte must stay flat as they grow), and archive reads
+// of many small files against plain files.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
@@ -89,6 +91,37 @@ void BM_XMLParser(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.xmlBytes.size()));
 }
 
+// Parses bytes from memory, counting items; the argument sets the size.
+void ParseAll(benchmark::State& state, const std::string& bytes) {
+    size_t items = 0;
+    for (auto _ : state) {
+        Kite::XMLParser parser;
+        parser.OpenMemory(bytes.data(), bytes.size());
+        Kite::XMLItem item;
+        while (parser.NextItem(item)) ++items;
+        if (parser.HasError()) state.SkipWithError("parse error");
+    }
+    benchmark::DoNotOptimize(items);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    state.SetComplexityN(static_cast<int64_t>(bytes.size()));
+}
+
+void BM_XMLDeepNesting(benchmark::State& state) {
+    std::string xml;
+    for (int64_t i = 0; i < state.range(0); ++i) xml += "<a>";
+    for (int64_t i = 0; i < state.range(0); ++i) xml += "</a>";
+    ParseAll(state, xml);
+}
+
+void BM_XMLBareAmpersands(benchmark::State& state) {
+    std::string xml = "<a t=\"";
+    for (int64_t i = 0; i < state.range(0); ++i) xml += "&";
+    xml += "\">";
+    for (int64_t i = 0; i < state.range(0); ++i) xml += "& ";
+    xml += "</a>";
+    ParseAll(state, xml);
+}
+
 struct ExpatCounts {
     size_t starts = 0, ends = 0, chars = 0;
 };
@@ -156,6 +189,8 @@ void BM_PlainSmallFiles(benchmark::State& state) {
 
 BENCHMARK(BM_XMLParser)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Expat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XMLDeepNesting)->RangeMultiplier(4)->Range(6250, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_XMLBareAmpersands)->RangeMultiplier(4)->Range(25000, 400000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_PakSmallFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSmallFiles)->Unit(benchmark::kMillisecond);
 

@@ -162,7 +162,8 @@ void KiteAppBase::Init() {
     if (getFolder != nullptr) {
       char folder[MAX_PATH] = {};
       if (SUCCEEDED(getFolder(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, folder))) {
-        SetAppDataFolder(RemoveTrailingSlash(folder) + "\\" + mCompanyName + "\\" + mProductName + "\\");
+        // This system's own separator, so the folder works in any call.
+        SetAppDataFolder(RemoveTrailingSlash(folder) + "/" + mCompanyName + "/" + mProductName + "/");
       }
     }
     if (shell != nullptr) FreeLibrary(shell);

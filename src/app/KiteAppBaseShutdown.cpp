@@ -7,6 +7,7 @@
 
 #include "app/KiteAppBase.h"
 #include "graphics/DDInterface.h"
+#include "platform/Paths.h"
 #include "graphics/ImageLib.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -114,7 +115,7 @@ void KiteAppBase::PopupA(const std::string& text) {
 
 void KiteAppBase::LogScreenSaverError(const std::string& text) {
   static bool firstCall = true;
-  FILE* file = fopen("ScrError.txt", firstCall ? "w" : "a+");
+  FILE* file = platform::OpenFile("ScrError.txt", firstCall ? "w" : "a+");
   firstCall = false;
   if (file == nullptr) return;
   char timeText[16] = {};

@@ -12,6 +12,7 @@
 #include "graphics/ImageLib.h"
 #include "graphics/J2KCodec.h"
 #include "platform/Modules.h"
+#include "platform/Paths.h"
 
 namespace ImageLib {
 
@@ -141,7 +142,7 @@ void* J2K_OpenCustom(const J2KCallbacks* cb, void*) {
 
 void* J2K_OpenFile(const char* fileName) {
   tLastError = kJ2KOk;
-  FILE* f = fileName ? std::fopen(fileName, "rb") : nullptr;
+  FILE* f = fileName ? platform::OpenFile(fileName, "rb") : nullptr;
   if (!f) {
     tLastError = kJ2KUnreadable;
     return nullptr;

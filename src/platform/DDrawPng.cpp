@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/DDraw.h"
+#include "platform/Paths.h"
 
 namespace ddraw {
 
@@ -12,7 +13,7 @@ bool SavePng(const Frame& frame, const std::string& path) {
   if (frame.width <= 0 || frame.height <= 0 ||
       frame.pixels.size() < static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height))
     return false;
-  FILE* file = std::fopen(path.c_str(), "wb");
+  FILE* file = platform::OpenFile(path, "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -95,6 +96,22 @@ std::string FindFileNoCase(const std::string& path) {
     if (i + 1 < parts.size()) current += '/';
   }
   return current;
+}
+
+FILE* OpenFile(const std::string& path, const char* mode) {
+  if (path.empty() || mode == nullptr) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  FILE* f = std::fopen(FindFileNoCase(path).c_str(), mode);
+  if (f == nullptr) return nullptr;
+  struct stat st {};
+  if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return f;
 }
 
 bool FileExistsNoCase(const std::string& path) {

@@ -1,6 +1,7 @@
 // Paths on the disk: separators, letter case, user folders.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/Win32.h"
@@ -18,6 +19,12 @@ std::string NativePath(const std::string& path);
 // library: the path found, or, when some component is missing, the components
 // found so far followed by the rest unchanged (so new files can be created there).
 std::string FindFileNoCase(const std::string& path);
+
+// Every file the program opens on disk is opened here: the path may use '\'
+// or '/' and any letter case (through FindFileNoCase), the mode is fopen's.
+// A folder is never opened as a file (null with errno EISDIR), as on the
+// system the data files come from.
+FILE* OpenFile(const std::string& path, const char* mode);
 
 // Whether FindFileNoCase finds an existing file or folder for the path.
 bool FileExistsNoCase(const std::string& path);

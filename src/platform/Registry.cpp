@@ -1,6 +1,8 @@
 #include "platform/Registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +52,8 @@ struct Store {
   std::map<std::string, Key, NoCase> keys;
   std::set<Handle*> handles;
   bool unsaved = false;  // the last write of the file failed
+  bool warned = false;   // that failure was reported (once, until a write works)
+  bool keepOff = false;  // the file could not be read nor set aside: never write over it
 };
 
 Store& St() {
@@ -170,64 +174,139 @@ void MakeParents(const std::string& file) {
     if (file[i] == '/') ::mkdir(file.substr(0, i).c_str(), 0700);
 }
 
+// Removes the temporary files that writers killed before their rename left
+// beside the file; those of live processes (a save in progress) stay.
+void RemoveStaleTemporaries(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  const std::string prefix = file.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp.";
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
+// The whole file, or false with errno set.
+bool ReadWhole(const std::string& path, std::string* content) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return false;
+    }
+    content->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+// Sets a file that cannot be used aside as "<file>.bad" and says why; when it
+// cannot be moved, this run never writes over it.
+void SetAside(Store& s, const std::string& problem) {
+  const std::string bad = s.file + ".bad";
+  if (std::rename(s.file.c_str(), bad.c_str()) == 0) {
+    std::fprintf(stderr, "platform: the settings file %s %s (kept as %s); starting with default settings\n",
+                 s.file.c_str(), problem.c_str(), bad.c_str());
+  } else {
+    s.keepOff = true;
+    std::fprintf(stderr,
+                 "platform: the settings file %s %s and cannot be kept aside (%s); starting with default "
+                 "settings, which are not saved\n",
+                 s.file.c_str(), problem.c_str(), std::strerror(errno));
+  }
+}
+
 // Loads the file into the store (caller holds the lock).
 void LoadLocked(Store& s) {
   s.keys.clear();
   s.unsaved = false;
+  s.warned = false;
+  s.keepOff = false;
   if (s.file.empty()) return;
+  RemoveStaleTemporaries(s.file);
   struct stat st;
   if (::stat(s.file.c_str(), &st) != 0 && errno == ENOENT) return;  // first run
-  std::ifstream in(s.file, std::ios::binary);
-  if (!in || !S_ISREG(st.st_mode)) {
-    std::fprintf(stderr, "platform: cannot read the settings file %s; starting with default settings\n",
+  if (!S_ISREG(st.st_mode)) {
+    // Not a file (a folder, say): nothing to set aside, and no save can replace it.
+    std::fprintf(stderr, "platform: cannot read the settings file %s (not a file); starting with default settings\n",
                  s.file.c_str());
     return;
   }
-  std::ostringstream content;
-  content << in.rdbuf();
+  std::string content;
+  if (!ReadWhole(s.file, &content)) {
+    SetAside(s, std::string("cannot be read (") + std::strerror(errno) + ")");
+    return;
+  }
   std::map<std::string, Key, NoCase> keys;
-  if (in.bad() || !Parse(content.str(), &keys)) {
-    const std::string bad = s.file + ".bad";
-    std::rename(s.file.c_str(), bad.c_str());
-    std::fprintf(stderr,
-                 "platform: the settings file %s is corrupt (kept as %s); starting with default settings\n",
-                 s.file.c_str(), bad.c_str());
+  if (!Parse(content, &keys)) {
+    SetAside(s, "is corrupt");
     return;
   }
   s.keys = std::move(keys);
 }
 
-// Writes the store to its file atomically (caller holds the lock).
+// Makes a rename in the folder of file durable.
+bool SyncFolderOf(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
+  ::close(fd);
+  return ok;
+}
+
+// Writes the store to its file atomically (caller holds the lock). A failure
+// is reported once, with the system's reason, until a write works again.
 bool SaveLocked(Store& s) {
   if (s.file.empty()) return true;
   s.unsaved = true;
+  if (s.keepOff) return false;
   MakeParents(s.file);
   const std::string temp = s.file + ".tmp." + std::to_string(::getpid());
   const std::string content = Serialise(s.keys);
+  int error = 0;
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
-    std::fprintf(stderr, "platform: cannot write the settings file %s\n", temp.c_str());
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n <= 0) {
+    error = errno;
+  } else {
+    size_t done = 0;
+    while (done < content.size() && error == 0) {
+      const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      ok = false;
-      break;
+      if (n <= 0)
+        error = n < 0 ? errno : EIO;
+      else
+        done += static_cast<size_t>(n);
     }
-    done += static_cast<size_t>(n);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(temp.c_str(), s.file.c_str()) != 0) error = errno;
+    if (error != 0) ::unlink(temp.c_str());
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  ::close(fd);
-  if (!ok || std::rename(temp.c_str(), s.file.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    std::fprintf(stderr, "platform: cannot write the settings file %s\n", s.file.c_str());
+  if (error == 0 && !SyncFolderOf(s.file)) error = errno;
+  if (error != 0) {
+    if (!s.warned)
+      std::fprintf(stderr, "platform: cannot write the settings file %s: %s\n", s.file.c_str(), std::strerror(error));
+    s.warned = true;
     return false;
   }
   s.unsaved = false;
+  s.warned = false;
   return true;
 }
 

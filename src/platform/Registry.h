@@ -2,10 +2,12 @@
 //
 // Everything under HKEY_CURRENT_USER lives in one file,
 // $XDG_CONFIG_HOME/tamberlow/registry.txt (~/.config when unset), or in memory.
-// The file is rewritten after every change through a temporary file and a
-// rename, so a crash never leaves it half written. A file that cannot be read
-// or parsed is set aside as "<file>.bad", the program starts with no values and
-// says so on standard error.
+// The file is rewritten after every change through a temporary file, a rename
+// and a sync of its folder, so a crash never leaves it half written; the
+// temporary files of writers that died are removed at the next load. A file
+// that cannot be read or parsed is set aside as "<file>.bad" (or, when it cannot
+// be moved, never written over), the program starts with no values and says so
+// on standard error. A write that fails is reported once, with its reason.
 //
 // Default store: the file; under KITE_HEADLESS=1 memory unless KITE_REGISTRY_FILE
 // names a file (KITE_REGISTRY_FILE always chooses the file).

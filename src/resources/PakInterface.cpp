@@ -23,20 +23,6 @@ namespace {
 
 std::atomic<PakInterfaceBase*> gSharedPak{nullptr};
 
-// fopen that refuses folders: on Linux a folder opens for reading and then
-// reads as empty, where the data files' own platform fails the open.
-FILE* OpenDiskStream(const std::string& path, const std::string& mode) {
-    FILE* f = fopen(path.c_str(), mode.c_str());
-    if (f == nullptr) return nullptr;
-    struct stat st {};
-    if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(f);
-        errno = EISDIR;
-        return nullptr;
-    }
-    return f;
-}
-
 bool IsArchiveMode(const std::string& mode) {
     return strcasecmp(mode.c_str(), "r") == 0 || strcasecmp(mode.c_str(), "rb") == 0 ||
            strcasecmp(mode.c_str(), "rt") == 0;
@@ -213,7 +199,7 @@ PakFileHandle* PakInterface::Open(const std::string& name, const std::string& mo
         auto it = m_entries.find(NormalizePakPath(name));
         if (it != m_entries.end()) return new PakFileHandle{&it->second, 0, nullptr};
     }
-    FILE* f = OpenDiskStream(ResolveDiskPath(name), mode);
+    FILE* f = platform::OpenFile(name, mode.c_str());
     if (f == nullptr) return nullptr;
     return new PakFileHandle{nullptr, 0, f};
 }
@@ -371,7 +357,7 @@ bool PakInterface::FindClose(HANDLE find) {
 
 PakFileHandle* PakFileOpen(const std::string& name, const std::string& mode) {
     if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->Open(name, mode);
-    FILE* f = OpenDiskStream(name, mode);
+    FILE* f = platform::OpenFile(name, mode.c_str());
     if (f == nullptr) return nullptr;
     return new PakFileHandle{nullptr, 0, f};
 }

@@ -1,5 +1,6 @@
 #include "resources/XMLParser.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include "util/Common.h"
@@ -58,13 +59,16 @@ std::wstring XmlDecode(const std::wstring& text) {
     if (amp == std::wstring::npos) return text;
     std::wstring out(text, 0, amp);
     out.reserve(text.size());
+    // The first ';' at or after the scan; once there is none, every later '&'
+    // is ordinary, so the text is searched once whatever the count of '&'.
+    size_t semi = text.find(L';', amp + 1);
     for (size_t i = amp; i < text.size(); ++i) {
         const wchar_t c = text[i];
-        if (c != L'&') {
+        if (c != L'&' || semi == std::wstring::npos) {
             out.push_back(c);
             continue;
         }
-        const size_t semi = text.find(L';', i + 1);
+        if (semi <= i) semi = text.find(L';', i + 1);
         if (semi == std::wstring::npos) {
             out.push_back(c);
             continue;
@@ -138,6 +142,22 @@ void XMLParser::ResetState() {
     mPushBack.clear();
     mPos = 0;
     mOpen = true;
+    mSectionItem = nullptr;
+}
+
+void XMLParser::GiveSection(XMLItem& item) {
+    // The item given last, untouched since: only the path's changed tail is
+    // written, so deeply nested documents cost no more than their text.
+    if (mSectionItem == &item && item.section.size() == mSectionSize && item.section.data() == mSectionData) {
+        item.section.resize(mSectionKept);
+        item.section.append(mSection, mSectionKept, std::wstring::npos);
+    } else {
+        item.section = mSection;
+    }
+    mSectionItem = &item;
+    mSectionSize = item.section.size();
+    mSectionData = item.section.data();
+    mSectionKept = mSection.size();
 }
 
 bool XMLParser::OpenFile(const std::string& name) {
@@ -246,19 +266,19 @@ XMLParser::ReadResult XMLParser::ReadUtf16(wchar_t& c, bool bomDriven, bool bigE
     } else if (!ReadUnit16(u, bigEndian)) {
         return READ_END;
     }
-    if ((u & 0xD800) == 0xD800) {
+    // Only D800-DBFF start a pair and only DC00-DFFF end one; a lone half, or a
+    // lead at the end of the input, is bad text, never a quiet end.
+    if (u >= 0xDC00 && u <= 0xDFFF) return READ_BAD;
+    if (u >= 0xD800 && u <= 0xDBFF) {
         uint16_t second;
         if (bomDriven) {
-            if (!ReadUnit16(second, false)) return READ_END;
+            if (!ReadUnit16(second, false)) return READ_BAD;
             if (mBigEndian) second = static_cast<uint16_t>((second >> 8) | (second << 8));
         } else if (!ReadUnit16(second, bigEndian)) {
-            return READ_END;
+            return READ_BAD;
         }
-        if ((second & 0xDC00) != 0xDC00) return READ_END;
-        if (u < 0xDC00)
-            c = static_cast<wchar_t>(0x10000 + ((u & 0x3FF) << 10) + (second & 0x3FF));
-        else
-            c = static_cast<wchar_t>(((u << 10) | (second & 0x23FF)) & 0xFFFF);
+        if (second < 0xDC00 || second > 0xDFFF) return READ_BAD;
+        c = static_cast<wchar_t>(0x10000 + ((u & 0x3FF) << 10) + (second & 0x3FF));
         return READ_OK;
     }
     c = static_cast<wchar_t>(u);
@@ -294,7 +314,7 @@ bool XMLParser::NextItem(XMLItem& item) {
     if (mHasError) return false;
     for (;;) {
         item.Reset();
-        item.section = mSection;
+        GiveSection(item);
         bool inQuote = false, quoteClosed = false, pendingSpace = false, inAttributes = false, inValue = false;
         std::wstring& attrName = mAttrName;
         std::wstring& attrValue = mAttrValue;
@@ -410,6 +430,7 @@ bool XMLParser::NextItem(XMLItem& item) {
                         return false;
                     }
                     mSection.resize(slash == std::wstring::npos ? 0 : slash);
+                    mSectionKept = std::min(mSectionKept, mSection.size());
                     finished = true;
                 } else {
                     SetError(L"Unexpected '>'");

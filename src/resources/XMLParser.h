@@ -64,6 +64,8 @@ public:
     // Reads from memory instead of a file (the same detection of encodings).
     bool OpenMemory(const void* data, size_t size, const std::string& name = std::string());
 
+    // An item passed again, its section untouched, has only the changed tail
+    // of its section rewritten.
     bool NextItem(XMLItem& item);
 
     bool HasError() const { return mHasError; }
@@ -84,6 +86,7 @@ private:
     bool ReadUnit16(uint16_t& unit, bool bigEndian);
     void SelectReader(const unsigned char* data, size_t size);
     void ResetState();
+    void GiveSection(XMLItem& item);
 
     std::string mFileName;
     std::wstring mErrorText;
@@ -91,6 +94,12 @@ private:
     bool mHasError = false;
     std::vector<wchar_t> mPushBack;
     std::wstring mSection;
+    // The item whose section was set last, that section's size and buffer,
+    // and the length of the path's prefix unchanged since.
+    const XMLItem* mSectionItem = nullptr;
+    size_t mSectionSize = 0;
+    const wchar_t* mSectionData = nullptr;
+    size_t mSectionKept = 0;
     int mEncoding = XML_ENCODING_UTF8;
     bool mForced = false;
     bool mBomPending = true;

@@ -1,5 +1,9 @@
 #include "resources/XMLWriter.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Paths.h"
 #include "util/Common.h"
 
 namespace Kite {
@@ -29,7 +33,8 @@ bool XMLWriter::OpenFile(const std::string& name) {
     mOpenElements.clear();
     mPendingComments.clear();
     mStartTagOpen = false;
-    mFile = fopen(name.c_str(), "wb");
+    mWriteFailed = false;
+    mFile = platform::OpenFile(name, "wb");
     if (mFile == nullptr) {
         SetError(L"Unable to open file " + StringToWString(name));
         return false;
@@ -45,10 +50,16 @@ bool XMLWriter::CheckFileOpen() {
     return false;
 }
 
+void XMLWriter::SetWriteError(int error) {
+    mWriteFailed = true;
+    SetError(L"Unable to write file " + StringToWString(mFileName) + L": " + StringToWString(std::strerror(error)));
+}
+
 // Line feeds reach the disk as CR LF, as from a text-mode stream. A
 // character above U+FFFF (or a surrogate pair standing for one) becomes one
-// four-byte sequence: the reader refuses surrogate halves encoded on their
-// own, so writing them would make the file unreadable.
+// four-byte sequence. The reader refuses surrogate halves encoded on their
+// own and U+FFFE/U+FFFF, so those are written as U+FFFD: a file the writer
+// made always reads back. A failed write sets the error.
 bool XMLWriter::WriteUtf8(const std::wstring& text) {
     std::string out;
     out.reserve(text.size() + 8);
@@ -69,6 +80,7 @@ bool XMLWriter::WriteUtf8(const std::wstring& text) {
             out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
         } else if (u < 0x10000 || u > 0x10FFFF) {
             u &= 0xFFFF;
+            if ((u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF) u = 0xFFFD;
             out.push_back(static_cast<char>(0xE0 | (u >> 12)));
             out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
             out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
@@ -79,7 +91,10 @@ bool XMLWriter::WriteUtf8(const std::wstring& text) {
             out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
         }
     }
-    fwrite(out.data(), 1, out.size(), mFile);
+    if (fwrite(out.data(), 1, out.size(), mFile) != out.size()) {
+        if (!mWriteFailed) SetWriteError(errno);
+        return false;
+    }
     return true;
 }
 
@@ -103,7 +118,7 @@ bool XMLWriter::StartElement(const std::wstring& name) {
     WriteTabs(mOpenElements.size() - 1);
     WriteUtf8(L"<" + name);
     mStartTagOpen = true;
-    return true;
+    return !mHasError;
 }
 
 bool XMLWriter::WriteAttribute(const std::wstring& name, const std::wstring& value) {
@@ -127,8 +142,7 @@ bool XMLWriter::WriteAttribute(const std::wstring& name, const std::wstring& val
         default: escaped.push_back(c);
         }
     }
-    WriteUtf8(L" " + name + L"=\"" + escaped + L"\"");
-    return true;
+    return WriteUtf8(L" " + name + L"=\"" + escaped + L"\"");
 }
 
 bool XMLWriter::WriteIntAttribute(const std::wstring& name, int32_t value) {
@@ -155,7 +169,7 @@ bool XMLWriter::StopElement() {
     }
     mStartTagOpen = false;
     WritePendingComments();
-    return true;
+    return !mHasError;
 }
 
 bool XMLWriter::CloseFile() {
@@ -165,9 +179,13 @@ bool XMLWriter::CloseFile() {
         SetError(L"File not Open");
         return false;
     }
-    fclose(mFile);
+    // Data still buffered meets a full disk only here.
+    const bool failedBefore = ferror(mFile) != 0;
+    const int closed = fclose(mFile);
+    const int error = errno;
     mFile = nullptr;
-    return true;
+    if ((failedBefore || closed != 0) && !mWriteFailed) SetWriteError(failedBefore && closed == 0 ? EIO : error);
+    return !mWriteFailed;
 }
 
 } // namespace Kite

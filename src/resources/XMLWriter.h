@@ -1,5 +1,6 @@
 // XMLWriter: writes elements and attributes as UTF-8 XML, indented by tabs,
-// straight to the disk (never into an archive).
+// straight to the disk (never into an archive). A failed write or close is
+// an error like any other: the call and CloseFile return false.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,7 @@ public:
 
 private:
     bool CheckFileOpen();
+    void SetWriteError(int error);
     bool WriteUtf8(const std::wstring& text);
     void WriteTabs(size_t count);
     void WritePendingComments();
@@ -44,6 +46,7 @@ private:
     FILE* mFile = nullptr;
     bool mHasError = false;
     bool mStartTagOpen = false;
+    bool mWriteFailed = false; // since the last open
     std::deque<std::wstring> mOpenElements;
     std::deque<std::wstring> mPendingComments;
 };

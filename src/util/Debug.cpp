@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "util/Common.h"
+#include "platform/Paths.h"
 #include "platform/Win32.h"
 
 namespace Kite {
@@ -52,6 +53,10 @@ Tracker& GetTracker() {
     }();
     return *tracker;
 }
+
+// Built by the static initialiser, so that the exit routine is registered
+// (and KITE_MEM_LEAKS read) whether or not anything records.
+[[maybe_unused]] const bool gTrackerBuilt = (GetTracker(), true);
 
 void Emit(FILE* out, const std::string& text, bool toDebugger = true) {
     if (toDebugger) OutputDebugStringA(text.c_str());
@@ -113,7 +118,7 @@ void DumpMemoryLeaks() {
     Tracker& t = GetTracker();
     std::lock_guard<std::recursive_mutex> guard(t.lock);
     if (!t.enabled) return;
-    FILE* out = fopen("mem_leaks.txt", "wt");
+    FILE* out = platform::OpenFile("mem_leaks.txt", "wt");
     if (out == nullptr) return;
     WriteMemoryLeakReport(out);
     fclose(out);

@@ -14,6 +14,7 @@
 #include "widgets/WidgetManager.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "swtri/SwRasterizer.h"
 #include "resources/StringManager.h"
@@ -78,6 +79,8 @@ TEST_F(GameAppTest, InitReadsStringsRunsTheScriptAndItsHooks) {
   ASSERT_TRUE(app->mInitialized);
   EXPECT_EQ(app->mTitle, L"Tamberlow");
   EXPECT_EQ(app->mProductVersion, "1.0");
+  // The shared data folder with this system's separators, usable by any call.
+  EXPECT_EQ(GetAppDataFolder(), platform::GetDataHome() + "/" + app->mCompanyName + "/Tamberlow/");
   ASSERT_NE(app->mHWnd, nullptr);
   ASSERT_NE(app->mDDInterface, nullptr);
   EXPECT_EQ(app->mWidgetManager->GetImage(), static_cast<Image*>(app->mDDInterface->GetScreenImage()));

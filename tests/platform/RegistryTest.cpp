@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -248,6 +249,75 @@ TEST_F(RegistryTest, InvalidHandlesAndParameters) {
             ERROR_INVALID_PARAMETER);
   EXPECT_EQ(RegSetValueExA(key, "Is3D", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4), ERROR_ACCESS_DENIED);
   RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, TemporaryFilesOfDeadWritersAreRemovedAtLoad) {
+  std::filesystem::create_directories(mDir + "/tamberlow");
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const std::string deadTemp = mFile + ".tmp." + std::to_string(dead);
+  const std::string liveTemp = mFile + ".tmp." + std::to_string(getppid());  // a save in progress
+  const std::string other = mFile + ".tmp.notapid";
+  for (const std::string& f : {deadTemp, liveTemp, other}) std::ofstream(f) << "kite-registry 1\n";
+  platform::UseRegistryFile(mFile);
+  EXPECT_FALSE(std::filesystem::exists(deadTemp));
+  EXPECT_TRUE(std::filesystem::exists(liveTemp));
+  EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+TEST_F(RegistryTest, AFileThatCannotBeReadIsKeptAsideAndNeverOverwritten) {
+  std::filesystem::create_directories(mDir + "/tamberlow");
+  // Reading this link fails as any read can (root reads files of any mode).
+  std::filesystem::create_symlink("/proc/self/mem", mFile);
+  testing::internal::CaptureStderr();
+  platform::UseRegistryFile(mFile);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the settings file " + mFile + " cannot be read (Input/output error) (kept as " + mFile + ".bad)"),
+            std::string::npos) << err;
+  EXPECT_TRUE(std::filesystem::is_symlink(mFile + ".bad"));
+  EXPECT_TRUE(WriteDword(kKey, "Muted", 1));
+  EXPECT_TRUE(std::filesystem::is_regular_file(mFile));
+  std::filesystem::remove(mFile);
+  std::filesystem::remove(mFile + ".bad");
+
+  // Unreadable for want of permission (only a user other than root sees it).
+  if (geteuid() != 0) {
+    { std::ofstream(mFile) << "kite-registry 1\n"; }
+    ::chmod(mFile.c_str(), 0);
+    testing::internal::CaptureStderr();
+    platform::UseRegistryFile(mFile);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Permission denied"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(mFile + ".bad"));
+    std::filesystem::remove(mFile + ".bad");
+  }
+
+  // When it cannot be moved aside (a folder stands where it would go), the
+  // run keeps its settings in memory and leaves the file as it is.
+  { std::ofstream(mFile) << "garbage"; }
+  std::filesystem::create_directories(mFile + ".bad/full");
+  testing::internal::CaptureStderr();
+  platform::UseRegistryFile(mFile);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("cannot be kept aside"), std::string::npos) << err;
+  WriteDword(kKey, "Muted", 1);  // kept in memory only
+  std::ifstream in(mFile);
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_EQ(content.str(), "garbage");
+}
+
+TEST_F(RegistryTest, AFailingWriteIsReportedOnceWithTheFileAndTheReason) {
+  platform::UseRegistryFile(mFile);
+  ASSERT_TRUE(WriteDword(kKey, "Muted", 0));
+  const std::string folder = mDir + "/tamberlow";
+  std::filesystem::remove_all(folder);
+  { std::ofstream(folder) << "not a folder"; }
+  testing::internal::CaptureStderr();
+  for (DWORD v = 1; v <= 20; ++v) WriteDword(kKey, "MusicVolume", v);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "platform: cannot write the settings file " + mFile + ": Not a directory\n");
 }
 
 }  // namespace

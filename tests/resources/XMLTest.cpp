@@ -178,6 +178,97 @@ TEST(XMLReader, EncodingsFromByteOrderMarks) {
     EXPECT_EQ(single.items[1].value, L"\u00e9");
 }
 
+// Little-endian UTF-16 with its byte-order mark, unit by unit (halves of a
+// pair are given as they are, so broken pairs can be written).
+std::string Utf16Units(const std::vector<uint16_t>& units) {
+    std::string out("\xFF\xFE");
+    for (uint16_t u : units) out += std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    return out;
+}
+
+std::vector<uint16_t> Units(const char* ascii) {
+    std::vector<uint16_t> out;
+    for (const char* p = ascii; *p; ++p) out.push_back(static_cast<uint16_t>(*p));
+    return out;
+}
+
+TEST(XMLReader, Utf16UnitsAboveTheSurrogatesAreCharactersAndBrokenPairsAreErrors) {
+    // Fullwidth parentheses, a byte-order mark inside text, the replacement
+    // character and the last units below FFFE: ordinary characters.
+    for (uint16_t u : {0xFF08, 0xFF09, 0xFEFF, 0xFFFD, 0xF800, 0xE000}) {
+        std::vector<uint16_t> units = Units("<a>x");
+        units.push_back(u);
+        for (uint16_t t : Units("y</a>")) units.push_back(t);
+        Parsed r = Parse(Utf16Units(units));
+        EXPECT_FALSE(r.error) << std::hex << u;
+        ASSERT_EQ(r.items.size(), 3u) << std::hex << u;
+        EXPECT_EQ(r.items[1].value, (std::wstring{L'x', static_cast<wchar_t>(u), L'y'})) << std::hex << u;
+    }
+    struct Case {
+        std::vector<uint16_t> tail; // after "<a>\n<b>\n"
+        const wchar_t* error;
+    } cases[] = {
+        {{0xDC00, 'x'}, L"Illegal Character"},                // a trail with no lead, between items
+        {{'x', 0xDE00, 'y'}, L"Unexpected End of File"},       // the same inside a text
+        {{'x', 0xD83D, 'y', '<'}, L"Unexpected End of File"}, // a lead without its trail
+        {{0xD83D, 0xD83D}, L"Illegal Character"},              // a lead followed by a lead
+        {{0xD83D}, L"Illegal Character"},                      // a lead at the end of the input
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> units = Units("<a>\n<b>\n");
+        units.insert(units.end(), c.tail.begin(), c.tail.end());
+        Parsed r = Parse(Utf16Units(units));
+        EXPECT_TRUE(r.error) << std::hex << c.tail[0];
+        EXPECT_EQ(r.errorText, c.error) << std::hex << c.tail[0];
+        EXPECT_EQ(r.line, 3) << std::hex << c.tail[0];
+    }
+    // A pair whose lead is the last lead unit still reads as one character.
+    Parsed top = Parse(Utf16Units({'<', 'a', '>', 0xDBFF, 0xDFFF, '<', '/', 'a', '>'}));
+    ASSERT_EQ(top.items.size(), 3u);
+    EXPECT_EQ(top.items[1].value, std::wstring(1, static_cast<wchar_t>(0x10FFFF)));
+}
+
+TEST(XMLReader, SectionsStayRightWhenTheItemIsReusedOrChanged) {
+    std::string xml;
+    const int depth = 2000;
+    for (int i = 0; i < depth; ++i) xml += "<e" + std::to_string(i % 3) + ">";
+    for (int i = depth - 1; i >= 0; --i) xml += "</e" + std::to_string(i % 3) + ">";
+    XMLParser p;
+    p.OpenMemory(xml.data(), xml.size());
+    XMLItem item;
+    std::wstring expected; // the section path by the rule, built alongside
+    std::vector<size_t> marks;
+    int count = 0;
+    while (p.NextItem(item)) {
+        if (item.kind == XML_START) {
+            ASSERT_EQ(item.section, expected) << count;
+            marks.push_back(expected.size());
+            if (!expected.empty()) expected += L'/';
+            expected += item.value;
+        } else {
+            ASSERT_EQ(item.section, expected) << count;
+            expected.resize(marks.back());
+            marks.pop_back();
+        }
+        // Now and then the caller writes its own section into the item, or
+        // empties it: the next one is still right.
+        if (count % 97 == 0) item.section = L"mine";
+        if (count % 89 == 0) item.section.clear();
+        ++count;
+    }
+    EXPECT_FALSE(p.HasError());
+    EXPECT_EQ(count, 2 * depth);
+    EXPECT_TRUE(expected.empty());
+}
+
+TEST(XMLReader, BareAmpersandsDecodeAsTheyStand) {
+    // The first '&' takes everything to the next ';' as its name.
+    EXPECT_EQ(XmlDecode(L"& & &lt; & &"), L"& & &");
+    EXPECT_EQ(XmlDecode(L"&&&lt;"), L"&");
+    EXPECT_EQ(XmlDecode(L"a&b;c&d"), L"a&c&d");
+    EXPECT_EQ(XmlDecode(std::wstring(5000, L'&')), std::wstring(5000, L'&'));
+}
+
 TEST(XMLReader, OpenFileThroughTheFileLayer) {
     TempDir dir;
     XMLParser p;
@@ -296,6 +387,78 @@ TEST(XMLWriter, ReaderReadsWriterOutputBack) {
     ASSERT_TRUE(p.NextItem(item));
     EXPECT_FALSE(p.NextItem(item));
     EXPECT_FALSE(p.HasError());
+}
+
+TEST(XMLWriter, WriteAndCloseFailuresAreReported) {
+    // A full disk: the small document fails at the close, when the buffer
+    // is flushed; a large attribute fails at its own write.
+    XMLWriter small;
+    ASSERT_TRUE(small.OpenFile("/dev/full"));
+    EXPECT_TRUE(small.StartElement(L"profile"));
+    EXPECT_TRUE(small.WriteAttribute(L"name", L"x"));
+    EXPECT_FALSE(small.CloseFile());
+    EXPECT_TRUE(small.HasError());
+    EXPECT_EQ(small.GetErrorText(), L"Unable to write file /dev/full: No space left on device");
+
+    XMLWriter large;
+    ASSERT_TRUE(large.OpenFile("/dev/full"));
+    EXPECT_TRUE(large.StartElement(L"profile"));
+    EXPECT_FALSE(large.WriteAttribute(L"name", std::wstring(100000, L'x')));
+    EXPECT_TRUE(large.HasError());
+    EXPECT_FALSE(large.StopElement());
+    EXPECT_FALSE(large.CloseFile());
+    EXPECT_EQ(large.GetErrorText(), L"Unable to write file /dev/full: No space left on device");
+
+    // A misuse error is no write failure: the file is still closed well.
+    TempDir dir;
+    XMLWriter misuse;
+    ASSERT_TRUE(misuse.OpenFile(dir / "m.xml"));
+    EXPECT_FALSE(misuse.WriteAttribute(L"x", L"1"));
+    EXPECT_TRUE(misuse.CloseFile());
+}
+
+TEST(XMLWriter, TextTheReaderRefusesIsWrittenAsTheReplacementCharacter) {
+    const struct {
+        std::wstring value;
+        std::wstring readBack;
+    } cases[] = {
+        {{L'a', 0xD800, L'b'}, {L'a', 0xFFFD, L'b'}},         // lone lead
+        {{L'a', 0xDC00}, {L'a', 0xFFFD}},                      // lone trail
+        {{0xDE00, 0xD83D}, {0xFFFD, 0xFFFD}},                  // halves the wrong way round
+        {{0xD83D}, {0xFFFD}},                                  // lead at the end
+        {{0xFFFE, 0xFFFF}, {0xFFFD, 0xFFFD}},                  // the two non-characters
+        {{static_cast<wchar_t>(0x11FFFE)}, {0xFFFD}},          // past Unicode, low bits FFFE
+        {{0xFFFD, 0xFFFC}, {0xFFFD, 0xFFFC}},                  // kept as they are
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        XMLWriter w;
+        ASSERT_TRUE(w.OpenFile(dir / "r.xml"));
+        w.StartElement(L"a");
+        w.WriteAttribute(L"v", c.value);
+        ASSERT_TRUE(w.CloseFile());
+        XMLParser p;
+        p.ForceEncoding(XML_ENCODING_UTF8);
+        ASSERT_TRUE(p.OpenFile(dir / "r.xml"));
+        XMLItem item;
+        ASSERT_TRUE(p.NextItem(item)) << std::string(p.GetErrorText().begin(), p.GetErrorText().end());
+        EXPECT_EQ(item.GetAttribute(L"v"), c.readBack);
+        EXPECT_TRUE(p.NextItem(item));
+        EXPECT_FALSE(p.NextItem(item));
+        EXPECT_FALSE(p.HasError());
+    }
+}
+
+TEST(XMLWriter, OpensWithEitherSeparatorAndAnyCaseOfExistingFolders) {
+    TempDir dir;
+    dir.Write("Profiles/keep.txt", "");
+    XMLWriter w;
+    ASSERT_TRUE(w.OpenFile(dir.path() + "\\profiles\\user1.xml"));
+    w.StartElement(L"u");
+    ASSERT_TRUE(w.CloseFile());
+    EXPECT_EQ(dir.Read("Profiles/user1.xml"), "<u/>\r\n");
+    // A folder is never opened as the file.
+    EXPECT_FALSE(w.OpenFile(dir / "profiles"));
 }
 
 } // namespace

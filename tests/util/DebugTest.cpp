@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "util/Debug.h"
@@ -31,6 +40,65 @@ TEST(AllocationReport, EmptyAndPluralForms) {
     EXPECT_NE(text.find("y.cpp(20) : Leak 2048 bytes\n"), std::string::npos);
     EXPECT_NE(text.find("Total Unfreed: 2049 bytes (2KB)"), std::string::npos);
     Kite::AllocTracker::Reset();
+}
+
+// Run only as the child of the test below: a process that never touches the
+// tracker.
+TEST(AllocationReport, DISABLED_ChildThatUsesNothing) {}
+
+// KITE_MEM_LEAKS=1 writes the report at exit even when nothing in the
+// process used the tracker; DumpMemoryLeaks writes into the working folder.
+TEST(AllocationReport, SwitchWritesTheReportAtExitIntoTheWorkingFolder) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kite_leaks_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto report = [&] {
+        std::ifstream in(dir / "mem_leaks.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+
+    for (const char* value : {"1", "0"}) {
+        fs::remove(dir / "mem_leaks.txt");
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=AllocationReport.DISABLED_ChildThatUsesNothing";
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+        std::string leaks = std::string("KITE_MEM_LEAKS=") + value;
+        std::string quiet = "ASAN_OPTIONS=detect_leaks=0";
+        char* envp[] = {leaks.data(), quiet.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << value;
+        if (value[0] == '1') {
+            EXPECT_EQ(report().rfind("Memory Leak Report for ", 0), 0u) << report();
+            EXPECT_NE(report().find("Total Unfreed: 0 bytes (0KB)"), std::string::npos);
+        } else {
+            EXPECT_FALSE(fs::exists(dir / "mem_leaks.txt"));
+        }
+    }
+
+    // Called directly: into the working folder.
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    Kite::AllocTracker::Reset();
+    int a = 0;
+    Kite::AllocTracker::Record(&a, 3, "z.cpp", 7);
+    Kite::DumpMemoryLeaks();
+    Kite::AllocTracker::Reset();
+    ASSERT_EQ(chdir(old), 0);
+    EXPECT_NE(report().find("z.cpp(7) : Leak 3 bytes\n"), std::string::npos) << report();
+    fs::remove_all(dir);
 }
 
 } // namespace
