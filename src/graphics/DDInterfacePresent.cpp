@@ -248,7 +248,6 @@ bool DDInterface::Redraw(const Rect* dirty) {
 
   // Finish every drawing into the draw buffer.
   IDirectDrawSurface7* source = videoOnlyDraw && secondarySurface != nullptr ? secondarySurface : drawSurface;
-  if (screenImage != nullptr && screenImage->LockSurface()) screenImage->UnlockSurface();
   {
     DDSURFACEDESC2 desc;
     std::memset(&desc, 0, sizeof(desc));

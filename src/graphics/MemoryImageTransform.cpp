@@ -8,6 +8,7 @@
 
 #include "graphics/Blend.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/RotatedSampler.h"
 #include "swtri/SwRasterizer.h"
 
 namespace Kite {
@@ -39,129 +40,64 @@ void MemoryImage::BltF(Image* image, float x, float y, const Rect& srcRect, cons
   BltRotated(image, x, y, srcRect, clipRect, color, drawMode, 0.0, 0.0f, 0.0f);
 }
 
-namespace {
-
-// Narrows [first, last] so that position p (16.16, growing by dp per column)
-// and its next neighbour stay inside 0 .. size - 1; false when the row is skipped.
-bool NarrowRange(int64_t p, int64_t dp, int64_t size, int64_t& first, int64_t& last) {
-  if (dp > 0) {
-    if ((p >> 16) >= size - 1) return false;
-    int64_t f = (65536 - p) / dp;
-    if (f > 0) first = std::max(first, f);
-    last = std::min(last, (size * 65536 - p - 0x17FFF) / dp);
-  } else if (dp == 0) {
-    if (!(p >= 0 && p < (size - 1) * 65536)) return false;
-  } else {
-    if ((p >> 16) < 0) return false;
-    int64_t f = (size * 65536 - p - 0x27FFF) / dp;
-    if (f >= 0) first = std::max(first, f);
-    last = std::min(last, (0x7FFF - p) / dp);
-  }
-  return true;
-}
-
-}  // namespace
-
 void MemoryImage::BltRotated(Image* image, float x, float y, const Rect& srcRect, const Rect& clipRect,
                              const Color& color, int drawMode, double angle, float centerX, float centerY) {
   MemoryImage* src = dynamic_cast<MemoryImage*>(image);
   if (!src) return;
-  // The samples are read inside the source rectangle, which must therefore
-  // lie inside the source image; one reaching beyond it draws nothing.
-  if (srcRect.x < 0 || srcRect.y < 0 || srcRect.width < 0 || srcRect.height < 0 ||
-      srcRect.x + srcRect.width > src->mWidth || srcRect.y + srcRect.height > src->mHeight)
-    return;
   FRect b;
   if (!RotatedBltBounds(srcRect, x, y, clipRect, angle, centerX, centerY, &b)) return;
   uint32_t* bits = GetBits();
   if (!bits) return;
-  const uint32_t* srcBits = nullptr;
-  if (!src->IsPalettized()) {
-    srcBits = src->GetBits();
-    if (!srcBits) return;
-  }
-  const uint32_t* table = src->mColorTable;
-  const uint8_t* indices = src->mColorIndices;
-  const int pitch = src->mWidth;
-  const size_t base = static_cast<size_t>(srcRect.y) * pitch + srcRect.x;
-  auto texel = [&](int64_t u, int64_t v) -> uint32_t {
-    size_t off = base + static_cast<size_t>(v) * pitch + static_cast<size_t>(u);
-    return srcBits ? srcBits[off] : table[indices[off]];
-  };
-
-  float c = static_cast<float>(std::cos(angle));
-  float s = static_cast<float>(std::sin(angle));
-  int64_t du = static_cast<int64_t>(c * 65536.0f);
-  int64_t dv = static_cast<int64_t>(s * 65536.0f);
-  const int64_t W = srcRect.width, H = srcRect.height;
-  const int firstCol = static_cast<int>(b.x);
-  const int64_t lastOffset = static_cast<int64_t>(b.width - 1);
   const bool white = color.IsWhite();
   const uint32_t ca = color.alpha & 0xFF;
   const uint32_t cc[3] = {static_cast<uint32_t>(color.red & 0xFF), static_cast<uint32_t>(color.green & 0xFF),
                           static_cast<uint32_t>(color.blue & 0xFF)};
   const uint8_t* sat = SatTable();
-  const int firstRow = static_cast<int>(b.y);
-
-  for (int i = 0; i < b.height; ++i) {
-    int row = firstRow + i;
-    float X = static_cast<float>(firstCol) - centerX - x;
-    float Y = static_cast<float>(row) - centerY - y;
-    int64_t u = static_cast<int64_t>((X * c - Y * s + centerX) * 65536.0f);
-    int64_t v = static_cast<int64_t>((X * s + Y * c + centerY) * 65536.0f);
-    int64_t first = 0, last = lastOffset;
-    if (!NarrowRange(u, du, W, first, last)) continue;
-    if (!NarrowRange(v, dv, H, first, last)) continue;
-    uint32_t* d = bits + static_cast<size_t>(row) * mWidth + firstCol;
-    u += first * du;
-    v += first * dv;
-    for (int64_t k = first; k <= last; ++k, u += du, v += dv) {
-      int64_t iu = u >> 16, iv = v >> 16;
-      uint32_t p00 = texel(iu, iv), p10 = texel(iu + 1, iv), p01 = texel(iu, iv + 1), p11 = texel(iu + 1, iv + 1);
-      uint32_t fu = (static_cast<uint32_t>(u) & 0xFFFE) + 1, fv = (static_cast<uint32_t>(v) & 0xFFFE) + 1;
-      uint32_t w00 = ((((65536 - fu) * (65536 - fv)) >> 16) * A(p00)) >> 16;
-      uint32_t w10 = (((fu * (65536 - fv)) >> 16) * A(p10)) >> 16;
-      uint32_t w01 = ((((65536 - fu) * fv) >> 16) * A(p01)) >> 16;
-      uint32_t w11 = (((fu * fv) >> 16) * A(p11)) >> 16;
-      if (!white && drawMode == DRAWMODE_NORMAL) {
-        w00 = (w00 * ca) >> 8, w10 = (w10 * ca) >> 8, w01 = (w01 * ca) >> 8, w11 = (w11 * ca) >> 8;
-      }
-      uint32_t T = w00 + w10 + w01 + w11;
-      if (T == 0) continue;
-      uint32_t S[3];
-      for (int ch = 0; ch < 3; ++ch) {
-        int sh = 16 - 8 * ch;
-        S[ch] = (((p00 >> sh) & 0xFF) * w00 + ((p10 >> sh) & 0xFF) * w10 + ((p01 >> sh) & 0xFF) * w01 +
-                 ((p11 >> sh) & 0xFF) * w11) >> 8;
-      }
-      uint32_t& dp = d[k];
-      if (drawMode == DRAWMODE_NORMAL) {
-        if (!white)
-          for (int ch = 0; ch < 3; ++ch) S[ch] = (S[ch] * (cc[ch] + 1)) >> 8;
-        if (T >= 251) {
-          dp = Pack(255, std::min<uint32_t>(S[0], 255), std::min<uint32_t>(S[1], 255), std::min<uint32_t>(S[2], 255));
-        } else {
-          uint32_t dA = A(dp);
-          uint32_t kk = ((256 - dA) * (256 - T)) >> 8;
-          uint32_t den = 256 - kk;
-          uint32_t out[3];
-          for (int ch = 0; ch < 3; ++ch) {
-            uint32_t dc = (dp >> (16 - 8 * ch)) & 0xFF;
-            out[ch] = std::min<uint32_t>(((((dc * dA) >> 8) * (256 - T)) + 256 * S[ch]) / den, 255);
-          }
-          dp = Pack(255 - kk, out[0], out[1], out[2]);
-        }
+  // The samples are read inside the source rectangle, which must therefore
+  // lie inside the source image; one reaching beyond it draws nothing.
+  const bool drawn = WalkRotatedBlt(src, srcRect, b, x, y, angle, centerX, centerY,
+                                    [&](int row, int col, const RotatedSample& smp) {
+    if (row < 0 || col < 0 || row >= mHeight || col >= mWidth) return;
+    uint32_t w00 = smp.w00, w10 = smp.w10, w01 = smp.w01, w11 = smp.w11;
+    const uint32_t p00 = smp.p00, p10 = smp.p10, p01 = smp.p01, p11 = smp.p11;
+    if (!white && drawMode == DRAWMODE_NORMAL) {
+      w00 = (w00 * ca) >> 8, w10 = (w10 * ca) >> 8, w01 = (w01 * ca) >> 8, w11 = (w11 * ca) >> 8;
+    }
+    uint32_t T = w00 + w10 + w01 + w11;
+    if (T == 0) return;
+    uint32_t S[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      int sh = 16 - 8 * ch;
+      S[ch] = (((p00 >> sh) & 0xFF) * w00 + ((p10 >> sh) & 0xFF) * w10 + ((p01 >> sh) & 0xFF) * w01 +
+               ((p11 >> sh) & 0xFF) * w11) >> 8;
+    }
+    uint32_t& dp = bits[static_cast<size_t>(row) * mWidth + col];
+    if (drawMode == DRAWMODE_NORMAL) {
+      if (!white)
+        for (int ch = 0; ch < 3; ++ch) S[ch] = (S[ch] * (cc[ch] + 1)) >> 8;
+      if (T >= 251) {
+        dp = Pack(255, std::min<uint32_t>(S[0], 255), std::min<uint32_t>(S[1], 255), std::min<uint32_t>(S[2], 255));
       } else {
+        uint32_t dA = A(dp);
+        uint32_t kk = ((256 - dA) * (256 - T)) >> 8;
+        uint32_t den = 256 - kk;
         uint32_t out[3];
         for (int ch = 0; ch < 3; ++ch) {
-          uint32_t add = white ? S[ch] : (S[ch] * (cc[ch] * ca / 255)) >> 8;
-          out[ch] = sat[((dp >> (16 - 8 * ch)) & 0xFF) + std::min<uint32_t>(add, 255)];
+          uint32_t dc = (dp >> (16 - 8 * ch)) & 0xFF;
+          out[ch] = std::min<uint32_t>(((((dc * dA) >> 8) * (256 - T)) + 256 * S[ch]) / den, 255);
         }
-        dp = Pack(A(dp), out[0], out[1], out[2]);
+        dp = Pack(255 - kk, out[0], out[1], out[2]);
       }
+    } else {
+      uint32_t out[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        uint32_t add = white ? S[ch] : (S[ch] * (cc[ch] * ca / 255)) >> 8;
+        out[ch] = sat[((dp >> (16 - 8 * ch)) & 0xFF) + std::min<uint32_t>(add, 255)];
+      }
+      dp = Pack(A(dp), out[0], out[1], out[2]);
     }
-  }
-  BitsChanged();
+  });
+  if (drawn) BitsChanged();
 }
 
 bool StretchBltClipRects(const Rect& destRect, const Rect& srcRect, const Rect& clipRect, Rect* clippedDest,

@@ -449,11 +449,11 @@ TEST_F(DisplayTest, ClearSurfaceZeroesTheRowsOnly) {
   display->ClearSurface(nullptr);
 }
 
-TEST_F(DisplayTest, ScreenImageLocksNestAndTheBitsReachTheSurfaceAtTheLock) {
+TEST_F(DisplayTest, ScreenImageLocksNestAndADrawIntoItsBitsReachesTheSurfaceAtOnce) {
   ASSERT_EQ(InitDisplay(true), 0);
   Kite::DDImage* screen = display->GetScreenImage();
   PaintScreen(0x445566);
-  EXPECT_TRUE(screen->mSurfaceStale);
+  EXPECT_EQ(screen->mBits, nullptr);  // the surface alone holds the picture
   ASSERT_TRUE(screen->LockSurface());
   ASSERT_TRUE(screen->LockSurface());
   EXPECT_EQ(screen->mLockCount, 2);

@@ -95,8 +95,11 @@ class WidgetApp : public KiteAppBase {
 const Color kGray(64, 64, 64), kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kWhite(255, 255, 255),
     kYellow(255, 255, 0);
 
+// An opaque fill as the 32-bit screen surface holds it: each channel c
+// packed as (c * 0xFF) >> 8 (255 shows as 254).
 uint32_t Rgb(const Color& c) {
-  return static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | static_cast<uint32_t>(c.blue);
+  auto pack = [](int v) { return static_cast<uint32_t>(v) * 0xFF >> 8; };
+  return pack(c.red) << 16 | pack(c.green) << 8 | pack(c.blue);
 }
 
 int NoSound() { return 0; }

@@ -1,0 +1,295 @@
+// Display images: rotated, stretched (also mirrored), matrix and textured
+// triangle blits on the locked surface, with the geometry of the memory
+// image's blits and the per-format pixel rules of the surface.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "graphics/DDImage.h"
+#include "graphics/DDImageD3D.h"
+#include "graphics/DDInterface.h"
+#include "graphics/RotatedSampler.h"
+#include "graphics/SurfaceView.h"
+
+namespace Kite {
+
+namespace {
+
+// The rasterizer's code of a surface format; 0 for one it cannot draw.
+int RasterizerFormat(const SurfaceView& v) {
+  if (v.bits == 32) return 0x888;
+  if (v.R == 0xF800 && v.G == 0x7E0 && v.B == 0x1F) return 0x565;
+  if (v.R == 0x7C00 && v.G == 0x3E0 && v.B == 0x1F) return 0x555;
+  return 0;
+}
+
+bool Finite(float v) { return std::isfinite(v) && std::fabs(v) < 1e9f; }
+
+// A rectangle whose right and lower edges are representable.
+bool Representable(const Rect& r) {
+  const int64_t right = static_cast<int64_t>(r.x) + r.width, bottom = static_cast<int64_t>(r.y) + r.height;
+  return right >= INT32_MIN && right <= INT32_MAX && bottom >= INT32_MIN && bottom <= INT32_MAX;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- rotated
+
+void DDImage::BltRotated(Image* image, float x, float y, const Rect& srcRect, const Rect& clipRect,
+                         const Color& color, int drawMode, double angle, float centerX, float centerY) {
+  if (mVideoOnly) return;
+  RecomputeAlphaFlags();
+  if (UsesD3D()) {
+    DDImageD3D::BltRotated(this, image, x, y, srcRect, clipRect, color, drawMode, angle, centerX, centerY);
+    return;
+  }
+  if (mHasAlpha || mHasTrans || mDDInterface == nullptr || mDDInterface->is3D || GetSurface() == nullptr) {
+    MemoryImage::BltRotated(image, x, y, srcRect, clipRect, color, drawMode, angle, centerX, centerY);
+    return;
+  }
+  FRect b;
+  if (!RotatedBltBounds(srcRect, x, y, clipRect, angle, centerX, centerY, &b)) return;
+  auto* src = dynamic_cast<MemoryImage*>(image);
+  if (src == nullptr) return;
+  src->RecomputeAlphaFlags();
+  if (!LockSurface()) return;
+  SurfaceView v;
+  if (SurfaceView::Of(*this, &v)) {
+    const bool white = color.IsWhite();
+    const uint32_t a = Clamp255(color.alpha);
+    const uint32_t col[3] = {Clamp255(color.red), Clamp255(color.green), Clamp255(color.blue)};
+    const uint32_t masks[3] = {v.R, v.G, v.B};
+    const int32_t shifts[3] = {v.rs, v.gs, v.bs};
+    const int32_t widths[3] = {v.rb, v.gb, v.bb};
+    const bool is565 = v.Is565(), is555 = v.Is555();
+    const uint32_t K = SpreadMask(is565);
+    const bool normal = drawMode == DRAWMODE_NORMAL;
+    const bool additive = !normal && v.HasAddTables();
+    const bool drawsWhite = !(v.bits == 16 && gStandardRGBLayout && !is565 && !is555);
+    WalkRotatedBlt(src, srcRect, b, x, y, angle, centerX, centerY, [&](int row, int column, const RotatedSample& s) {
+      if (!v.Inside(column, row)) return;
+      uint32_t w[4] = {s.w00, s.w10, s.w01, s.w11};
+      if (normal && !white)
+        for (uint32_t& wi : w) wi = (wi * a) >> 8;
+      const uint32_t T = w[0] + w[1] + w[2] + w[3];
+      uint32_t sum[3];
+      for (int c = 0; c < 3; ++c) {
+        const int sh = 16 - 8 * c;
+        sum[c] = ((s.p00 >> sh) & 0xFF) * w[0] + ((s.p10 >> sh) & 0xFF) * w[1] + ((s.p01 >> sh) & 0xFF) * w[2] +
+                 ((s.p11 >> sh) & 0xFF) * w[3];
+      }
+      const uint32_t d = v.Get(column, row);
+      uint32_t out = 0;
+      if (normal) {
+        const uint32_t keep = 256 - T;
+        if (white && gStandardRGBLayout && (is565 || is555)) {
+          const uint32_t r = sum[0] >> 8, g = sum[1] >> 8, bl = sum[2] >> 8;
+          const uint32_t S = is565 ? ((g >> 2) << 21) | (bl >> 3) | ((r >> 3) << 11)
+                                   : ((g >> 3) << 21) | (bl >> 3) | ((r >> 3) << 10);
+          out = Fold(S + ((((keep >> 3) * Spread(d, K)) >> 5) & K));
+        } else if (white && gStandardRGBLayout && v.bits == 32) {
+          const uint32_t rb = ((sum[0] >> 8) << 16 | (sum[2] >> 8)) + ((((d & 0xFF00FF) * keep) >> 8) & 0xFF00FF);
+          const uint32_t g = ((sum[1] >> 8) << 8) + ((((d & 0xFF00) * keep) >> 8) & 0xFF00);
+          out = (rb | g) & 0xFFFFFF;
+        } else if (white) {
+          if (!drawsWhite) return;
+          for (int c = 0; c < 3; ++c)
+            out |= ((sum[c] >> (16 - widths[c])) << shifts[c]) + ((((d & masks[c]) * keep) >> 8) & masks[c]);
+        } else {
+          const uint32_t part[3] = {(sum[0] * (col[0] + 1)) >> (24 - widths[0]),
+                                    (sum[1] * (col[1] + 1)) >> (24 - widths[1]),
+                                    (((sum[2] >> 8) * (col[2] + 1)) >> (16 - widths[2]))};
+          for (int c = 0; c < 3; ++c)
+            out |= (part[c] << shifts[c]) + ((((d & masks[c]) * keep) >> 8) & masks[c]);
+        }
+      } else if (additive) {
+        const uint32_t mr = (col[0] * a) / 255, mg = (col[1] * a) / 255, mb = (col[2] * a) / 255;
+        out = v.Add(d, ((sum[0] >> (16 - widths[0])) * mr) >> 8, (sum[1] * mg) >> (24 - widths[1]),
+                    (sum[2] * mb) >> (24 - widths[2]));
+      } else {
+        return;
+      }
+      v.Put(column, row, out);
+    });
+  }
+  UnlockSurface();
+  DropMemoryData();
+}
+
+// ---------------------------------------------------------------- stretched
+
+void DDImage::NearestStretch(MemoryImage* src, const Rect& dest, const FRect& source, const Color& color,
+                             int drawMode, bool mirror) {
+  if (src->mWidth <= 0 || src->mHeight <= 0 || dest.width <= 0 || dest.height <= 0) return;
+  if (!std::isfinite(source.x) || !std::isfinite(source.y) || !std::isfinite(source.width) ||
+      !std::isfinite(source.height) || std::fabs(source.x) > 1e9 || std::fabs(source.y) > 1e9 ||
+      std::fabs(source.width) > 1e9 || std::fabs(source.height) > 1e9)
+    return;
+  const uint32_t* native = src->GetNativeAlphaData(mDDInterface);
+  if (native == nullptr || !LockSurface()) return;
+  SurfaceView v;
+  if (SurfaceView::Of(*this, &v)) {
+    const Rect area = dest.Intersection(Rect(0, 0, v.width, v.height));
+    const bool white = color.IsWhite();
+    const uint32_t a = Clamp255(color.alpha);
+    const uint32_t mods[3] = {a * Clamp255(color.red) / 255, a * Clamp255(color.green) / 255,
+                              a * Clamp255(color.blue) / 255};
+    const uint32_t masks[3] = {v.R, v.G, v.B};
+    const int32_t shifts[3] = {v.rs, v.gs, v.bs};
+    const bool palettized = src->IsPalettized();
+    const int64_t u0 = static_cast<int64_t>(source.x * 65536);
+    const int64_t du = static_cast<int64_t>(source.width * 65536 / dest.width);
+    const int64_t dv = static_cast<int64_t>(source.height * 65536 / dest.height);
+    int64_t vpos = static_cast<int64_t>(source.y * 65536);
+    for (int i = 0; i < dest.height; ++i, vpos += dv) {
+      const int row = dest.y + i;
+      if (row < area.y || row >= area.y + area.height) continue;
+      const int64_t sy = std::clamp<int64_t>(vpos >> 16, 0, src->mHeight - 1);
+      int64_t u = u0;
+      for (int j = 0; j < dest.width; ++j, u += du) {
+        const int column = mirror ? dest.x + dest.width - 1 - j : dest.x + j;
+        if (column < area.x || column >= area.x + area.width) continue;
+        const int64_t sx = std::clamp<int64_t>(u >> 16, 0, src->mWidth - 1);
+        const size_t at = static_cast<size_t>(sy) * src->mWidth + static_cast<size_t>(sx);
+        const uint32_t s = palettized ? native[src->mColorIndices[at]] : native[at];
+        const uint32_t alpha = s >> 24;
+        const uint32_t d = v.Get(column, row);
+        uint32_t out = 0;
+        if (drawMode == DRAWMODE_NORMAL && white) {
+          if (alpha == 0) continue;
+          out = s;
+          for (uint32_t m : masks) out += (((d & m) * (256 - alpha)) >> 8) & m;
+        } else if (drawMode == DRAWMODE_NORMAL) {
+          const uint32_t X = (alpha * a) / 255;
+          if (X == 0) continue;
+          for (int c = 0; c < 3; ++c) out += (((d & masks[c]) * (256 - X) + (s & masks[c]) * mods[c]) >> 8) & masks[c];
+        } else {
+          if (s == 0 || !v.HasAddTables()) continue;
+          uint32_t sc[3];
+          for (int c = 0; c < 3; ++c) {
+            sc[c] = (s & masks[c]) >> shifts[c];
+            if (!white) sc[c] = (mods[c] * sc[c]) / 256;
+          }
+          out = v.Add(d, sc[0], sc[1], sc[2]);
+        }
+        v.Put(column, row, out);
+      }
+    }
+  }
+  UnlockSurface();
+}
+
+void DDImage::StretchBlt(Image* image, const Rect& destRect, const Rect& srcRect, const Rect& clipRect,
+                         const Color& color, int drawMode, bool fastStretch) {
+  RecomputeAlphaFlags();
+  if (UsesD3D()) {
+    DDImageD3D::StretchBlt(this, image, destRect, srcRect, clipRect, color, drawMode, fastStretch, false);
+    return;
+  }
+  if (!Representable(destRect) || !Representable(srcRect) || !Representable(clipRect)) return;
+  const Rect clip = clipRect.Intersection(Rect(0, 0, mWidth, mHeight));
+  Rect d;
+  FRect s;
+  if (!StretchBltClipRects(destRect, srcRect, clip, &d, &s) || d.width <= 0 || d.height <= 0) return;
+  auto* src = dynamic_cast<MemoryImage*>(image);
+  const bool software = mDDInterface != nullptr && GetSurface() != nullptr;
+  if (fastStretch) {
+    auto* ddSrc = dynamic_cast<DDImage*>(image);
+    if (!software) {
+      MemoryImage::StretchBlt(image, destRect, srcRect, clipRect, color, drawMode, true);
+      return;
+    }
+    if (ddSrc != nullptr && color.IsWhite() && drawMode == DRAWMODE_NORMAL && !ddSrc->mHasAlpha &&
+        ddSrc->GetSurface() != nullptr) {
+      const RECT from{static_cast<LONG>(s.x), static_cast<LONG>(s.y), static_cast<LONG>(s.x + s.width),
+                      static_cast<LONG>(s.y + s.height)};
+      DirectDrawBlt(ddSrc, RECT{d.x, d.y, d.x + d.width, d.y + d.height}, from);
+    } else if (src != nullptr) {
+      NearestStretch(src, d, s, color, drawMode, false);
+    }
+  } else {
+    if (mHasAlpha || mHasTrans || !software || mDDInterface->is3D) {
+      MemoryImage::StretchBlt(image, destRect, srcRect, clipRect, color, drawMode, false);
+      return;
+    }
+    if (src == nullptr) return;
+    MemoryImage temp(mApp);
+    temp.Create(d.width, d.height);
+    temp.StretchBltSlow(src, Rect(0, 0, d.width, d.height), s);
+    Blt(&temp, d.x, d.y, Rect(0, 0, d.width, d.height), color, drawMode);
+  }
+  DropMemoryData();
+}
+
+void DDImage::StretchBltMirror(Image* image, const Rect& destRect, const Rect& srcRect, const Rect& clipRect,
+                               const Color& color, int drawMode, bool fastStretch) {
+  if (UsesD3D()) {
+    DDImageD3D::StretchBlt(this, image, destRect, srcRect, clipRect, color, drawMode, fastStretch, true);
+    return;
+  }
+  if (!Representable(destRect) || !Representable(srcRect) || !Representable(clipRect)) return;
+  const Rect clip = clipRect.Intersection(Rect(0, 0, mWidth, mHeight));
+  Rect d;
+  FRect s;
+  if (!StretchBltMirrorClipRects(destRect, srcRect, clip, &d, &s) || d.width <= 0 || d.height <= 0) return;
+  auto* src = dynamic_cast<MemoryImage*>(image);
+  // Without a surface (an image with alpha) nothing is drawn and the bits stay.
+  if (src == nullptr || mDDInterface == nullptr || GetSurface() == nullptr) return;
+  NearestStretch(src, d, s, color, drawMode, true);
+  DropMemoryData();
+}
+
+// ---------------------------------------------------------------- matrix and triangles
+
+template <typename Draw>
+void DDImage::DrawWithRasterizer(const Rect& clipRect, Draw draw) {
+  if (!LockSurface()) return;
+  SurfaceView v;
+  if (SurfaceView::Of(*this, &v) && RasterizerFormat(v) != 0) {
+    const Rect clip = clipRect.Intersection(Rect(0, 0, v.width, v.height));
+    if (clip.width > 0 && clip.height > 0) draw(clip, v.memory, v.pitch, RasterizerFormat(v));
+  }
+  UnlockSurface();
+  DropMemoryData();
+}
+
+void DDImage::BltMatrix(Image* image, float x, float y, const Matrix3& matrix, const Rect& clipRect,
+                        const Color& color, int drawMode, const Rect& srcRect, bool blend) {
+  if (UsesD3D()) {
+    DDImageD3D::BltMatrix(this, image, x, y, matrix, clipRect, color, drawMode, srcRect, blend);
+    return;
+  }
+  if (!Finite(x) || !Finite(y)) return;
+  for (const auto& row : matrix.m)
+    for (float e : row)
+      if (!Finite(e)) return;
+  if (mDDInterface == nullptr || GetSurface() == nullptr) {
+    MemoryImage::BltMatrix(image, x, y, matrix, clipRect, color, drawMode, srcRect, blend);
+    return;
+  }
+  DrawWithRasterizer(clipRect, [&](const Rect& clip, void* memory, int pitch, int format) {
+    BltMatrixHelper(srcRect, image, x, y, matrix, clip, color, memory, pitch, format, blend);
+  });
+}
+
+void DDImage::BltTrianglesTex(Image* texture, const TriVertex (*vertices)[3], int numTriangles, const Rect& clipRect,
+                              const Color& color, int drawMode, float tx, float ty, bool blend) {
+  if (UsesD3D()) {
+    DDImageD3D::BltTrianglesTex(this, texture, vertices, numTriangles, clipRect, color, drawMode, tx, ty, blend);
+    return;
+  }
+  if (vertices == nullptr || numTriangles <= 0 || !Finite(tx) || !Finite(ty)) return;
+  for (int i = 0; i < numTriangles; ++i)
+    for (const TriVertex& t : vertices[i])
+      if (!Finite(t.x) || !Finite(t.y) || !std::isfinite(t.u) || !std::isfinite(t.v)) return;
+  if (mDDInterface == nullptr || GetSurface() == nullptr) {
+    MemoryImage::BltTrianglesTex(texture, vertices, numTriangles, clipRect, color, drawMode, tx, ty, blend);
+    return;
+  }
+  DrawWithRasterizer(clipRect, [&](const Rect& clip, void* memory, int pitch, int format) {
+    BltTrianglesTexHelper(texture, vertices, numTriangles, clip, color, memory, pitch, format, tx, ty, blend);
+  });
+}
+
+}  // namespace Kite
