@@ -1,0 +1,297 @@
+// Blits into the display's own surfaces: a 64 x 64 alpha sprite and a full
+// 800 x 600 opaque picture into a 5-6-5 surface against pixman (OVER and SRC
+// on r5g6b5) and memcpy of the same bytes, and a composite scene (background,
+// 200 alpha sprites, 20 small glyphs, 10 rotated sprites) drawn into the
+// 5-6-5 and the 32-bit screen, with the ratios printed at the end.
+//
+//   bench_display --benchmark_repetitions=11 --benchmark_enable_random_interleaving=true
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
+#include "graphics/MemoryImage.h"
+#include "platform/DDraw.h"
+#include "platform/Present.h"
+#include "platform/Process.h"
+#include "platform/Window.h"
+
+using namespace Kite;
+
+namespace {
+
+constexpr int kW = 800, kH = 600, kS = 64;
+
+LRESULT BenchProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+// A headless display of one format with an 800 x 600 screen image.
+class Display {
+ public:
+  explicit Display(const ddraw::Format& format) {
+    platform::SetHeadless(true);
+    platform::System().desktopWidth = 1024;
+    platform::System().desktopHeight = 768;
+    platform::System().desktopSet = true;
+    ddraw::ResetConfig();
+    ddraw::GetConfig().desktopFormat = format;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &BenchProc;
+    wc.lpszClassName = L"DisplayBenchWindow";
+    RegisterClassW(&wc);
+    window = CreateWindowExW(0, L"DisplayBenchWindow", L"bench", WS_POPUP, 0, 0, kW, kH, nullptr, nullptr,
+                             nullptr, nullptr);
+    display = std::make_unique<DDInterface>(nullptr);
+    display->standalone.width = kW;
+    display->standalone.height = kH;
+    if (display->Init(window, true) != DDInterface::RESULT_OK) std::fprintf(stderr, "display: %s\n", display->errorText.c_str());
+  }
+  ~Display() {
+    display.reset();
+    DestroyWindow(window);
+  }
+  DDImage* Screen() { return display->GetScreenImage(); }
+
+  HWND window = nullptr;
+  std::unique_ptr<DDInterface> display;
+};
+
+// The display of the running benchmark; one exists at a time, as the
+// virtual display has one desktop format.
+std::unique_ptr<Display> gDisplay;
+ddraw::Format gFormat;
+
+Display& Use(const ddraw::Format& format) {
+  if (!gDisplay || !(gFormat == format)) {
+    gDisplay.reset();
+    gDisplay = std::make_unique<Display>(format);
+    gFormat = format;
+  }
+  return *gDisplay;
+}
+Display& Use565() { return Use(ddraw::Format::Rgb565()); }
+
+// A sprite: a disc with a soft rim (opaque inside, graded alpha at the edge,
+// transparent corners), or alpha graded everywhere.
+std::vector<uint32_t> SpritePixels(int size, bool gradedEverywhere) {
+  std::vector<uint32_t> px(static_cast<size_t>(size) * size);
+  const float c = (size - 1) / 2.0f, r = size / 2.0f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      uint32_t a;
+      if (gradedEverywhere) {
+        a = 1 + static_cast<uint32_t>((x * 4 + y * 3) % 254);
+      } else {
+        float d = std::hypot(x - c, y - c);
+        a = static_cast<uint32_t>(std::clamp((r - d) / 6.0f, 0.0f, 1.0f) * 255.0f);
+      }
+      px[static_cast<size_t>(y) * size + x] =
+          a << 24 | static_cast<uint32_t>(x * 4 & 0xFF) << 16 | static_cast<uint32_t>(y * 4 & 0xFF) << 8 | 0x80;
+    }
+  return px;
+}
+
+// A text-like glyph: strokes of full coverage with anti-aliased edges.
+std::vector<uint32_t> GlyphPixels(int w, int h) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int stroke = (x == 2 || x == w - 3 || y == h / 2) ? 255 : ((x == 1 || x == w - 2) ? 96 : 0);
+      px[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>(stroke) << 24 | 0xFFFFFF;
+    }
+  return px;
+}
+
+std::vector<uint32_t> Background() {
+  std::vector<uint32_t> px(static_cast<size_t>(kW) * kH);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  return px;
+}
+
+std::unique_ptr<MemoryImage> MakeImage(const std::vector<uint32_t>& px, int w, int h) {
+  auto img = std::make_unique<MemoryImage>();
+  img->SetBits(px.data(), w, h, true);
+  return img;
+}
+
+std::vector<uint32_t> Premultiply(const std::vector<uint32_t>& px) {
+  std::vector<uint32_t> out(px.size());
+  for (size_t i = 0; i < px.size(); ++i) {
+    uint32_t a = px[i] >> 24;
+    auto ch = [&](int s) { return (((px[i] >> s) & 0xFF) * a + 127) / 255; };
+    out[i] = a << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
+  }
+  return out;
+}
+
+int SpriteX(int64_t i, int size) { return static_cast<int>((i * 97) % (kW - size)); }
+int SpriteY(int64_t i, int size) { return static_cast<int>((i * 61) % (kH - size)); }
+
+// The derived forms are built before timing, as they are once per image.
+void Prepare(MemoryImage* image, DDInterface* display) {
+  image->GetNativeAlphaData(display);
+  image->GetRLAlphaData();
+}
+
+// ---------------------------------------------------------------- (a) 5-6-5 against pixman and memcpy
+
+void OursAlphaSprite565(benchmark::State& state, bool graded) {
+  DDImage* screen = Use565().Screen();
+  auto src = MakeImage(SpritePixels(kS, graded), kS, kS);
+  Prepare(src.get(), gDisplay->display.get());
+  screen->LockSurface();
+  int64_t i = 0;
+  for (auto _ : state) {
+    screen->Blt(src.get(), SpriteX(i, kS), SpriteY(i, kS), Rect(0, 0, kS, kS), Color::White, DRAWMODE_NORMAL);
+    ++i;
+  }
+  screen->UnlockSurface();
+  state.SetItemsProcessed(state.iterations() * kS * kS);
+}
+
+void PixmanAlphaSprite565(benchmark::State& state, bool graded) {
+  std::vector<uint16_t> bg(static_cast<size_t>(kW) * kH, 0x1234);
+  std::vector<uint32_t> sp = Premultiply(SpritePixels(kS, graded));
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(bg.data()), kW * 2);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kS, kS, sp.data(), kS * 4);
+  int64_t i = 0;
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, SpriteX(i, kS), SpriteY(i, kS), kS, kS);
+    ++i;
+  }
+  benchmark::DoNotOptimize(bg[0]);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  state.SetItemsProcessed(state.iterations() * kS * kS);
+}
+
+void OursOpaqueScreen565(benchmark::State& state) {
+  DDImage* screen = Use565().Screen();
+  auto src = MakeImage(Background(), kW, kH);
+  Prepare(src.get(), gDisplay->display.get());
+  screen->LockSurface();
+  for (auto _ : state) screen->Blt(src.get(), 0, 0, Rect(0, 0, kW, kH), Color::White, DRAWMODE_NORMAL);
+  screen->UnlockSurface();
+  state.SetBytesProcessed(state.iterations() * kW * kH * 2);
+}
+
+void PixmanOpaqueScreen565(benchmark::State& state) {
+  std::vector<uint16_t> bg(static_cast<size_t>(kW) * kH), px(static_cast<size_t>(kW) * kH, 0x4321);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(bg.data()), kW * 2);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(px.data()), kW * 2);
+  for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+  benchmark::DoNotOptimize(bg[0]);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  state.SetBytesProcessed(state.iterations() * kW * kH * 2);
+}
+
+void MemcpyScreen565(benchmark::State& state) {
+  std::vector<uint16_t> bg(static_cast<size_t>(kW) * kH), px(static_cast<size_t>(kW) * kH, 0x4321);
+  for (auto _ : state) {
+    std::memcpy(bg.data(), px.data(), bg.size() * 2);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kW * kH * 2);
+}
+
+// ---------------------------------------------------------------- (b) the composite scene
+
+struct Scene {
+  std::unique_ptr<MemoryImage> background, sprite, glyph, turned;
+  explicit Scene(DDInterface* display) {
+    background = MakeImage(Background(), kW, kH);
+    sprite = MakeImage(SpritePixels(kS, false), kS, kS);
+    glyph = MakeImage(GlyphPixels(10, 14), 10, 14);
+    turned = MakeImage(SpritePixels(kS, false), kS, kS);
+    for (MemoryImage* m : {background.get(), sprite.get(), glyph.get(), turned.get()}) Prepare(m, display);
+  }
+  void Draw(DDImage* screen, int64_t frame) {
+    const Rect clip(0, 0, kW, kH);
+    screen->Blt(background.get(), 0, 0, Rect(0, 0, kW, kH), Color::White, DRAWMODE_NORMAL);
+    for (int i = 0; i < 200; ++i)
+      screen->Blt(sprite.get(), SpriteX(frame + i, kS), SpriteY(frame + i, kS), Rect(0, 0, kS, kS), Color::White,
+                  DRAWMODE_NORMAL);
+    for (int i = 0; i < 20; ++i)
+      screen->Blt(glyph.get(), 40 + i * 11, 560, Rect(0, 0, 10, 14), Color(255, 230, 120, 255), DRAWMODE_NORMAL);
+    for (int i = 0; i < 10; ++i)
+      screen->BltRotated(turned.get(), static_cast<float>(60 + i * 70), 480.0f, Rect(0, 0, kS, kS), clip, Color::White,
+                         DRAWMODE_NORMAL, 0.1 * static_cast<double>((frame + i) % 63), kS / 2.0f, kS / 2.0f);
+  }
+};
+
+void SceneOn(benchmark::State& state, const ddraw::Format& format) {
+  Display& display = Use(format);
+  DDImage* screen = display.Screen();
+  Scene scene(display.display.get());
+  screen->LockSurface();
+  int64_t frame = 0;
+  for (auto _ : state) scene.Draw(screen, frame++);
+  screen->UnlockSurface();
+}
+
+void Scene565(benchmark::State& state) { SceneOn(state, ddraw::Format::Rgb565()); }
+void Scene32(benchmark::State& state) { SceneOn(state, ddraw::Format::Xrgb8888()); }
+
+BENCHMARK_CAPTURE(OursAlphaSprite565, rim, false);
+BENCHMARK_CAPTURE(PixmanAlphaSprite565, rim, false);
+BENCHMARK_CAPTURE(OursAlphaSprite565, graded, true);
+BENCHMARK_CAPTURE(PixmanAlphaSprite565, graded, true);
+BENCHMARK(OursOpaqueScreen565);
+BENCHMARK(PixmanOpaqueScreen565);
+BENCHMARK(MemcpyScreen565);
+BENCHMARK(Scene565)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Scene32)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> times, medians;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        medians[name] = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond ? 1000.0 : 1.0);
+      else if (r.run_type == Run::RT_Iteration && !medians.count(name))
+        times[name] = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond ? 1000.0 : 1.0);
+    }
+    for (const auto& m : medians) times[m.first] = m.second;
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto t = [&](const char* n) {
+    auto it = reporter.times.find(n);
+    return it == reporter.times.end() ? 0.0 : it->second;
+  };
+  auto ratio = [&](const char* what, const char* a, const char* b, const char* target) {
+    double x = t(a), y = t(b);
+    if (x > 0 && y > 0) std::printf("%-50s %6.2fx   (%s)\n", what, x / y, target);
+  };
+  std::printf("\nTime ratios (ours / reference; below 1 means faster):\n");
+  ratio("565 alpha sprite 64x64, soft rim / pixman OVER", "OursAlphaSprite565/rim", "PixmanAlphaSprite565/rim",
+        "target <= 1.0");
+  ratio("565 alpha sprite 64x64, graded / pixman OVER", "OursAlphaSprite565/graded", "PixmanAlphaSprite565/graded",
+        "target <= 1.0");
+  ratio("565 opaque 800x600 / pixman SRC", "OursOpaqueScreen565", "PixmanOpaqueScreen565", "for reference");
+  ratio("565 opaque 800x600 / memcpy", "OursOpaqueScreen565", "MemcpyScreen565", "target <= 1.5");
+  for (const char* scene : {"Scene565", "Scene32"})
+    if (t(scene) > 0) std::printf("%-50s %6.3f ms a frame   (target < 1 ms)\n", scene, t(scene) / 1e6);
+  gDisplay.reset();
+  return 0;
+}
