@@ -84,6 +84,9 @@ TEST_F(SoundLoadTest, WavFiles) {
       {"24-bit", Wav(Fmt(1, 44100, 24) + Chunk("data", pcm)), false, 0, 0, 0},
       {"lying chunk size", Wav("LIST" + Le32(0xFFFFFFF0u) + "abcd" + Fmt(1, 44100, 16) + Chunk("data", pcm)),
        false, 0, 0, 0},
+      // Added in 32 bits this size would seek back to the chunk's own header for ever.
+      {"chunk size that points back", Wav(Fmt(1, 44100, 16) + "LIST" + Le32(0xFFFFFFF8u) + Chunk("data", pcm)),
+       false, 0, 0, 0},
       {"data size beyond the file", Wav(Fmt(1, 44100, 16) + "data" + Le32(0x7FFFFFF0u) + pcm), false, 0, 0, 0},
       {"64-bit size marker", Wav(Fmt(1, 44100, 16) + "data" + Le32(0xFFFFFFFFu) + pcm), false, 0, 0, 0},
       {"empty data", Wav(Fmt(1, 44100, 16) + Chunk("data", "")), false, 0, 0, 0},

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "SoundFiles.h"
@@ -275,6 +276,29 @@ TEST_F(SoundManagerTest, StopAllKeepsAutoRelease) {
   other->Play(false, true);
   other->Stop();
   EXPECT_FALSE(other->IsReleased());
+}
+
+// Sounds load on the loading thread while the main thread plays and mixes.
+TEST_F(SoundManagerTest, LoadsOnAnotherThreadWhilePlaying) {
+  LoadConstant(0, 300, 4410, "playing");
+  for (int i = 1; i <= 20; ++i)
+    dir.Write("t" + std::to_string(i) + ".wav", Wav(Fmt(2, 22050, 16) + Chunk("data", Pcm16(Ramp(20000)))));
+  std::thread loader([this] {
+    for (uint32_t id = 1; id <= 20; ++id) {
+      EXPECT_TRUE(manager->LoadSound(id, "t" + std::to_string(id)));
+      manager->SetBaseVolume(id, 0.5);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    if (SoundInstance* s = manager->CreateInstance(0)) s->Play(false, true);
+    platform::AdvanceClock(3);
+    platform::Mixer::TakeCapture();
+  }
+  loader.join();
+  EXPECT_EQ(manager->CountLoadedSounds(), 21);
+  SoundInstance* s = manager->CreateInstance(20);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Volume(s), -605);
 }
 
 TEST(SoundManagerNoDeviceTest, SilentInstances) {
