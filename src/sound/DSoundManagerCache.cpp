@@ -45,7 +45,7 @@ bool DSoundManager::WriteCacheWav(const std::string& sourcePath, uint32_t id, co
   void* memory = nullptr;
   DWORD locked = 0;
   if (buffer->Lock(0, size, &memory, &locked, nullptr, nullptr, 0) != DS_OK) return false;
-  FILE* f = std::fopen(platform::FindFileNoCase(cachePath).c_str(), "wb");
+  FILE* f = platform::OpenFile(cachePath, "wb");
   if (f == nullptr) {
     buffer->Unlock(memory, locked, nullptr, 0);
     return false;
