@@ -2,7 +2,7 @@
 // 800 x 600 opaque picture into a 5-6-5 surface against pixman (OVER and SRC
 // on r5g6b5) and memcpy of the same bytes, and a composite scene (background,
 // 200 alpha sprites, 20 small glyphs, 10 rotated sprites) drawn into the
-// 5-6-5 and the 32-bit screen, with the ratios printed at the end.
+// 5-6-5 and the 32-bit screen, with the ratios and the frame times printed at the end.
 //
 //   bench_display --benchmark_repetitions=11 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
@@ -185,6 +185,34 @@ void OursOpaqueScreen565(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kW * kH * 2);
 }
 
+// The same picture as a display image holding a surface: copied by DirectDraw.
+void OursOpaqueSurface565(benchmark::State& state) {
+  Display& display = Use565();
+  DDImage* screen = display.Screen();
+  DDImage src(display.display.get());
+  std::vector<uint32_t> px = Background();
+  src.SetBits(px.data(), kW, kH);
+  src.GetSurface();
+  for (auto _ : state) screen->Blt(&src, 0, 0, Rect(0, 0, kW, kH), Color::White, DRAWMODE_NORMAL);
+  state.SetBytesProcessed(state.iterations() * kW * kH * 2);
+}
+
+// Ten sprites turned about their centres.
+void OursRotated565(benchmark::State& state) {
+  DDImage* screen = Use565().Screen();
+  auto src = MakeImage(SpritePixels(kS, false), kS, kS);
+  screen->LockSurface();
+  int64_t i = 0;
+  for (auto _ : state) {
+    screen->BltRotated(src.get(), static_cast<float>(SpriteX(i, 2 * kS)), static_cast<float>(SpriteY(i, 2 * kS)),
+                       Rect(0, 0, kS, kS), Rect(0, 0, kW, kH), Color::White, DRAWMODE_NORMAL, 0.1 * (i % 63), kS / 2.0f,
+                       kS / 2.0f);
+    ++i;
+  }
+  screen->UnlockSurface();
+  state.SetItemsProcessed(state.iterations() * kS * kS);
+}
+
 void PixmanOpaqueScreen565(benchmark::State& state) {
   std::vector<uint16_t> bg(static_cast<size_t>(kW) * kH), px(static_cast<size_t>(kW) * kH, 0x4321);
   pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(bg.data()), kW * 2);
@@ -207,14 +235,20 @@ void MemcpyScreen565(benchmark::State& state) {
 
 // ---------------------------------------------------------------- (b) the composite scene
 
+// The background is a display image with its own surface, as the game's
+// opaque resource pictures are; the rest are memory pictures.
 struct Scene {
-  std::unique_ptr<MemoryImage> background, sprite, glyph, turned;
+  std::unique_ptr<DDImage> background;
+  std::unique_ptr<MemoryImage> sprite, glyph, turned;
   explicit Scene(DDInterface* display) {
-    background = MakeImage(Background(), kW, kH);
+    background = std::make_unique<DDImage>(display);
+    std::vector<uint32_t> px = Background();
+    background->SetBits(px.data(), kW, kH);
+    background->GetSurface();
     sprite = MakeImage(SpritePixels(kS, false), kS, kS);
     glyph = MakeImage(GlyphPixels(10, 14), 10, 14);
     turned = MakeImage(SpritePixels(kS, false), kS, kS);
-    for (MemoryImage* m : {background.get(), sprite.get(), glyph.get(), turned.get()}) Prepare(m, display);
+    for (MemoryImage* m : {sprite.get(), glyph.get(), turned.get()}) Prepare(m, display);
   }
   void Draw(DDImage* screen, int64_t frame) {
     const Rect clip(0, 0, kW, kH);
@@ -234,10 +268,13 @@ void SceneOn(benchmark::State& state, const ddraw::Format& format) {
   Display& display = Use(format);
   DDImage* screen = display.Screen();
   Scene scene(display.display.get());
-  screen->LockSurface();
   int64_t frame = 0;
-  for (auto _ : state) scene.Draw(screen, frame++);
-  screen->UnlockSurface();
+  for (auto _ : state) {
+    // One frame: the widget tree holds the screen locked while it draws.
+    screen->LockSurface();
+    scene.Draw(screen, frame++);
+    screen->UnlockSurface();
+  }
 }
 
 void Scene565(benchmark::State& state) { SceneOn(state, ddraw::Format::Rgb565()); }
@@ -248,8 +285,10 @@ BENCHMARK_CAPTURE(PixmanAlphaSprite565, rim, false);
 BENCHMARK_CAPTURE(OursAlphaSprite565, graded, true);
 BENCHMARK_CAPTURE(PixmanAlphaSprite565, graded, true);
 BENCHMARK(OursOpaqueScreen565);
+BENCHMARK(OursOpaqueSurface565);
 BENCHMARK(PixmanOpaqueScreen565);
 BENCHMARK(MemcpyScreen565);
+BENCHMARK(OursRotated565);
 BENCHMARK(Scene565)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Scene32)->Unit(benchmark::kMicrosecond);
 
@@ -290,6 +329,7 @@ int main(int argc, char** argv) {
         "target <= 1.0");
   ratio("565 opaque 800x600 / pixman SRC", "OursOpaqueScreen565", "PixmanOpaqueScreen565", "for reference");
   ratio("565 opaque 800x600 / memcpy", "OursOpaqueScreen565", "MemcpyScreen565", "target <= 1.5");
+  ratio("565 opaque 800x600 from a surface / memcpy", "OursOpaqueSurface565", "MemcpyScreen565", "target <= 1.5");
   for (const char* scene : {"Scene565", "Scene32"})
     if (t(scene) > 0) std::printf("%-50s %6.3f ms a frame   (target < 1 ms)\n", scene, t(scene) / 1e6);
   gDisplay.reset();

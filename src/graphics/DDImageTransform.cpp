@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "graphics/DDImage.h"
 #include "graphics/DDImageD3D.h"
@@ -36,6 +37,78 @@ bool Representable(const Rect& r) {
 
 // ---------------------------------------------------------------- rotated
 
+namespace {
+
+// The pixel rules of the rotated blit, one per destination kind and mode.
+enum RotatedWay { kRot565, kRot555, kRot32, kRotWhite, kRotColor, kRotAdditive };
+
+struct RotatedRule {
+  uint32_t a = 255;
+  uint32_t col[3] = {255, 255, 255};
+  uint32_t masks[3] = {0, 0, 0};
+  int32_t shifts[3] = {0, 0, 0};
+  int32_t widths[3] = {0, 0, 0};
+  uint32_t K = 0;
+  const SurfaceView* view = nullptr;
+};
+
+template <int way>
+[[gnu::always_inline]] inline uint32_t RotatedPixel(const RotatedRule& r, const RotatedSample& s, uint32_t d) {
+  uint32_t w[4] = {s.w00, s.w10, s.w01, s.w11};
+  if constexpr (way == kRotColor)
+    for (uint32_t& wi : w) wi = (wi * r.a) >> 8;
+  const uint32_t T = w[0] + w[1] + w[2] + w[3];
+  uint32_t sum[3];
+  for (int c = 0; c < 3; ++c) {
+    const int sh = 16 - 8 * c;
+    sum[c] = ((s.p00 >> sh) & 0xFF) * w[0] + ((s.p10 >> sh) & 0xFF) * w[1] + ((s.p01 >> sh) & 0xFF) * w[2] +
+             ((s.p11 >> sh) & 0xFF) * w[3];
+  }
+  const uint32_t keep = 256 - T;
+  uint32_t out = 0;
+  if constexpr (way == kRot565 || way == kRot555) {
+    const uint32_t red = sum[0] >> 8, g = sum[1] >> 8, bl = sum[2] >> 8;
+    const uint32_t S = way == kRot565 ? ((g >> 2) << 21) | (bl >> 3) | ((red >> 3) << 11)
+                                      : ((g >> 3) << 21) | (bl >> 3) | ((red >> 3) << 10);
+    out = Fold(S + ((((keep >> 3) * Spread(d, r.K)) >> 5) & r.K));
+  } else if constexpr (way == kRot32) {
+    const uint32_t rb = ((sum[0] >> 8) << 16 | (sum[2] >> 8)) + ((((d & 0xFF00FF) * keep) >> 8) & 0xFF00FF);
+    const uint32_t g = ((sum[1] >> 8) << 8) + ((((d & 0xFF00) * keep) >> 8) & 0xFF00);
+    out = (rb | g) & 0xFFFFFF;
+  } else if constexpr (way == kRotWhite) {
+    for (int c = 0; c < 3; ++c)
+      out |= ((sum[c] >> (16 - r.widths[c])) << r.shifts[c]) + ((((d & r.masks[c]) * keep) >> 8) & r.masks[c]);
+  } else if constexpr (way == kRotColor) {
+    const uint32_t part[3] = {(sum[0] * (r.col[0] + 1)) >> (24 - r.widths[0]),
+                              (sum[1] * (r.col[1] + 1)) >> (24 - r.widths[1]),
+                              (((sum[2] >> 8) * (r.col[2] + 1)) >> (16 - r.widths[2]))};
+    for (int c = 0; c < 3; ++c) out |= (part[c] << r.shifts[c]) + ((((d & r.masks[c]) * keep) >> 8) & r.masks[c]);
+  } else {
+    const uint32_t mr = (r.col[0] * r.a) / 255, mg = (r.col[1] * r.a) / 255, mb = (r.col[2] * r.a) / 255;
+    out = r.view->Add(d, ((sum[0] >> (16 - r.widths[0])) * mr) >> 8, (sum[1] * mg) >> (24 - r.widths[1]),
+                      (sum[2] * mb) >> (24 - r.widths[2]));
+  }
+  return out;
+}
+
+template <int way, typename P>
+void RotatedLoop(const SurfaceView& v, const RotatedRule& rule, MemoryImage* src, const Rect& srcRect, const FRect& b,
+                 float x, float y, double angle, float centerX, float centerY) {
+  // Four transparent samples weigh nothing: every rule then keeps the
+  // destination's channels as they are.
+  const uint32_t channels = v.R | v.G | v.B;
+  WalkRotatedBlt(src, srcRect, b, x, y, angle, centerX, centerY, [&](int row, int column, const RotatedSample& s) {
+    if (!v.Inside(column, row)) return;
+    P& d = reinterpret_cast<P*>(v.Row(row))[column];
+    if (((s.p00 | s.p10 | s.p01 | s.p11) >> 24) == 0)
+      d = static_cast<P>(d & channels);
+    else
+      d = static_cast<P>(RotatedPixel<way>(rule, s, d));
+  });
+}
+
+}  // namespace
+
 void DDImage::BltRotated(Image* image, float x, float y, const Rect& srcRect, const Rect& clipRect,
                          const Color& color, int drawMode, double angle, float centerX, float centerY) {
   if (mVideoOnly) return;
@@ -56,62 +129,35 @@ void DDImage::BltRotated(Image* image, float x, float y, const Rect& srcRect, co
   if (!LockSurface()) return;
   SurfaceView v;
   if (SurfaceView::Of(*this, &v)) {
+    RotatedRule rule;
+    rule.a = Clamp255(color.alpha);
+    rule.col[0] = Clamp255(color.red), rule.col[1] = Clamp255(color.green), rule.col[2] = Clamp255(color.blue);
+    rule.masks[0] = v.R, rule.masks[1] = v.G, rule.masks[2] = v.B;
+    rule.shifts[0] = v.rs, rule.shifts[1] = v.gs, rule.shifts[2] = v.bs;
+    rule.widths[0] = v.rb, rule.widths[1] = v.gb, rule.widths[2] = v.bb;
+    rule.K = SpreadMask(v.Is565());
+    rule.view = &v;
     const bool white = color.IsWhite();
-    const uint32_t a = Clamp255(color.alpha);
-    const uint32_t col[3] = {Clamp255(color.red), Clamp255(color.green), Clamp255(color.blue)};
-    const uint32_t masks[3] = {v.R, v.G, v.B};
-    const int32_t shifts[3] = {v.rs, v.gs, v.bs};
-    const int32_t widths[3] = {v.rb, v.gb, v.bb};
-    const bool is565 = v.Is565(), is555 = v.Is555();
-    const uint32_t K = SpreadMask(is565);
-    const bool normal = drawMode == DRAWMODE_NORMAL;
-    const bool additive = !normal && v.HasAddTables();
-    const bool drawsWhite = !(v.bits == 16 && gStandardRGBLayout && !is565 && !is555);
-    WalkRotatedBlt(src, srcRect, b, x, y, angle, centerX, centerY, [&](int row, int column, const RotatedSample& s) {
-      if (!v.Inside(column, row)) return;
-      uint32_t w[4] = {s.w00, s.w10, s.w01, s.w11};
-      if (normal && !white)
-        for (uint32_t& wi : w) wi = (wi * a) >> 8;
-      const uint32_t T = w[0] + w[1] + w[2] + w[3];
-      uint32_t sum[3];
-      for (int c = 0; c < 3; ++c) {
-        const int sh = 16 - 8 * c;
-        sum[c] = ((s.p00 >> sh) & 0xFF) * w[0] + ((s.p10 >> sh) & 0xFF) * w[1] + ((s.p01 >> sh) & 0xFF) * w[2] +
-                 ((s.p11 >> sh) & 0xFF) * w[3];
-      }
-      const uint32_t d = v.Get(column, row);
-      uint32_t out = 0;
-      if (normal) {
-        const uint32_t keep = 256 - T;
-        if (white && gStandardRGBLayout && (is565 || is555)) {
-          const uint32_t r = sum[0] >> 8, g = sum[1] >> 8, bl = sum[2] >> 8;
-          const uint32_t S = is565 ? ((g >> 2) << 21) | (bl >> 3) | ((r >> 3) << 11)
-                                   : ((g >> 3) << 21) | (bl >> 3) | ((r >> 3) << 10);
-          out = Fold(S + ((((keep >> 3) * Spread(d, K)) >> 5) & K));
-        } else if (white && gStandardRGBLayout && v.bits == 32) {
-          const uint32_t rb = ((sum[0] >> 8) << 16 | (sum[2] >> 8)) + ((((d & 0xFF00FF) * keep) >> 8) & 0xFF00FF);
-          const uint32_t g = ((sum[1] >> 8) << 8) + ((((d & 0xFF00) * keep) >> 8) & 0xFF00);
-          out = (rb | g) & 0xFFFFFF;
-        } else if (white) {
-          if (!drawsWhite) return;
-          for (int c = 0; c < 3; ++c)
-            out |= ((sum[c] >> (16 - widths[c])) << shifts[c]) + ((((d & masks[c]) * keep) >> 8) & masks[c]);
-        } else {
-          const uint32_t part[3] = {(sum[0] * (col[0] + 1)) >> (24 - widths[0]),
-                                    (sum[1] * (col[1] + 1)) >> (24 - widths[1]),
-                                    (((sum[2] >> 8) * (col[2] + 1)) >> (16 - widths[2]))};
-          for (int c = 0; c < 3; ++c)
-            out |= (part[c] << shifts[c]) + ((((d & masks[c]) * keep) >> 8) & masks[c]);
-        }
-      } else if (additive) {
-        const uint32_t mr = (col[0] * a) / 255, mg = (col[1] * a) / 255, mb = (col[2] * a) / 255;
-        out = v.Add(d, ((sum[0] >> (16 - widths[0])) * mr) >> 8, (sum[1] * mg) >> (24 - widths[1]),
-                    (sum[2] * mb) >> (24 - widths[2]));
-      } else {
-        return;
-      }
-      v.Put(column, row, out);
-    });
+    auto run = [&](auto way) {
+      if (v.bits == 16)
+        RotatedLoop<decltype(way)::value, uint16_t>(v, rule, src, srcRect, b, x, y, angle, centerX, centerY);
+      else
+        RotatedLoop<decltype(way)::value, uint32_t>(v, rule, src, srcRect, b, x, y, angle, centerX, centerY);
+    };
+    if (drawMode == DRAWMODE_NORMAL) {
+      if (white && gStandardRGBLayout && v.Is565())
+        run(std::integral_constant<int, kRot565>());
+      else if (white && gStandardRGBLayout && v.Is555())
+        run(std::integral_constant<int, kRot555>());
+      else if (white && gStandardRGBLayout && v.bits == 32)
+        run(std::integral_constant<int, kRot32>());
+      else if (white && !(v.bits == 16 && gStandardRGBLayout))
+        run(std::integral_constant<int, kRotWhite>());
+      else if (!white)
+        run(std::integral_constant<int, kRotColor>());
+    } else if (v.HasAddTables()) {
+      run(std::integral_constant<int, kRotAdditive>());
+    }
   }
   UnlockSurface();
   DropMemoryData();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "graphics/MemoryImage.h"
 
@@ -52,18 +53,25 @@ bool WalkRotatedBlt(MemoryImage* src, const Rect& srcRect, const FRect& b, float
   if (!std::isfinite(angle) || !std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.width) ||
       !std::isfinite(b.height) || std::fabs(b.x) > 1e9 || std::fabs(b.y) > 1e9 || b.width > 1e9 || b.height > 1e9)
     return false;
-  const uint32_t* srcBits = nullptr;
-  if (!src->IsPalettized()) {
-    srcBits = src->GetBits();
-    if (!srcBits) return false;
+  // A palettised source is read through a copy of its rectangle in colours.
+  std::vector<uint32_t> expanded;
+  const uint32_t* pixels = nullptr;
+  size_t pitch = static_cast<size_t>(src->mWidth), base = static_cast<size_t>(srcRect.y) * pitch + srcRect.x;
+  if (src->IsPalettized()) {
+    expanded.resize(static_cast<size_t>(srcRect.width) * srcRect.height);
+    for (int j = 0; j < srcRect.height; ++j)
+      for (int i = 0; i < srcRect.width; ++i)
+        expanded[static_cast<size_t>(j) * srcRect.width + i] =
+            src->mColorTable[src->mColorIndices[base + static_cast<size_t>(j) * pitch + i]];
+    pixels = expanded.data();
+    pitch = static_cast<size_t>(srcRect.width);
+    base = 0;
+  } else {
+    pixels = src->GetBits();
+    if (!pixels) return false;
   }
-  const uint32_t* table = src->mColorTable;
-  const uint8_t* indices = src->mColorIndices;
-  const int pitch = src->mWidth;
-  const size_t base = static_cast<size_t>(srcRect.y) * pitch + srcRect.x;
   auto texel = [&](int64_t u, int64_t v) -> uint32_t {
-    size_t off = base + static_cast<size_t>(v) * pitch + static_cast<size_t>(u);
-    return srcBits ? srcBits[off] : table[indices[off]];
+    return pixels[base + static_cast<size_t>(v) * pitch + static_cast<size_t>(u)];
   };
   const float c = static_cast<float>(std::cos(angle));
   const float s = static_cast<float>(std::sin(angle));
