@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
@@ -503,6 +506,70 @@ TEST_P(DDImageFormatTest, MatrixAndTriangleBlitsDrawThroughTheRasterizer) {
   tri[0][1].x = std::numeric_limits<float>::infinity();
   screen->BltTrianglesTex(src.get(), tri, 1, Rect(0, 0, 64, 48), Color::White, 0, 40, 30, false);
   EXPECT_EQ(Snapshot(screen), before);
+}
+
+// ---------------------------------------------------------------- golden scenes
+
+// Every operation once on each format, compared with data/ddimage_scene_<format>.png
+// (the surface as the display shows it). KITE_UPDATE_GOLDEN=1 rewrites them;
+// a mismatch writes <name>.actual.png beside the golden image.
+TEST_P(DDImageFormatTest, GoldenScene) {
+  Kite::SwRasterizerInit();
+  const Rect clip(0, 0, 64, 48);
+  std::vector<uint32_t> disc(16 * 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const float r = std::hypot(x - 7.5f, y - 7.5f);
+      const uint32_t a = static_cast<uint32_t>(std::clamp((8.0f - r) / 2.5f, 0.0f, 1.0f) * 255.0f);
+      disc[y * 16 + x] = a << 24 | static_cast<uint32_t>(x * 16) << 16 | static_cast<uint32_t>(y * 16) << 8 | 0x60;
+    }
+  auto sprite = Picture(16, 16, disc);
+  auto opaque = Picture(4, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF808080, 0xFF000000, 0xFFFFFF00,
+                               0xFF00FFFF});
+  screen->FillRect(clip, Color(30, 40, 90), 0);
+  screen->FillRect(Rect(0, 0, 64, 8), Color(200, 120, 40, 160), 0);
+  screen->FillRect(Rect(48, 0, 16, 48), Color(60, 60, 60), 1);
+  screen->DrawLine(0, 47, 63, 20, Color(255, 255, 0), 0);
+  screen->DrawLine(0, 10, 30, 47, Color(0, 255, 255, 128), 0);
+  screen->DrawLine(5, 46, 60, 12, Color(80, 0, 80), 1);
+  screen->DrawLineAA(2, 12, 40, 30, Color(255, 200, 200), 0);
+  const uint8_t coverage[16] = {32, 96, 160, 255, 255, 160, 96, 32, 255, 255, 0, 0, 128, 128, 64, 64};
+  const Kite::Span spans[2] = {{40, 20, 8}, {41, 20, 8}};
+  screen->FillScanLinesWithCoverage(spans, 2, Color(255, 255, 255, 200), 0, coverage, 20, 40, 8, 2);
+  screen->Blt(sprite.get(), 2, 14, Rect(0, 0, 16, 16), Color::White, 0);
+  screen->Blt(sprite.get(), 14, 14, Rect(0, 0, 16, 16), Color(255, 128, 64, 200), 0);
+  screen->Blt(sprite.get(), 26, 14, Rect(0, 0, 16, 16), Color::White, 1);
+  screen->BltMirror(sprite.get(), 38, 14, Rect(0, 0, 16, 16), Color::White, 0);
+  screen->Blt(opaque.get(), 54, 2, Rect(0, 0, 4, 2), Color::White, 0);
+  screen->BltRotated(sprite.get(), 40, 28, Rect(0, 0, 16, 16), clip, Color::White, 0, 0.6, 8, 8);
+  screen->BltRotated(sprite.get(), 4, 30, Rect(0, 0, 16, 16), clip, Color(100, 255, 100, 255), 1, 2.0, 8, 8);
+  screen->StretchBlt(opaque.get(), Rect(0, 34, 12, 6), Rect(0, 0, 4, 2), clip, Color::White, 0, true);
+  screen->StretchBlt(sprite.get(), Rect(12, 32, 12, 12), Rect(0, 0, 16, 16), clip, Color::White, 0, false);
+  screen->StretchBltMirror(opaque.get(), Rect(50, 40, 12, 6), Rect(0, 0, 4, 2), clip, Color::White, 0, true);
+  Kite::Matrix3 m;
+  m.m[0][0] = 0.8f, m.m[0][1] = -0.4f, m.m[1][0] = 0.4f, m.m[1][1] = 0.8f;
+  screen->BltMatrix(sprite.get(), 30, 38, m, clip, Color::White, 0, Rect(0, 0, 16, 16), true);
+  Kite::TriVertex tri[1][3] = {{{0, 0, 0, 0, 0}, {9, 2, 1, 0, 0}, {3, 8, 0, 1, 0}}};
+  screen->BltTrianglesTex(sprite.get(), tri, 1, clip, Color::White, 0, 52, 28, false);
+
+  const ddraw::Frame frame = ddraw::CaptureSurface(screen->mSurface);
+  ASSERT_EQ(frame.width, 64);
+  const std::string dir = KITE_TEST_DATA;
+  const std::string name = std::string("ddimage_scene_") + GetParam().name;
+  const std::string expected = dir + "/" + name + ".png", actual = dir + "/" + name + ".actual.png";
+  if (const char* update = std::getenv("KITE_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
+    ASSERT_TRUE(ddraw::SavePng(frame, expected));
+    return;
+  }
+  std::unique_ptr<ImageLib::Image> want(ImageLib::LoadImageFile(expected, false));
+  ASSERT_NE(want, nullptr) << "missing golden image " << expected;
+  ASSERT_EQ(want->GetWidth(), 64);
+  ASSERT_EQ(want->GetHeight(), 48);
+  int diffs = 0;
+  for (int i = 0; i < 64 * 48; ++i) diffs += (want->GetBits()[i] & 0xFFFFFF) != frame.pixels[i];
+  if (diffs != 0) ddraw::SavePng(frame, actual);
+  else std::remove(actual.c_str());
+  EXPECT_EQ(diffs, 0) << name << ": actual written to " << actual;
 }
 
 // ---------------------------------------------------------------- bad input
