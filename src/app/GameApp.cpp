@@ -6,6 +6,9 @@
 #include "resources/StringManager.h"
 #include "script/LuaManager.h"
 #include "swtri/SwRasterizer.h"
+#include "ui/MenuController.h"
+#include "ui/MenuFactory.h"
+#include "ui/MenuWidget.h"
 
 namespace Kite {
 
@@ -25,7 +28,11 @@ GameApp::GameApp() {
   // The game's managers, in this order (each publishes itself):
   //   GameController, GlobalMap, Town, Market, Prices, Objective, Player,
   //   ProfileManager, MyMenuFactory (screen prefix "data/screens/"),
-  //   CheatManager. Each is created here by the subsystem that provides it.
+  //   CheatManager. Each is created here by the subsystem that provides it;
+  // until the game's screen table exists the framework's factory builds the
+  // screens.
+  MenuFactory* factory = new MenuFactory();
+  factory->prefix = "data/screens/";
 }
 
 GameApp::~GameApp() {
@@ -33,6 +40,8 @@ GameApp::~GameApp() {
   // deleted in this order, each global pointer cleared: MyMenuFactory,
   // GlobalMap, Market, Town, Player, GameController, Prices, Objective,
   // ProfileManager, CheatManager.
+  delete MenuFactory::instance();
+  MenuFactory::reset_instance();
 }
 
 void GameApp::Init() {
@@ -84,9 +93,10 @@ void GameApp::KeyChar(wchar_t c) {
 }
 
 bool GameApp::CloseRequest() {
-  // The name of the top screen of the MenuController's stack goes here once
-  // the screen system exists; with no screen the name is empty.
+  // The name of the top screen of the stack; empty with no screen.
   std::string topScreen;
+  if (MenuController* menus = MenuController::instance())
+    if (MenuWidget* top = menus->GetTop()) topScreen = top->name;
   bool result = true;
   LuaManager* lua = LuaManager::instance();
   if (lua == nullptr || !lua->CallTableMethod("GameApp", "CloseRequest", "s>b", topScreen.c_str(), &result))

@@ -2,8 +2,15 @@
 // background loading of a resource group with progress notices.
 #include "app/KiteAppBaseEx.h"
 
+#include "platform/Shell.h"
 #include "resources/StringManager.h"
 #include "script/LuaManager.h"
+#include "ui/DialogSwitcher.h"
+#include "ui/EventManager.h"
+#include "ui/MenuController.h"
+#include "ui/MenuSwitcher.h"
+#include "ui/ScriptFunctions.h"
+#include "widgets/WidgetManager.h"
 
 namespace Kite {
 
@@ -12,25 +19,41 @@ KiteAppBaseEx::KiteAppBaseEx() {
   mLoadingGroup.clear();
   // The framework managers in their fixed order; each publishes itself.
   new StringManager();
-  // EventManager: created here once the screen system provides it.
-  // MenuSwitcher: created here once the screen system provides it.
-  // DialogSwitcher: created here once the screen system provides it.
+  new EventManager();
+  MenuSwitcher* switcher = new MenuSwitcher();
+  // The switcher hears the loading notices and loads a screen's group on
+  // the loading thread while its curtain is closed.
+  AddLoadListener(switcher);
+  switcher->startGroupLoad = [this](const std::string& group) { return StartLoadingGroupThread(group); };
+  new DialogSwitcher();
   // EffectContainer: created here once particle effects exist.
   // EffectManager: created here, then GrowPool(100), once particle effects exist.
-  new LuaManager();
-  // RegisterUiScriptFunctions() and RegisterResourceScriptFunctions() run
-  // here once the screen system provides them.
-  // MenuController (on the WidgetManager): created here last, once the screen
-  // system provides it.
+  LuaManager* lua = new LuaManager();
+  ScriptSoundServices& sound = GetScriptSoundServices();
+  sound.shellExecute = [](const std::string& path) {
+    ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  };
+  RegisterUiScriptFunctions(lua);
+  RegisterResourceScriptFunctions(lua);
+  new MenuController(mWidgetManager);
 }
 
 KiteAppBaseEx::~KiteAppBaseEx() {
   // The framework managers in the reverse order of their creation, each
-  // global pointer cleared. MenuController is deleted first, once it exists.
+  // global pointer cleared.
+  delete MenuController::instance();
+  MenuController::reset_instance();
+  GetScriptSoundServices() = ScriptSoundServices();
   delete LuaManager::instance();
   LuaManager::reset_instance();
-  // EffectManager, EffectContainer, DialogSwitcher, MenuSwitcher and
-  // EventManager are deleted here, in this order, once they exist.
+  // EffectManager and EffectContainer are deleted here once they exist.
+  delete DialogSwitcher::instance();
+  DialogSwitcher::reset_instance();
+  RemoveLoadListener(MenuSwitcher::instance());
+  delete MenuSwitcher::instance();
+  MenuSwitcher::reset_instance();
+  delete EventManager::instance();
+  EventManager::reset_instance();
   delete StringManager::instance();
   StringManager::reset_instance();
   mLoadingGroup.clear();
@@ -38,7 +61,8 @@ KiteAppBaseEx::~KiteAppBaseEx() {
 }
 
 bool KiteAppBaseEx::TryUpdate() {
-  // EventManager::Dispatch runs here first, on every call, once events exist.
+  // Deferred events are delivered before any widget updates.
+  if (EventManager* events = EventManager::instance()) events->Dispatch();
   return KiteAppBase::TryUpdate();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/WidgetEx.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "ui/AttributeValues.h"
@@ -74,9 +75,22 @@ bool ApplyColorAttribute(Widget* widget, int32_t index, const std::string& value
   return true;
 }
 
-WidgetEx::WidgetEx() = default;
+namespace {
+std::unordered_set<const void*>& LiveWidgets() {
+  static std::unordered_set<const void*> live;
+  return live;
+}
+}  // namespace
+
+WidgetEx* WidgetEx::FindLive(const void* address) {
+  if (address == nullptr || LiveWidgets().count(address) == 0) return nullptr;
+  return static_cast<WidgetEx*>(const_cast<void*>(address));
+}
+
+WidgetEx::WidgetEx() { LiveWidgets().insert(static_cast<const void*>(this)); }
 
 WidgetEx::~WidgetEx() {
+  LiveWidgets().erase(static_cast<const void*>(this));
   while (!children.empty()) {
     Widget* child = children.front();
     RemoveWidget(child);

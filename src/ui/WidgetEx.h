@@ -79,6 +79,10 @@ class WidgetEx : public Widget {
   // One "k=v" pair split at its first '='; false without '='.
   bool ApplyQueryPair(const std::string& pair);
 
+  // The described widget at this address while it lives, else null (for
+  // values that come back from scripts).
+  static WidgetEx* FindLive(const void* address);
+
   bool HasOption(uint32_t bit) const { return (optionFlags & bit) != 0; }
   void SetOption(uint32_t bit, bool on) { optionFlags = on ? (optionFlags | bit) : (optionFlags & ~bit); }
 
@@ -88,6 +92,10 @@ class WidgetEx : public Widget {
   int32_t kind = WIDGETKIND_WIDGETEX;
   std::map<std::string, std::string> userAttrs;
 };
+
+// The value a widget has in scripts (light userdata): the address of its
+// WidgetEx part.
+inline void* ScriptHandle(WidgetEx* widget) { return static_cast<void*>(widget); }
 
 // The integer of a flag attribute ("0", "1", strict); false when it does not parse.
 bool ParseFlagValue(const std::string& value, bool* flag);

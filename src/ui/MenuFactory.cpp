@@ -1,0 +1,118 @@
+#include "ui/MenuFactory.h"
+
+#include <utility>
+#include <vector>
+
+#include "resources/XMLParser.h"
+#include "ui/AlphaButtonWidget.h"
+#include "ui/FadeCurtainMenu.h"
+#include "ui/FillWidget.h"
+#include "ui/MenuExWidget.h"
+#include "ui/ResourceLookup.h"
+#include "ui/StampMenu.h"
+#include "util/Common.h"
+
+namespace Kite {
+
+namespace {
+
+// Widgets nest at most this deep in a description; elements further in are
+// read like elements of no widget type (what they hold joins the deepest
+// widget). The widget tree walks itself recursively, so unbounded nesting
+// would exhaust the stack.
+constexpr size_t kMaxNesting = 200;
+
+// Element attributes in ascending order of their names (the map's order).
+void ApplyAttributes(WidgetEx* widget, const XMLItem& item) {
+  for (const auto& [attrName, value] : item.attributes)
+    widget->SetAttribute(WStringToString(attrName), WStringToString(value));
+}
+
+}  // namespace
+
+MenuFactory::MenuFactory() = default;
+
+MenuFactory::~MenuFactory() = default;
+
+MenuWidget* MenuFactory::NewMenu(const std::string& menuName) {
+  if (menuName == "FadeCurtainMenu") return new FadeCurtainMenu();
+  if (menuName == "StampMenu") return new StampMenu();
+  return new MenuExWidget();
+}
+
+WidgetEx* MenuFactory::NewWidget(const std::string& elementName) {
+  if (elementName == "Fill") return new FillWidget();
+  if (elementName == "Image") return new ImageWidget();
+  if (elementName == "Static") return new StaticWidget();
+  if (elementName == "Button") return new ButtonExWidget();
+  if (elementName == "AlphaButton") return new AlphaButtonWidget();
+  return nullptr;
+}
+
+MenuWidget* MenuFactory::CreateMenu(const std::string& menuName) {
+  MenuWidget* menu = NewMenu(menuName);
+  if (menu == nullptr) return nullptr;
+  if (!IsResourceGroupLoaded(menuName)) LoadResourceGroup(menuName);
+  LoadMenuXml(menu, menuName);
+  menu->name = menuName;
+  menu->NotifyLoaded();
+  return menu;
+}
+
+void MenuFactory::DestroyMenu(MenuWidget* menu) {
+  if (menu == nullptr) return;
+  UnloadResourceGroup(menu->name);
+  delete menu;
+}
+
+bool MenuFactory::LoadMenuXml(MenuWidget* menu, const std::string& menuName) {
+  XMLParser parser;
+  parser.ForceEncoding(XML_ENCODING_SINGLE_BYTE);
+  if (!parser.OpenFile(prefix + menuName + ".xml")) return false;
+
+  // The widgets being read, innermost last, with the element name that ends
+  // each. Kept on the heap so deep nesting cannot exhaust the call stack.
+  std::vector<std::pair<WidgetEx*, std::wstring>> open;
+  bool inMenu = false;
+  XMLItem item;
+  while (parser.NextItem(item)) {
+    if (!inMenu) {
+      // Outside a "Menu" element every other element is passed over, but
+      // what it holds is still looked at.
+      if (item.IsStart() && item.value == L"Menu") {
+        ApplyAttributes(menu, item);
+        inMenu = true;
+      }
+      continue;
+    }
+    if (item.IsEnd()) {
+      if (!open.empty() && item.value == open.back().second) {
+        WidgetEx* done = open.back().first;
+        open.pop_back();
+        done->NotifyLoaded();
+      } else if (open.empty() && item.value == L"Menu") {
+        inMenu = false;
+      }
+      continue;
+    }
+    if (!item.IsStart()) continue;
+    // An element that is no widget type is skipped; what it holds is read
+    // into the enclosing widget.
+    if (open.size() >= kMaxNesting) continue;
+    WidgetEx* widget = NewWidget(WStringToString(item.value));
+    if (widget == nullptr) continue;
+    WidgetEx* parentWidget = open.empty() ? static_cast<WidgetEx*>(menu) : open.back().first;
+    parentWidget->AddWidget(widget);
+    ApplyAttributes(widget, item);
+    open.emplace_back(widget, item.value);
+  }
+  // A syntax error or the end of the input: what was read stays, announced.
+  while (!open.empty()) {
+    WidgetEx* done = open.back().first;
+    open.pop_back();
+    done->NotifyLoaded();
+  }
+  return true;
+}
+
+}  // namespace Kite

@@ -1,0 +1,38 @@
+#include "ui/MenuWidget.h"
+
+#include "ui/MenuController.h"
+#include "util/Common.h"
+
+namespace Kite {
+
+MenuWidget::MenuWidget() { kind = WIDGETKIND_MENU; }
+
+void MenuWidget::OnActivate(MenuWidget* previous, int32_t newDepth) {
+  depth = newDepth;
+  if (listener != nullptr)
+    listener->OnMenuEvent(this, MENU_EVENT_ACTIVATED, reinterpret_cast<intptr_t>(previous), newDepth);
+}
+
+void MenuWidget::OnDeactivate(MenuWidget* /*next*/) {
+  depth = -1;
+  if (listener != nullptr) listener->OnMenuEvent(this, MENU_EVENT_DEACTIVATED, 0, 0);
+  if (HasOption(AutoDestroy)) {
+    if (MenuController* menus = MenuController::instance()) menus->UnloadMenu(name);
+  }
+}
+
+bool MenuWidget::SetAttribute(const std::string& attrName, const std::string& value) {
+  if (attrName == "AutoDestroy") {
+    int32_t v = 0;
+    if (!StringToInt(value, &v)) return false;
+    SetOption(AutoDestroy, v != 0);
+    return true;
+  }
+  return ImageWidget::SetAttribute(attrName, value);
+}
+
+void MenuWidget::Deactivate(bool deferred) {
+  if (MenuController* menus = MenuController::instance()) menus->Deactivate(name, deferred);
+}
+
+}  // namespace Kite

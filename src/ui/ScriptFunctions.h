@@ -1,0 +1,34 @@
+// The script functions of the screen system: screens and dialogs (globals
+// and the tables Widget, Menu, StaticWidget), resources, sound, music and
+// the shell. Widgets cross into scripts as light userdata; a value that is
+// no live described widget is refused like a missing argument.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace Kite {
+
+class LuaManager;
+
+// What the sound and shell functions call; an unset entry does nothing.
+struct ScriptSoundServices {
+  std::function<void(const std::string& soundId)> playSoundByName;
+  std::function<void(int id, const std::string& path)> loadMusic;
+  std::function<void(int id)> unloadMusic;
+  std::function<void(int id, int offset, double speed, bool noLoop)> fadeInMusic;
+  std::function<void(int id, bool stop, double speed)> fadeOutMusic;
+  std::function<void(bool stop, double speed)> fadeOutAllMusic;
+  std::function<void(const std::string& path)> shellExecute;
+};
+
+// The globals ActivateMenu, SwitchMenu, SwitchOnDialog, SwitchOffDialog,
+// SetDefCuratin, then the tables Widget, Menu, StaticWidget.
+void RegisterUiScriptFunctions(LuaManager* lua);
+// UploadResourceGroup, LoadResourceGroup, PlaySound, LoadMusic, UnloadMusic,
+// FadeInMusic, FadeOutMusic, FadeOutAllMusic, ShellExecute.
+void RegisterResourceScriptFunctions(LuaManager* lua);
+
+ScriptSoundServices& GetScriptSoundServices();
+
+}  // namespace Kite

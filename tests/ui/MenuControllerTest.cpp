@@ -1,0 +1,200 @@
+// The screen cache and stack, the script hooks of screens and the script
+// functions that drive them.
+#include "ScreenFixture.h"
+#include "ui/ButtonExWidget.h"
+#include "ui/MenuExWidget.h"
+
+namespace Kite {
+namespace {
+
+// Logs what a plain screen hears.
+class Probe : public MenuListener {
+ public:
+  void OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t a1, intptr_t a2) override {
+    auto* prev = reinterpret_cast<MenuWidget*>(a1);
+    log.push_back(menu->name + (event == 0 ? " on " : " off ") + (prev != nullptr ? prev->name : "-") + " " +
+                  std::to_string(a2));
+  }
+  std::vector<std::string> log;
+};
+
+using MenuControllerTest = ScreenFixture;
+
+TEST_F(MenuControllerTest, StackedAndReplacingActivations) {
+  Probe probe;
+  MenuWidget* a = menus->GetMenu("A");
+  MenuWidget* b = menus->GetMenu("B");
+  MenuWidget* c = menus->GetMenu("C");
+  a->listener = b->listener = c->listener = &probe;
+
+  EXPECT_EQ(menus->Activate("A", false, true), a);  // the first: depth 1, no previous
+  EXPECT_EQ(menus->Activate("B", false, true), b);
+  EXPECT_EQ(menus->Activate("C", false, false), c);
+  EXPECT_EQ(probe.log, (std::vector<std::string>{"A on - 1", "B on A 2", "B off - 0", "C on B 2"}));
+  EXPECT_EQ(menus->stack, (std::list<MenuWidget*>{c, a}));
+  EXPECT_TRUE(manager->HasWidget(c));
+  EXPECT_FALSE(manager->HasWidget(b));
+  EXPECT_EQ(manager->baseModalWidget, c);
+  EXPECT_EQ(manager->focusWidget, c);
+  EXPECT_EQ(b->depth, -1);
+
+  EXPECT_FALSE(menus->Deactivate("A", false));  // not the top
+  EXPECT_FALSE(menus->Deactivate("B", false));  // not on the stack
+  EXPECT_FALSE(menus->Deactivate("X", false));  // not cached
+  EXPECT_TRUE(menus->Deactivate("C", false));
+  EXPECT_EQ(probe.log.back(), "C off - 0");
+  EXPECT_FALSE(menus->Deactivate("A", false));  // the last screen is only replaced
+  EXPECT_EQ(menus->GetTop(), a);
+
+  // Replacing the only screen: depth 1 again, the old one hears the new one.
+  menus->Activate("B", false, false);
+  EXPECT_EQ(probe.log[probe.log.size() - 2], "A off - 0");
+  EXPECT_EQ(probe.log.back(), "B on A 1");
+}
+
+TEST_F(MenuControllerTest, ParametersAndDeferredActivation) {
+  MenuWidget* first = menus->Activate("Options?k=v&text=IDS_X", true, false);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(menus->stack.empty());  // deferred: shown at the next update
+  Update();
+  EXPECT_EQ(menus->GetTop(), first);
+  EXPECT_EQ(menus->Activate("Options?k=w", false, false), first);  // one object per name
+  EXPECT_EQ(menus->Activate("Options", false, false), first);
+  EXPECT_EQ(first->GetUserAttr("k", ""), "w");
+  EXPECT_EQ(first->GetUserAttr("text", ""), "IDS_X");
+  EXPECT_EQ(menus->stack.size(), 1u);  // a screen is on the stack once
+  EXPECT_EQ(menus->Activate("Nope?a=1", false, true), nullptr);
+  EXPECT_EQ(menus->stack.size(), 1u);
+}
+
+TEST_F(MenuControllerTest, AutoDestroyScreensGoAtTheNextUpdateUnlessBackOnTheStack) {
+  menus->Activate("Base", false, false);
+  MenuWidget* autoMenu = menus->Activate("Auto", false, true);
+  ASSERT_NE(autoMenu, nullptr);
+  EXPECT_TRUE(autoMenu->HasOption(AutoDestroy));
+  EXPECT_TRUE(menus->Deactivate("Auto", false));
+  EXPECT_EQ(menus->Activate("Auto", false, true), autoMenu);  // back before the update
+  Update();
+  EXPECT_EQ(menus->FindMenu("Auto"), autoMenu);
+  menus->Deactivate("Auto", false);
+  EXPECT_FALSE(menus->UnloadMenu("Base"));  // active
+  EXPECT_TRUE(menus->UnloadMenu("Auto"));   // a second record for the same screen
+  Update();
+  EXPECT_EQ(menus->FindMenu("Auto"), nullptr);
+  Update();  // the second record finds the screen gone (ASan)
+}
+
+TEST_F(MenuControllerTest, DeferredRecordsOfADestroyedScreenAreIgnored) {
+  menus->Activate("Base", false, false);
+  MenuWidget* gone = menus->GetMenu("Gone");
+  menus->Activate("Gone", true, true);  // queued
+  menus->DestroyMenu(gone);
+  Update();
+  EXPECT_EQ(menus->stack.size(), 1u);
+}
+
+TEST_F(MenuControllerTest, ScriptHooksReachTheScreensTable) {
+  MenuWidget* menu = menus->Activate("Scripted", false, false);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(Lua("Scripted.Handle == ActivateMenu('Scripted')"), "true");
+  EXPECT_EQ(ScriptLog("Scripted"), (std::vector<std::string>{"activate true 1"}));
+  auto* direct = dynamic_cast<ButtonExWidget*>(menu->FindChild("btnDirect"));
+  auto* nested = dynamic_cast<ButtonExWidget*>(menu->FindChild("imgBox")->FindChild("btnNested"));
+  ASSERT_NE(direct, nullptr);
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(direct->listener, dynamic_cast<ButtonExListener*>(menu));
+  EXPECT_EQ(nested->listener, nullptr);
+
+  manager->MouseMove(20, 15);
+  manager->MouseDown(20, 15, 1);
+  manager->MouseUp(20, 15, 1);
+  manager->MouseMove(110, 105);  // the nested button: no script call
+  manager->MouseDown(110, 105, 1);
+  manager->MouseUp(110, 105, 1);
+  manager->MouseDown(400, 400, -1);  // the screen itself, right button
+  manager->MouseUp(400, 400, -1);    // its script method raises an error
+  EXPECT_EQ(lua->GetLastError().rfind("error function call: ", 0), 0u) << lua->GetLastError();
+  manager->KeyDown(65);
+  manager->KeyUp(65);
+  EXPECT_EQ(ScriptLog("Scripted"),
+            (std::vector<std::string>{"activate true 1", "button btnDirect 4 0", "button btnDirect 5 0",
+                                      "button btnDirect 0 1", "button btnDirect 1 0", "button btnDirect 3 0",
+                                      "mousedown 400,400 1 1", "keydown 65", "keyup 65"}));
+  // The script changed a widget when it was activated.
+  EXPECT_EQ(menu->FindChild("fillMark")->GetColor(0), Color(255, 0, 0));
+  menus->Activate("Other", false, false);
+  EXPECT_EQ(ScriptLog("Scripted").back(), "deactivate false");
+}
+
+TEST_F(MenuControllerTest, ScreensWithoutScriptOrWithFailingHooksGoOn) {
+  lua->SetLastError("");
+  MenuWidget* bare = menus->Activate("Bare", false, false);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->GetRect(), Rect(0, 0, 800, 600));  // a position without a size ends at 0, 0
+  manager->MouseMove(20, 20);
+  manager->MouseDown(20, 20, 1);
+  manager->MouseUp(20, 20, 1);
+  EXPECT_EQ(lua->GetLastError(), "");
+
+  MenuWidget* failing = menus->Activate("Failing", false, true);
+  ASSERT_NE(failing, nullptr);
+  EXPECT_NE(lua->GetLastError().find("activate fails"), std::string::npos);
+  manager->MouseMove(5, 5);
+  manager->MouseDown(5, 5, 1);
+  manager->MouseUp(5, 5, 1);
+  EXPECT_NE(lua->GetLastError().find("button fails"), std::string::npos);
+  EXPECT_TRUE(menus->Deactivate("Failing", false));
+  EXPECT_NE(lua->GetLastError().find("deactivate fails"), std::string::npos);
+  EXPECT_EQ(menus->GetTop(), bare);
+}
+
+TEST_F(MenuControllerTest, AScreenAskingForItselfWhileBuiltGetsNull) {
+  MenuWidget* menu = menus->Activate("SelfLoop", false, false);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(Lua("IsNull(SelfLoopResult)"), "true");
+  EXPECT_EQ(menus->cache.size(), 1u);
+}
+
+TEST_F(MenuControllerTest, ScriptFunctionsForScreensAndWidgets) {
+  EXPECT_EQ(Lua("IsNull(ActivateMenu('Nope'))"), "true");
+  EXPECT_EQ(Lua("IsNull(ActivateMenu())"), "true");  // too few arguments: no result
+  lua->DoString("base = ActivateMenu('Bare')");
+  lua->DoString("top = ActivateMenu('Scripted', false, true)");
+  EXPECT_EQ(menus->stack.size(), 2u);
+  EXPECT_EQ(Lua("Widget.GetName(top)"), "Scripted");
+  EXPECT_EQ(Lua("Widget.GetUserAttr(top, 'absent')"), "");
+  lua->DoString("Widget.SetUserAttr(top, 'k', 12)");
+  EXPECT_EQ(Lua("Widget.GetUserAttr(top, 'k')"), "12");
+  EXPECT_EQ(Lua("Widget.IsUserAttr(top, 'k')"), "true");
+  EXPECT_EQ(Lua("IsNull(Widget.FindChild(top, 'btnNested'))"), "true");  // direct children only
+  lua->DoString("b = Widget.FindChild(top, 'btnDirect') Widget.SetVisible(b, false) Widget.SetDisabled(b, 1)");
+  WidgetEx* b = menus->FindMenu("Scripted")->FindChild("btnDirect");
+  EXPECT_FALSE(b->visible);
+  EXPECT_TRUE(b->disabled);
+  lua->DoString("Widget.SetAttribute(b, 'Position', '7 8')");
+  EXPECT_EQ(b->x, 7);
+  // Anything but a live described widget is refused without an error.
+  EXPECT_EQ(Lua("select('#', Widget.GetName(nil))"), "0");
+  EXPECT_EQ(Lua("select('#', Widget.GetName('text'))"), "0");
+  lua->DoString("Menu.Deactivate(top)");
+  EXPECT_EQ(menus->stack.size(), 1u);
+  menus->DestroyMenu(menus->FindMenu("Scripted"));
+  EXPECT_EQ(Lua("select('#', Widget.GetName(top))"), "0");  // a stale handle
+  lua->DoString("Menu.Deactivate(top)");
+
+  lua->DoString("SetDefCuratin('') SetDefCuratin('MyCurtain')");
+  EXPECT_EQ(switcher->defaultCurtain, "MyCurtain");
+  lua->DoString("SetDefCuratin('')");
+  EXPECT_EQ(switcher->defaultCurtain, "MyCurtain");
+
+  // Listeners: another screen that is no listener gives null.
+  Probe probe;
+  lua->SetGlobal("probe", 'p', static_cast<void*>(static_cast<MenuListener*>(&probe)));
+  lua->DoString("Menu.SetListener(base, probe)");
+  EXPECT_EQ(menus->FindMenu("Bare")->listener, &probe);
+  lua->DoString("Menu.SetListenerEx(base, ActivateMenu('Other', false, true))");
+  EXPECT_EQ(menus->FindMenu("Bare")->listener, nullptr);
+}
+
+}  // namespace
+}  // namespace Kite

@@ -1,0 +1,109 @@
+// Screens built from their descriptions: attribute order, unknown elements,
+// nesting, load announcements, broken and missing files, deep nesting.
+#include <cstdio>
+#include <fstream>
+
+#include "ScreenFixture.h"
+#include "ui/FillWidget.h"
+#include "ui/MenuExWidget.h"
+
+namespace Kite {
+namespace {
+
+using MenuFactoryTest = ScreenFixture;
+
+TEST_F(MenuFactoryTest, AttributesApplyInNameOrderAndUnknownElementsAreSkipped) {
+  MenuWidget* menu = menus->GetMenu("Order");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->name, "Order");  // the description's Name is overwritten
+  EXPECT_EQ(menu->GetUserAttr("zeta", "?"), "1");
+  EXPECT_EQ(menu->GetUserAttr("Alpha", "?"), "2");
+  // Size 0 x 100: the cache gives it the application's size at 0, 0.
+  EXPECT_EQ(menu->GetRect(), Rect(0, 0, 800, 600));
+
+  auto* first = dynamic_cast<LogWidget*>(menu->FindChild("first"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->applied,
+            (std::vector<std::string>{"Color0=1 2 3", "Image=x", "Name=first", "Size=10 10", "image=lower"}));
+  // The child of the misspelt element lands in the screen itself.
+  EXPECT_NE(menu->FindChild("adopted"), nullptr);
+  EXPECT_EQ(menu->FindChild("skipped"), nullptr);
+  // Nested elements of one type nest; the inner end tag does not end the outer.
+  WidgetEx* outer = menu->FindChild("outer");
+  ASSERT_NE(outer, nullptr);
+  WidgetEx* inner = outer->FindChild("inner");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_NE(inner->FindChild("innermost"), nullptr);
+  EXPECT_EQ(menu->FindChild("innermost"), nullptr);
+  auto* fill = dynamic_cast<FillWidget*>(menu->FindChild("fill"));
+  ASSERT_NE(fill, nullptr);
+  EXPECT_EQ(fill->GetRect(), Rect(5, 6, 7, 8));
+  EXPECT_EQ(fill->GetColor(0), Color(1, 2, 3, 4));
+  EXPECT_EQ(fill->kind, WIDGETKIND_FILL);
+}
+
+class OrderMenu : public MenuExWidget {
+ public:
+  void OnChildLoaded(WidgetEx* child) override { seen.push_back(child->name + ":" + std::to_string(child->children.size())); }
+  void OnLoaded() override { seen.push_back("loaded " + std::to_string(children.size())); }
+  std::vector<std::string> seen;
+};
+
+TEST_F(MenuFactoryTest, ChildrenAreAnnouncedAfterTheirSubtreeAndTheScreenLast) {
+  OrderMenu menu;
+  ASSERT_TRUE(factory->LoadMenuXml(&menu, "Order"));
+  menu.NotifyLoaded();
+  EXPECT_EQ(menu.seen, (std::vector<std::string>{"first:0", "adopted:0", "outer:1", "fill:0", "loaded 4"}));
+}
+
+TEST_F(MenuFactoryTest, MissingWrongOrBrokenDescriptions) {
+  // No file: an empty scripted screen.
+  MenuWidget* missing = menus->GetMenu("NoSuchScreen");
+  ASSERT_NE(missing, nullptr);
+  EXPECT_TRUE(missing->children.empty());
+  EXPECT_NE(dynamic_cast<MenuExWidget*>(missing), nullptr);
+  EXPECT_FALSE(factory->LoadMenuXml(missing, "NoSuchScreen"));
+  // A root other than "Menu": empty.
+  MenuWidget* wrongRoot = menus->GetMenu("Screen");
+  ASSERT_NE(wrongRoot, nullptr);
+  EXPECT_TRUE(wrongRoot->children.empty());
+  // A syntax error keeps what was read.
+  MenuWidget* broken = menus->GetMenu("Broken");
+  ASSERT_NE(broken, nullptr);
+  EXPECT_NE(broken->FindChild("a"), nullptr);
+  EXPECT_NE(broken->FindChild("b"), nullptr);
+  // Names are case-sensitive screens of their own.
+  EXPECT_NE(menus->GetMenu("order"), menus->GetMenu("Order"));
+  // A name the factory refuses gives nothing and caches nothing.
+  EXPECT_EQ(menus->GetMenu("Nope"), nullptr);
+  EXPECT_EQ(menus->FindMenu("Nope"), nullptr);
+}
+
+TEST_F(MenuFactoryTest, TenThousandNestedElementsNestTwoHundredDeep) {
+  const std::string path = "screens/Deep.xml";
+  {
+    std::ofstream out(path);
+    out << "<Menu>";
+    for (int i = 0; i < 10000; ++i) out << "<Fill Name=\"f" << i << "\">";
+    for (int i = 0; i < 10000; ++i) out << "</Fill>";
+    out << "</Menu>";
+  }
+  MenuWidget* menu = menus->Activate("Deep", false, false);
+  std::remove(path.c_str());
+  ASSERT_NE(menu, nullptr);
+  // Widgets nest 200 deep; what lies further in is read into the deepest one.
+  int depth = 0;
+  WidgetEx* deepest = nullptr;
+  for (WidgetEx* w = menu->FindChild("f0"); w != nullptr; w = w->FindChild("f" + std::to_string(depth))) {
+    deepest = w;
+    ++depth;
+  }
+  EXPECT_EQ(depth, 200);
+  ASSERT_NE(deepest, nullptr);
+  EXPECT_TRUE(deepest->children.empty());
+  Update();
+  Draw();
+}
+
+}  // namespace
+}  // namespace Kite

@@ -1,0 +1,3 @@
+-- A screen whose script asks for itself while it is being built.
+SelfLoopResult = ActivateMenu("SelfLoop")
+SelfLoop = {}
