@@ -66,8 +66,8 @@ void GameApp::Init() {
 
   LuaManager* lua = LuaManager::instance();
   lua->DoFile("data/scripts/GameApp.lua");
-  // The field "MenuListener" of the table "GameApp" is set here to the
-  // application's MenuListener interface once the screen system provides it.
+  // Screens the scripts create report to the application through this.
+  lua->SetTableField("GameApp", "MenuListener", 'p', static_cast<void*>(static_cast<MenuListener*>(this)));
   lua->CallTableMethod("GameApp", "Init", "");
 }
 
@@ -90,6 +90,14 @@ bool GameApp::DebugKeyDown(int /*key*/) {
 void GameApp::KeyChar(wchar_t c) {
   // The cheat word "plumvory" is watched here through the cheat manager.
   KiteAppBaseEx::KeyChar(c);
+}
+
+void GameApp::OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t /*arg1*/, intptr_t /*arg2*/) {
+  if (menu == nullptr || menu->name != "YesNoDialog" || event != MENU_EVENT_DEACTIVATED) return;
+  // The dialog's answer is the field "Result" of its script table (1 yes).
+  int32_t answer = 0;
+  LuaManager* lua = LuaManager::instance();
+  if (lua != nullptr && lua->GetTableField("YesNoDialog", "Result", 'i', &answer) && answer == 1) Shutdown();
 }
 
 bool GameApp::CloseRequest() {

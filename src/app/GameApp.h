@@ -3,10 +3,11 @@
 #pragma once
 
 #include "app/KiteAppBaseEx.h"
+#include "ui/MenuWidget.h"
 
 namespace Kite {
 
-class GameApp : public KiteAppBaseEx {
+class GameApp : public KiteAppBaseEx, public MenuListener {
  public:
   GameApp();
   ~GameApp() override;
@@ -17,6 +18,8 @@ class GameApp : public KiteAppBaseEx {
   bool DebugKeyDown(int key) override;
   void KeyChar(wchar_t c) override;
   bool CloseRequest() override;
+  // The quit dialog ("YesNoDialog") closed with the answer yes ends the game.
+  void OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t arg1, intptr_t arg2) override;
 };
 
 }  // namespace Kite

@@ -11,6 +11,12 @@ namespace Kite {
 
 MenuController::MenuController(WidgetManager* widgetManager) : manager(widgetManager) {}
 
+void MenuController::Detach(MenuWidget* menu) {
+  // What the screen covered is drawn again without it.
+  if (menu->visible && manager->HasWidget(menu)) menu->InvalidateFull();
+  manager->RemoveWidget(menu);
+}
+
 MenuController::~MenuController() {
   for (MenuWidget* menu : stack)
     if (manager != nullptr && manager->HasWidget(menu)) manager->RemoveWidget(menu);
@@ -83,7 +89,7 @@ void MenuController::ActivateNow(MenuWidget* menu, bool stacked) {
   const size_t n = stack.size();
   MenuWidget* previous = GetTop();
   if (!stacked && previous != nullptr) {
-    manager->RemoveWidget(previous);
+    Detach(previous);
     if (n > 1) manager->RemoveBaseModal(previous);
     previous->OnDeactivate(menu);
   }
@@ -124,7 +130,7 @@ void MenuController::DeactivateNow(MenuWidget* menu) {
   auto it = std::find(stack.begin(), stack.end(), menu);
   if (it == stack.end()) return;
   stack.erase(it);
-  manager->RemoveWidget(menu);
+  Detach(menu);
   menu->OnDeactivate(GetTop());
   manager->RemoveBaseModal(menu);
 }

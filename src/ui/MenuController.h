@@ -51,6 +51,9 @@ class MenuController : public tusm::singleton<MenuController>, public EventListe
   std::map<std::string, MenuWidget*> cache;
 
  private:
+  // Takes a screen out of the widget tree.
+  void Detach(MenuWidget* menu);
+
   std::set<std::string> mCreating;  // screens whose creation is under way
 };
 

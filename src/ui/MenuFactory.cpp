@@ -69,7 +69,11 @@ bool MenuFactory::LoadMenuXml(MenuWidget* menu, const std::string& menuName) {
   XMLParser parser;
   parser.ForceEncoding(XML_ENCODING_SINGLE_BYTE);
   if (!parser.OpenFile(prefix + menuName + ".xml")) return false;
+  ReadMenu(parser, menu);
+  return true;
+}
 
+void MenuFactory::ReadMenu(XMLParser& parser, MenuWidget* menu) {
   // The widgets being read, innermost last, with the element name that ends
   // each. Kept on the heap so deep nesting cannot exhaust the call stack.
   std::vector<std::pair<WidgetEx*, std::wstring>> open;
@@ -112,7 +116,6 @@ bool MenuFactory::LoadMenuXml(MenuWidget* menu, const std::string& menuName) {
     open.pop_back();
     done->NotifyLoaded();
   }
-  return true;
 }
 
 }  // namespace Kite

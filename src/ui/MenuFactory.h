@@ -12,6 +12,7 @@ namespace Kite {
 
 class MenuWidget;
 class WidgetEx;
+class XMLParser;
 
 class MenuFactory : public tusm::singleton<MenuFactory> {
  public:
@@ -29,6 +30,8 @@ class MenuFactory : public tusm::singleton<MenuFactory> {
   void DestroyMenu(MenuWidget* menu);
   // False only when the description cannot be opened.
   bool LoadMenuXml(MenuWidget* menu, const std::string& menuName);
+  // Reads a description from an open parser into the screen.
+  void ReadMenu(XMLParser& parser, MenuWidget* menu);
 
   std::string prefix;
 };

@@ -168,5 +168,20 @@ TEST_F(SwitchingTest, DialogsFadeInAndOutBehindTheStamp) {
   EXPECT_EQ(menus->stack.size(), 1u);
 }
 
+TEST_F(SwitchingTest, TheFadeRepaintsWhatLiesUnderTheDialog) {
+  menus->Activate("Backdrop", false, false);
+  Update();
+  Draw();
+  dialogs->SwitchOn("Dialog");
+  for (int i = 0; i < 15; ++i) {
+    Update();
+    Draw();
+  }
+  const uint32_t mid = Pixel(400, 300);
+  printf("mid %x mainDirty %d\n", mid, (int)menus->FindMenu("Backdrop")->dirty);
+  EXPECT_GT(mid >> 16, 0x40u);  // red still shows through
+  EXPECT_LT(mid >> 16, 0xC0u);
+}
+
 }  // namespace
 }  // namespace Kite

@@ -1,0 +1,22 @@
+-- The title screen: its buttons open the options and the quit question, or
+-- lead to the river behind the curtain.
+MainMenu = MainMenu or {}
+
+local BUTTON_CLICKED = 1
+
+function MainMenu:OnActivate(previous, depth)
+  self.Shown = (self.Shown or 0) + 1
+end
+
+function MainMenu:ButtonEvent(button, event, arg)
+  if event ~= BUTTON_CLICKED then return end
+  local name = Widget.GetName(button)
+  self.LastClicked = name
+  if name == "btnPlay" then
+    SwitchMenu("RiverMenu?from=MainMenu")
+  elseif name == "btnOptions" then
+    SwitchOnDialog("OptionsMenu")
+  elseif name == "btnQuit" then
+    SwitchOnDialog("YesNoDialog?text=IDS_QUIT_QUESTION")
+  end
+end
