@@ -196,5 +196,33 @@ TEST_F(MenuControllerTest, ScriptFunctionsForScreensAndWidgets) {
   EXPECT_EQ(menus->FindMenu("Bare")->listener, nullptr);
 }
 
+TEST_F(MenuControllerTest, SoundMusicAndShellFunctionsWithTheirDefaults) {
+  std::vector<std::string> calls;
+  ScriptSoundServices& s = GetScriptSoundServices();
+  s.playSoundByName = [&](const std::string& id) { calls.push_back("play " + id); };
+  s.loadMusic = [&](int id, const std::string& path) { calls.push_back("load " + std::to_string(id) + " " + path); };
+  s.unloadMusic = [&](int id) { calls.push_back("unload " + std::to_string(id)); };
+  s.fadeInMusic = [&](int id, int offset, double speed, bool noLoop) {
+    calls.push_back("in " + std::to_string(id) + " " + std::to_string(offset) + " " + std::to_string(speed) + " " +
+                    std::to_string(noLoop));
+  };
+  s.fadeOutMusic = [&](int id, bool stop, double speed) {
+    calls.push_back("out " + std::to_string(id) + " " + std::to_string(stop) + " " + std::to_string(speed));
+  };
+  s.fadeOutAllMusic = [&](bool stop, double speed) {
+    calls.push_back("all " + std::to_string(stop) + " " + std::to_string(speed));
+  };
+  s.shellExecute = [&](const std::string& path) { calls.push_back("shell " + path); };
+  lua->DoString(
+      "PlaySound('SOUND_BTN_DOWN') LoadMusic(2) LoadMusic(2, 'data/music/a.ogg') UnloadMusic(2) FadeInMusic(3) "
+      "FadeInMusic(3, 100, 0.5, true) FadeOutMusic(3) FadeOutMusic(3, true, 0.1) FadeOutAllMusic() "
+      "ShellExecute('https://example.org/') PlaySound() LoadResourceGroup('NoSuchGroup') "
+      "UploadResourceGroup('NoSuchGroup')");
+  EXPECT_EQ(calls, (std::vector<std::string>{"play SOUND_BTN_DOWN", "load 2 data/music/a.ogg", "unload 2",
+                                             "in 3 -1 0.002000 0", "in 3 100 0.500000 1", "out 3 0 0.004000",
+                                             "out 3 1 0.100000", "all 0 0.004000", "shell https://example.org/"}));
+  s = ScriptSoundServices();
+}
+
 }  // namespace
 }  // namespace Kite

@@ -178,7 +178,6 @@ TEST_F(SwitchingTest, TheFadeRepaintsWhatLiesUnderTheDialog) {
     Draw();
   }
   const uint32_t mid = Pixel(400, 300);
-  printf("mid %x mainDirty %d\n", mid, (int)menus->FindMenu("Backdrop")->dirty);
   EXPECT_GT(mid >> 16, 0x40u);  // red still shows through
   EXPECT_LT(mid >> 16, 0xC0u);
 }
