@@ -7,7 +7,9 @@
 #include <mutex>
 #include <set>
 
+#include "platform/Bass.h"
 #include "platform/DSound.h"
+#include "platform/Fmod.h"
 #include "platform/Text.h"
 
 // The version resource calls of "version.dll": the program carries no version
@@ -78,6 +80,8 @@ void AddBuiltins(Registry& r) {
       {"shell32.dll", {Export("SHGetFolderPathA", &SHGetFolderPathA)}},
       {"shfolder.dll", {Export("SHGetFolderPathA", &SHGetFolderPathA)}},
       {"dsound.dll", {Export("DirectSoundCreate", &DirectSoundCreate)}},
+      {"bass.dll", BassExports(true)},
+      {"fmod.dll", FmodExports()},
       {"version.dll",
        {Export("GetFileVersionInfoSizeA", &GetFileVersionInfoSizeA_), Export("GetFileVersionInfoA", &GetFileVersionInfoA_),
         Export("VerQueryValueA", &VerQueryValueA_)}},

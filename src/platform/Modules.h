@@ -6,6 +6,7 @@
 // Module names compare without case and without their folder (".\bass.dll" is
 // "bass.dll"); a name without an extension gets ".dll". Export names compare
 // exactly. The layer itself provides "dsound.dll" (DirectSoundCreate),
+// "bass.dll" and "fmod.dll" (platform/Bass.h, platform/Fmod.h),
 // "user32.dll" (GetLastInputInfo),
 // "shell32.dll" and "shfolder.dll" (SHGetFolderPathA) and "version.dll"
 // (GetFileVersionInfoSizeA, GetFileVersionInfoA, VerQueryValueA: no version

@@ -1,0 +1,49 @@
+// Decoding for the music libraries' stand-ins: a whole file held in memory
+// turned into PCM the mixer plays (WAV, Ogg Vorbis through Tremor, MP3 through
+// libmpg123), and tracker modules rendered once through libopenmpt with the
+// start of each order remembered. Decoding happens when a song or sample is
+// created, never on the audio thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct DecodedPcm {
+  std::vector<uint8_t> bytes;  // interleaved: 8-bit unsigned or 16-bit signed little-endian
+  int channels = 2;            // 1 or 2
+  int bits = 16;               // 8 or 16
+  uint32_t rate = 44100;
+  uint32_t Frames() const {
+    const size_t frame = static_cast<size_t>(channels) * static_cast<size_t>(bits / 8);
+    return frame == 0 ? 0 : static_cast<uint32_t>(bytes.size() / frame);
+  }
+};
+
+// A decoded song may last this long at the most; longer ones are cut there.
+inline constexpr uint32_t kMaxDecodedSeconds = 20 * 60;
+
+// Each returns false (and leaves out empty) when the data is not of its kind
+// or holds no sound.
+bool DecodeWav(const uint8_t* data, size_t size, DecodedPcm* out);
+bool DecodeOgg(const uint8_t* data, size_t size, DecodedPcm* out);
+bool DecodeMp3(const uint8_t* data, size_t size, DecodedPcm* out);
+// WAV, Ogg or MP3, told apart by their first bytes.
+bool DecodeSound(const uint8_t* data, size_t size, DecodedPcm* out);
+
+// A module rendered once from its first order to its end as 16-bit stereo at
+// the mix rate; orderFrames[i] is the frame at which order i starts.
+struct RenderedModule {
+  DecodedPcm pcm;
+  std::vector<uint32_t> orderFrames;
+};
+bool RenderModule(const uint8_t* data, size_t size, RenderedModule* out);
+
+// The whole of a plain file (the libraries read files themselves, never
+// through the pak archives). False when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out);
+
+}  // namespace platform

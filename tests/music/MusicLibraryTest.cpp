@@ -1,0 +1,356 @@
+// The music libraries' stand-ins on their own: the decoders, and "bass.dll" and
+// "fmod.dll" called through their exports, headless, with the mixed output read
+// back while the manual clock moves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Bass.h"
+#include "platform/Clock.h"
+#include "platform/Fmod.h"
+#include "platform/Mixer.h"
+#include "platform/MusicDecode.h"
+#include "platform/Present.h"
+
+namespace {
+
+const std::string kMusic = std::string(KITE_SOURCE_DIR) + "/gamedata/data/music/";
+const std::string kData = std::string(KITE_TEST_DATA) + "/";
+
+std::vector<uint8_t> Read(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(platform::ReadWholeFile(path, &bytes)) << path;
+  return bytes;
+}
+
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>& v, uint32_t x) {
+  v.push_back(static_cast<uint8_t>(x));
+  v.push_back(static_cast<uint8_t>(x >> 8));
+}
+
+// A PCM WAV file; chunk sizes as given (dataSize ~0u: the real size).
+std::vector<uint8_t> Wav(int channels, int bits, uint32_t rate, const std::vector<uint8_t>& data,
+                         uint32_t dataSize = ~0u, bool oddChunk = false) {
+  std::vector<uint8_t> v;
+  v.insert(v.end(), {'R', 'I', 'F', 'F'});
+  Put32(v, 0);
+  v.insert(v.end(), {'W', 'A', 'V', 'E'});
+  if (oddChunk) {  // a chunk of odd length is followed by a pad byte
+    v.insert(v.end(), {'n', 'o', 't', 'e'});
+    Put32(v, 3);
+    v.insert(v.end(), {1, 2, 3, 0});
+  }
+  v.insert(v.end(), {'f', 'm', 't', ' '});
+  Put32(v, 16);
+  Put16(v, 1);
+  Put16(v, static_cast<uint32_t>(channels));
+  Put32(v, rate);
+  Put32(v, rate * static_cast<uint32_t>(channels * bits / 8));
+  Put16(v, static_cast<uint32_t>(channels * bits / 8));
+  Put16(v, static_cast<uint32_t>(bits));
+  v.insert(v.end(), {'d', 'a', 't', 'a'});
+  Put32(v, dataSize == ~0u ? static_cast<uint32_t>(data.size()) : dataSize);
+  v.insert(v.end(), data.begin(), data.end());
+  return v;
+}
+
+TEST(MusicDecode, WavCases) {
+  const std::vector<uint8_t> four = {0, 1, 2, 3, 4, 5, 6, 7};
+  const std::vector<uint8_t> whole = Wav(1, 16, 8000, four);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool ok;
+    uint32_t frames;
+  } cases[] = {
+      {"16-bit stereo", Wav(2, 16, 22050, four), true, 2},
+      {"8-bit mono", Wav(1, 8, 8000, four), true, 8},
+      {"odd chunk padded", Wav(1, 16, 8000, four, ~0u, true), true, 4},
+      {"data size beyond the file", Wav(1, 16, 8000, four, 1000000), true, 4},
+      {"partial last frame dropped", Wav(2, 16, 8000, {0, 1, 2, 3, 4, 5}), true, 1},
+      {"zero channels", Wav(0, 16, 8000, four), false, 0},
+      {"zero rate", Wav(1, 16, 0, four), false, 0},
+      {"24-bit", Wav(1, 24, 8000, four), false, 0},
+      {"empty data", Wav(1, 16, 8000, {}), false, 0},
+      {"cut in the header", std::vector<uint8_t>(whole.begin(), whole.begin() + 30), false, 0},
+  };
+  for (const Case& c : cases) {
+    platform::DecodedPcm pcm;
+    EXPECT_EQ(platform::DecodeWav(c.file.data(), c.file.size(), &pcm), c.ok) << c.what;
+    EXPECT_EQ(pcm.Frames(), c.frames) << c.what;
+  }
+}
+
+TEST(MusicDecode, OggMp3AndModules) {
+  platform::DecodedPcm pcm;
+  std::vector<uint8_t> ogg = Read(kMusic + "music1.ogg");
+  ASSERT_TRUE(platform::DecodeSound(ogg.data(), ogg.size(), &pcm));
+  EXPECT_EQ(pcm.channels, 2);
+  EXPECT_EQ(pcm.rate, 22050u);
+  EXPECT_EQ(pcm.Frames(), 132300u);  // six seconds
+
+  // A file cut short decodes what it holds (or nothing), never more.
+  ogg.resize(ogg.size() / 2);
+  if (platform::DecodeOgg(ogg.data(), ogg.size(), &pcm)) {
+    EXPECT_LT(pcm.Frames(), 132300u);
+  }
+
+  std::vector<uint8_t> mp3 = Read(kData + "tone.mp3");
+  ASSERT_TRUE(platform::DecodeSound(mp3.data(), mp3.size(), &pcm));
+  EXPECT_EQ(pcm.rate, 16000u);
+  EXPECT_EQ(pcm.channels, 1);
+  // 0.3 s, and the encoder's delay and padding.
+  EXPECT_GE(pcm.Frames(), 4800u);
+  EXPECT_LT(pcm.Frames(), 8000u);
+
+  const std::vector<uint8_t> junk(4000, 0x5A);
+  EXPECT_FALSE(platform::DecodeSound(junk.data(), junk.size(), &pcm));
+  EXPECT_TRUE(pcm.bytes.empty());
+
+  platform::RenderedModule mod;
+  const std::vector<uint8_t> tune = Read(kMusic + "tune.mod");
+  ASSERT_TRUE(platform::RenderModule(tune.data(), tune.size(), &mod));
+  ASSERT_EQ(mod.orderFrames.size(), 4u);
+  EXPECT_EQ(mod.orderFrames[0], 0u);
+  for (size_t i = 1; i < 4; ++i) EXPECT_GT(mod.orderFrames[i], mod.orderFrames[i - 1]);
+  EXPECT_GT(mod.pcm.Frames(), mod.orderFrames[3]);
+  EXPECT_FALSE(platform::RenderModule(junk.data(), junk.size(), &mod));
+  EXPECT_FALSE(platform::RenderModule(ogg.data(), ogg.size(), &mod));
+}
+
+// ---------------------------------------------------------------- BASS
+
+class BassLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetHeadless(true);
+    platform::UseManualClock(true);
+    platform::RegisterBassModule(true);
+    exports = platform::BassExports(true);
+    ASSERT_TRUE(Get<BASS_InitNew_t>("BASS_Init")(1, 44100, 0, nullptr, nullptr));
+    platform::Mixer::StartCapture();
+  }
+  void TearDown() override {
+    platform::Mixer::StopCapture();
+    Get<BASS_Free_t>("BASS_Free")();
+  }
+  template <typename F>
+  F Get(const char* name) {
+    for (const auto& [n, f] : exports)
+      if (n == name) return reinterpret_cast<F>(f);
+    ADD_FAILURE() << name;
+    return nullptr;
+  }
+  // Peak level of the output over ms of game time.
+  int Peak(uint32_t ms) {
+    platform::AdvanceClock(ms);
+    int peak = 0;
+    for (int16_t s : platform::Mixer::TakeCapture()) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return peak;
+  }
+  std::vector<platform::ModuleExport> exports;
+};
+
+TEST_F(BassLibrary, StreamsPlayStopKeepingTheirPlaceAndLoop) {
+  // Half a second of a constant mono level at 8 kHz.
+  std::vector<uint8_t> data(8000, 0);
+  for (size_t i = 0; i < data.size(); i += 2) data[i + 1] = 0x40;  // 16384
+  const std::vector<uint8_t> wav = Wav(1, 16, 8000, data);
+  const HSTREAM s = Get<BASS_StreamCreateFile_t>("BASS_StreamCreateFile")(1, wav.data(), 0,
+                                                                          static_cast<DWORD>(wav.size()), 0);
+  ASSERT_NE(s, 0u);
+  auto play = Get<BASS_ChannelPlay_t>("BASS_ChannelPlay");
+  auto active = Get<BASS_ChannelIsActive_t>("BASS_ChannelIsActive");
+  auto attributes = Get<BASS_ChannelSetAttributes_t>("BASS_ChannelSetAttributes");
+  EXPECT_EQ(active(s), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
+  ASSERT_TRUE(attributes(s, -1, 50, -101));
+  ASSERT_TRUE(play(s, 0));
+  EXPECT_EQ(active(s), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
+  EXPECT_NEAR(Peak(100), 8192, 2);  // channel volume 50 of 100, linear
+
+  // Stop keeps the place; playing without restart goes on from there.
+  ASSERT_TRUE(Get<BASS_ChannelStop_t>("BASS_ChannelStop")(s));
+  platform::BassChannelState st;
+  ASSERT_TRUE(platform::GetBassChannelState(s, &st));
+  const uint64_t at = st.frame;
+  EXPECT_NEAR(static_cast<double>(at), 800, 10);
+  EXPECT_EQ(Peak(100), 0);
+  play(s, 0);
+  ASSERT_TRUE(platform::GetBassChannelState(s, &st));
+  EXPECT_EQ(st.frame, at);
+  ASSERT_TRUE(Get<BASS_ChannelPause_t>("BASS_ChannelPause")(s));
+  EXPECT_EQ(active(s), static_cast<DWORD>(BASS_ACTIVE_PAUSED));
+  play(s, 0);
+
+  // A one-shot ends by itself; a looping channel goes on.
+  Peak(600);
+  EXPECT_EQ(active(s), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
+  Get<BASS_ChannelSetFlags_t>("BASS_ChannelSetFlags")(s, BASS_SAMPLE_LOOP);
+  play(s, 1);
+  EXPECT_GT(Peak(1200), 8000);
+  EXPECT_EQ(active(s), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
+
+  // Master volumes of streams scale what is heard.
+  Get<BASS_SetConfig_t>("BASS_SetConfig")(BASS_CONFIG_GVOL_STREAM, 50);
+  EXPECT_NEAR(Peak(100), 4096, 2);
+  EXPECT_TRUE(Get<BASS_StreamFree_t>("BASS_StreamFree")(s));
+  EXPECT_FALSE(play(s, 0));
+  EXPECT_EQ(Get<BASS_ErrorGetCode_t>("BASS_ErrorGetCode")(), BASS_ERROR_HANDLE);
+}
+
+TEST_F(BassLibrary, ModulesStartAtOrdersAndRefuseOtherData) {
+  const std::vector<uint8_t> tune = Read(kMusic + "tune.mod");
+  auto load = Get<BASS_MusicLoadNew_t>("BASS_MusicLoad");
+  const HMUSIC m = load(1, tune.data(), 0, static_cast<DWORD>(tune.size()), 0x204, 0);
+  ASSERT_NE(m, 0u);
+  EXPECT_EQ(Get<BASS_MusicGetOrders_t>("BASS_MusicGetOrders")(m), 4u);
+  platform::RenderedModule rendered;
+  ASSERT_TRUE(platform::RenderModule(tune.data(), tune.size(), &rendered));
+  auto setPos = Get<BASS_ChannelSetPosition_t>("BASS_ChannelSetPosition");
+  platform::BassChannelState st;
+  struct {
+    int64_t position;
+    uint64_t frame;
+  } cases[] = {
+      {static_cast<int64_t>(static_cast<int32_t>(0x80000002u)), rendered.orderFrames[2]},
+      {static_cast<int64_t>(static_cast<int32_t>(0x80000003u)), rendered.orderFrames[3]},
+      {static_cast<int64_t>(static_cast<int32_t>(0x8000FFFFu)), 0},  // no such order: the start
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(setPos(m, static_cast<QWORD>(c.position)));
+    ASSERT_TRUE(platform::GetBassChannelState(m, &st));
+    EXPECT_EQ(st.frame, c.frame);
+  }
+  Get<BASS_ChannelPlay_t>("BASS_ChannelPlay")(m, 0);
+  EXPECT_GT(Peak(200), 1000);
+  EXPECT_TRUE(Get<BASS_MusicFree_t>("BASS_MusicFree")(m));
+
+  const std::vector<uint8_t> ogg = Read(kMusic + "music2.ogg");
+  EXPECT_EQ(load(1, ogg.data(), 0, static_cast<DWORD>(ogg.size()), 0x204, 0), 0u);
+  EXPECT_EQ(Get<BASS_ErrorGetCode_t>("BASS_ErrorGetCode")(), BASS_ERROR_FILEFORM);
+}
+
+TEST(BassGenerations, TheNewerOneHasConfigurationOptions) {
+  auto find = [](const std::vector<platform::ModuleExport>& e, const std::string& name) {
+    for (const auto& [n, f] : e)
+      if (n == name) return true;
+    return false;
+  };
+  const auto newer = platform::BassExports(true);
+  const auto older = platform::BassExports(false);
+  EXPECT_TRUE(find(newer, "BASS_SetConfig"));
+  EXPECT_FALSE(find(older, "BASS_SetConfig"));
+  EXPECT_EQ(newer.size(), older.size() + 1);
+  for (const char* name : {"BASS_Init", "BASS_MusicLoad", "BASS_PluginLoad", "BASS_ChannelGetLength",
+                           "BASS_ChannelPreBuf", "BASS_SetGlobalVolumes", "BASS_ErrorGetCode"}) {
+    EXPECT_TRUE(find(newer, name)) << name;
+    EXPECT_TRUE(find(older, name)) << name;
+  }
+  platform::RegisterBassModule(true);
+}
+
+// ---------------------------------------------------------------- FMOD
+
+class FmodLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetHeadless(true);
+    platform::UseManualClock(true);
+    for (const auto& [n, f] : platform::FmodExports()) fn[n] = f;
+    ASSERT_EQ(fn.size(), 30u);
+    ASSERT_TRUE(Get<FSOUND_Init_t>("_FSOUND_Init@12")(44100, 64, 2));
+    platform::Mixer::StartCapture();
+  }
+  void TearDown() override {
+    platform::Mixer::StopCapture();
+    Get<FSOUND_Close_t>("_FSOUND_Close@0")();
+  }
+  template <typename F>
+  F Get(const std::string& name) {
+    return reinterpret_cast<F>(fn.at(name));
+  }
+  std::map<std::string, FARPROC> fn;
+};
+
+TEST_F(FmodLibrary, SamplesLockLoopFromTheirLoopStartAndPlayOnNumberedChannels) {
+  auto alloc = Get<FSOUND_Sample_Alloc_t>("_FSOUND_Sample_Alloc@28");
+  FSOUND_SAMPLE* s = alloc(-1, 1000, FSOUND_MONO | FSOUND_16BITS | FSOUND_LOOP_NORMAL, 44100, 255, 128, 0);
+  ASSERT_NE(s, nullptr);
+  void *p1 = nullptr, *p2 = nullptr;
+  unsigned int n1 = 0, n2 = 0;
+  auto lock = Get<FSOUND_Sample_Lock_t>("_FSOUND_Sample_Lock@28");
+  ASSERT_TRUE(lock(s, 0, 2000, &p1, &p2, &n1, &n2));
+  EXPECT_EQ(n1, 2000u);
+  EXPECT_EQ(p2, nullptr);
+  // Frames 0..599 silent, 600..999 at 10000.
+  auto* samples = static_cast<int16_t*>(p1);
+  for (int i = 600; i < 1000; ++i) samples[i] = 10000;
+  Get<FSOUND_Sample_Unlock_t>("_FSOUND_Sample_Unlock@20")(s, p1, p2, n1, n2);
+  EXPECT_FALSE(lock(s, 2000, 10, &p1, &p2, &n1, &n2));  // past the end
+  EXPECT_EQ(Get<FSOUND_Sample_GetLength_t>("_FSOUND_Sample_GetLength@4")(s), 1000u);
+  int rate = 0;
+  Get<FSOUND_Sample_GetDefaults_t>("_FSOUND_Sample_GetDefaults@20")(s, &rate, nullptr, nullptr, nullptr);
+  EXPECT_EQ(rate, 44100);
+  EXPECT_FALSE(Get<FSOUND_Sample_SetLoopPoints_t>("_FSOUND_Sample_SetLoopPoints@12")(s, 600, 401));
+  ASSERT_TRUE(Get<FSOUND_Sample_SetLoopPoints_t>("_FSOUND_Sample_SetLoopPoints@12")(s, 600, 400));
+
+  ASSERT_EQ(Get<FSOUND_PlaySound_t>("_FSOUND_PlaySound@8")(7, s), 7);
+  Get<FSOUND_SetVolume_t>("_FSOUND_SetVolume@8")(7, 50);
+  Get<FSOUND_SetLoopMode_t>("_FSOUND_SetLoopMode@8")(7, FSOUND_LOOP_NORMAL);
+  // After the silent intro the loop part repeats: a second later it still sounds.
+  platform::AdvanceClock(1000);
+  std::vector<int16_t> pcm = platform::Mixer::TakeCapture();
+  ASSERT_GT(pcm.size(), 2000u);
+  EXPECT_EQ(pcm[0], 0);
+  EXPECT_NEAR(pcm[pcm.size() - 2], 5000, 2);
+  EXPECT_TRUE(Get<FSOUND_IsPlaying_t>("_FSOUND_IsPlaying@4")(7));
+  EXPECT_FALSE(Get<FSOUND_IsPlaying_t>("_FSOUND_IsPlaying@4")(8));
+  EXPECT_EQ(Get<FSOUND_PlaySound_t>("_FSOUND_PlaySound@8")(64, s), -1);
+
+  // Played once, it ends by itself.
+  Get<FSOUND_SetLoopMode_t>("_FSOUND_SetLoopMode@8")(7, FSOUND_LOOP_OFF);
+  platform::AdvanceClock(100);
+  EXPECT_FALSE(Get<FSOUND_IsPlaying_t>("_FSOUND_IsPlaying@4")(7));
+  Get<FSOUND_Sample_Free_t>("_FSOUND_Sample_Free@4")(s);
+  EXPECT_EQ(Get<FSOUND_Sample_GetLength_t>("_FSOUND_Sample_GetLength@4")(s), 0u);
+}
+
+TEST_F(FmodLibrary, FilesAndModules) {
+  auto load = Get<FSOUND_Sample_Load_t>("_FSOUND_Sample_Load@16");
+  FSOUND_SAMPLE* ogg = load(-1, (kData + "mono.ogg").c_str(), 0, 0);
+  ASSERT_NE(ogg, nullptr);
+  EXPECT_EQ(Get<FSOUND_Sample_GetMode_t>("_FSOUND_Sample_GetMode@4")(ogg) & (FSOUND_MONO | FSOUND_8BITS),
+            static_cast<unsigned>(FSOUND_MONO));
+  EXPECT_EQ(load(-1, (kData + "missing.ogg").c_str(), 0, 0), nullptr);
+  EXPECT_EQ(load(-1, KITE_TEST_DATA, 0, 0), nullptr);  // a folder
+  Get<FSOUND_Sample_Free_t>("_FSOUND_Sample_Free@4")(ogg);
+
+  auto loadSong = Get<FMUSIC_LoadSong_t>("_FMUSIC_LoadSong@4");
+  EXPECT_EQ(loadSong((kMusic + "music1.ogg").c_str()), nullptr);
+  FMUSIC_MODULE* m = loadSong((kMusic + "tune.mod").c_str());
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(Get<FMUSIC_PlaySong_t>("_FMUSIC_PlaySong@4")(m));
+  EXPECT_FALSE(Get<FMUSIC_SetOrder_t>("_FMUSIC_SetOrder@8")(m, -1));
+  EXPECT_TRUE(Get<FMUSIC_SetOrder_t>("_FMUSIC_SetOrder@8")(m, 2));
+  platform::FmodPlayState st;
+  ASSERT_TRUE(platform::GetFmodModuleState(m, &st));
+  EXPECT_GT(st.frame, 0u);
+  EXPECT_TRUE(st.looping);
+  Get<FMUSIC_SetLooping_t>("_FMUSIC_SetLooping@8")(m, 1);
+  Get<FMUSIC_SetMasterVolume_t>("_FMUSIC_SetMasterVolume@8")(m, 25);
+  ASSERT_TRUE(platform::GetFmodModuleState(m, &st));
+  EXPECT_FALSE(st.looping);
+  EXPECT_FLOAT_EQ(st.gain, 0.25f);
+  EXPECT_TRUE(Get<FMUSIC_IsPlaying_t>("_FMUSIC_IsPlaying@4")(m));
+  Get<FMUSIC_StopSong_t>("_FMUSIC_StopSong@4")(m);
+  EXPECT_FALSE(Get<FMUSIC_IsPlaying_t>("_FMUSIC_IsPlaying@4")(m));
+}
+
+}  // namespace
