@@ -14,6 +14,7 @@
 #include "graphics/ImageLib.h"
 #include "resources/PakInterface.h"
 #include "sound/DSoundManager.h"
+#include "sound/MusicInterface.h"
 #include "widgets/WidgetManager.h"
 
 namespace Kite {
@@ -102,8 +103,9 @@ KiteAppBase::~KiteAppBase() {
   mSharedImageMap.clear();
   delete mDDInterface;
   mDDInterface = nullptr;
-  // The music interface is deleted here first once music exists; the sound
-  // manager after it.
+  // The music player goes first, the sound manager after it.
+  delete mMusicInterface;
+  mMusicInterface = nullptr;
   delete mSoundManager;
   mSoundManager = nullptr;
   if (mHWnd != nullptr) {

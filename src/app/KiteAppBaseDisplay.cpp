@@ -8,6 +8,8 @@
 #include "graphics/Image.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
+#include "sound/BassMusicInterface.h"
+#include "sound/FModMusicInterface.h"
 #include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
 
@@ -253,13 +255,12 @@ void KiteAppBase::NotifyRunningInstance() {
 
 // ---------------------------------------------------------------- sound and volume
 // Every call that would reach the sound manager or the music interface is
-// skipped while it does not exist (music does not exist yet); the volumes and
-// the mute count are kept.
+// skipped while it does not exist; the volumes and the mute count are kept.
 
 MusicInterface* KiteAppBase::CreateMusicInterface(HWND /*invisibleWindow*/) {
-  // Sound off: a plain MusicInterface; use FMOD: FModMusicInterface; otherwise
-  // BassMusicInterface on the invisible window. None exists yet.
-  return nullptr;
+  if (mNoSound) return new MusicInterface();
+  if (mUseFMod) return new FModMusicInterface();
+  return new BassMusicInterface(mHWnd);
 }
 
 void KiteAppBase::PlaySamplePan(int soundId, int pan) {
@@ -282,7 +283,10 @@ void KiteAppBase::SetSystemVolume(double volume) {
   if (mSoundManager != nullptr) mSoundManager->SetWaveOutVolume(volume);
 }
 
-void KiteAppBase::SetMusicVolume(double volume) { mMusicVolume = volume; }
+void KiteAppBase::SetMusicVolume(double volume) {
+  mMusicVolume = volume;
+  if (mMusicInterface != nullptr) mMusicInterface->SetVolume(mMuteCount > 0 ? 0.0 : volume);
+}
 
 void KiteAppBase::SetSfxVolume(double volume) {
   mSfxVolume = volume;
@@ -304,6 +308,8 @@ void KiteAppBase::Unmute(bool autoMute) {
   SetSfxVolume(mSfxVolume);
 }
 
-void KiteAppBase::SetSongVolume(int /*songId*/, double /*volume*/) {}
+void KiteAppBase::SetSongVolume(int songId, double volume) {
+  if (mMusicInterface != nullptr) mMusicInterface->SetSongMaxVolume(songId, volume);
+}
 
 }  // namespace Kite

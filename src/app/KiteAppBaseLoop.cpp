@@ -7,6 +7,7 @@
 #include "app/KiteAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
 
@@ -247,7 +248,7 @@ void KiteAppBase::UpdateFrame() {
   if (!mMinimized && mHasFocus && mWidgetManager != nullptr) {
     if (mWidgetManager->UpdateFrame()) ++mWidgetUpdateCount;
   }
-  // The music interface's per-update call (fades) belongs here once music exists.
+  if (mMusicInterface != nullptr) mMusicInterface->Update();
   PurgeSharedImages();
   if (mRunLimitMs != 0 && static_cast<uint64_t>(mUpdateCount) * mFrameTime >= mRunLimitMs) Shutdown();
 }

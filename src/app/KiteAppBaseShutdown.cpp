@@ -9,6 +9,7 @@
 #include "graphics/DDInterface.h"
 #include "platform/Paths.h"
 #include "graphics/ImageLib.h"
+#include "sound/MusicInterface.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -30,7 +31,7 @@ void KiteAppBase::Shutdown() {
   }
   while (mCursorThreadRunning) Sleep(10);
   if (mCursorThread && mCursorThread->joinable()) mCursorThread->join();
-  // The music interface stops every song here once music exists.
+  if (mMusicInterface != nullptr) mMusicInterface->StopAllMusic();
   if (!mIsWindowed && mDDInterface != nullptr) mDDInterface->RestoreDisplayMode();
   if (mHWnd != nullptr) ShowWindow(mHWnd, SW_HIDE);
   if (mSettingsRead) WriteSettings();
