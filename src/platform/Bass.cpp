@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "platform/CallLog.h"
 #include "platform/Mixer.h"
 #include "platform/Modules.h"
 #include "platform/MusicDecode.h"
@@ -39,9 +39,8 @@ struct BassState {
   std::map<DWORD, std::unique_ptr<Channel>> channels;
   DWORD nextHandle = 0x10001;
   int error = BASS_OK;
-  bool record = false;
   bool failLoads = false;
-  std::vector<std::string> calls;
+  CallLog log;
 };
 
 // Never destroyed: the audio thread may still mix its voices while the
@@ -49,17 +48,6 @@ struct BassState {
 BassState& S() {
   static BassState* state = new BassState;
   return *state;
-}
-
-void Note(BassState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Note(BassState& s, const char* format, ...) {
-  if (!s.record) return;
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  s.calls.emplace_back(text);
 }
 
 const char* Ptr(const void* p) { return p == nullptr ? "null" : "ptr"; }
@@ -157,21 +145,21 @@ BOOL InitCommon(int device, DWORD freq, DWORD flags) {
 BOOL BASS_InitOld(int device, DWORD freq, DWORD flags, HWND win) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_Init(%d,%u,%u,%s)", device, freq, flags, Ptr(win));
+  s.log.Note("BASS_Init(%d,%u,%u,%s)", device, freq, flags, Ptr(win));
   return InitCommon(device, freq, flags);
 }
 
 BOOL BASS_InitNew(int device, DWORD freq, DWORD flags, HWND win, const void* clsid) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_Init(%d,%u,%u,%s,%s)", device, freq, flags, Ptr(win), Ptr(clsid));
+  s.log.Note("BASS_Init(%d,%u,%u,%s,%s)", device, freq, flags, Ptr(win), Ptr(clsid));
   return InitCommon(device, freq, flags);
 }
 
 BOOL BASS_Free() {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_Free()");
+  s.log.Note("BASS_Free()");
   if (!s.initialized) return Fail(s, BASS_ERROR_INIT);
   {
     auto lock = Mixer::Lock();
@@ -188,7 +176,7 @@ BOOL BASS_Free() {
 BOOL BASS_Stop() {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_Stop()");
+  s.log.Note("BASS_Stop()");
   if (!s.initialized) return Fail(s, BASS_ERROR_INIT);
   auto lock = Mixer::Lock();
   for (auto& [handle, c] : s.channels) Mixer::RemoveVoice(&c->voice);
@@ -199,7 +187,7 @@ BOOL BASS_Stop() {
 BOOL BASS_Start() {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_Start()");
+  s.log.Note("BASS_Start()");
   if (!s.initialized) return Fail(s, BASS_ERROR_INIT);
   auto lock = Mixer::Lock();
   s.running = true;
@@ -211,7 +199,7 @@ BOOL BASS_Start() {
 void BASS_SetGlobalVolumes(int musvol, int samvol, int strvol) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_SetGlobalVolumes(%d,%d,%d)", musvol, samvol, strvol);
+  s.log.Note("BASS_SetGlobalVolumes(%d,%d,%d)", musvol, samvol, strvol);
   if (musvol >= 0) s.globalMusic = std::min(musvol, 100);
   if (samvol >= 0) s.globalSample = std::min(samvol, 100);
   if (strvol >= 0) s.globalStream = std::min(strvol, 100);
@@ -221,7 +209,7 @@ void BASS_SetGlobalVolumes(int musvol, int samvol, int strvol) {
 BOOL BASS_SetVolume(DWORD volume) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_SetVolume(%u)", volume);
+  s.log.Note("BASS_SetVolume(%u)", volume);
   if (volume > 100) return Fail(s, BASS_ERROR_ILLPARAM);
   s.outputVolume = volume;
   ApplyAllGains(s);
@@ -234,7 +222,7 @@ BOOL BASS_GetInfo(void*) { return Fail(S(), BASS_ERROR_NOTAVAIL); }
 DWORD BASS_SetConfig(DWORD option, DWORD value) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_SetConfig(%u,%u)", option, value);
+  s.log.Note("BASS_SetConfig(%u,%u)", option, value);
   if (option >= 8) return static_cast<DWORD>(-1);
   if (option >= BASS_CONFIG_GVOL_SAMPLE && option <= BASS_CONFIG_GVOL_MUSIC) value = std::min<DWORD>(value, 100);
   s.config[option] = value;
@@ -247,7 +235,7 @@ DWORD BASS_GetConfig(DWORD option) { return option < 8 ? S().config[option] : st
 BOOL BASS_ChannelStop(DWORD handle) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_ChannelStop(%u)", handle);
+  s.log.Note("BASS_ChannelStop(%u)", handle);
   Channel* c = Find(s, handle);
   if (c == nullptr) return Fail(s, BASS_ERROR_HANDLE);
   auto lock = Mixer::Lock();
@@ -260,7 +248,7 @@ BOOL BASS_ChannelStop(DWORD handle) {
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_ChannelPlay(%u,%d)", handle, restart);
+  s.log.Note("BASS_ChannelPlay(%u,%d)", handle, restart);
   Channel* c = Find(s, handle);
   if (c == nullptr) return Fail(s, BASS_ERROR_HANDLE);
   auto lock = Mixer::Lock();
@@ -276,7 +264,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
 BOOL BASS_ChannelPause(DWORD handle) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_ChannelPause(%u)", handle);
+  s.log.Note("BASS_ChannelPause(%u)", handle);
   Channel* c = Find(s, handle);
   if (c == nullptr) return Fail(s, BASS_ERROR_HANDLE);
   auto lock = Mixer::Lock();
@@ -290,7 +278,7 @@ BOOL BASS_ChannelPause(DWORD handle) {
 BOOL BASS_ChannelSetAttributes(DWORD handle, int freq, int volume, int pan) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_ChannelSetAttributes(%u,%d,%d,%d)", handle, freq, volume, pan);
+  s.log.Note("BASS_ChannelSetAttributes(%u,%d,%d,%d)", handle, freq, volume, pan);
   Channel* c = Find(s, handle);
   if (c == nullptr) return Fail(s, BASS_ERROR_HANDLE);
   auto lock = Mixer::Lock();
@@ -316,7 +304,7 @@ BOOL BASS_ChannelGetAttributes(DWORD handle, DWORD* freq, DWORD* volume, int* pa
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_ChannelSetPosition(%u,0x%016" PRIx64 ")", handle, pos);
+  s.log.Note("BASS_ChannelSetPosition(%u,0x%016" PRIx64 ")", handle, pos);
   Channel* c = Find(s, handle);
   if (c == nullptr) return Fail(s, BASS_ERROR_HANDLE);
   uint64_t frame;
@@ -345,7 +333,7 @@ QWORD BASS_ChannelGetPosition(DWORD handle) {
 DWORD BASS_ChannelSetFlags(DWORD handle, DWORD flags) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_ChannelSetFlags(%u,0x%x)", handle, flags);
+  s.log.Note("BASS_ChannelSetFlags(%u,0x%x)", handle, flags);
   Channel* c = Find(s, handle);
   if (c == nullptr) return static_cast<DWORD>(Fail(s, BASS_ERROR_HANDLE)) - 1;
   auto lock = Mixer::Lock();
@@ -356,7 +344,7 @@ DWORD BASS_ChannelSetFlags(DWORD handle, DWORD flags) {
 DWORD BASS_ChannelIsActive(DWORD handle) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_ChannelIsActive(%u)", handle);
+  s.log.Note("BASS_ChannelIsActive(%u)", handle);
   Channel* c = Find(s, handle);
   if (c == nullptr) return BASS_ACTIVE_STOPPED;
   auto lock = Mixer::Lock();
@@ -405,21 +393,21 @@ HMUSIC MusicLoad(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD f
 HMUSIC BASS_MusicLoadOld(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_MusicLoad(%d,%s,%u,%u,0x%x)", mem, Ptr(file), offset, length, flags);
+  s.log.Note("BASS_MusicLoad(%d,%s,%u,%u,0x%x)", mem, Ptr(file), offset, length, flags);
   return MusicLoad(mem, file, offset, length, flags);
 }
 
 HMUSIC BASS_MusicLoadNew(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags, DWORD freq) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_MusicLoad(%d,%s,%u,%u,0x%x,%u)", mem, Ptr(file), offset, length, flags, freq);
+  s.log.Note("BASS_MusicLoad(%d,%s,%u,%u,0x%x,%u)", mem, Ptr(file), offset, length, flags, freq);
   return MusicLoad(mem, file, offset, length, flags);
 }
 
 BOOL BASS_MusicFree(HMUSIC handle) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_MusicFree(%u)", handle);
+  s.log.Note("BASS_MusicFree(%u)", handle);
   Channel* c = Find(s, handle);
   if (c == nullptr || !c->module) return Fail(s, BASS_ERROR_HANDLE);
   FreeChannel(s, handle);
@@ -429,7 +417,7 @@ BOOL BASS_MusicFree(HMUSIC handle) {
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_StreamCreateFile(%d,%s,%u,%u,0x%x)", mem, Ptr(file), offset, length, flags);
+  s.log.Note("BASS_StreamCreateFile(%d,%s,%u,%u,0x%x)", mem, Ptr(file), offset, length, flags);
   if (!s.initialized) return Fail(s, BASS_ERROR_INIT);
   if (s.failLoads) return Fail(s, BASS_ERROR_FILEFORM);
   std::vector<uint8_t> bytes;
@@ -443,7 +431,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
 BOOL BASS_StreamFree(HSTREAM handle) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_StreamFree(%u)", handle);
+  s.log.Note("BASS_StreamFree(%u)", handle);
   Channel* c = Find(s, handle);
   if (c == nullptr || c->module) return Fail(s, BASS_ERROR_HANDLE);
   FreeChannel(s, handle);
@@ -461,7 +449,7 @@ DWORD BASS_MusicGetAttribute(DWORD handle, DWORD attrib) {
 void BASS_MusicSetAttribute(DWORD handle, DWORD attrib, DWORD value) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "BASS_MusicSetAttribute(%u,%u,%u)", handle, attrib, value);
+  s.log.Note("BASS_MusicSetAttribute(%u,%u,%u)", handle, attrib, value);
   Channel* c = Find(s, handle);
   if (c == nullptr || attrib != BASS_MUSIC_ATTRIB_AMPLIFY) return;
   c->amplify = static_cast<int>(std::min<DWORD>(value, 100));
@@ -566,16 +554,13 @@ void RegisterBassModule(bool newerGeneration) { RegisterBuiltinModule("bass.dll"
 void RecordBassCalls(bool record) {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  s.record = record;
-  s.calls.clear();
+  s.log.Record(record);
 }
 
 std::vector<std::string> TakeBassCalls() {
   BassState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  std::vector<std::string> calls;
-  calls.swap(s.calls);
-  return calls;
+  return s.log.Take();
 }
 
 void FailBassLoads(bool fail) {

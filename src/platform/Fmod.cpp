@@ -1,13 +1,13 @@
 #include "platform/Fmod.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
 
+#include "platform/CallLog.h"
 #include "platform/Mixer.h"
 #include "platform/MusicDecode.h"
 
@@ -79,8 +79,7 @@ struct FmodState {
   Channel channels[kChannels];
   std::set<FSOUND_SAMPLE*> samples;
   std::set<FMUSIC_MODULE*> modules;
-  bool record = false;
-  std::vector<std::string> calls;
+  CallLog log;
 };
 
 // Never destroyed: the audio thread may still mix while the program exits.
@@ -89,23 +88,23 @@ FmodState& S() {
   return *state;
 }
 
-void Note(FmodState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Note(FmodState& s, const char* format, ...) {
-  if (!s.record) return;
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  s.calls.emplace_back(text);
-}
-
 unsigned int ModeOf(const DecodedPcm& pcm) {
   return (pcm.channels == 1 ? FSOUND_MONO : FSOUND_STEREO) | (pcm.bits == 8 ? FSOUND_8BITS : FSOUND_16BITS);
 }
 
 void SetGain(Voice& v, int volume) {
   v.gainLeft = v.gainRight = std::clamp(volume, 0, 100) / 100.0f;
+}
+
+// Under the mixer lock: pausing keeps the place; resuming only undoes a pause.
+void Pause(Voice& v, bool& paused, bool pause) {
+  if (pause && v.playing) {
+    v.playing = false;
+    paused = true;
+  } else if (!pause && paused) {
+    v.playing = true;
+    paused = false;
+  }
 }
 
 bool ValidChannel(int channel) { return channel >= 0 && channel < kChannels; }
@@ -121,21 +120,21 @@ void Silence(Channel& c) {
 signed char SetBufferSize(int ms) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_SetBufferSize(%d)", ms);
+  s.log.Note("FSOUND_SetBufferSize(%d)", ms);
   return s.started ? 0 : 1;  // only before the output opens
 }
 
 signed char SetHWND(void* window) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_SetHWND(%s)", window == nullptr ? "null" : "ptr");
+  s.log.Note("FSOUND_SetHWND(%s)", window == nullptr ? "null" : "ptr");
   return 1;
 }
 
 signed char Init(int mixRate, int maxChannels, unsigned int flags) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_Init(%d,%d,%u)", mixRate, maxChannels, flags);
+  s.log.Note("FSOUND_Init(%d,%d,%u)", mixRate, maxChannels, flags);
   if (s.started) return 1;
   if (!Mixer::Acquire()) return 0;
   s.started = true;
@@ -145,7 +144,7 @@ signed char Init(int mixRate, int maxChannels, unsigned int flags) {
 void Close() {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_Close()");
+  s.log.Note("FSOUND_Close()");
   if (!s.started) return;
   {
     auto lock = Mixer::Lock();
@@ -165,7 +164,7 @@ FSOUND_SAMPLE* SampleLoad(int index, const char* name, unsigned int mode, int me
   FmodState& s = S();
   {
     std::lock_guard<std::mutex> guard(s.mutex);
-    Note(s, "FSOUND_Sample_Load(%d,%s,%u,%d)", index, name == nullptr ? "null" : name, mode, memLength);
+    s.log.Note("FSOUND_Sample_Load(%d,%s,%u,%d)", index, name == nullptr ? "null" : name, mode, memLength);
   }
   if (name == nullptr) return nullptr;
   std::vector<uint8_t> bytes;
@@ -183,7 +182,7 @@ FSOUND_SAMPLE* SampleAlloc(int index, int length, unsigned int mode, int defFreq
                            int defPri) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_Sample_Alloc(%d,%d,%u,%d,%d,%d,%d)", index, length, mode, defFreq, defVol, defPan, defPri);
+  s.log.Note("FSOUND_Sample_Alloc(%d,%d,%u,%d,%d,%d,%d)", index, length, mode, defFreq, defVol, defPan, defPri);
   if (length <= 0 || defFreq < 100 || defFreq > 200000 ||
       static_cast<uint64_t>(length) > static_cast<uint64_t>(kMaxDecodedSeconds) * static_cast<uint64_t>(defFreq))
     return nullptr;
@@ -202,7 +201,7 @@ FSOUND_SAMPLE* SampleAlloc(int index, int length, unsigned int mode, int defFreq
 void SampleFree(FSOUND_SAMPLE* sample) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_Sample_Free(%s)", sample == nullptr ? "null" : "ptr");
+  s.log.Note("FSOUND_Sample_Free(%s)", sample == nullptr ? "null" : "ptr");
   if (s.samples.erase(sample) == 0) return;
   {
     auto lock = Mixer::Lock();
@@ -221,7 +220,7 @@ signed char SampleLock(FSOUND_SAMPLE* sample, int offset, int length, void** ptr
                        unsigned int* len2) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_Sample_Lock(ptr,%d,%d)", offset, length);
+  s.log.Note("FSOUND_Sample_Lock(ptr,%d,%d)", offset, length);
   if (!KnownSample(s, sample) || offset < 0 || length <= 0 || ptr1 == nullptr || len1 == nullptr) return 0;
   const size_t size = sample->pcm.bytes.size();
   if (static_cast<size_t>(offset) >= size) return 0;
@@ -235,14 +234,14 @@ signed char SampleLock(FSOUND_SAMPLE* sample, int offset, int length, void** ptr
 signed char SampleUnlock(FSOUND_SAMPLE* sample, void*, void*, unsigned int len1, unsigned int len2) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_Sample_Unlock(ptr,%u,%u)", len1, len2);
+  s.log.Note("FSOUND_Sample_Unlock(ptr,%u,%u)", len1, len2);
   return KnownSample(s, sample) ? 1 : 0;
 }
 
 signed char SampleSetLoopPoints(FSOUND_SAMPLE* sample, int loopStart, int loopLength) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_Sample_SetLoopPoints(ptr,%d,%d)", loopStart, loopLength);
+  s.log.Note("FSOUND_Sample_SetLoopPoints(ptr,%d,%d)", loopStart, loopLength);
   if (!KnownSample(s, sample) || loopStart < 0 || loopLength <= 0) return 0;
   const uint64_t end = static_cast<uint64_t>(loopStart) + static_cast<uint64_t>(loopLength);
   if (end > sample->pcm.Frames()) return 0;
@@ -280,7 +279,7 @@ unsigned int SampleGetMode(FSOUND_SAMPLE* sample) {
 int PlaySound(int channel, FSOUND_SAMPLE* sample) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_PlaySound(%d,ptr)", channel);
+  s.log.Note("FSOUND_PlaySound(%d,ptr)", channel);
   if (!s.started || !ValidChannel(channel) || !KnownSample(s, sample)) return -1;
   Channel& c = s.channels[channel];
   auto lock = Mixer::Lock();
@@ -307,7 +306,7 @@ int PlaySound(int channel, FSOUND_SAMPLE* sample) {
 signed char StopSound(int channel) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_StopSound(%d)", channel);
+  s.log.Note("FSOUND_StopSound(%d)", channel);
   if (!ValidChannel(channel)) return 0;
   auto lock = Mixer::Lock();
   Silence(s.channels[channel]);
@@ -318,7 +317,7 @@ signed char StopSound(int channel) {
 signed char SetVolume(int channel, int volume) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_SetVolume(%d,%d)", channel, volume);
+  s.log.Note("FSOUND_SetVolume(%d,%d)", channel, volume);
   if (!ValidChannel(channel)) return 0;
   Channel& c = s.channels[channel];
   c.volume = std::clamp(volume, 0, 100);
@@ -330,24 +329,18 @@ signed char SetVolume(int channel, int volume) {
 signed char SetPaused(int channel, signed char paused) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_SetPaused(%d,%d)", channel, paused);
+  s.log.Note("FSOUND_SetPaused(%d,%d)", channel, paused);
   if (!ValidChannel(channel)) return 0;
   Channel& c = s.channels[channel];
   auto lock = Mixer::Lock();
-  if (paused != 0 && c.voice.playing) {
-    c.voice.playing = false;
-    c.paused = true;
-  } else if (paused == 0 && c.paused) {
-    c.voice.playing = true;
-    c.paused = false;
-  }
+  Pause(c.voice, c.paused, paused != 0);
   return 1;
 }
 
 signed char SetLoopMode(int channel, unsigned int loopMode) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_SetLoopMode(%d,%u)", channel, loopMode);
+  s.log.Note("FSOUND_SetLoopMode(%d,%u)", channel, loopMode);
   if (!ValidChannel(channel) || (loopMode != FSOUND_LOOP_OFF && loopMode != FSOUND_LOOP_NORMAL)) return 0;
   auto lock = Mixer::Lock();
   s.channels[channel].source.looping = loopMode == FSOUND_LOOP_NORMAL;
@@ -357,7 +350,7 @@ signed char SetLoopMode(int channel, unsigned int loopMode) {
 signed char IsPlaying(int channel) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FSOUND_IsPlaying(%d)", channel);
+  s.log.Note("FSOUND_IsPlaying(%d)", channel);
   if (!ValidChannel(channel)) return 0;
   auto lock = Mixer::Lock();
   return s.channels[channel].voice.playing ? 1 : 0;
@@ -374,7 +367,7 @@ FMUSIC_MODULE* LoadSong(const char* name) {
   FmodState& s = S();
   {
     std::lock_guard<std::mutex> guard(s.mutex);
-    Note(s, "FMUSIC_LoadSong(%s)", name == nullptr ? "null" : name);
+    s.log.Note("FMUSIC_LoadSong(%s)", name == nullptr ? "null" : name);
   }
   if (name == nullptr) return nullptr;
   std::vector<uint8_t> bytes;
@@ -399,7 +392,7 @@ bool KnownModule(FmodState& s, FMUSIC_MODULE* module) { return module != nullptr
 signed char PlaySong(FMUSIC_MODULE* module) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FMUSIC_PlaySong(ptr)");
+  s.log.Note("FMUSIC_PlaySong(ptr)");
   if (!s.started || !KnownModule(s, module)) return 0;
   auto lock = Mixer::Lock();
   module->voice.position = 0;
@@ -412,7 +405,7 @@ signed char PlaySong(FMUSIC_MODULE* module) {
 signed char StopSong(FMUSIC_MODULE* module) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FMUSIC_StopSong(ptr)");
+  s.log.Note("FMUSIC_StopSong(ptr)");
   if (!KnownModule(s, module)) return 0;
   auto lock = Mixer::Lock();
   module->voice.playing = false;
@@ -424,7 +417,7 @@ signed char StopSong(FMUSIC_MODULE* module) {
 signed char SetLooping(FMUSIC_MODULE* module, signed char loopMode) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FMUSIC_SetLooping(ptr,%d)", loopMode);
+  s.log.Note("FMUSIC_SetLooping(ptr,%d)", loopMode);
   if (!KnownModule(s, module) || (loopMode != 1 && loopMode != 2)) return 0;
   auto lock = Mixer::Lock();
   module->voice.looping = loopMode == 2;
@@ -434,7 +427,7 @@ signed char SetLooping(FMUSIC_MODULE* module, signed char loopMode) {
 signed char SetOrder(FMUSIC_MODULE* module, int order) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FMUSIC_SetOrder(ptr,%d)", order);
+  s.log.Note("FMUSIC_SetOrder(ptr,%d)", order);
   if (!KnownModule(s, module) || order < 0 || static_cast<size_t>(order) >= module->song.orderFrames.size()) return 0;
   auto lock = Mixer::Lock();
   module->voice.position = static_cast<uint64_t>(module->song.orderFrames[static_cast<size_t>(order)]) << 32;
@@ -444,23 +437,17 @@ signed char SetOrder(FMUSIC_MODULE* module, int order) {
 signed char SetSongPaused(FMUSIC_MODULE* module, signed char paused) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FMUSIC_SetPaused(ptr,%d)", paused);
+  s.log.Note("FMUSIC_SetPaused(ptr,%d)", paused);
   if (!KnownModule(s, module)) return 0;
   auto lock = Mixer::Lock();
-  if (paused != 0 && module->voice.playing) {
-    module->voice.playing = false;
-    module->paused = true;
-  } else if (paused == 0 && module->paused) {
-    module->voice.playing = true;
-    module->paused = false;
-  }
+  Pause(module->voice, module->paused, paused != 0);
   return 1;
 }
 
 signed char SetMasterVolume(FMUSIC_MODULE* module, int volume) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FMUSIC_SetMasterVolume(ptr,%d)", volume);
+  s.log.Note("FMUSIC_SetMasterVolume(ptr,%d)", volume);
   if (!KnownModule(s, module)) return 0;
   module->volume = std::clamp(volume, 0, 100);
   auto lock = Mixer::Lock();
@@ -471,7 +458,7 @@ signed char SetMasterVolume(FMUSIC_MODULE* module, int volume) {
 signed char SongIsPlaying(FMUSIC_MODULE* module) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  Note(s, "FMUSIC_IsPlaying(ptr)");
+  s.log.Note("FMUSIC_IsPlaying(ptr)");
   if (!KnownModule(s, module)) return 0;
   auto lock = Mixer::Lock();
   return module->voice.playing ? 1 : 0;
@@ -523,16 +510,13 @@ std::vector<ModuleExport> FmodExports() {
 void RecordFmodCalls(bool record) {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  s.record = record;
-  s.calls.clear();
+  s.log.Record(record);
 }
 
 std::vector<std::string> TakeFmodCalls() {
   FmodState& s = S();
   std::lock_guard<std::mutex> guard(s.mutex);
-  std::vector<std::string> calls;
-  calls.swap(s.calls);
-  return calls;
+  return s.log.Take();
 }
 
 bool GetFmodChannelState(int channel, FmodPlayState* state) {

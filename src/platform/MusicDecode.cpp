@@ -248,7 +248,7 @@ bool RenderModule(const uint8_t* data, size_t size, RenderedModule* out) {
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
   out->clear();
   if (path.empty()) return false;
-  FILE* f = std::fopen(FindFileNoCase(path).c_str(), "rb");
+  FILE* f = OpenFile(path, "rb");
   if (f == nullptr) return false;
   bool ok = true;
   uint8_t block[65536];

@@ -86,8 +86,8 @@ BASS_INSTANCE::BASS_INSTANCE() {
   mNewerApi = BASS_SetConfig != nullptr;
   if (mNewerApi) {
     // The newer generation's Init and MusicLoad take one more argument.
-    BASS_Init2 = reinterpret_cast<BASS_InitNew_t>(BASS_Init);
-    BASS_MusicLoad2 = reinterpret_cast<BASS_MusicLoadNew_t>(BASS_MusicLoad);
+    BASS_Init2 = reinterpret_cast<BASS_InitNew_t>(reinterpret_cast<FARPROC>(BASS_Init));
+    BASS_MusicLoad2 = reinterpret_cast<BASS_MusicLoadNew_t>(reinterpret_cast<FARPROC>(BASS_MusicLoad));
     BASS_Init = nullptr;
     BASS_MusicLoad = nullptr;
     Bind(m, "BASS_PluginLoad", BASS_PluginLoad, false);

@@ -305,15 +305,8 @@ void BassMusicInterface::Update() {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   for (auto& [id, song] : mSongs) {
     if (song.mFadeDelta == 0.0) continue;
-    song.mVolume += song.mFadeDelta;
-    if (song.mVolume > song.mMaxVolume) {
-      song.mVolume = song.mMaxVolume;
-      song.mFadeDelta = 0.0;
-    } else if (song.mVolume < 0.0) {
-      song.mVolume = 0.0;
-      song.mFadeDelta = 0.0;
-      if (song.mStopWhenFaded) gBass->BASS_ChannelStop(song.Channel());
-    }
+    if (StepFade(song.mVolume, song.mFadeDelta, song.mMaxVolume) && song.mStopWhenFaded)
+      gBass->BASS_ChannelStop(song.Channel());
     SetChannelVolume(song);
   }
 }

@@ -305,19 +305,11 @@ void FModMusicInterface::Update() {
   std::lock_guard<std::recursive_mutex> lock(mMutex);
   for (auto& [id, song] : mSongs) {
     if (song.mFadeDelta == 0.0) continue;
-    song.mVolume += song.mFadeDelta;
-    if (song.mVolume > song.mMaxVolume) {
-      song.mVolume = song.mMaxVolume;
-      song.mFadeDelta = 0.0;
-    } else if (song.mVolume < 0.0) {
-      song.mVolume = 0.0;
-      song.mFadeDelta = 0.0;
-      if (song.mStopWhenFaded) {
-        if (song.mModule != nullptr)
-          gFMod->FMUSIC_StopSong(song.mModule);
-        else
-          gFMod->FSOUND_StopSound(id);
-      }
+    // A stopped song keeps the volume it faded to (the flag is not cleared).
+    if (StepFade(song.mVolume, song.mFadeDelta, song.mMaxVolume) && song.mStopWhenFaded) {
+      const double volume = song.mVolume;
+      Stop(id, song);
+      song.mVolume = volume;
     }
     ApplyVolume(id, song);
   }

@@ -38,4 +38,21 @@ class MusicInterface {
   virtual void Update() {}
 };
 
+// One step of a song's fade, as both players take it: the volume moves by the
+// delta; passing the maximum ends a fade-in there, passing below 0 ends a
+// fade-out at 0. Landing exactly on either keeps the fade for one more step.
+// True when a fade-out has just ended.
+inline bool StepFade(double& volume, double& delta, double maxVolume) {
+  volume += delta;
+  if (volume > maxVolume) {
+    volume = maxVolume;
+    delta = 0.0;
+  } else if (volume < 0.0) {
+    volume = 0.0;
+    delta = 0.0;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace Kite

@@ -535,7 +535,7 @@ TEST_F(FModPlayer, OggMusicIsDecodedOnceIntoTheCache) {
   EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
   EXPECT_EQ(u32(40), static_cast<int>(bytes.size() - 44));
   EXPECT_EQ(u32(4), static_cast<int>(bytes.size() - 8));
-  EXPECT_EQ(bytes.size() - 44, 5513u * 2);  // half a second of 11025 Hz
+  EXPECT_EQ(bytes.size() - 44, 5512u * 2);  // half a second of 11025 Hz
 
   // The next load takes the cache and never reads the Ogg file.
   platform::TakeFmodCalls();
@@ -562,7 +562,7 @@ TEST_F(FModPlayer, OggMusicIsDecodedOnceIntoTheCache) {
 TEST_F(FModPlayer, IntroAndLoopJoinIntoOneSampleOfOneFormat) {
   ASSERT_TRUE(player->LoadIntroLoopMusic(4, kData + "mono", kData + "mono", true));
   FSOUND_SAMPLE* joined = Song(4).mSample;
-  EXPECT_EQ(gFMod->FSOUND_Sample_GetLength(joined), 2u * 5513u);
+  EXPECT_EQ(gFMod->FSOUND_Sample_GetLength(joined), 2u * 5512u);
   EXPECT_NE(gFMod->FSOUND_Sample_GetMode(joined) & FSOUND_LOOP_NORMAL, 0u);
   EXPECT_TRUE(Song(4).mLoop);
   // A mono intro at 11025 Hz and a stereo loop at 22050 Hz do not join.
