@@ -5,6 +5,7 @@
 
 #include "platform/WinMM.h"
 #include "sound/DSoundInstance.h"
+#include "sound/FModInstance.h"
 
 namespace Kite {
 
@@ -22,8 +23,13 @@ DSoundManager::DSoundManager(HWND window, bool useFMod) : mUseFMod(useFMod) {
     mDevice = nullptr;
     return;
   }
-  // With the use-FMOD flag FMOD would be started here for MP3 sounds; the
-  // program never sets the flag and carries no FMOD binding for effects.
+  // FMOD decodes MP3 sounds when it was asked for.
+  if (mUseFMod) {
+    AcquireFModInstance();
+    gFMod->FSOUND_SetHWND(window);
+    gFMod->FSOUND_SetBufferSize(200);
+    gFMod->FSOUND_Init(44100, 64, 2);
+  }
   if (mDevice->SetCooperativeLevel(window, DSSCL_PRIORITY) != DS_OK) {
     mDevice->SetCooperativeLevel(window, DSSCL_NORMAL);
     return;
@@ -42,7 +48,11 @@ DSoundManager::~DSoundManager() {
   ReleaseAllSounds();
   if (mPrimaryBuffer != nullptr) mPrimaryBuffer->Release();
   mPrimaryBuffer = nullptr;
-  if (mDevice != nullptr) mDevice->Release();
+  if (mDevice != nullptr) {
+    if (mUseFMod) gFMod->FSOUND_Close();
+    mDevice->Release();
+    if (mUseFMod) ReleaseFModInstance();
+  }
   mDevice = nullptr;
 }
 

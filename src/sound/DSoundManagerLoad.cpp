@@ -2,12 +2,14 @@
 // only), Ogg Vorbis and AU files, read through the file layer.
 #include <tremor/ivorbisfile.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
 
 #include "resources/PakInterface.h"
 #include "sound/DSoundManager.h"
+#include "sound/FModInstance.h"
 #include "util/Common.h"
 
 namespace Kite {
@@ -192,10 +194,35 @@ bool DSoundManager::ReadWav(const std::string& path, uint32_t id) {
   }
 }
 
-bool DSoundManager::ReadMp3(const std::string& /*path*/, uint32_t /*id*/) {
-  // MP3 sounds are decoded by FMOD, which the manager starts only when asked
-  // for it; without it there is no MP3 reader.
-  return false;
+bool DSoundManager::ReadMp3(const std::string& path, uint32_t id) {
+  if (!mUseFMod) return false;
+  FSOUND_SAMPLE* sample = gFMod->FSOUND_Sample_Load(-1, path.c_str(), 0, 0);
+  if (sample == nullptr) return false;
+  const unsigned int mode = gFMod->FSOUND_Sample_GetMode(sample);
+  int rate = 0;
+  gFMod->FSOUND_Sample_GetDefaults(sample, &rate, nullptr, nullptr, nullptr);
+  const int channels = (mode & FSOUND_MONO) != 0 ? 1 : 2;
+  const int bits = (mode & FSOUND_8BITS) != 0 ? 8 : 16;
+  const uint64_t bytes = static_cast<uint64_t>(gFMod->FSOUND_Sample_GetLength(sample)) *
+                         static_cast<uint64_t>(channels * bits / 8);
+  if (bytes == 0 || bytes > INT32_MAX || rate <= 0 ||
+      !CreateBuffer(id, channels, static_cast<uint32_t>(rate), bits, static_cast<uint32_t>(bytes))) {
+    gFMod->FSOUND_Sample_Free(sample);
+    return false;
+  }
+  void* memory = nullptr;
+  DWORD locked = 0;
+  if (mBuffers[id]->Lock(0, static_cast<DWORD>(bytes), &memory, &locked, nullptr, nullptr, 0) == DS_OK) {
+    void *p1 = nullptr, *p2 = nullptr;
+    unsigned int n1 = 0, n2 = 0;
+    if (gFMod->FSOUND_Sample_Lock(sample, 0, static_cast<int>(bytes), &p1, &p2, &n1, &n2)) {
+      std::memcpy(memory, p1, std::min<size_t>(n1, locked));
+      gFMod->FSOUND_Sample_Unlock(sample, p1, p2, n1, n2);
+    }
+    mBuffers[id]->Unlock(memory, locked, nullptr, 0);
+  }
+  gFMod->FSOUND_Sample_Free(sample);
+  return true;
 }
 
 bool DSoundManager::ReadOgg(const std::string& path, uint32_t id) {

@@ -22,6 +22,7 @@
 #include "platform/WinMM.h"
 #include "sound/BassInstance.h"
 #include "sound/BassMusicInterface.h"
+#include "sound/DSoundManager.h"
 #include "sound/FModInstance.h"
 #include "sound/FModMusicInterface.h"
 #include "util/Common.h"
@@ -579,6 +580,43 @@ TEST_F(FModPlayer, IntroAndLoopJoinIntoOneSampleOfOneFormat) {
   EXPECT_FLOAT_EQ(st.gain, 0.5f);
   platform::AdvanceClock(3000);  // the loop part repeats
   EXPECT_TRUE(player->IsPlaying(4));
+}
+
+// The sound manager starts FMOD when asked for it, and only then reads MP3
+// sounds, through the library's own file reading.
+TEST(SoundManagerWithFMod, DecodesMp3SoundsAndClosesTheLibraryLast) {
+  platform::SetHeadless(true);
+  platform::UseManualClock(true);
+  gDirectSoundModule = LoadLibraryA("dsound.dll");
+  const HWND window = reinterpret_cast<HWND>(static_cast<intptr_t>(0x100));
+  {
+    DSoundManager plain(window, false);
+    EXPECT_FALSE(plain.LoadSound(3, kData + "tone"));
+    EXPECT_EQ(gFMod, nullptr);
+  }
+  platform::RecordFmodCalls(true);
+  {
+    DSoundManager manager(window, true);
+    ASSERT_NE(gFMod, nullptr);
+    EXPECT_TRUE(platform::FmodStarted());
+    const std::vector<std::string> start = platform::TakeFmodCalls();
+    EXPECT_EQ(start, (std::vector<std::string>{"FSOUND_SetHWND(ptr)", "FSOUND_SetBufferSize(200)",
+                                               "FSOUND_Init(44100,64,2)"}));
+    ASSERT_TRUE(manager.LoadSound(3, kData + "tone"));
+    EXPECT_EQ(manager.CountLoadedSounds(), 1);
+    EXPECT_FALSE(manager.LoadSound(4, kData + "missing"));
+    platform::Mixer::StartCapture();
+    SoundInstance* instance = manager.CreateInstance(3);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(instance->Play(false, false));
+    EXPECT_GT(Level(100), 1000);
+    platform::Mixer::StopCapture();
+  }
+  EXPECT_FALSE(platform::FmodStarted());
+  EXPECT_EQ(gFMod, nullptr);
+  platform::RecordFmodCalls(false);
+  FreeLibrary(gDirectSoundModule);
+  gDirectSoundModule = nullptr;
 }
 
 TEST(NoSoundPlayer, AcceptsEverythingAndPlaysNothing) {
