@@ -4,6 +4,8 @@
 
 #include "platform/Shell.h"
 #include "resources/StringManager.h"
+#include "scene/EffectContainer.h"
+#include "scene/EffectManager.h"
 #include "script/LuaManager.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/EventManager.h"
@@ -26,8 +28,8 @@ KiteAppBaseEx::KiteAppBaseEx() {
   AddLoadListener(switcher);
   switcher->startGroupLoad = [this](const std::string& group) { return StartLoadingGroupThread(group); };
   new DialogSwitcher();
-  // EffectContainer: created here once particle effects exist.
-  // EffectManager: created here, then GrowPool(100), once particle effects exist.
+  new EffectContainer();
+  (new EffectManager())->GrowPool(100);
   LuaManager* lua = new LuaManager();
   ScriptSoundServices& sound = GetScriptSoundServices();
   sound.shellExecute = [](const std::string& path) {
@@ -46,7 +48,8 @@ KiteAppBaseEx::~KiteAppBaseEx() {
   GetScriptSoundServices() = ScriptSoundServices();
   delete LuaManager::instance();
   LuaManager::reset_instance();
-  // EffectManager and EffectContainer are deleted here once they exist.
+  delete EffectManager::instance();
+  delete EffectContainer::instance();
   delete DialogSwitcher::instance();
   DialogSwitcher::reset_instance();
   RemoveLoadListener(MenuSwitcher::instance());

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "resources/XMLParser.h"
+#include "scene/AnimationWidget.h"
+#include "scene/EffectWidget.h"
 #include "ui/AlphaButtonWidget.h"
 #include "ui/FadeCurtainMenu.h"
 #include "ui/FillWidget.h"
@@ -46,6 +48,8 @@ WidgetEx* MenuFactory::NewWidget(const std::string& elementName) {
   if (elementName == "Static") return new StaticWidget();
   if (elementName == "Button") return new ButtonExWidget();
   if (elementName == "AlphaButton") return new AlphaButtonWidget();
+  if (elementName == "Animation") return new AnimationWidget();
+  if (elementName == "Effect") return new EffectWidget();
   return nullptr;
 }
 

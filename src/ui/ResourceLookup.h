@@ -2,6 +2,7 @@
 // and screens look them up; null when no loaded resource has the id.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Kite {
@@ -11,6 +12,9 @@ class Font;
 
 Image* LookupImage(const std::string& id);
 Font* LookupFont(const std::string& id);
+// The sound number of a sound resource id for the sound manager; -1 when no
+// loaded sound has the id.
+int32_t LookupSoundId(const std::string& id);
 bool IsResourceGroupLoaded(const std::string& group);
 bool LoadResourceGroup(const std::string& group);
 void UnloadResourceGroup(const std::string& group);

@@ -66,6 +66,17 @@ public:
         on_restart();
         return true;
     }
+    // Starts part-way through: the clock begins at the given elapsed time.
+    // The restart event comes only when that is (nearly) the beginning.
+    bool start_from(T d, T startElapsed) {
+        if (d > 0) duration = d;
+        if (duration <= 0) return false;
+        flags = static_cast<uint8_t>((flags | FLAG_RUNNING) & ~FLAG_PAUSED);
+        elapsed = startElapsed;
+        on_start();
+        if (startElapsed <= static_cast<T>(0.0001)) on_restart();
+        return true;
+    }
     void pause() {
         if (!(flags & FLAG_RUNNING)) return;
         flags |= FLAG_PAUSED;

@@ -1,0 +1,57 @@
+// Reads a scene file (single-byte XML: body, object, childs, animations,
+// animation, key) into a root object: the resource group name, the tree of
+// objects made by a factory from their "type", their tracks and keys.
+// AnimationWidget reads through it with itself as the factory.
+#pragma once
+
+#include <string>
+
+namespace Kite {
+
+class SceneAnimation;
+class SceneObject;
+class XMLItem;
+class XMLParser;
+
+class SceneObjectFactory {
+ public:
+  virtual SceneObject* CreateSceneObject(const std::string& type) = 0;
+
+ protected:
+  ~SceneObjectFactory() = default;
+};
+
+// The standard kinds by exact type name; any other name makes a sprite.
+SceneObject* CreateStandardSceneObject(const std::string& type);
+
+class SceneReader {
+ public:
+  // Objects nested deeper than this are skipped with everything inside them,
+  // so that a hostile file cannot exhaust the stack.
+  static constexpr int kMaxDepth = 64;
+
+  SceneReader(SceneObject* root, SceneObjectFactory* factory) : mRoot(root), mFactory(factory) {}
+
+  // False when the file cannot be opened; otherwise reads it, and XmlError
+  // tells whether the reading ended on a syntax error.
+  bool ReadFile(const std::string& path);
+  bool ReadParser(XMLParser& parser);
+  bool HadXmlError() const { return mXmlError; }
+  const std::string& GetResourceGroup() const { return mResourceGroup; }
+
+  bool ReadSceneBody(const XMLItem& item, XMLParser& parser);
+  bool ReadSceneObject(const XMLItem& item, XMLParser& parser, SceneObject* parent);
+  bool ReadSceneChilds(const XMLItem& item, XMLParser& parser, SceneObject* object);
+  bool ReadSceneAnimations(const XMLItem& item, XMLParser& parser, SceneObject* object);
+  bool ReadSceneAnimation(const XMLItem& item, XMLParser& parser, SceneObject* object);
+  bool ReadSceneKey(const XMLItem& item, XMLParser& parser, SceneObject* object, SceneAnimation* track);
+
+ private:
+  SceneObject* mRoot;
+  SceneObjectFactory* mFactory;
+  std::string mResourceGroup;
+  bool mXmlError = false;
+  int mDepth = 0;
+};
+
+}  // namespace Kite
