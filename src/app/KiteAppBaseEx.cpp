@@ -7,6 +7,7 @@
 #include "scene/EffectContainer.h"
 #include "scene/EffectManager.h"
 #include "script/LuaManager.h"
+#include "sound/MusicInterface.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/EventManager.h"
 #include "ui/MenuController.h"
@@ -34,6 +35,22 @@ KiteAppBaseEx::KiteAppBaseEx() {
   ScriptSoundServices& sound = GetScriptSoundServices();
   sound.shellExecute = [](const std::string& path) {
     ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  };
+  // The music functions reach the player the application makes in Init.
+  sound.loadMusic = [this](int id, const std::string& path) {
+    if (mMusicInterface != nullptr) mMusicInterface->LoadMusic(id, path);
+  };
+  sound.unloadMusic = [this](int id) {
+    if (mMusicInterface != nullptr) mMusicInterface->UnloadMusic(id);
+  };
+  sound.fadeInMusic = [this](int id, int offset, double speed, bool noLoop) {
+    if (mMusicInterface != nullptr) mMusicInterface->FadeIn(id, offset, speed, noLoop);
+  };
+  sound.fadeOutMusic = [this](int id, bool stop, double speed) {
+    if (mMusicInterface != nullptr) mMusicInterface->FadeOut(id, stop, speed);
+  };
+  sound.fadeOutAllMusic = [this](bool stop, double speed) {
+    if (mMusicInterface != nullptr) mMusicInterface->FadeOutAll(stop, speed);
   };
   RegisterUiScriptFunctions(lua);
   RegisterResourceScriptFunctions(lua);

@@ -11,6 +11,11 @@ function GameApp:Init()
     self.InitCount = self.InitCount + 1
     self.Initialized = true
     Trace("GameApp.Init")
+    -- The first tune fades in under the title screen.
+    if LoadMusic ~= nil then
+        LoadMusic(0, "data/music/music1.ogg")
+        FadeInMusic(0)
+    end
     -- The program shows no screen by itself: ask for the first one.
     if ActivateMenu ~= nil then
         ActivateMenu(self.FirstMenu)
