@@ -292,6 +292,8 @@ BENCHMARK(OursRotated565);
 BENCHMARK(Scene565)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Scene32)->Unit(benchmark::kMicrosecond);
 
+// Keeps the console output and remembers each benchmark's processor time per
+// iteration (on a shared machine the wall time also counts the other programs).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> times, medians;
@@ -299,9 +301,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       std::string name = r.run_name.str();
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        medians[name] = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond ? 1000.0 : 1.0);
+        medians[name] = r.GetAdjustedCPUTime() * (r.time_unit == benchmark::kMicrosecond ? 1000.0 : 1.0);
       else if (r.run_type == Run::RT_Iteration && !medians.count(name))
-        times[name] = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond ? 1000.0 : 1.0);
+        times[name] = r.GetAdjustedCPUTime() * (r.time_unit == benchmark::kMicrosecond ? 1000.0 : 1.0);
     }
     for (const auto& m : medians) times[m.first] = m.second;
     ConsoleReporter::ReportRuns(runs);
@@ -322,7 +324,7 @@ int main(int argc, char** argv) {
     double x = t(a), y = t(b);
     if (x > 0 && y > 0) std::printf("%-50s %6.2fx   (%s)\n", what, x / y, target);
   };
-  std::printf("\nTime ratios (ours / reference; below 1 means faster):\n");
+  std::printf("\nProcessor-time ratios (ours / reference; below 1 means faster):\n");
   ratio("565 alpha sprite 64x64, soft rim / pixman OVER", "OursAlphaSprite565/rim", "PixmanAlphaSprite565/rim",
         "target <= 1.0");
   ratio("565 alpha sprite 64x64, graded / pixman OVER", "OursAlphaSprite565/graded", "PixmanAlphaSprite565/graded",
