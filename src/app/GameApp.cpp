@@ -2,6 +2,8 @@
 // its start-up on top of the framework's and its hooks into the scripts.
 #include "app/GameApp.h"
 
+#include <cstdio>
+
 #include "resources/PakInterface.h"
 #include "resources/StringManager.h"
 #include "script/LuaManager.h"
@@ -65,10 +67,17 @@ void GameApp::Init() {
   // ShowResourceError.
 
   LuaManager* lua = LuaManager::instance();
-  lua->DoFile("data/scripts/GameApp.lua");
+  // Script errors reach standard error through the host; what it records no
+  // error for (no script, no Init) is said here, as the window stays empty.
+  const char* script = "data/scripts/GameApp.lua";
+  std::string before = lua->GetLastError();
+  if (!lua->DoFile(script) && lua->GetLastError() == before)
+    std::fprintf(stderr, "%s: cannot open the script %s\n", mProductName.c_str(), script);
   // Screens the scripts create report to the application through this.
   lua->SetTableField("GameApp", "MenuListener", 'p', static_cast<void*>(static_cast<MenuListener*>(this)));
-  lua->CallTableMethod("GameApp", "Init", "");
+  before = lua->GetLastError();
+  if (!lua->CallTableMethod("GameApp", "Init", "") && lua->GetLastError() == before)
+    std::fprintf(stderr, "%s: the script %s defines no function GameApp:Init\n", mProductName.c_str(), script);
 }
 
 void GameApp::PreTerminate() {

@@ -4,14 +4,18 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "util/Random.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/ImageLib.h"
+#include "platform/Paths.h"
 #include "resources/PakInterface.h"
 #include "sound/DSoundManager.h"
 #include "sound/MusicInterface.h"
@@ -31,6 +35,25 @@ namespace {
 bool IsAbsoluteDemoPath(const std::string& name) {
   if (name.size() < 2) return false;
   return name[1] == ':' || (name.size() >= 3 && name[2] == '\\') || name[0] == '/';
+}
+
+// A command-line text as messages echo it: at most 200 bytes (cut before a
+// UTF-8 sequence, never inside one), then "...".
+std::string Echo(const std::string& text) {
+  const size_t limit = 200;
+  if (text.size() <= limit) return text;
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
+
+// A decimal count from the command line, 0 to INT32_MAX (a longer or signed
+// text is clamped, never overflowed); 0 when there is no number.
+int32_t CountArgument(const std::string& value) {
+  errno = 0;
+  const long long n = std::strtoll(value.c_str(), nullptr, 10);
+  if (n <= 0) return 0;
+  return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
 }
 
 }  // namespace
@@ -178,7 +201,19 @@ void KiteAppBase::Init() {
 
   if (!ChangeDirectoryHook(mProgramFolder) && !mProgramFolder.empty()) {
     if (!SetCurrentDirectoryA(mProgramFolder.c_str()))
-      OutputDebugStringA(("Cannot change to the program folder " + mProgramFolder + "\r\n").c_str());
+      std::fprintf(stderr, "%s: cannot change to the folder %s (%s); staying in the working folder\n",
+                   mProductName.c_str(), Echo(mProgramFolder).c_str(), std::strerror(errno));
+  }
+  // The data are read from the working folder: say which one was taken when
+  // it holds none, as a game started from elsewhere would otherwise run
+  // silently with nothing to show.
+  if (!platform::FileExistsNoCase("properties")) {
+    char cwd[4096] = {};
+    if (::getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
+    std::fprintf(stderr,
+                 "%s: the data folder %s has no properties/ folder; start the program from its data folder "
+                 "or name it with -changedir=<folder>\n",
+                 mProductName.c_str(), cwd);
   }
 
   if (gPakInterface != nullptr) gPakInterface->MountPak("main.pak");
@@ -335,16 +370,17 @@ void KiteAppBase::HandleCmdLineParam(const std::string& name, const std::string&
     mPlayingDemo = true;
     mRecordingDemo = false;
   } else if (name == "-recnum") {
-    int n = atoi(value.c_str());
+    int n = CountArgument(value);
     int keep = n > 0 ? n : 5;
     int last = FindNumberedDemos(mDemoBaseName, keep, true);
-    std::string file = WStringToString(StrFormatW(L"%hs%d.dmo", mDemoBaseName.c_str(), last + 1));
+    std::string file = WStringToString(
+        StrFormatW(L"%hs%lld.dmo", mDemoBaseName.c_str(), static_cast<long long>(last) + 1));
     if (!IsAbsoluteDemoPath(file)) file = GetAppDataFolder() + file;
     mDemoFileName = file;
     mRecordingDemo = true;
     mPlayingDemo = false;
   } else if (name == "-playnum") {
-    int back = std::max(atoi(value.c_str()) - 1, 0);
+    int back = std::max(CountArgument(value) - 1, 0);
     int last = FindNumberedDemos(mDemoBaseName, back, false);
     mDemoFileName = WStringToString(StrFormatW(L"%hs%d.dmo", mDemoBaseName.c_str(), last - back));
     mPlayingDemo = true;
@@ -359,7 +395,7 @@ void KiteAppBase::HandleCmdLineParam(const std::string& name, const std::string&
   } else if (name == "-changedir") {
     mProgramFolder = value;
   } else {
-    PopupW(GetString("INVALID_COMMANDLINE_PARAM", L"Invalid command line parameter: ") + StringToWString(name));
+    PopupW(GetString("INVALID_COMMANDLINE_PARAM", L"Invalid command line parameter: ") + StringToWString(Echo(name)));
     TerminateProgram(0);
   }
 }
@@ -372,18 +408,18 @@ int KiteAppBase::FindNumberedDemos(const std::string& base, int keep, bool delet
   // Found names carry no folder: compare with the name part of the base.
   size_t slash = base.find_last_of("/\\");
   std::string fileBase = slash == std::string::npos ? base : base.substr(slash + 1);
-  std::string escaped;
-  for (char c : fileBase) {
-    escaped += c;
-    if (c == '%') escaped += '%';
-  }
   do {
-    int number = 0;
-    char rest[4] = {};
-    // The whole name must follow the pattern; "%3s" catches trailing characters.
-    if (sscanf(data.cFileName, (escaped + "%d.dm%3s").c_str(), &number, rest) == 2 &&
-        std::string(rest) == "o")
-      numbers.insert(number);
+    // The whole name must be the base, decimal digits and ".dmo"; numbers
+    // past INT32_MAX are no demo of ours.
+    const std::string found = data.cFileName;
+    if (found.size() > fileBase.size() + 4 && found.compare(0, fileBase.size(), fileBase) == 0 &&
+        found.compare(found.size() - 4, 4, ".dmo") == 0) {
+      const std::string digits = found.substr(fileBase.size(), found.size() - fileBase.size() - 4);
+      if (digits.size() <= 10 && digits.find_first_not_of("0123456789") == std::string::npos) {
+        const long long number = std::stoll(digits);
+        if (number <= INT32_MAX) numbers.insert(static_cast<int>(number));
+      }
+    }
   } while (FindNextFileA(find, &data));
   FindClose(find);
   if (deleteOldest && !numbers.empty() && static_cast<int>(numbers.size()) >= keep)

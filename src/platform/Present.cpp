@@ -30,11 +30,18 @@ bool EnsureSdlVideo() {
   return gVideoOk;
 }
 
+// SDL's stand-in video drivers: they report a display, but nobody sees it.
+bool IsInvisibleVideoDriver(const char* name) {
+  return name != nullptr && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
+}
+
 bool IsHeadless() {
   const int forced = gHeadlessOverride.load();
   if (forced >= 0) return forced == 1 || !EnsureSdlVideo();
   if (const char* env = std::getenv("KITE_HEADLESS"); env != nullptr && std::strcmp(env, "1") == 0) return true;
-  return !EnsureSdlVideo();
+  // Without a display SDL falls back to its offscreen driver: a window there
+  // would run unseen for ever.
+  return !EnsureSdlVideo() || IsInvisibleVideoDriver(SDL_GetCurrentVideoDriver());
 }
 
 void SetHeadless(bool headless) { gHeadlessOverride = headless ? 1 : 0; }

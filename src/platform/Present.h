@@ -8,9 +8,12 @@
 namespace platform {
 
 // True when no window, display or audio device may be opened: the environment
-// variable KITE_HEADLESS=1, SetHeadless(true), or no video device available.
+// variable KITE_HEADLESS=1, SetHeadless(true), no video device available, or
+// (unless SetHeadless(false) asked for windows) only SDL's invisible
+// "offscreen" or "dummy" video driver.
 // Windows, classes and the message queue still work headless.
 bool IsHeadless();
+bool IsInvisibleVideoDriver(const char* name);
 void SetHeadless(bool headless);
 
 // Shows one frame of 32-bit 0x00RRGGBB pixels (pitch in bytes) in the window,

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "platform/Present.h"
 #include "platform/Win32.h"
 
 namespace platform {
@@ -315,10 +316,9 @@ Store& Ready() {
   if (!s.chosen) {
     s.chosen = true;
     const char* file = std::getenv("KITE_REGISTRY_FILE");
-    const char* headless = std::getenv("KITE_HEADLESS");
     if (file != nullptr && *file != '\0')
       s.file = file;
-    else if (headless != nullptr && std::strcmp(headless, "1") == 0)
+    else if (IsHeadless())
       s.file.clear();
     else
       s.file = DefaultRegistryFile();

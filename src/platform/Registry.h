@@ -9,8 +9,8 @@
 // be moved, never written over), the program starts with no values and says so
 // on standard error. A write that fails is reported once, with its reason.
 //
-// Default store: the file; under KITE_HEADLESS=1 memory unless KITE_REGISTRY_FILE
-// names a file (KITE_REGISTRY_FILE always chooses the file).
+// Default store: the file; headless (platform::IsHeadless) memory unless
+// KITE_REGISTRY_FILE names a file (KITE_REGISTRY_FILE always chooses the file).
 #pragma once
 
 #include <string>

@@ -91,7 +91,7 @@ bool DescParser::LoadFile(const std::string& name) {
     mErrorText.clear();
     std::string bytes;
     if (!PakReadWholeFile(name, "rb", bytes)) return false;
-    return LoadText(Utf8ToWString(bytes));
+    return LoadText(DecodeUtf8File(bytes, name));
 }
 
 bool DescParser::LoadText(const std::wstring& text) {

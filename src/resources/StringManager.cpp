@@ -8,7 +8,7 @@ namespace Kite {
 bool StringManager::LoadFile(const std::string& name) {
     std::string bytes;
     if (!PakReadWholeFile(name, "rb", bytes)) return false;
-    LoadText(Utf8ToWString(bytes));
+    LoadText(DecodeUtf8File(bytes, name));
     return true;
 }
 

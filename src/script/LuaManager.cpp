@@ -1,5 +1,7 @@
 #include "script/LuaManager.h"
 
+#include <cstdio>
+
 #include <cstring>
 #include <lua.hpp>
 
@@ -85,6 +87,11 @@ void LuaManager::RegisterBuiltins() {
     RegisterFunction("IsNull", LuaIsNull);
     RegisterFunction("DoFile", LuaDoFile);
     RegisterFunction("FileExists", LuaFileExists);
+}
+
+void LuaManager::SetLastError(const std::string& text) {
+    mLastError = text;
+    if (!text.empty()) std::fprintf(stderr, "script: %s\n", text.c_str());
 }
 
 bool LuaManager::RunChunk(const char* data, size_t length, const std::string& chunkName, const char* format,

@@ -59,7 +59,9 @@ public:
     bool FetchInto(char letter, void* target, int index);
     bool CallPrepared(const char* table, const char* signature, va_list* args);
 
-    void SetLastError(const std::string& text) { mLastError = text; }
+    // Also written to standard error (with the script's file and line, which
+    // the messages carry), so that a content maker sees every script error.
+    void SetLastError(const std::string& text);
     const std::string& GetLastError() const { return mLastError; }
     lua_State* GetState() const { return mState; }
 

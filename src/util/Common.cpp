@@ -110,21 +110,45 @@ int32_t DecodeUtf8Char(const unsigned char* p, size_t n, wchar_t* out) {
   return platform::DecodeUtf8Char(p, n, out);
 }
 
-std::wstring DecodeUtf8(const char* bytes, size_t length) {
+std::wstring DecodeUtf8(const char* bytes, size_t length, int32_t* badLine, int32_t* badLines) {
   std::wstring result;
+  if (badLine != nullptr) *badLine = 0;
+  if (badLines != nullptr) *badLines = 0;
   if (bytes == nullptr) return result;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
   size_t pos = 0;
   bool first = true;
+  int32_t line = 1, lastBadLine = 0;
   while (pos < length) {
     wchar_t c = 0;
-    const int32_t used = DecodeUtf8Char(p + pos, length - pos, &c);
-    if (used == 0) break;
+    int32_t used = DecodeUtf8Char(p + pos, length - pos, &c);
+    if (used == 0) {
+      c = static_cast<wchar_t>(0xFFFD);
+      used = 1;
+      if (lastBadLine != line) {
+        if (badLine != nullptr && *badLine == 0) *badLine = line;
+        if (badLines != nullptr) ++*badLines;
+        lastBadLine = line;
+      }
+    } else if (c == L'\n') {
+      ++line;
+    }
     pos += static_cast<size_t>(used);
     if (!(first && c == 0xFEFF)) result.push_back(c);
     first = false;
   }
   return result;
+}
+
+std::wstring DecodeUtf8File(const std::string& bytes, const std::string& fileName) {
+  int32_t line = 0, lines = 0;
+  std::wstring text = DecodeUtf8(bytes.data(), bytes.size(), &line, &lines);
+  if (line > 0) {
+    std::fprintf(stderr, "%s: line %d holds bytes that are not UTF-8 (read as U+FFFD)", fileName.c_str(), line);
+    if (lines > 1) std::fprintf(stderr, ", as do %d more lines", lines - 1);
+    std::fputc('\n', stderr);
+  }
+  return text;
 }
 
 std::wstring Utf8ToWString(const char* bytes, size_t length) { return DecodeUtf8(bytes, length); }

@@ -36,9 +36,15 @@ struct StringLessNoCaseCmp {
 // Decodes one UTF-8 sequence from bytes (count bytes available): returns the
 // number of bytes used, or 0 for an invalid, overlong or incomplete sequence.
 int32_t DecodeUtf8Char(const unsigned char* bytes, size_t count, wchar_t* out);
-// Decodes sequence after sequence up to the first invalid one; a leading
-// byte-order mark is dropped.
-std::wstring DecodeUtf8(const char* bytes, size_t length);
+// Decodes sequence after sequence; a byte that starts no valid sequence reads
+// as U+FFFD and decoding goes on after it, so one stray Latin-1 byte costs one
+// character, not the rest of the text. A leading byte-order mark is dropped.
+// When given, badLine receives the line (from 1) of the first invalid byte, 0
+// when there is none, and badLines the number of lines holding one.
+std::wstring DecodeUtf8(const char* bytes, size_t length, int32_t* badLine = nullptr, int32_t* badLines = nullptr);
+// DecodeUtf8 of a file's bytes that says on standard error which file and
+// line held invalid bytes.
+std::wstring DecodeUtf8File(const std::string& bytes, const std::string& fileName);
 std::wstring Utf8ToWString(const char* bytes, size_t length);
 std::wstring Utf8ToWString(const std::string& text);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "util/PooledList.h"
 
@@ -194,12 +195,16 @@ public:
     // its own place, so a removed node is never read again whatever the
     // pool does with it.
     void send(void* sender, int32_t code, int32_t value, int32_t extra) {
-        broadcast b{m_listeners.first_node(), m_sending, this};
-        m_sending = &b;
-        while (b.current != nullptr) {
-            auto* n = b.current;
+        const size_t mine = m_cursors.size();
+        m_cursors.push_back(m_listeners.first_node());
+        struct pop_on_exit {
+            std::vector<node*>& cursors;
+            ~pop_on_exit() { cursors.pop_back(); }
+        } pop{m_cursors};
+        while (m_cursors[mine] != nullptr) {
+            node* n = m_cursors[mine];
             n->payload->receive(sender, code, value, extra);
-            if (b.current == n) b.current = n->next;
+            if (m_cursors[mine] == n) m_cursors[mine] = n->next;
         }
     }
     void clear() {
@@ -210,22 +215,16 @@ public:
 
 private:
     using node = pooled_list<listener*>::node;
-    // One broadcast in progress (innermost first when sends nest).
-    struct broadcast {
-        node* current;
-        broadcast* outer;
-        messenger* owner;
-        ~broadcast() { owner->m_sending = outer; }
-    };
 
     // Ends every broadcast standing on n (on any node when n is null).
     void end_broadcasts_at(node* n) {
-        for (broadcast* b = m_sending; b != nullptr; b = b->outer)
-            if (n == nullptr || b->current == n) b->current = nullptr;
+        for (node*& cursor : m_cursors)
+            if (n == nullptr || cursor == n) cursor = nullptr;
     }
 
     pooled_list<listener*> m_listeners;
-    broadcast* m_sending = nullptr;
+    // The node each broadcast in progress is at, outermost first.
+    std::vector<node*> m_cursors;
 };
 
 } // namespace ravk

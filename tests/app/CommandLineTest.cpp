@@ -160,6 +160,30 @@ TEST_F(NumberedDemoTest, PlaynumCountsBackFromTheNewest) {
   }
 }
 
+TEST_F(NumberedDemoTest, NumbersAtTheEdgesOfInt32NeverOverflow) {
+  Touch("kiteapp2147483647.dmo");
+  Touch("kiteapp99999999999.dmo");  // past INT32_MAX: no demo of ours
+  Touch("kiteapp-3.dmo");           // no number
+  std::string base = (dir / "kiteapp").string();
+  struct Case {
+    const char* args;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"-playnum=-2147483648", "2147483647"},
+      {"-playnum=2147483647", "1"},
+      {"-playnum=99999999999999999999", "1"},
+      {"-recnum=99999999999", "2147483648"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    KiteAppBase app;
+    app.mDemoBaseName = base;
+    app.SplitCommandLine(c.args);
+    EXPECT_EQ(app.mDemoFileName, base + c.file + ".dmo");
+  }
+}
+
 TEST_F(NumberedDemoTest, RecnumWithoutFilesStartsAtOneAndDefaultsToFive) {
   KiteAppBase app;
   app.mDemoBaseName = (dir / "kiteapp").string();

@@ -3,6 +3,7 @@
 // fatal start-up errors show their box text and end with their exit code.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,8 +90,17 @@ class ProgramTest : public ::testing::Test {
       ADD_FAILURE() << "cannot start " << argv[0];
       return result;
     }
+    // A run that does not end is a failure, not a hung suite.
     int status = 0;
-    waitpid(pid, &status, 0);
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+      if (waited >= 60000) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the program did not end within 60 s";
+        break;
+      }
+      usleep(10000);
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = ReadFile(outFile);
     result.err = ReadFile(errFile);
@@ -135,6 +145,68 @@ TEST_F(ProgramTest, DemoThatCannotBePlayedEndsWithCodeZero) {
   RunResult r = Run({"-play", "-demofile=/nonexistent/x.dmo"}, GameData());
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.err.find("/nonexistent/x.dmo"), std::string::npos) << r.err;
+}
+
+TEST_F(ProgramTest, SdlsInvisibleVideoDriversCountAsHeadless) {
+  // What SDL picks on a machine without a display: a window nobody sees.
+  env.erase("KITE_HEADLESS");
+  env.erase("KITE_REGISTRY_FILE");
+  env["SDL_VIDEODRIVER"] = "offscreen";
+  env["DISPLAY"] = "";
+  env["WAYLAND_DISPLAY"] = "";
+  RunResult r = Run({}, GameData());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("tamberlow: 30 updates"), std::string::npos) << r.out;
+  // Headless settings stay in memory: the user's settings keep their screen mode.
+  EXPECT_FALSE(fs::exists(home / "config" / "tamberlow" / "registry.txt"));
+}
+
+TEST_F(ProgramTest, StartUpMessagesNameTheFolderAndCutLongArguments) {
+  env["KITE_RUN_MS"] = "50";
+  // Started from another folder: the folder taken is named.
+  RunResult elsewhere = Run({}, home);
+  EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+  EXPECT_NE(elsewhere.err.find("the data folder " + home.string() + " has no properties/ folder"), std::string::npos)
+      << elsewhere.err;
+  EXPECT_NE(elsewhere.err.find("-changedir=<folder>"), std::string::npos) << elsewhere.err;
+
+  // -changedir names the data folder; one that does not exist is reported.
+  RunResult moved = Run({"-changedir=" + GameData().string()}, home);
+  EXPECT_EQ(moved.exitCode, 0) << moved.err;
+  EXPECT_EQ(moved.err.find("properties/"), std::string::npos) << moved.err;
+  RunResult missing = Run({"-changedir=/nonexistent/kite"}, GameData());
+  EXPECT_NE(missing.err.find("cannot change to the folder /nonexistent/kite (No such file or directory)"),
+            std::string::npos) << missing.err;
+
+  // A huge argument is echoed cut.
+  RunResult huge = Run({"-" + std::string(100000, 'x')}, GameData());
+  EXPECT_NE(huge.err.find("Invalid command line parameter: -" + std::string(199, 'x') + "..."), std::string::npos);
+  EXPECT_LT(huge.err.size(), 2000u);
+}
+
+TEST_F(ProgramTest, ScriptErrorsOfTheMainScriptReachStandardError) {
+  env["KITE_RUN_MS"] = "50";
+  const fs::path game = home / "game";
+  fs::copy(GameData(), game, fs::copy_options::recursive);
+  const fs::path script = game / "data" / "scripts" / "GameApp.lua";
+  struct Case {
+    const char* script;  // null: no script at all
+    std::string expected;
+  } cases[] = {
+      {"GameApp = {}\nx = = 1\n", "script: error do file 'data/scripts/GameApp.lua': data/scripts/GameApp.lua:2:"},
+      {"GameApp = {}\nlocal t = nil\nprint(t.x)\n", "data/scripts/GameApp.lua:3: attempt to index"},
+      {"GameApp = {}\nfunction GameApp:Init()\n  error('no screen')\nend\n",
+       "script: error function call: data/scripts/GameApp.lua:3: no screen"},
+      {"GameApp = {}\n", "Tamberlow: the script data/scripts/GameApp.lua defines no function GameApp:Init"},
+      {nullptr, "Tamberlow: cannot open the script data/scripts/GameApp.lua"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(script);
+    if (c.script != nullptr) std::ofstream(script) << c.script;
+    RunResult r = Run({}, game);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << (c.script ? c.script : "(none)") << r.err;
+  }
 }
 
 }  // namespace

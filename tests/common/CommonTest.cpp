@@ -146,12 +146,37 @@ TEST(CommonUtf8, DecodeOneCharacter) {
   EXPECT_EQ(DecodeUtf8Char(reinterpret_cast<const unsigned char*>("A"), 0, &out), 0);
 }
 
-TEST(CommonUtf8, DecodeStopsAtFirstBadSequenceAndDropsLeadingBom) {
+TEST(CommonUtf8, BadBytesReadAsReplacementAndDecodingGoesOn) {
   const std::string text = "\xEF\xBB\xBFh\xC3\xA9llo\xFFrest";
-  EXPECT_EQ(Utf8ToWString(text.data(), text.size()), L"héllo");
+  EXPECT_EQ(Utf8ToWString(text.data(), text.size()), L"h\u00e9llo\uFFFDrest");
   const std::string bomInside = "a\xEF\xBB\xBF";
   EXPECT_EQ(DecodeUtf8(bomInside.data(), bomInside.size()), std::wstring(L"a\uFEFF"));
   EXPECT_EQ(Utf8ToWString(std::string()), L"");
+
+  struct Case {
+    std::string bytes;
+    std::wstring text;
+    int32_t badLine, badLines;
+  } cases[] = {
+      {"caf\xE9\nnext", L"caf\uFFFD\nnext", 1, 1},                 // one Latin-1 e-acute
+      {"a\nb\n\xE9\xE8\nc\xFF", L"a\nb\n\uFFFD\uFFFD\nc\uFFFD", 3, 2},  // two bad lines
+      {"\xE2\x82z", L"\uFFFD\uFFFDz", 1, 1},                        // cut sequence: each byte
+      {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD", 1, 1},              // an encoded surrogate
+      {"ok\n\xC3\xA9", L"ok\n\u00e9", 0, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t line = -1, lines = -1;
+    EXPECT_EQ(DecodeUtf8(c.bytes.data(), c.bytes.size(), &line, &lines), c.text) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(line, c.badLine) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(lines, c.badLines) << testing::PrintToString(c.bytes);
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(DecodeUtf8File("a\nb\n\xE9\n\xE9", "data/x.txt"), L"a\nb\n\uFFFD\n\uFFFD");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "data/x.txt: line 3 holds bytes that are not UTF-8 (read as U+FFFD), as do 1 more lines\n");
+  testing::internal::CaptureStderr();
+  DecodeUtf8File("fine", "data/y.txt");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(CommonFormat, NarrowFormatAroundTheStackBufferLimit) {

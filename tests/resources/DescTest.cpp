@@ -151,6 +151,18 @@ TEST(DescParser, LoadFileThroughTheFileLayer) {
     EXPECT_EQ(r.commands, (std::vector<std::wstring>{L"(Define, x, 1)", L"(Use, x)"}));
 }
 
+TEST(DescParser, InvalidBytesAreReplacedNotTheEndOfTheFile) {
+    TempDir dir;
+    dir.Write("font.txt", "Define a 1;\nDefine name \"Ren\xE9\";\nUse a\n");
+    Recorder r;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(r.LoadFile(dir / "font.txt"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.commands.size(), 3u);
+    EXPECT_EQ(r.commands.back(), L"(Use, a)");
+    EXPECT_NE(err.find(dir / "font.txt" + ": line 2 holds bytes that are not UTF-8"), std::string::npos) << err;
+}
+
 TEST(DataElement, ListCopiesAreDeep) {
     ListDataElement a;
     a.mChildren.push_back(new SingleDataElement(L"v"));

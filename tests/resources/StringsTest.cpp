@@ -38,6 +38,19 @@ TEST(StringManager, FileWithBomAndCrLfMatchesPlainFile) {
     StringManager::reset_instance();
 }
 
+TEST(StringManager, ALatin1ByteCostsOneCharacterNotTheRestOfTheTable) {
+    TempDir dir;
+    dir.Write("s.csv", "K1\tone\nK2\tcaf\xE9\nK3\tthree\n");
+    StringManager s;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(s.LoadFile(dir / "s.csv"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.GetString("K2"), L"caf\uFFFD");
+    EXPECT_EQ(s.GetString("K3"), L"three");
+    EXPECT_EQ(err, dir / "s.csv" + ": line 2 holds bytes that are not UTF-8 (read as U+FFFD)\n");
+    StringManager::reset_instance();
+}
+
 TEST(StringManager, ShippedTableHasTheTitle) {
     StringManager s;
     ASSERT_TRUE(s.LoadFile(std::string(KITE_SOURCE_DIR) + "/gamedata/properties/strings.csv"));

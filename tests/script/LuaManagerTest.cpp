@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <lua.hpp>
 #include <string>
 
@@ -168,6 +169,30 @@ TEST_F(LuaFixture, DoFileThroughTheFileLayerAndFromScripts) {
     EXPECT_EQ(lua.GetLastError(), "");
     EXPECT_FALSE(lua.DoFile(broken));
     EXPECT_EQ(lua.GetLastError().rfind("error do file '" + broken + "': ", 0), 0u);
+}
+
+TEST_F(LuaFixture, EveryRecordedErrorReachesStandardErrorWithItsFileAndLine) {
+    TempDir dir;
+    const std::string syntax = dir.Write("syntax.lua", "x = 1\ny = = 2\n");
+    const std::string runtime = dir.Write("runtime.lua", "function Go()\n  local t = nil\n  return t.field\nend\n");
+    struct Case {
+        std::function<bool()> call;
+        std::string expected; // on standard error
+    } cases[] = {
+        {[&] { return lua.DoFile(syntax); }, "script: error do file '" + syntax + "': " + syntax + ":2: "},
+        {[&] { return lua.DoFile(runtime) && lua.CallFunction("Go", ""); },
+         "script: error function call: " + runtime + ":3: attempt to index local 't'"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.call());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind(c.expected, 0), 0u) << err;
+        EXPECT_EQ(err.back(), '\n');
+    }
+    testing::internal::CaptureStderr();
+    lua.SetLastError("");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(LuaFixture, EndlessScriptRecursionEndsInAnError) {
