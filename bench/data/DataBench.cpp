@@ -174,6 +174,19 @@ void ReadEach(benchmark::State& state, Kite::PakInterface& pak, const std::vecto
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(names.size()));
 }
 
+// Mounting reads the whole archive (a snapshot the running program keeps
+// whatever happens to the file), so its cost grows with the archive.
+void BM_PakMount(benchmark::State& state) {
+    Fixture& f = Data();
+    for (auto _ : state) {
+        Kite::PakInterface pak;
+        if (!pak.MountPak(f.pakPath)) state.SkipWithError("mount failed");
+    }
+    std::error_code ec;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(f.pakPath, ec)));
+}
+
 void BM_PakSmallFiles(benchmark::State& state) {
     Fixture& f = Data();
     ReadEach(state, f.pak, f.names);
@@ -191,6 +204,7 @@ BENCHMARK(BM_XMLParser)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Expat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XMLDeepNesting)->RangeMultiplier(4)->Range(6250, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_XMLBareAmpersands)->RangeMultiplier(4)->Range(25000, 400000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_PakMount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PakSmallFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSmallFiles)->Unit(benchmark::kMillisecond);
 

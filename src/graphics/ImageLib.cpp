@@ -73,6 +73,9 @@ Image* DecodeTGA(const uint8_t* data, size_t size) {
   int64_t width = u16(12), height = u16(14);
   uint8_t depth = data[16], descriptor = data[17];
   if (depth != 32 || descriptor != 0x28) return nullptr;
+  // An image ID field or a colour map would sit between the header and the
+  // pixels: files with either are outside what this reader handles.
+  if (data[0] != 0 || data[1] != 0) return nullptr;
   if (!SizeAllowed(width, height)) return nullptr;
   const uint8_t* p = data + 18;
   size_t left = size - 18;

@@ -112,6 +112,12 @@ Image* DecodeJPEGFrom(Reader& r) {
     jpeg_destroy_decompress(&cinfo);
     return nullptr;
   }
+  // Four-channel pictures come out as CMYK (libjpeg turns YCCK into it) and
+  // are converted below; an Adobe marker means the channels are stored
+  // inverted, as Photoshop writes them.
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  if (cmyk) cinfo.out_color_space = JCS_CMYK;
+  const bool inverted = cinfo.saw_Adobe_marker;
   jpeg_start_decompress(&cinfo);
   const int comps = cinfo.output_components;
   JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
@@ -127,6 +133,17 @@ Image* DecodeJPEGFrom(Reader& r) {
     const JSAMPLE* s = line[0];
     if (comps == 1) {
       for (JDIMENSION x = 0; x < cinfo.output_width; ++x) out[x] = 0xFF000000u + s[x] * 0x010101u;
+    } else if (cmyk && comps == 4) {
+      for (JDIMENSION x = 0; x < cinfo.output_width; ++x, s += 4) {
+        // Each channel scaled by the black: (255 - c) * (255 - k) / 255,
+        // with the inversions already done when stored inverted.
+        const uint32_t k = inverted ? s[3] : 255u - s[3];
+        uint32_t rgb[3];
+        for (int i = 0; i < 3; ++i) rgb[i] = ((inverted ? s[i] : 255u - s[i]) * k + 127) / 255;
+        out[x] = 0xFF000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+      }
+    } else if (comps != 3) {
+      break;  // no other layout can come out of the decoder
     } else {
       for (JDIMENSION x = 0; x < cinfo.output_width; ++x, s += comps)
         out[x] = 0xFF000000u | s[0] << 16 | s[1] << 8 | s[2];

@@ -1,6 +1,8 @@
 #include "resources/PakBuilder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,9 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Paths.h"
 
 namespace Kite {
 
@@ -95,14 +100,28 @@ bool BuildPakFromFolder(const std::string& folder, const std::string& archive, s
               [](const PakSourceFile& a, const PakSourceFile& b) { return a.name < b.name; });
     std::string image;
     if (!BuildPakImage(files, image, error)) return false;
-    FILE* out = fopen(archive.c_str(), "wb");
+    // Written beside it, then renamed over it: a program that has the old
+    // archive mounted keeps reading the old file, never a half-written one.
+    const std::string temp = archive + ".tmp." + std::to_string(::getpid());
+    FILE* out = platform::OpenFile(temp, "wb");
     if (out == nullptr) {
-        SetError(error, "cannot write " + archive);
+        SetError(error, "cannot write " + archive + ": " + std::strerror(errno));
         return false;
     }
-    const bool ok = fwrite(image.data(), 1, image.size(), out) == image.size();
-    if (fclose(out) != 0 || !ok) {
-        SetError(error, "cannot write " + archive);
+    bool ok = fwrite(image.data(), 1, image.size(), out) == image.size() && fflush(out) == 0 &&
+              ::fsync(fileno(out)) == 0;
+    int reason = errno;
+    if (fclose(out) != 0 && ok) {
+        ok = false;
+        reason = errno;
+    }
+    if (ok && std::rename(temp.c_str(), platform::FindFileNoCase(archive).c_str()) != 0) {
+        ok = false;
+        reason = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        SetError(error, "cannot write " + archive + ": " + std::strerror(reason));
         return false;
     }
     return true;

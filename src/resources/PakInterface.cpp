@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <fcntl.h>
@@ -61,6 +62,7 @@ PakInterface* gPakInterface = new PakInterface;
 struct PakInterface::FindRecord {
     HANDLE findHandle = INVALID_HANDLE_VALUE; // disk search, once archive matches are used up
     std::string lastName;
+    bool pakStarted = false; // an archive entry was reported (its key may be empty)
     std::string pattern;  // normalised, for the archive entries
     std::string original; // as given, for the disk
     bool diskStarted = false;
@@ -73,8 +75,6 @@ PakInterface::PakInterface() {
 PakInterface::~PakInterface() {
     PakInterfaceBase* self = this;
     gSharedPak.compare_exchange_strong(self, nullptr);
-    for (PakArchive& a : m_archives)
-        if (a.view != nullptr) ::munmap(const_cast<uint8_t*>(a.view), a.size);
 }
 
 std::string NormalizePakPath(const std::string& source) {
@@ -121,12 +121,26 @@ bool PakInterface::MountPak(const std::string& path) {
         ::close(fd);
         return false;
     }
-    const auto size = static_cast<size_t>(st.st_size);
-    void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    // A snapshot read now: a mapping would fault (SIGBUS) when the archive is
+    // rebuilt in place and shrinks under the running program.
+    size_t size = static_cast<size_t>(st.st_size);
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size]);
+    if (bytes == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes.get() + got, size - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break; // cut short meanwhile: the bytes read are the archive
+        got += static_cast<size_t>(n);
+    }
     ::close(fd);
-    if (view == MAP_FAILED) return false;
+    if (got == 0) return false;
+    size = got;
 
-    m_archives.push_back(PakArchive{path, static_cast<const uint8_t*>(view), size});
+    m_archives.push_back(PakArchive{path, bytes.get(), size, std::move(bytes)});
     PakArchive* archive = &m_archives.back();
 
     // The archive itself, so that its header is read through the same reader.
@@ -291,7 +305,7 @@ int PakInterface::IsEof(PakFileHandle* handle) {
 
 bool PakInterface::FindInPak(FindRecord* record, PakFindData* data) {
     auto it = m_entries.begin();
-    if (!record->lastName.empty()) {
+    if (record->pakStarted) {
         it = m_entries.find(record->lastName);
         if (it == m_entries.end()) return false;
         ++it;
@@ -317,6 +331,7 @@ bool PakInterface::FindInPak(FindRecord* record, PakFindData* data) {
         data->ftCreationTime = data->ftLastAccessTime = data->ftLastWriteTime = e.time;
         data->nFileSizeLow = static_cast<DWORD>(e.size);
         record->lastName = key;
+        record->pakStarted = true;
         return true;
     }
     return false;

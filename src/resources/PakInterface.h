@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/Win32.h"
@@ -27,11 +28,13 @@ inline constexpr uint8_t kPakEndFlag = 0x40;
 using PakFileTime = FILETIME;
 using PakFindData = WIN32_FIND_DATAA;
 
-// One mounted archive, mapped read-only for the life of the process.
+// One mounted archive, read whole at mount and kept for the life of the
+// interface (so rebuilding the file meanwhile cannot disturb it).
 struct PakArchive {
     std::string path;
     const uint8_t* view = nullptr;
     size_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes; // what view points into
 };
 
 // One file held by the archives.
@@ -75,9 +78,9 @@ protected:
 class PakInterface : public PakInterfaceBase {
 public:
     PakInterface();
-    ~PakInterface(); // unmaps the archives (the process instance is never deleted)
+    ~PakInterface(); // the process instance is never deleted
 
-    // Maps one archive and adds its files; a file of a later archive replaces
+    // Reads one archive and adds its files; a file of a later archive replaces
     // the one of the same name from an earlier archive.
     bool MountPak(const std::string& path);
 

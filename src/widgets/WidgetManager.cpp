@@ -180,7 +180,8 @@ void WidgetManager::RemovePopupCommandWidget() {
 void WidgetManager::SetBaseModal(Widget* widget, const WidgetFlagsChange& belowChange) {
   baseModalWidget = widget;
   belowModalChange = belowChange;
-  if (widget == nullptr) return;  // nothing lies below no widget
+  // A null widget (the layer beneath left the tree) has everything of the
+  // tree below it, so the change applies to the whole tree.
   if (belowChange.remove & WIDGETFLAGS_ALLOW_MOUSE) {
     if (overWidget != nullptr && IsBelow(overWidget, widget)) {
       Widget* old = overWidget;

@@ -48,9 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     WIN32_FIND_DATAA fd{};
     HANDLE find = pak.FindFirst("*.*", &fd);
-    int guard = 0;
     if (find != INVALID_HANDLE_VALUE) {
-        while (guard++ < 100000 && pak.FindNext(find, &fd)) {
+        while (pak.FindNext(find, &fd)) {
         }
         pak.FindClose(find);
     }

@@ -66,6 +66,34 @@ Bytes EncodePng(int w, int h, const std::vector<uint32_t>& argb, int colorType, 
   return out;
 }
 
+Bytes EncodeJpegCmyk(int w, int h, const std::vector<uint8_t>& cmyk, bool ycck) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, ycck ? JCS_YCCK : JCS_CMYK);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(cmyk.begin(), cmyk.end());
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data() + static_cast<size_t>(c.next_scanline) * w * 4;
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes out(mem, mem + size);
+  free(mem);
+  return out;
+}
+
 Bytes EncodeJpeg(int w, int h, const std::vector<uint32_t>& argb, bool grey, int quality) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;

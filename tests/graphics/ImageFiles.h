@@ -15,6 +15,9 @@ using Bytes = std::vector<uint8_t>;
 Bytes EncodePng(int w, int h, const std::vector<uint32_t>& argb, int colorType = 6, int bitDepth = 8,
                 bool interlaced = false);
 Bytes EncodeJpeg(int w, int h, const std::vector<uint32_t>& argb, bool grey = false, int quality = 95);
+// Four channels per pixel (C, M, Y, K bytes as given), stored as CMYK or,
+// with ycck, as YCCK; libjpeg adds the Adobe marker.
+Bytes EncodeJpegCmyk(int w, int h, const std::vector<uint8_t>& cmyk, bool ycck);
 // JPEG 2000 (jp2 file or raw j2k codestream), lossless, components 1, 3 or 4.
 Bytes EncodeJ2K(int w, int h, const std::vector<uint32_t>& argb, int components, bool jp2);
 // GIF of palette indices with the given colour table (2..256 entries).

@@ -89,6 +89,37 @@ TEST(JpegTest, ColourAndGrey) {
   EXPECT_EQ(g->bits[5], 0xFF777777u);
 }
 
+TEST(JpegTest, CmykAndYcckComeOutAsTheirColours) {
+  // Flat colours, stored inverted as Photoshop writes them (255 = no ink).
+  struct Ink {
+    uint8_t c, m, y, k;
+    uint32_t rgb;
+  } inks[] = {
+      {0, 255, 255, 0, 0xFF0000},   // red
+      {255, 0, 255, 0, 0x00FF00},   // green
+      {0, 0, 0, 0, 0xFFFFFF},       // white: no ink
+      {0, 0, 0, 255, 0x000000},     // black from K alone
+      {0, 0, 0, 128, 0x7F7F7F},     // half black
+  };
+  const int w = 16, h = 16;
+  for (const Ink& ink : inks) {
+    std::vector<uint8_t> px;
+    for (int i = 0; i < w * h; ++i)
+      for (uint8_t v : {ink.c, ink.m, ink.y, ink.k}) px.push_back(static_cast<uint8_t>(255 - v));
+    for (bool ycck : {false, true}) {
+      auto img = Decode(ImageLib::DecodeJPEG, EncodeJpegCmyk(w, h, px, ycck));
+      ASSERT_TRUE(img) << ycck;
+      const uint32_t got = img->bits[w * h / 2 + w / 2];
+      EXPECT_EQ(got >> 24, 0xFFu);
+      for (int shift : {16, 8, 0}) {
+        const int want = static_cast<int>((ink.rgb >> shift) & 0xFF);
+        const int have = static_cast<int>((got >> shift) & 0xFF);
+        EXPECT_NEAR(have, want, 6) << std::hex << ink.rgb << " ycck " << ycck << " shift " << std::dec << shift;
+      }
+    }
+  }
+}
+
 TEST(JpegTest, CutShortDecodesAsFarAsItGoes) {
   const int w = 64, h = 64;
   Bytes full = EncodeJpeg(w, h, Pattern(w, h, false), false, 90);
@@ -150,6 +181,15 @@ TEST(TgaTest, RawRleAndRejectedLayouts) {
   EXPECT_EQ(Pixels(rle.get()), px);
   EXPECT_FALSE(Decode(ImageLib::DecodeTGA, EncodeTga(w, h, px, false, 24)));
   EXPECT_FALSE(Decode(ImageLib::DecodeTGA, EncodeTga(w, h, px, false, 32, 0x08)));
+  // An image ID field (byte 0, its length) or a colour map (byte 1, its type)
+  // would shift every pixel: refused, raw or run-length.
+  for (bool rle : {false, true}) {
+    for (size_t field : {0u, 1u}) {
+      Bytes tga = EncodeTga(w, h, px, rle);
+      tga[field] = 1;
+      EXPECT_FALSE(Decode(ImageLib::DecodeTGA, tga)) << rle << field;
+    }
+  }
 }
 
 TEST(HostileInputTest, TruncatedFilesFailOrDecodeWithoutCrashing) {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "TempDir.h"
 #include "util/Common.h"
@@ -319,6 +322,56 @@ TEST(PakTool, BuildsFromFolderWithBackslashNamesAndLists) {
     EXPECT_EQ(ReadName(pak, "data/screens/main.xml"), "<m/>");
     std::string image;
     EXPECT_FALSE(BuildPakImage({{std::string(256, 'a'), ""}}, image, &error));
+}
+
+TEST(PakArchiveInput, ARecordWithAnEmptyNameIsFoundOnceBySearches) {
+    TempDir dir;
+    const std::string archive = dir.Pak("empty.pak", {{"", "nameless"}, {"a.txt", "a"}, {"b.txt", "b"}});
+    PakInterface pak;
+    ASSERT_TRUE(pak.MountPak(archive));
+    for (const char* pattern : {"*", "*.*"}) {
+        WIN32_FIND_DATAA fd{};
+        HANDLE f = pak.FindFirst(pattern, &fd);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE) << pattern;
+        std::vector<std::string> names{fd.cFileName};
+        // Bounded, so that a search that never ends fails instead of hanging.
+        while (names.size() < 1000 && pak.FindNext(f, &fd)) names.push_back(fd.cFileName);
+        pak.FindClose(f);
+        EXPECT_LT(names.size(), 1000u) << pattern;
+        EXPECT_EQ(std::count(names.begin(), names.end(), std::string()), 1) << pattern;
+        EXPECT_EQ(std::count(names.begin(), names.end(), std::string("a.txt")), 1) << pattern;
+    }
+}
+
+TEST(PakArchiveInput, AMountedArchiveRewrittenInPlaceOrRebuiltKeepsItsContent) {
+    TempDir dir;
+    std::vector<PakSourceFile> files;
+    for (int i = 0; i < 64; ++i) files.push_back({"data\\f" + std::to_string(i) + ".txt", std::string(8192, 'a' + i % 26)});
+    const std::string archive = dir.Pak("main.pak", files);
+    PakInterface pak;
+    ASSERT_TRUE(pak.MountPak(archive));
+    // Rewritten in place and much shorter (what an editor or an older tool does):
+    // a mapping of the file would fault on the pages that are gone.
+    dir.Pak("main.pak", {{"x", "y"}});
+    EXPECT_EQ(ReadName(pak, "data/f63.txt"), std::string(8192, 'a' + 63 % 26));
+
+    // kitepak puts a new file in place: the old one is never written into.
+    dir.Write("in/data/new.txt", "new");
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(archive.c_str(), &before), 0);
+    std::string error;
+    ASSERT_TRUE(BuildPakFromFolder(dir / "in", archive, &error)) << error;
+    ASSERT_EQ(::stat(archive.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+    PakInterface fresh;
+    ASSERT_TRUE(fresh.MountPak(archive));
+    EXPECT_EQ(ReadName(fresh, "data/new.txt"), "new");
+    EXPECT_EQ(ReadName(pak, "data/f0.txt"), std::string(8192, 'a'));
+    // A build that cannot write leaves the archive as it was.
+    EXPECT_FALSE(BuildPakFromFolder(dir / "in", dir / "no/such/folder/x.pak", &error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
 }
 
 class SharedSlot : public ::testing::Test {

@@ -231,6 +231,30 @@ TEST_F(RoutingTest, NestedModalLayersUnwind) {
   Release(10, 10, 1);
 }
 
+TEST_F(RoutingTest, ClosingTheTopDialogAfterTheOneBeneathLeftGivesTheFocusBack) {
+  a->wantsFocus = true;
+  Press(10, 10, 1);
+  Release(10, 10, 1);
+  ASSERT_EQ(mgr->focusWidget, a);
+  LogWidget* d1 = Make("d1", 200, 200, 100, 100);
+  mgr->AddBaseModal(d1);
+  LogWidget* d2 = Make("d2", 250, 250, 100, 100);
+  d2->wantsFocus = true;
+  mgr->AddBaseModal(d2);
+  Press(300, 300, 1);
+  Release(300, 300, 1);
+  ASSERT_EQ(mgr->focusWidget, d2);
+  mgr->RemoveWidget(d1);
+  safeDeletes.Queue(d1);
+  log.Clear();
+  mgr->RemoveBaseModal(d2);
+  // The closed dialog's widget loses the focus; the widget that had it
+  // before the first dialog gets it back.
+  EXPECT_EQ(Only("lostfocus"), (Strings{"d2:lostfocus"}));
+  EXPECT_EQ(mgr->focusWidget, a);
+  EXPECT_TRUE(mgr->modalStack.empty());
+}
+
 TEST_F(RoutingTest, DisabledAndInvisibleWidgets) {
   Move(10, 10);
   log.Clear();
