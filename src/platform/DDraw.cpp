@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include "platform/D3D.h"
 #include "platform/DDrawState.h"
 #include "platform/Modules.h"
 #include "platform/Present.h"
@@ -254,6 +255,7 @@ Frame CaptureData(const SurfaceData& d) {
 uint32_t SurfaceData::Read(int x, int y) const {
   const uint8_t* p = memory.data() + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * BytesPerPixel();
   switch (BytesPerPixel()) {
+    case 1: return *p;
     case 2: {
       uint16_t v;
       std::memcpy(&v, p, 2);
@@ -340,7 +342,9 @@ Frame CaptureSurface(IDirectDrawSurface7* surface) {
   if (!surface) return Frame();
   DisplayState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
-  return CaptureData(*SurfaceAccess::Data(surface));
+  SurfaceData* d = SurfaceAccess::Data(surface);
+  d->Pull();
+  return CaptureData(*d);
 }
 
 }  // namespace ddraw
@@ -443,6 +447,10 @@ HRESULT IDirectDraw::QueryInterface(REFIID iid, void** out) {
   if (iid == IID_IDirectDraw7) {
     AddRef();
     *out = static_cast<IDirectDraw7*>(this);
+    return DD_OK;
+  }
+  if (iid == IID_IDirect3D7) {
+    *out = new IDirect3D7();
     return DD_OK;
   }
   return E_NOINTERFACE;
@@ -636,12 +644,19 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** 
   if (desc->dwFlags & DDSD_PIXELFORMAT) {
     const DDPIXELFORMAT& pf = desc->ddpfPixelFormat;
     if (!(pf.dwFlags & DDPF_RGB)) return DDERR_INVALIDPIXELFORMAT;
-    if (pf.dwRGBBitCount != 16 && pf.dwRGBBitCount != 24 && pf.dwRGBBitCount != 32) return DDERR_INVALIDPIXELFORMAT;
-    f.bits = static_cast<int>(pf.dwRGBBitCount);
-    f.red = pf.dwRBitMask;
-    f.green = pf.dwGBitMask;
-    f.blue = pf.dwBBitMask;
-    f.alpha = (pf.dwFlags & DDPF_ALPHAPIXELS) ? pf.dwRGBAlphaBitMask : 0;
+    const bool indexed = (pf.dwFlags & DDPF_PALETTEINDEXED8) != 0;
+    if (indexed && (pf.dwRGBBitCount != 8 || !(caps & DDSCAPS_TEXTURE))) return DDERR_INVALIDPIXELFORMAT;
+    if (indexed) {
+      f = ddraw::Format{8, 0, 0, 0, 0, true};
+    } else if (pf.dwRGBBitCount != 16 && pf.dwRGBBitCount != 24 && pf.dwRGBBitCount != 32) {
+      return DDERR_INVALIDPIXELFORMAT;
+    } else {
+      f.bits = static_cast<int>(pf.dwRGBBitCount);
+      f.red = pf.dwRBitMask;
+      f.green = pf.dwGBitMask;
+      f.blue = pf.dwBBitMask;
+      f.alpha = (pf.dwFlags & DDPF_ALPHAPIXELS) ? pf.dwRGBAlphaBitMask : 0;
+    }
   }
   SurfaceData* d = makeData(static_cast<int>(desc->dwWidth), static_cast<int>(desc->dwHeight), f);
   bool managed = (desc->ddsCaps.dwCaps2 & (DDSCAPS2_TEXTUREMANAGE | DDSCAPS2_D3DTEXTUREMANAGE)) != 0;
@@ -688,8 +703,70 @@ HRESULT IDirectDraw7::GetDeviceIdentifier(DDDEVICEIDENTIFIER2* id, DWORD /*flags
   Guard lock(s.mutex);
   ddraw::Config& c = s.GetConfigLocked();
   std::memset(id, 0, sizeof(*id));
+  if (c.adapterDescription.empty() && c.adapterDriver.empty()) {
+    ddraw::AdapterIdentity adapter = ddraw::GetAdapterIdentity();
+    std::snprintf(id->szDriver, sizeof(id->szDriver), "%s", adapter.driver.c_str());
+    std::snprintf(id->szDescription, sizeof(id->szDescription), "%s", adapter.description.c_str());
+    id->guidDeviceIdentifier = adapter.guid;
+    return DD_OK;
+  }
   std::snprintf(id->szDriver, sizeof(id->szDriver), "%s", c.adapterDriver.c_str());
   std::snprintf(id->szDescription, sizeof(id->szDescription), "%s", c.adapterDescription.c_str());
   id->guidDeviceIdentifier = {0x4B495445, 0x0001, 0x0001, {'v', 'i', 'r', 't', 'u', 'a', 'l', 0}};
   return DD_OK;
+}
+
+HRESULT IDirectDraw7::CreatePalette(DWORD flags, PALETTEENTRY* entries, IDirectDrawPalette** out,
+                                    IUnknown* /*outer*/) {
+  if (!out) return DDERR_INVALIDPARAMS;
+  *out = nullptr;
+  if (!(flags & DDPCAPS_8BIT) || !entries) return DDERR_INVALIDPARAMS;
+  auto* palette = new IDirectDrawPalette();
+  palette->mCaps = flags;
+  std::memcpy(palette->mEntries, entries, sizeof(palette->mEntries));
+  *out = palette;
+  return DD_OK;
+}
+
+// ---------------------------------------------------------------- IDirectDrawPalette
+ULONG IDirectDrawPalette::AddRef() {
+  Guard lock(State().mutex);
+  return ++mRefs;
+}
+
+ULONG IDirectDrawPalette::Release() {
+  Guard lock(State().mutex);
+  ULONG left = --mRefs;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT IDirectDrawPalette::GetEntries(DWORD /*flags*/, DWORD start, DWORD count, PALETTEENTRY* entries) {
+  if (!entries || start > 256 || count > 256 - start) return DDERR_INVALIDPARAMS;
+  Guard lock(State().mutex);
+  std::memcpy(entries, mEntries + start, count * sizeof(PALETTEENTRY));
+  return DD_OK;
+}
+
+HRESULT IDirectDrawPalette::SetEntries(DWORD /*flags*/, DWORD start, DWORD count, const PALETTEENTRY* entries) {
+  if (!entries || start > 256 || count > 256 - start) return DDERR_INVALIDPARAMS;
+  Guard lock(State().mutex);
+  std::memcpy(mEntries + start, entries, count * sizeof(PALETTEENTRY));
+  ++mVersion;
+  return DD_OK;
+}
+
+void IDirectDrawPalette::ToArgb(uint32_t out[256]) {
+  Guard lock(State().mutex);
+  const bool alpha = (mCaps & DDPCAPS_ALPHA) != 0;
+  for (int i = 0; i < 256; ++i) {
+    const PALETTEENTRY& e = mEntries[i];
+    out[i] = static_cast<uint32_t>(alpha ? e.peFlags : 255) << 24 | static_cast<uint32_t>(e.peRed) << 16 |
+             static_cast<uint32_t>(e.peGreen) << 8 | e.peBlue;
+  }
+}
+
+uint64_t IDirectDrawPalette::Version() {
+  Guard lock(State().mutex);
+  return mVersion;
 }

@@ -88,7 +88,9 @@ extern const GUID IID_IDirectDrawSurface7;
 #define DDERR_NOHWND MAKE_DDHRESULT(569)
 #define DDERR_EXCLUSIVEMODEALREADYSET MAKE_DDHRESULT(581)
 #define DDERR_NOTFLIPPABLE MAKE_DDHRESULT(582)
+#define DDERR_NOPALETTEATTACHED MAKE_DDHRESULT(572)
 #define DDERR_NOTLOCKED MAKE_DDHRESULT(584)
+#define DDERR_NOTPALETTIZED MAKE_DDHRESULT(589)
 #define DDERR_WRONGMODE MAKE_DDHRESULT(587)
 
 // ---------------------------------------------------------------- flags
@@ -103,7 +105,12 @@ extern const GUID IID_IDirectDrawSurface7;
 #define DDSD_CKSRCBLT 0x00010000
 // DDPIXELFORMAT::dwFlags
 #define DDPF_ALPHAPIXELS 0x00000001
+#define DDPF_PALETTEINDEXED8 0x00000020
 #define DDPF_RGB 0x00000040
+// CreatePalette
+#define DDPCAPS_8BIT 0x00000004
+#define DDPCAPS_ALLOW256 0x00000040
+#define DDPCAPS_ALPHA 0x00080000
 // DDSCAPS2::dwCaps
 #define DDSCAPS_BACKBUFFER 0x00000004
 #define DDSCAPS_COMPLEX 0x00000008
@@ -195,6 +202,13 @@ struct DDDEVICEIDENTIFIER2 {
   GUID guidDeviceIdentifier;
 };
 
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;  // the entry's alpha with DDPCAPS_ALPHA
+};
+
 // The display-mode record of EnumDisplaySettings (the fields read here).
 struct DEVMODEA {
   WORD dmSize;
@@ -208,6 +222,7 @@ struct DEVMODEA {
 // ---------------------------------------------------------------- interfaces
 class IDirectDrawSurface7;
 class IDirectDrawClipper;
+class IDirectDrawPalette;
 namespace ddraw {
 struct DisplayState;
 struct SurfaceData;
@@ -228,6 +243,28 @@ class IDirectDrawClipper {
   ~IDirectDrawClipper() = default;
   ULONG mRefs = 1;
   HWND mHwnd = nullptr;
+};
+
+// 256 colours of a palettised (P8) texture.
+class IDirectDrawPalette {
+ public:
+  ULONG AddRef();
+  ULONG Release();
+  HRESULT GetEntries(DWORD flags, DWORD start, DWORD count, PALETTEENTRY* entries);
+  HRESULT SetEntries(DWORD flags, DWORD start, DWORD count, const PALETTEENTRY* entries);
+  // The entries as 0xAARRGGBB (alpha from peFlags with DDPCAPS_ALPHA, else 255).
+  void ToArgb(uint32_t out[256]);
+  // Changes with every SetEntries.
+  uint64_t Version();
+
+ private:
+  friend class IDirectDraw7;
+  IDirectDrawPalette() = default;
+  ~IDirectDrawPalette() = default;
+  ULONG mRefs = 1;
+  DWORD mCaps = 0;
+  uint64_t mVersion = 1;
+  PALETTEENTRY mEntries[256] = {};
 };
 
 // The DirectDraw object in its first interface. IDirectDraw7 is the same
@@ -261,7 +298,10 @@ class IDirectDraw7 : public IDirectDraw {
  public:
   HRESULT CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** out, IUnknown* outer);
   HRESULT GetAvailableVidMem(DDSCAPS2* caps, DWORD* total, DWORD* free);
+  // The adapter of the Direct3D device (the OpenGL renderer) unless the
+  // configuration names one.
   HRESULT GetDeviceIdentifier(DDDEVICEIDENTIFIER2* id, DWORD flags);
+  HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries, IDirectDrawPalette** out, IUnknown* outer);
 
  private:
   IDirectDraw7() = default;
@@ -292,6 +332,9 @@ class IDirectDrawSurface7 {
   HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key);
   HRESULT IsLost();
   HRESULT Restore();
+  // P8 surfaces only.
+  HRESULT SetPalette(IDirectDrawPalette* palette);
+  HRESULT GetPalette(IDirectDrawPalette** out);
 
  private:
   friend class IDirectDraw7;
@@ -308,6 +351,7 @@ typedef IDirectDraw* LPDIRECTDRAW;
 typedef IDirectDraw7* LPDIRECTDRAW7;
 typedef IDirectDrawSurface7* LPDIRECTDRAWSURFACE7;
 typedef IDirectDrawClipper* LPDIRECTDRAWCLIPPER;
+typedef IDirectDrawPalette* LPDIRECTDRAWPALETTE;
 
 // The two entry points of the DirectDraw module.
 HRESULT DirectDrawCreate(GUID* device, IDirectDraw** out, IUnknown* outer);
@@ -322,10 +366,12 @@ BOOL EnumDisplaySettingsA(LPCSTR device, DWORD modeNumber, DEVMODEA* mode);
 // ---------------------------------------------------------------- the virtual display
 namespace ddraw {
 
-// Channel masks of a pixel format; bits 16, 24 or 32.
+// Channel masks of a pixel format; bits 16, 24 or 32, or 8 for colour
+// indices into a palette (P8 textures).
 struct Format {
   int bits = 32;
   uint32_t red = 0xFF0000, green = 0xFF00, blue = 0xFF, alpha = 0;
+  bool indexed = false;
   static Format Rgb565() { return {16, 0xF800, 0x07E0, 0x001F, 0}; }
   static Format Rgb555() { return {16, 0x7C00, 0x03E0, 0x001F, 0}; }
   static Format Rgb888() { return {24, 0xFF0000, 0xFF00, 0xFF, 0}; }
@@ -358,8 +404,9 @@ struct Config {
   int monitorFrequency = 60;               // 0: GetMonitorFrequency fails
   int pitchPadding = 64;                   // extra bytes at the end of each row
   DWORD videoMemory = 64u << 20;           // bytes for video-memory surfaces
-  std::string adapterDescription = "Kite virtual display";
-  std::string adapterDriver = "kitedisplay.drv";
+  // Empty: the identity of the OpenGL renderer behind the Direct3D device.
+  std::string adapterDescription;
+  std::string adapterDriver;
   Faults faults;
 };
 

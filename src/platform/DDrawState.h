@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <set>
 #include <thread>
 #include <vector>
@@ -12,7 +13,22 @@
 
 namespace ddraw {
 
+// The device side of a surface (the Direct3D stand-in): the picture of a
+// render target drawn by the device, a texture's copy in the device. The
+// surface owns it. Called under the display mutex.
+struct GpuLink {
+  virtual ~GpuLink() = default;
+  // Before the memory is read or written by the processor.
+  virtual void PullToMemory() {}
+  // After the processor wrote the memory.
+  virtual void MemoryWritten() {}
+};
+
 struct SurfaceData {
+  SurfaceData() = default;
+  SurfaceData(const SurfaceData&) = delete;
+  SurfaceData& operator=(const SurfaceData&) = delete;
+  ~SurfaceData();
   int width = 0;
   int height = 0;
   int pitch = 0;  // bytes per row, at least width x bytes per pixel
@@ -34,6 +50,17 @@ struct SurfaceData {
   IDirectDrawSurface7* attachedTo = nullptr; // back buffer: its primary (not held)
   Mode createdMode;
   Format createdFormat;
+  GpuLink* gpu = nullptr;                // owned
+  uint64_t writeCount = 0;               // raised by every write of the processor
+  IDirectDrawPalette* palette = nullptr; // P8: one reference held
+
+  void Pull() {
+    if (gpu) gpu->PullToMemory();
+  }
+  void Written() {
+    ++writeCount;
+    if (gpu) gpu->MemoryWritten();
+  }
 
   int BytesPerPixel() const { return format.bits / 8; }
   uint8_t* Row(int y) { return memory.data() + static_cast<size_t>(y) * pitch; }
@@ -41,6 +68,7 @@ struct SurfaceData {
   void Write(int x, int y, uint32_t v) {
     uint8_t* p = Row(y) + static_cast<size_t>(x) * BytesPerPixel();
     switch (BytesPerPixel()) {
+      case 1: *p = static_cast<uint8_t>(v); break;
       case 2: {
         uint16_t w = static_cast<uint16_t>(v);
         std::memcpy(p, &w, 2);
@@ -101,6 +129,16 @@ Frame CaptureData(const SurfaceData& d);
 void CaptureDataInto(const SurfaceData& d, Frame& frame);
 // count pixels of row y from x as 0x00RRGGBB.
 void ConvertRow(const SurfaceData& d, int x, int y, int count, uint32_t* out);
+
+// The adapter behind the Direct3D stand-in: the OpenGL renderer's name, the
+// file of its driver and an identifier made from both. Empty names when no
+// OpenGL renderer can be started.
+struct AdapterIdentity {
+  std::string description;
+  std::string driver;
+  GUID guid{};
+};
+AdapterIdentity GetAdapterIdentity();
 
 // Reaches the data behind a surface pointer.
 struct SurfaceAccess {

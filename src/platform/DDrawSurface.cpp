@@ -17,6 +17,11 @@ namespace ddraw {
 
 SurfaceData* SurfaceAccess::Data(IDirectDrawSurface7* s) { return s->mData; }
 
+SurfaceData::~SurfaceData() {
+  delete gpu;
+  if (palette) palette->Release();
+}
+
 void DisplayState::Register(IDirectDrawSurface7* surface) {
   surfaces.insert(surface);
   if (surface->mData->videoMemory) videoUsed += surface->mData->memory.size();
@@ -107,6 +112,7 @@ HRESULT IDirectDrawSurface7::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags,
   }
   HRESULT hr = GetSurfaceDesc(desc);
   if (hr != DD_OK) return hr;
+  d->Pull();
   desc->dwFlags |= DDSD_LPSURFACE;
   desc->lpSurface = d->Row(area.top) + static_cast<size_t>(area.left) * d->BytesPerPixel();
   d->locked = true;
@@ -120,6 +126,7 @@ HRESULT IDirectDrawSurface7::Unlock(RECT* /*rect*/) {
   SurfaceData* d = mData;
   if (!d->locked) return DDERR_NOTLOCKED;
   d->locked = false;
+  if (d->lockWrites) d->Written();
   if (d->lockWrites && s.primary == this) s.PrimaryChanged();
   d->lockWrites = false;
   return DD_OK;
@@ -147,7 +154,7 @@ HRESULT IDirectDrawSurface7::GetSurfaceDesc(DDSURFACEDESC2* desc) {
   }
   DDPIXELFORMAT& pf = desc->ddpfPixelFormat;
   pf.dwSize = sizeof(DDPIXELFORMAT);
-  pf.dwFlags = DDPF_RGB | (d->format.alpha ? DDPF_ALPHAPIXELS : 0);
+  pf.dwFlags = DDPF_RGB | (d->format.alpha ? DDPF_ALPHAPIXELS : 0) | (d->format.indexed ? DDPF_PALETTEINDEXED8 : 0);
   pf.dwRGBBitCount = static_cast<DWORD>(d->format.bits);
   pf.dwRBitMask = d->format.red;
   pf.dwGBitMask = d->format.green;
@@ -183,6 +190,8 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* src, RECT*
     return DDERR_INVALIDRECT;
   }
 
+  sd->Pull();
+  d->Pull();
   const int dw = D.right - D.left, dh = D.bottom - D.top;
   const int sw = S.right - S.left, sh = S.bottom - S.top;
   const bool keyed = (flags & DDBLT_KEYSRC) != 0;
@@ -219,6 +228,7 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* src, RECT*
       std::memcpy(out, p, bpp);
     }
   }
+  d->Written();
   if (s.primary == this) s.PrimaryChanged();
   return DD_OK;
 }
@@ -258,7 +268,11 @@ HRESULT IDirectDrawSurface7::Flip(IDirectDrawSurface7* /*target*/, DWORD flags) 
   SurfaceData* back = d->attached->mData;
   if (d->lost || back->lost) return DDERR_SURFACELOST;
   if (d->locked || back->locked) return DDERR_SURFACEBUSY;
+  d->Pull();
+  back->Pull();
   std::swap(d->memory, back->memory);
+  d->Written();
+  back->Written();
   d->flipped = !d->flipped;
   if (s.primary == this) s.PrimaryChanged();
   return DD_OK;
@@ -330,10 +344,30 @@ HRESULT IDirectDrawSurface7::Restore() {
     return DDERR_WRONGMODE;
   std::fill(d->memory.begin(), d->memory.end(), 0);
   d->lost = false;
+  d->Written();
   if (d->attached) {
     SurfaceData* back = d->attached->mData;
     std::fill(back->memory.begin(), back->memory.end(), 0);
     back->lost = false;
   }
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::SetPalette(IDirectDrawPalette* palette) {
+  Guard lock(State().mutex);
+  if (!mData->format.indexed) return DDERR_NOTPALETTIZED;
+  if (palette) palette->AddRef();
+  if (mData->palette) mData->palette->Release();
+  mData->palette = palette;
+  ++mData->writeCount;  // the texture's colours changed
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface7::GetPalette(IDirectDrawPalette** out) {
+  if (!out) return DDERR_INVALIDPARAMS;
+  Guard lock(State().mutex);
+  *out = mData->palette;
+  if (!mData->palette) return DDERR_NOPALETTEATTACHED;
+  mData->palette->AddRef();
   return DD_OK;
 }
