@@ -255,6 +255,7 @@ void DDImage::Blt(Image* image, int x, int y, const Rect& srcRect, const Color& 
     if (src != nullptr && src->mSurface != nullptr && drawMode == DRAWMODE_NORMAL && color.IsWhite() &&
         !src->mHasAlpha) {
       Rect s = srcRect;
+      DDImageD3D::BeginFrame(this);  // the frame's clear comes before, not after, this copy
       if (ClipBlit(s, x, y, src->mWidth, src->mHeight, mWidth, mHeight, false))
         DirectDrawBlt(src, RECT{x, y, x + s.width, y + s.height}, RECT{s.x, s.y, s.x + s.width, s.y + s.height});
     } else {

@@ -17,6 +17,9 @@ class DDImage;
 
 namespace DDImageD3D {
 
+// Opens the frame's scene (which clears the draw surface) before a DirectDraw
+// copy into the draw surface.
+void BeginFrame(DDImage* image);
 bool PolyFill(DDImage* image, const Point* points, int count, const Rect* clipRect, const Color& color,
               int drawMode, int tx, int ty);
 void FillRect(DDImage* image, const Rect& rect, const Color& color, int drawMode);

@@ -2,6 +2,9 @@
 // mode, the pixel format, the saturation tables and the screen image.
 #include "graphics/DDInterface.h"
 
+#include "graphics/D3DInterface.h"
+#include "graphics/D3DTester.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -62,6 +65,7 @@ bool AspectIsNarrower(Ratio a, Ratio b) {
 }
 
 DDInterface::DDInterface(KiteAppBase* owner) : app(owner) {
+  d3dInterface = new D3DInterface(this);
   SetDisplayLayoutReader(&ReadDisplayLayout);
   // The entry points of the DirectDraw module the application loaded.
   HMODULE module = app != nullptr ? app->mDDrawDLL : nullptr;
@@ -80,6 +84,10 @@ DDInterface::~DDInterface() {
   delete[] blueAddTable;
   redAddTable = greenAddTable = blueAddTable = nullptr;
   Cleanup();
+  delete d3dInterface;
+  d3dInterface = nullptr;
+  delete d3dTester;
+  d3dTester = nullptr;
 }
 
 DisplayAppSettings DDInterface::Settings() const {
@@ -200,21 +208,30 @@ void DDInterface::RemoveDDImage(DDImage* image) {
   ddImageSet.erase(image);
 }
 
-void DDInterface::ReleaseImageTexture(MemoryImage* /*image*/) {
-  // Textures exist only on the Direct3D path, which this build does not have.
+void DDInterface::ReleaseImageTexture(MemoryImage* image) {
+  if (d3dInterface != nullptr) d3dInterface->ReleaseTexture(image);
 }
 
-bool DDInterface::Test3D(HWND /*window*/) {
-  if (test3DRan) return false;
-  DisplayAppSettings s = Settings();
+bool DDInterface::Test3D(HWND window) {
+  if (d3dTester != nullptr || test3DRan) return false;
+  const DisplayAppSettings s = Settings();
   if (!s.want3D && !s.autoEnable3D) return false;
-  // The capability test needs a Direct3D device; without one the test fails
-  // and the display draws through DirectDraw.
+  d3dTester = new D3DTester(app);
+  d3dTester->SetVideoMemory(static_cast<uint32_t>(s.minVidMemory3D), static_cast<uint32_t>(s.recVidMemory3D));
+  d3dTester->Run(window, directDraw7);
   test3DRan = true;
-  test3DFailure = "No Direct3D device";
-  is3D = false;
+  test3DFailure = d3dTester->failureReason;
+  test3DWarning = d3dTester->warning;
+  if (s.autoEnable3D && test3DFailure.empty() && test3DWarning.empty())
+    is3D = true;
+  else if (!test3DFailure.empty())
+    is3D = false;
+  else if (d3dTester->freshResult && !test3DWarning.empty())
+    is3D = false;
   return true;
 }
+
+bool DDInterface::Test3DFresh() const { return d3dTester != nullptr && d3dTester->freshResult; }
 
 bool DDInterface::CreateCursorArea(IDirectDrawSurface7** surface, DDImage** image, const char* step) {
   DDSURFACEDESC2 desc = NewDesc();
@@ -284,7 +301,7 @@ int DDInterface::Init(HWND window, bool windowed) {
   }
 
   // 3. The 3-D capability test (once per display).
-  if (Test3D(window) && app != nullptr) app->ReservedHook74();  // a fresh result
+  if (Test3D(window) && app != nullptr && Test3DFresh()) app->ReservedHook74();
 
   // 4. Geometry.
   const DisplayAppSettings s = Settings();
@@ -464,8 +481,8 @@ int DDInterface::Init(HWND window, bool windowed) {
   SetDrawToVideoMemory(videoOnlyDraw);
 
   // 13. Direct3D.
-  if (is3D) {
-    errorText = "3D init error: Direct3D is not available";
+  if (is3D && !d3dInterface->Start(this)) {
+    errorText = "3D init error: " + D3DLastError;
     return RESULT_3D_FAIL;
   }
 
@@ -478,6 +495,7 @@ int DDInterface::Init(HWND window, bool windowed) {
 void DDInterface::Cleanup() {
   CritSectLock lock(critSect);
   initialized = false;
+  if (d3dInterface != nullptr) d3dInterface->Shutdown();
   delete oldCursorArea;
   delete newCursorArea;
   oldCursorArea = newCursorArea = nullptr;

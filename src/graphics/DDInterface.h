@@ -73,7 +73,7 @@ class DDInterface : public NativeDisplay {
   };
 
   KiteAppBase* app = nullptr;
-  D3DInterface* d3dInterface = nullptr;  // the Direct3D path; none in this build
+  D3DInterface* d3dInterface = nullptr;  // the Direct3D path (owned)
   D3DTester* d3dTester = nullptr;
   bool is3D = false;
   CriticalSection critSect;
@@ -172,6 +172,8 @@ class DDInterface : public NativeDisplay {
   void ReleaseWindow(HWND window);
   bool D3DTestPassed() const { return test3DRan && test3DFailure.empty() && test3DWarning.empty(); }
   bool Test3DFailed() const { return test3DRan && !test3DFailure.empty(); }
+  // The capability test found no cached outcome for this adapter.
+  bool Test3DFresh() const;
 
   // The settings Init and Redraw read (the application's or standalone).
   DisplayAppSettings Settings() const;

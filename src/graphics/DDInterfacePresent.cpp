@@ -6,6 +6,8 @@
 #include "app/KiteAppBase.h"
 #include "graphics/DDInterface.h"
 
+#include "graphics/D3DInterface.h"
+
 namespace Kite {
 
 namespace {
@@ -227,10 +229,13 @@ bool DDInterface::Redraw(const Rect* dirty) {
   if (!initialized) return false;
   inRedraw = true;
   if (is3D) {
-    // The Direct3D path would end its scene here; this build has none.
-    inRedraw = false;
-    is3D = false;
-    return false;
+    // A failed Direct3D call this frame: the display goes back to DirectDraw.
+    if (!D3DLastError.empty()) {
+      inRedraw = false;
+      is3D = false;
+      return false;
+    }
+    d3dInterface->Flush();
   }
   const DisplayAppSettings s = Settings();
 

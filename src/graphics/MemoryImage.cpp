@@ -1,6 +1,8 @@
 // MemoryImage: pixel data and its derived forms.
 #include "graphics/MemoryImage.h"
 
+#include "graphics/D3DInterface.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -76,6 +78,8 @@ MemoryImage::MemoryImage(ImageHost* app) : mApp(app ? app : ImageHost::Global())
 
 MemoryImage::~MemoryImage() {
   mApp->RemoveMemoryImage(this);
+  // A texture its host did not release goes with the image.
+  if (mD3DData) ReleaseImageTextureOf(this);
   FreePixelData();
 }
 
@@ -146,7 +150,7 @@ uint32_t* MemoryImage::GetBits() {
   } else if (mNativeAlphaData) {
     PixelLayout l = GetDisplayLayout(mApp->GetImageDisplay());
     for (size_t i = 0; i < n; ++i) bits[i] = FromNative(mNativeAlphaData[i], l);
-  } else if (!(mD3DData && mApp->ReadTextureBits(this, bits))) {
+  } else if (!(mD3DData && (mApp->ReadTextureBits(this, bits) || ReadBackImageTexture(this, bits)))) {
     std::memset(bits, 0, n * 4);
   }
   mBits = bits;

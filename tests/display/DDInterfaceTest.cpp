@@ -10,6 +10,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
+#include "platform/D3D.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
 #include "platform/Process.h"
@@ -210,8 +211,12 @@ TEST_F(DisplayTest, InitFailuresGiveTheirResultAndStepText) {
        "SetDisplayMode FullScreen: DDERR_INVALIDMODE"},
       {"no video memory", false, [](DDInterface&) { ddraw::GetConfig().videoMemory = 1024; }, 3,
        "CreateSurface FullScreen Primary: DDERR_OUTOFVIDEOMEMORY"},
-      {"3-D cannot start", true, [](DDInterface& d) { d.is3D = true; }, 7,
-       "3D init error: Direct3D is not available"},
+      {"3-D cannot start", true,
+       [](DDInterface& d) {
+         d.is3D = true;
+         d3d::GetConfig().faults.createDevice = D3DERR_INITFAILED;
+       },
+       7, "3D init error: CreateDevice IID_IDirect3DHALDevice: D3DERR_INITFAILED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,6 +232,7 @@ TEST_F(DisplayTest, InitFailuresGiveTheirResultAndStepText) {
     EXPECT_EQ(display->errorText, c.text ? c.text : "before");
     EXPECT_FALSE(display->initialized);
     EXPECT_FALSE(display->Redraw(nullptr));  // nothing is touched before a good Init
+    d3d::ResetConfig();
   }
 }
 
@@ -275,7 +281,9 @@ TEST_F(DisplayTest, WideDesktopPicksAWideModeOfTheDrawHeight) {
     display->standalone.colorDepth = 32;
     display->is3D = true;
     ddraw::GetConfig().modes = c.modes;
+    d3d::GetConfig().faults.createDevice = D3DERR_INITFAILED;  // stop after the geometry
     EXPECT_EQ(InitDisplay(false), DDInterface::RESULT_3D_FAIL);
+    d3d::ResetConfig();
     EXPECT_TRUE(display->isWidescreen);
     EXPECT_EQ(ddraw::CurrentMode(), c.mode);
     EXPECT_EQ(display->displayWidth, c.mode.width);
@@ -341,9 +349,12 @@ TEST_F(DisplayTest, AWindowNarrowerThanTheAspectCheckGrowsAroundItsCentre) {
 
 TEST_F(DisplayTest, TheCapabilityTestRunsOncePerDisplay) {
   display->standalone.autoEnable3D = true;
+  d3d::GetConfig().faults.createDevice = D3DERR_INITFAILED;  // a card whose device cannot be made
   ASSERT_EQ(InitDisplay(true), 0);
+  d3d::ResetConfig();
   EXPECT_TRUE(display->test3DRan);
   EXPECT_TRUE(display->Test3DFailed());
+  EXPECT_EQ(display->test3DFailure, "DXError - CreateDevice: D3DERR_INITFAILED");
   EXPECT_FALSE(display->D3DTestPassed());
   EXPECT_FALSE(display->is3D);
   display->test3DFailure.clear();
