@@ -4,11 +4,17 @@
 // bounded stretch of game time, KITE_RUN_MS milliseconds (3000 by default; 0
 // runs until closed), then prints what it did. KITE_SCREENSHOT=<file.png>
 // saves the last presented frame.
+//
+// KITE_DEMO_FAST=1 runs without frame pacing on the manual clock (one update
+// and one draw per step, as fast as the machine allows, the same frames every
+// run); KITE_FRAME_HASHES=<file> writes "update-count hash" for each presented
+// frame. A headless demo playback ends with the demo.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/GameApp.h"
+#include "platform/Clock.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
 #include "platform/Process.h"
@@ -17,6 +23,11 @@ int main(int argc, char** argv) {
   platform::InitProcess(argc, argv);
   Kite::gHInstance = GetModuleHandleA(nullptr);
 
+  // A fast run's clock is the manual one from the start, so that every run
+  // sees the same times.
+  const char* fastEnv = std::getenv("KITE_DEMO_FAST");
+  const bool fast = fastEnv != nullptr && std::string(fastEnv) == "1";
+  if (fast) platform::UseManualClock(true);
   auto* app = new Kite::GameApp();
   const char* runMs = std::getenv("KITE_RUN_MS");
   if (runMs != nullptr && *runMs != '\0') {
@@ -24,6 +35,16 @@ int main(int argc, char** argv) {
     if (Kite::StringToInt(runMs, &ms) && ms >= 0) app->mRunLimitMs = static_cast<uint32_t>(ms);
   } else if (platform::IsHeadless()) {
     app->mRunLimitMs = 3000;
+  }
+
+  if (fast) app->mFastRun = true;
+  app->mEndWithDemo = app->mFastRun || platform::IsHeadless();
+  const char* hashes = std::getenv("KITE_FRAME_HASHES");
+  std::FILE* hashFile = nullptr;
+  if (hashes != nullptr && *hashes != '\0') {
+    hashFile = std::fopen(hashes, "w");
+    if (hashFile == nullptr) std::fprintf(stderr, "tamberlow: could not write the frame hashes %s\n", hashes);
+    app->mFrameHashFile = hashFile;
   }
 
   app->Init();
@@ -43,6 +64,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
+  const bool diverged = app->mDemoDivergedFlag;
   delete app;
-  return 0;
+  if (hashFile != nullptr) std::fclose(hashFile);
+  return diverged ? 1 : 0;
 }

@@ -57,6 +57,13 @@ void GameApp::Init() {
   strings->LoadFile("properties/strings.csv");
   mTitle = strings->GetString("IDS_TITLE", std::wstring());
   mProductVersion = WStringToString(strings->GetString("IDS_VERSION", std::wstring()));
+  // A demo's version is known now that the game's own is.
+  std::string demoError;
+  if (!CheckDemoProductVersion(demoError)) {
+    mPlayingDemo = false;
+    PopupA(demoError);
+    TerminateProgram(0);
+  }
   if (mHWnd != nullptr) SetWindowTextW(mHWnd, mTitle.c_str());
 
   // Here, once the resource manager exists: LoadResourceManifest

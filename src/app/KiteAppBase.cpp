@@ -146,7 +146,8 @@ KiteAppBase::~KiteAppBase() {
   if (gApp == this) gApp = nullptr;
   if (ImageHost::Global() == this) ImageHost::SetGlobal(nullptr);
 
-  if (mRecordingDemo) WriteDemoFile();
+  // A program that never started recorded nothing (and keeps an older file).
+  if (mRecordingDemo && mInitialized) WriteDemoFile();
 
   if (mMutex != nullptr) CloseHandle(mMutex);
   mMutex = nullptr;
@@ -252,7 +253,7 @@ void KiteAppBase::Init() {
 
   MakeWindow();
 
-  // In demo playback the display record (windowed flag, refresh rate) is read here.
+  ReadDemoScreenMode();
 
   if (mSoundManager == nullptr) mSoundManager = new DSoundManager(mNoSound ? nullptr : mHWnd, mUseFMod);
   SetSfxVolume(mSfxVolume);

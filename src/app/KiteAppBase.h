@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -21,6 +22,7 @@
 #include "graphics/Rect.h"
 #include "graphics/SharedImage.h"
 #include "platform/Win32.h"
+#include "resources/Buffer.h"
 
 namespace Kite {
 
@@ -165,6 +167,9 @@ class KiteAppBase : public ImageHost {
   bool RegistryReadInteger(const std::string& valueName, int32_t* value);
   bool RegistryReadBoolean(const std::string& valueName, bool* value);
   void RegistryEraseValue(const std::wstring& valueName);
+  // Demo records of the registry operations (types 11 and 12).
+  void RecordRegistryResult(int type, bool success);
+  bool ReplayRegistryRead(DWORD* type, void* data, DWORD* size);
 
   // ---- popups, errors, shutdown
   virtual void BeginPopup();
@@ -236,8 +241,43 @@ class KiteAppBase : public ImageHost {
 
   // ---- demo (recording and playback); see KiteAppBaseDemo.cpp
   bool ReadDemoFile(std::string& error);
+  // Playback: the file's product version against the program's, for a
+  // program that learns its version after the file was read.
+  bool CheckDemoProductVersion(std::string& error);
   void WriteDemoFile();
+  void WriteDemoEventHeader();
+  bool ReadDemoEventHeader();
   void ReplayDemoEvents();
+  void DemoSyncBuffer(Buffer& buffer);
+  void DemoSyncString(std::string& s);
+  void DemoSyncBool(bool& b);
+  // Writes a record of the other kind with its type (header included).
+  void WriteDemoEvent(int type);
+  // Writes a taken deferred message into the recording (recording only).
+  void RecordDemoMessage(const DeferredMessage& m);
+  // Playback: reads the screen-mode record display set-up wrote at start.
+  void ReadDemoScreenMode();
+  // Playback: reads the pending header of a record an operation consumes
+  // itself; false (and the playback is stopped as diverged) when the record
+  // is of another type or runs past the end of the stream.
+  bool ReadDemoRecordOf(int type);
+  // Playback: the replay no longer matches the recording; reports it, stops.
+  void DemoDiverged(const std::string& what);
+  // Playback: an event is due at the current update count.
+  bool DemoEventDue();
+
+  // ---- demo playback controls and screen-saver mode; see KiteAppBaseDemoControls.cpp
+  void DemoPlaybackKey(WPARAM c);
+  void ToggleMute();
+  bool ScreenSaverProc(LRESULT* result, WPARAM wparam, LPARAM lparam, HWND hwnd, UINT msg);
+  // The jump-to-time text as seconds ("1:30" gives 90).
+  static int ParseJumpTime(const std::string& text);
+  // Marker list entries: (text, update count) of the markers still ahead.
+  std::vector<std::pair<std::string, int>> MarkerListEntries() const;
+
+  // ---- headless runs: no frame pacing, per-frame hashes; see KiteAppBaseFastRun.cpp
+  bool FastFrameStep();
+  void WriteFrameHash();
 
   // =================================================================== state
   // Names and identity.
@@ -409,6 +449,35 @@ class KiteAppBase : public ImageHost {
   bool mDemoDrawDuringJump = false;
   int mDemoFinalUpdateCount = 0;
   bool mDemoLoadingComplete = false;
+  Buffer mDemoBuffer;                  // the event stream
+  std::string mDemoProductVersion;     // the product version the file was recorded by
+  int mDemoVersion = 2;
+  int mDemoLastEventUpdate = 0;
+  std::atomic<int32_t> mDemoMouseX{0};  // last mouse position (read by the cursor thread)
+  std::atomic<int32_t> mDemoMouseY{0};
+  bool mDemoHeaderPending = true;
+  int mDemoMouseKind = 0;
+  int mDemoEventType = 0;
+  int mDemoEventCount = 0;
+  int mDemoHeaderPos = 0;
+  bool mDemoDivergedFlag = false;       // the replay stopped matching the recording
+  std::vector<std::pair<std::string, int32_t>> mDemoMarkers;
+  // Screen-saver handler state.
+  bool mSaverChecking = false;        // a password check runs: pass everything on
+  bool mSaverCreated = false;
+  int32_t mSaverLastPos = 0;          // the remembered cursor position (lparam form)
+  int mSaverMoves = 0;
+  BOOL (*mSaverVerify)(HWND) = nullptr;
+  HMODULE mSaverLibrary = nullptr;
+  double mMutedMusicVolume = 0.0;      // remembered by ToggleMute
+  double mMutedSfxVolume = 0.0;
+  // Headless runs: every frame step runs one update and one draw on the
+  // manual clock (KITE_DEMO_FAST); a playback then ends with the demo.
+  bool mFastRun = false;
+  bool mEndWithDemo = false;
+  bool mFastRunStarted = false;            // a playback shuts down at its final update count
+  uint64_t mLastHashedPresent = 0;
+  std::FILE* mFrameHashFile = nullptr;  // KITE_FRAME_HASHES: "updates hash" per presented frame
 
   // Containers.
   std::list<DeferredMessage> mDeferredMessages;

@@ -1,19 +1,502 @@
-// Demo recording and playback entry points of the main loop and start-up.
-//
-// The event stream (reading and writing demo files, replaying recorded input
-// at its update) is not part of this build: playback reports that the file
-// cannot be played, recording writes nothing and nothing is replayed.
+// Demo recording and playback: the demo file, the bit-packed event records
+// written while recording, their replay at the update they happened, and the
+// synchronised values.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
 #include "app/KiteAppBase.h"
+#include "util/Random.h"
+#include "platform/Paths.h"
+#include "widgets/WidgetManager.h"
 
 namespace Kite {
 
+namespace {
+
+constexpr uint32_t kDemoMagic = 0x42BEEF78;
+constexpr int32_t kDemoVersion = 2;
+
+// Record types of the other kind.
+enum DemoEventType {
+  DEMO_ABSOLUTE_MOVE = 0,
+  DEMO_ACTIVATION = 1,
+  DEMO_WINDOW_SIZE = 2,
+  DEMO_KEY_DOWN = 3,
+  DEMO_KEY_UP = 4,
+  DEMO_CHARACTER = 5,
+  DEMO_CLOSE = 6,
+  DEMO_MOUSE_ENTER = 7,
+  DEMO_MOUSE_LEAVE = 8,
+  DEMO_LOADING_COMPLETE = 9,
+  DEMO_REGISTRY_READ = 11,
+  DEMO_REGISTRY_WRITE = 12,
+  DEMO_SYNC = 18,
+  DEMO_MOUSE_WHEEL = 21,
+  DEMO_SCREEN_MODE = 23,
+  DEMO_FILLER = 31
+};
+
+// Payload bits of each record of the other kind (-1: not fixed).
+int PayloadBits(int type) {
+  switch (type) {
+    case DEMO_ABSOLUTE_MOVE: return 24;
+    case DEMO_ACTIVATION: return 1;
+    case DEMO_WINDOW_SIZE: return 8;
+    case DEMO_KEY_DOWN:
+    case DEMO_KEY_UP: return 8;
+    case DEMO_CHARACTER: return 9;  // at least: the wide bit and an 8-bit character
+    case DEMO_MOUSE_WHEEL: return 8;
+    case DEMO_SCREEN_MODE: return 16;
+    default: return 0;
+  }
+}
+
+bool ReadFileBytes(std::FILE* file, void* data, size_t count) {
+  return count == 0 || std::fread(data, 1, count, file) == count;
+}
+
+bool ReadInt32(std::FILE* file, int32_t* value) {
+  uint8_t b[4];
+  if (!ReadFileBytes(file, b, 4)) return false;
+  *value = static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
+  return true;
+}
+
+void PutInt32(std::FILE* file, int32_t value) {
+  const auto u = static_cast<uint32_t>(value);
+  const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
+                        static_cast<uint8_t>(u >> 24)};
+  std::fwrite(b, 1, 4, file);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- file
+
 bool KiteAppBase::ReadDemoFile(std::string& error) {
-  error = "Cannot play the demo file " + mDemoFileName + ": demo playback is not available in this build.";
+  const std::string invalid = "Invalid demo file.";
+  auto fail = [&](const std::string& detail) {
+    error = invalid + "\n" + mDemoFileName + ": " + detail;
+    return false;
+  };
+  std::FILE* file = std::fopen(platform::FindFileNoCase(mDemoFileName).c_str(), "rb");
+  if (file == nullptr) {
+    error = "Demo file not found: " + mDemoFileName;
+    return false;
+  }
+  struct Closer {
+    std::FILE* f;
+    ~Closer() { std::fclose(f); }
+  } closer{file};
+
+  std::fseek(file, 0, SEEK_END);
+  const long fileSize = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+
+  int32_t magic = 0;
+  if (!ReadInt32(file, &magic) || static_cast<uint32_t>(magic) != kDemoMagic) {
+    error = invalid;
+    return false;
+  }
+  int32_t version = 0;
+  int32_t seed = 0;
+  if (!ReadInt32(file, &version) || !ReadInt32(file, &seed)) return fail("the header is cut short");
+  mDemoVersion = version;
+  mRandomSeed = static_cast<uint32_t>(seed);
+  SeedRandom(mRandomSeed);
+
+  uint8_t lengthBytes[2];
+  if (!ReadFileBytes(file, lengthBytes, 2)) return fail("the header is cut short");
+  size_t length = std::min<size_t>(lengthBytes[0] | (lengthBytes[1] << 8), 255);
+  std::string text(length, '\0');
+  if (!ReadFileBytes(file, text.data(), length)) return fail("the product version is cut short");
+  mDemoProductVersion = text;
+  // A program that learns its version only later (the game reads it from its
+  // string table) compares it then (CheckDemoProductVersion).
+  if (!mProductVersion.empty() && text != mProductVersion) {
+    error = "This demo file appears to be for '" + text + "'";
+    return false;
+  }
+
+  long remaining = fileSize - std::ftell(file);
+  mDemoMarkers.clear();
+  if (version >= 2) {
+    int32_t m = 0;
+    if (!ReadInt32(file, &m)) return fail("the marker block length is missing");
+    if (m < 0 || m >= remaining - 4) return fail(StrFormat("the marker block (%d bytes) is longer than the file", m));
+    std::vector<uint8_t> block(static_cast<size_t>(m));
+    if (!ReadFileBytes(file, block.data(), block.size())) return fail("the marker block is cut short");
+    Buffer markers;
+    markers.SetData(block.data(), m);
+    const int32_t count = markers.ReadLong();
+    int32_t read = 0;
+    while (read < count && !markers.AtEnd()) {
+      std::string name = markers.ReadString();
+      int32_t update = markers.ReadLong();
+      if (markers.GetReadPosition() > markers.GetBitSize()) break;  // a marker cut short
+      mDemoMarkers.emplace_back(std::move(name), update);
+      ++read;
+    }
+    if (count < 0 || read < count)
+      return fail(StrFormat("the marker block holds %d of %d markers", read, count));
+    remaining -= 4 + m;
+  }
+
+  int32_t finalCount = 0;
+  if (!ReadInt32(file, &finalCount)) return fail("the final update count is missing");
+  mDemoFinalUpdateCount = finalCount;
+  remaining -= 4;
+  if (remaining <= 0) return fail("there are no events");
+  std::vector<uint8_t> events(static_cast<size_t>(remaining));
+  if (!ReadFileBytes(file, events.data(), events.size())) return fail("the events are cut short");
+  mDemoBuffer.SetData(events.data(), static_cast<int32_t>(events.size()));
+  mDemoBuffer.RewindRead();
+  mDemoHeaderPending = true;
+  mDemoLastEventUpdate = 0;
+  mDemoEventCount = 0;
+  return true;
+}
+
+bool KiteAppBase::CheckDemoProductVersion(std::string& error) {
+  if (!mPlayingDemo || mDemoProductVersion == mProductVersion) return true;
+  error = "This demo file appears to be for '" + mDemoProductVersion + "'";
   return false;
 }
 
-void KiteAppBase::WriteDemoFile() {}
+void KiteAppBase::WriteDemoFile() {
+  if (!mRecordingDemo) return;
+  const std::string path = platform::FindFileNoCase(mDemoFileName);
+  std::error_code ignored;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+  std::FILE* file = std::fopen(path.c_str(), "w+b");
+  if (file == nullptr) {
+    OutputDebugStringA(("Cannot write the demo file " + mDemoFileName + "\r\n").c_str());
+    std::fprintf(stderr, "Cannot write the demo file %s\n", mDemoFileName.c_str());
+    return;
+  }
+  PutInt32(file, static_cast<int32_t>(kDemoMagic));
+  PutInt32(file, kDemoVersion);
+  PutInt32(file, static_cast<int32_t>(mRandomSeed));
+  const std::string version = mProductVersion.substr(0, 0xFFFF);
+  const uint8_t length[2] = {static_cast<uint8_t>(version.size()), static_cast<uint8_t>(version.size() >> 8)};
+  std::fwrite(length, 1, 2, file);
+  std::fwrite(version.data(), 1, version.size(), file);
+  Buffer markers;
+  markers.WriteLong(static_cast<int32_t>(mDemoMarkers.size()));
+  for (const auto& marker : mDemoMarkers) {
+    markers.WriteString(marker.first);
+    markers.WriteLong(marker.second);
+  }
+  PutInt32(file, markers.GetDataLength());
+  std::fwrite(markers.GetData(), 1, static_cast<size_t>(markers.GetDataLength()), file);
+  PutInt32(file, mUpdateCount);
+  if (mDemoBuffer.GetDataLength() > 0)
+    std::fwrite(mDemoBuffer.GetData(), 1, static_cast<size_t>(mDemoBuffer.GetDataLength()), file);
+  std::fclose(file);
+}
 
-void KiteAppBase::ReplayDemoEvents() {}
+// ---------------------------------------------------------------- headers
+
+void KiteAppBase::WriteDemoEventHeader() {
+  while (mUpdateCount - mDemoLastEventUpdate > 15) {
+    mDemoBuffer.WriteBits(15, 4);
+    mDemoBuffer.WriteBits(0, 1);
+    mDemoBuffer.WriteBits(DEMO_FILLER, 5);
+    mDemoLastEventUpdate += 15;
+    ++mDemoEventCount;
+  }
+  mDemoBuffer.WriteBits(mUpdateCount - mDemoLastEventUpdate, 4);
+  ++mDemoEventCount;
+  mDemoLastEventUpdate = mUpdateCount;
+}
+
+void KiteAppBase::WriteDemoEvent(int type) {
+  WriteDemoEventHeader();
+  mDemoBuffer.WriteBits(0, 1);
+  mDemoBuffer.WriteBits(type, 5);
+}
+
+bool KiteAppBase::ReadDemoEventHeader() {
+  if (mDemoHeaderPending) {
+    mDemoHeaderPos = mDemoBuffer.GetReadPosition();
+    mDemoLastEventUpdate += mDemoBuffer.ReadBits(4, false);
+    mDemoMouseKind = mDemoBuffer.ReadBits(1, false);
+    mDemoEventType = mDemoBuffer.ReadBits(mDemoMouseKind != 0 ? 1 : 5, false);
+    ++mDemoEventCount;
+    mDemoHeaderPending = false;
+  }
+  return mUpdateCount == mDemoLastEventUpdate;
+}
+
+bool KiteAppBase::DemoEventDue() {
+  if (!mPlayingDemo || mShuttingDown || mDemoDivergedFlag) return false;
+  if (mDemoHeaderPending && mDemoBuffer.AtEnd()) return false;
+  return ReadDemoEventHeader() && mDemoBuffer.GetReadPosition() <= mDemoBuffer.GetBitSize();
+}
+
+void KiteAppBase::DemoDiverged(const std::string& what) {
+  if (mDemoDivergedFlag) return;
+  mDemoDivergedFlag = true;
+  const std::string text = StrFormat("The demo %s no longer matches this program: record %d (bit %d, update %d) ",
+                                     mDemoFileName.c_str(), mDemoEventCount, mDemoHeaderPos, mUpdateCount) +
+                           what + ".";
+  OutputDebugStringA((text + "\r\n").c_str());
+  std::fprintf(stderr, "%s\n", text.c_str());
+  PopupA(text);
+  Shutdown();
+}
+
+bool KiteAppBase::ReadDemoRecordOf(int type) {
+  if (mDemoDivergedFlag) return false;
+  if (mDemoHeaderPending && mDemoBuffer.AtEnd()) {
+    // After the final update the recording may simply have stopped.
+    if (mUpdateCount >= mDemoFinalUpdateCount) return false;
+    DemoDiverged(StrFormat("is missing: the recording ended where a record of type %d was expected", type));
+    return false;
+  }
+  ReadDemoEventHeader();
+  mDemoHeaderPending = true;
+  if (mDemoMouseKind != 0 || mDemoEventType != type) {
+    DemoDiverged(StrFormat("is of %s type %d where a record of type %d was expected",
+                           mDemoMouseKind != 0 ? "mouse" : "event", mDemoEventType, type));
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- recording
+
+void KiteAppBase::RecordDemoMessage(const DeferredMessage& m) {
+  const UINT msg = m.message;
+  if (msg == WM_ACTIVATEAPP && m.hwnd == mHWnd) {
+    WriteDemoEvent(DEMO_ACTIVATION);
+    mDemoBuffer.WriteBits(m.wparam != 0 ? 1 : 0, 1);
+  } else if (msg == WM_CLOSE && (m.hwnd == mHWnd || m.hwnd == mInvisHWnd)) {
+    WriteDemoEvent(DEMO_CLOSE);
+  } else if (msg == WM_SIZE) {
+    WriteDemoEvent(DEMO_WINDOW_SIZE);
+    mDemoBuffer.WriteBool(m.wparam == SIZE_MINIMIZED);
+  } else if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
+    WriteDemoEvent(DEMO_KEY_DOWN);
+    mDemoBuffer.WriteBits(static_cast<int32_t>(m.wparam & 0xFF), 8);
+  } else if (msg == WM_KEYUP || msg == WM_SYSKEYUP) {
+    WriteDemoEvent(DEMO_KEY_UP);
+    mDemoBuffer.WriteBits(static_cast<int32_t>(m.wparam & 0xFF), 8);
+  } else if (msg == WM_CHAR) {
+    WriteDemoEvent(DEMO_CHARACTER);
+    mDemoBuffer.WriteBits(1, 1);
+    mDemoBuffer.WriteBits(static_cast<int32_t>(m.wparam & 0xFFFF), 16);
+  } else if (msg == WM_MOUSEWHEEL) {
+    WriteDemoEvent(DEMO_MOUSE_WHEEL);
+    mDemoBuffer.WriteBits(static_cast<short>(HIWORD(m.wparam)) / WHEEL_DELTA, 8);
+  } else if (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONUP) {
+    // The mouse comes back in: written first, so that the replay knows it
+    // before the move and the button act (and read what they read).
+    if (!mMouseIn && !mWindowHidden && mWidgetManager != nullptr) WriteDemoEvent(DEMO_MOUSE_ENTER);
+    const int x = static_cast<short>(LOWORD(static_cast<uint32_t>(m.lparam)));
+    const int y = static_cast<short>(HIWORD(static_cast<uint32_t>(m.lparam)));
+    // A record of the mouse kind: header, kind 1, subtype, two fields.
+    auto mouseRecord = [this](int subtype, int a, int aBits, int b, int bBits) {
+      WriteDemoEventHeader();
+      mDemoBuffer.WriteBits(1, 1);
+      mDemoBuffer.WriteBits(subtype, 1);
+      mDemoBuffer.WriteBits(a, aBits);
+      mDemoBuffer.WriteBits(b, bBits);
+    };
+    int lastX = mDemoMouseX;
+    int lastY = mDemoMouseY;
+    const int dx = x - lastX;
+    const int dy = y - lastY;
+    if (std::abs(dx) < 32 && std::abs(dy) < 32) {
+      if (dx != 0 || dy != 0) mouseRecord(0, dx, 6, dy, 6);
+      lastX = x;
+      lastY = y;
+    } else {
+      WriteDemoEvent(DEMO_ABSOLUTE_MOVE);
+      mDemoBuffer.WriteBits(x, 12);
+      mDemoBuffer.WriteBits(y, 12);
+      // The replay knows the position only in 12 bits: later relative moves
+      // start from that position, so that both runs agree.
+      lastX = x & 0xFFF;
+      lastY = y & 0xFFF;
+    }
+    int down = -1;
+    int count = 0;
+    switch (msg) {
+      case WM_LBUTTONDOWN: down = 1; count = 1; break;
+      case WM_LBUTTONUP: down = 0; count = 1; break;
+      case WM_LBUTTONDBLCLK: down = 1; count = 2; break;
+      case WM_RBUTTONDOWN: down = 1; count = -1; break;
+      case WM_RBUTTONUP: down = 0; count = -1; break;
+      case WM_RBUTTONDBLCLK: down = 1; count = -2; break;
+      case WM_MBUTTONDOWN: down = 1; count = 3; break;
+      case WM_MBUTTONUP: down = 0; count = 3; break;
+      default: break;
+    }
+    if (down >= 0) mouseRecord(1, down, 1, count, 3);
+    mDemoMouseX = lastX;
+    mDemoMouseY = lastY;
+  }
+}
+
+// ---------------------------------------------------------------- playback
+
+void KiteAppBase::ReadDemoScreenMode() {
+  if (!mPlayingDemo) return;
+  ReadDemoEventHeader();
+  mDemoHeaderPending = true;
+  const bool windowed = mDemoBuffer.ReadBool();
+  const int rate = mDemoBuffer.ReadByte();
+  mWantWindowed = windowed;
+  if (rate != 0) mRefreshRate = rate;  // a rate of 0 would stop the refresh-locked timing
+}
+
+void KiteAppBase::ReplayDemoEvents() {
+  while (mPlayingDemo && !mShuttingDown && !mDemoDivergedFlag) {
+    if (mUpdateCount != mDemoLastEventUpdate) return;
+    if (mDemoHeaderPending && mDemoBuffer.AtEnd()) return;
+    if (!ReadDemoEventHeader()) return;
+    const int32_t left = mDemoBuffer.GetBitSize() - mDemoBuffer.GetReadPosition();
+    const int need = mDemoMouseKind != 0 ? (mDemoEventType != 0 ? 4 : 12) : PayloadBits(mDemoEventType);
+    if (left < need) {
+      // Fewer than eight bits left over are the padding of the last byte.
+      if (mDemoBuffer.GetBitSize() - mDemoHeaderPos >= 8)
+        DemoDiverged(StrFormat("runs past the end of the event stream (type %d)", mDemoEventType));
+      mDemoBuffer.ReadBits(left, false);  // the stream is at its end now
+      mDemoHeaderPending = true;
+      return;
+    }
+    mDemoHeaderPending = true;
+    WidgetManager* manager = mWidgetManager;
+    if (mDemoMouseKind != 0) {
+      if (mDemoEventType == 0) {
+        const int dx = mDemoBuffer.ReadBits(6, true);
+        const int dy = mDemoBuffer.ReadBits(6, true);
+        mDemoMouseX = mDemoMouseX + dx;
+        mDemoMouseY = mDemoMouseY + dy;
+        if (manager != nullptr) manager->MouseDrag(mDemoMouseX, mDemoMouseY);
+      } else {
+        const bool down = mDemoBuffer.ReadBits(1, false) != 0;
+        const int count = mDemoBuffer.ReadBits(3, true);
+        if (manager != nullptr) {
+          if (down)
+            manager->MouseDown(mDemoMouseX, mDemoMouseY, count);
+          else
+            manager->MouseUp(mDemoMouseX, mDemoMouseY, count);
+        }
+      }
+      continue;
+    }
+    switch (mDemoEventType) {
+      case DEMO_ABSOLUTE_MOVE:
+        mDemoMouseX = mDemoBuffer.ReadBits(12, false);
+        mDemoMouseY = mDemoBuffer.ReadBits(12, false);
+        if (manager != nullptr) manager->MouseDrag(mDemoMouseX, mDemoMouseY);
+        break;
+      case DEMO_ACTIVATION:
+        mActive = mDemoBuffer.ReadBits(1, false) != 0;
+        RefreshFocus();
+        if (mActive && !mIsWindowed && manager != nullptr) manager->InvalidateAll();
+        if (mUrlPending && !mActive) UrlOpenDone(0);
+        break;
+      case DEMO_WINDOW_SIZE: {
+        const bool minimized = mDemoBuffer.ReadBool();
+        if (!mShuttingDown && minimized != mMinimized) {
+          mMinimized = minimized;
+          if (minimized) {
+            Mute(true);
+          } else {
+            Unmute(true);
+            if (manager != nullptr) manager->InvalidateAll();
+          }
+        }
+        RefreshFocus();
+        break;
+      }
+      case DEMO_KEY_DOWN:
+        KeyDown(mDemoBuffer.ReadBits(8, false));
+        break;
+      case DEMO_KEY_UP:
+        KeyUp(mDemoBuffer.ReadBits(8, false));
+        break;
+      case DEMO_CHARACTER: {
+        const bool wide = mDemoBuffer.ReadBits(1, false) != 0;
+        KeyChar(static_cast<wchar_t>(mDemoBuffer.ReadBits(wide ? 16 : 8, false)));
+        break;
+      }
+      case DEMO_CLOSE:
+        Shutdown();
+        break;
+      case DEMO_MOUSE_ENTER:
+        mMouseIn = true;
+        EnforceCursor();
+        break;
+      case DEMO_MOUSE_LEAVE:
+        if (manager != nullptr) manager->MouseExit();
+        mMouseIn = false;
+        EnforceCursor();
+        break;
+      case DEMO_LOADING_COMPLETE:
+        mDemoLoadingComplete = true;
+        break;
+      case DEMO_REGISTRY_READ:
+      case DEMO_REGISTRY_WRITE:
+      case DEMO_SYNC:
+        // The operation that wrote it reads it itself; due here, it was not
+        // performed at this point of the replay.
+        mDemoHeaderPending = false;
+        DemoDiverged(StrFormat("is of type %d, which this program did not ask for here", mDemoEventType));
+        return;
+      case DEMO_MOUSE_WHEEL: {
+        const int notches = mDemoBuffer.ReadBits(8, true);
+        if (manager != nullptr) manager->MouseWheel(notches);
+        break;
+      }
+      case DEMO_SCREEN_MODE: {
+        mWantWindowed = mDemoBuffer.ReadBool();
+        const int rate = mDemoBuffer.ReadByte();
+        if (rate != 0) mRefreshRate = rate;
+        break;
+      }
+      default:  // filler, and types never written: no payload
+        break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- synchronised values
+
+void KiteAppBase::DemoSyncBuffer(Buffer& buffer) {
+  if (mPlayingDemo) {
+    if (mCloseRequested || !ReadDemoRecordOf(DEMO_SYNC)) return;
+    int64_t n = mDemoBuffer.ReadLong();
+    const int64_t left = (mDemoBuffer.GetBitSize() - mDemoBuffer.GetReadPosition()) / 8;
+    n = std::clamp<int64_t>(n, 0, std::max<int64_t>(left, 0));
+    buffer.Clear();
+    for (int64_t i = 0; i < n; ++i) buffer.WriteByte(mDemoBuffer.ReadByte());
+  } else if (mRecordingDemo) {
+    WriteDemoEvent(DEMO_SYNC);
+    mDemoBuffer.WriteLong(buffer.GetDataLength());
+    if (buffer.GetDataLength() > 0) mDemoBuffer.WriteBytes(buffer.GetData(), buffer.GetDataLength());
+  }
+}
+
+void KiteAppBase::DemoSyncString(std::string& s) {
+  Buffer buffer;
+  buffer.WriteString(s);
+  DemoSyncBuffer(buffer);
+  buffer.RewindRead();
+  if (buffer.GetDataLength() > 0) s = buffer.ReadString();
+}
+
+void KiteAppBase::DemoSyncBool(bool& b) {
+  Buffer buffer;
+  buffer.WriteBool(b);
+  DemoSyncBuffer(buffer);
+  buffer.RewindRead();
+  if (buffer.GetDataLength() > 0) b = buffer.ReadBool();
+}
 
 }  // namespace Kite

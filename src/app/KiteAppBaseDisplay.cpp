@@ -82,7 +82,11 @@ int KiteAppBase::InitDisplay() {
 
 void KiteAppBase::StoreRefreshRate() {
   mRefreshRate = mDDInterface->refreshRate;
-  // When recording a demo, the windowed flag and the rate are written here.
+  if (mRecordingDemo) {
+    WriteDemoEvent(23);
+    mDemoBuffer.WriteBool(mWantWindowed);
+    mDemoBuffer.WriteByte(static_cast<uint8_t>(mRefreshRate));
+  }
 }
 
 void KiteAppBase::SetDrawInVideoMemory(bool inVideoMemory) {

@@ -70,6 +70,7 @@ void KiteAppBase::ResetElapsed() {
 }
 
 bool KiteAppBase::FrameStep(bool allowSleep) {
+  if (mFastRun) return FastFrameStep();
   if (mShutdownRequested && !mShuttingDown) Shutdown();
 
   const bool refreshTimed = !mPlayingDemo && mRefreshLocked && !mLastDrawSkipped && !mRefreshBroken &&
@@ -234,10 +235,14 @@ bool KiteAppBase::TryUpdate() {
   if (mPlayingDemo) {
     if (mLoadingFinished && !mLoadingHandedOver && mDemoLoadingComplete) HandOverLoading();
     if (mLoadingHandedOver != mDemoLoadingComplete) return false;
-    if (mUpdateCount == mDemoFinalUpdateCount) return false;
+    if (mUpdateCount == mDemoFinalUpdateCount) {
+      if (mEndWithDemo) Shutdown();
+      return false;
+    }
+    if (DemoEventDue()) return false;  // replayed first
   } else if (mLoadingFinished && !mLoadingHandedOver) {
     HandOverLoading();
-    // When recording, the loading-complete event is written here.
+    if (mRecordingDemo) WriteDemoEvent(9);
   }
   UpdateFrame();
   return true;
@@ -250,7 +255,12 @@ void KiteAppBase::UpdateFrame() {
   }
   if (mMusicInterface != nullptr) mMusicInterface->Update();
   PurgeSharedImages();
-  if (mRunLimitMs != 0 && static_cast<uint64_t>(mUpdateCount) * mFrameTime >= mRunLimitMs) Shutdown();
+  // A playback ends where its recording ended; a recording ended this way
+  // says so with a close record.
+  if (mRunLimitMs != 0 && !mPlayingDemo && static_cast<uint64_t>(mUpdateCount) * mFrameTime >= mRunLimitMs) {
+    if (mRecordingDemo && !mShuttingDown) WriteDemoEvent(6);
+    Shutdown();
+  }
 }
 
 void KiteAppBase::UpdateFraction(float share) {
@@ -305,6 +315,7 @@ bool KiteAppBase::DrawFrame() {
   Redraw(nullptr);
   AccumulateElapsed();
   mLastPresentTime = timeGetTime() - mLastDrawTime;
+  if (mFrameHashFile != nullptr) WriteFrameHash();
 
   uint32_t now = timeGetTime();
   if (mLoadingStarted && !mLoadingFinished) {

@@ -26,7 +26,10 @@ void SplitValueName(const std::string& regKey, const std::string& valueName, std
 
 bool KiteAppBase::RegistryWrite(const std::string& valueName, DWORD type, const void* data, DWORD size) {
   if (mRegKey.empty()) return false;
-  // During demo playback the recorded result is returned here instead.
+  if (mPlayingDemo) {
+    if (mCloseRequested || !ReadDemoRecordOf(12)) return true;
+    return mDemoBuffer.ReadBits(1, false) != 0;
+  }
   std::string keyPath;
   std::string name;
   SplitValueName(mRegKey, valueName, &keyPath, &name);
@@ -35,11 +38,14 @@ bool KiteAppBase::RegistryWrite(const std::string& valueName, DWORD type, const 
     char keyClass[] = "Key";
     DWORD disposition = 0;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, keyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &key, &disposition) != ERROR_SUCCESS)
+                        nullptr, &key, &disposition) != ERROR_SUCCESS) {
+      RecordRegistryResult(12, false);
       return false;
+    }
   }
   RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
   RegCloseKey(key);
+  RecordRegistryResult(12, true);
   return true;
 }
 
@@ -58,16 +64,52 @@ bool KiteAppBase::RegistryWriteBoolean(const std::string& valueName, bool value)
 
 bool KiteAppBase::RegistryRead(const std::string& valueName, DWORD* type, void* data, DWORD* size) {
   if (mRegKey.empty()) return false;
+  if (mPlayingDemo) return ReplayRegistryRead(type, data, size);
   std::string keyPath;
   std::string name;
   SplitValueName(mRegKey, valueName, &keyPath, &name);
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  if (RegQueryValueExA(key, name.c_str(), nullptr, type, static_cast<LPBYTE>(data), size) != ERROR_SUCCESS) {
-    RegCloseKey(key);
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    RecordRegistryResult(11, false);
     return false;
   }
+  if (RegQueryValueExA(key, name.c_str(), nullptr, type, static_cast<LPBYTE>(data), size) != ERROR_SUCCESS) {
+    RegCloseKey(key);
+    RecordRegistryResult(11, false);
+    return false;
+  }
+  if (mRecordingDemo) {
+    RecordRegistryResult(11, true);
+    mDemoBuffer.WriteLong(static_cast<int32_t>(type != nullptr ? *type : 0));
+    const DWORD n = size != nullptr ? *size : 0;
+    mDemoBuffer.WriteLong(static_cast<int32_t>(n));
+    if (data != nullptr && n > 0) mDemoBuffer.WriteBytes(data, static_cast<int32_t>(n));
+  }
   RegCloseKey(key);
+  return true;
+}
+
+void KiteAppBase::RecordRegistryResult(int type, bool success) {
+  if (!mRecordingDemo) return;
+  WriteDemoEvent(type);
+  mDemoBuffer.WriteBits(success ? 1 : 0, 1);
+}
+
+bool KiteAppBase::ReplayRegistryRead(DWORD* type, void* data, DWORD* size) {
+  if (mCloseRequested || !ReadDemoRecordOf(11)) return false;
+  if (mDemoBuffer.ReadBits(1, false) == 0) return false;
+  const auto recordedType = static_cast<DWORD>(mDemoBuffer.ReadLong());
+  const int64_t recordedSize = static_cast<uint32_t>(mDemoBuffer.ReadLong());
+  const int64_t capacity = size != nullptr && data != nullptr ? *size : 0;
+  auto* bytes = static_cast<uint8_t*>(data);
+  // Never more than the stream still holds.
+  const int64_t available = (mDemoBuffer.GetBitSize() - mDemoBuffer.GetReadPosition()) / 8;
+  for (int64_t i = 0; i < recordedSize && i < available; ++i) {
+    const uint8_t b = mDemoBuffer.ReadByte();
+    if (i < capacity) bytes[i] = b;
+  }
+  if (type != nullptr) *type = recordedType;
+  if (size != nullptr) *size = static_cast<DWORD>(recordedSize);
   return true;
 }
 

@@ -39,7 +39,8 @@ double KiteAppBase::GetLoadingThreadProgress() {
 }
 
 void KiteAppBase::StartCursorThread() {
-  if (mCursorThreadRunning) return;
+  // A fast run places the cursor itself, at each frame (the same in every run).
+  if (mCursorThreadRunning || mFastRun) return;
   mCursorThreadRunning = true;
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   mCursorThread = std::make_unique<std::thread>([this] { CursorThreadProc(); });
@@ -52,9 +53,13 @@ void KiteAppBase::CursorThreadProc() {
   int knownY = 0;
   while (!mShuttingDown) {
     POINT p{};
-    // During demo playback the recorded mouse position is used here.
-    GetCursorPos(&p);
-    if (mHWnd != nullptr) ScreenToClient(mHWnd, &p);
+    if (mPlayingDemo) {
+      p.x = mDemoMouseX;
+      p.y = mDemoMouseY;
+    } else {
+      GetCursorPos(&p);
+      if (mHWnd != nullptr) ScreenToClient(mHWnd, &p);
+    }
     DDInterface* display = mDDInterface;
     if (display != nullptr) {
       if (mFrameDrawn) {

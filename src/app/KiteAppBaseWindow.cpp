@@ -28,6 +28,10 @@ LRESULT KiteAppBase::DefaultProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
 
 LRESULT KiteAppBase::HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   // In screen-saver mode the screen-saver handler sees each message first.
+  if (mScreenSaverMode) {
+    LRESULT result = 0;
+    if (ScreenSaverProc(&result, wparam, lparam, hwnd, msg)) return result;
+  }
 
   switch (msg) {
     case WM_DESTROY:
@@ -117,7 +121,7 @@ LRESULT KiteAppBase::HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPA
     if (down && DebugKeyHook(static_cast<int>(wparam), mCtrlDown, mAltDown)) return 0;
   }
   if (mPlayingDemo) {
-    // WM_CHAR goes to the playback keys here; the key-down to DebugKeyDown.
+    if (msg == WM_CHAR) DemoPlaybackKey(wparam);
     if (msg == WM_KEYDOWN) DebugKeyDown(static_cast<int>(wparam));
   }
 
@@ -155,7 +159,7 @@ bool KiteAppBase::ProcessDeferredMessages() {
   DeferredMessage m = mDeferredMessages.front();
   mDeferredMessages.pop_front();
 
-  // When a demo is recorded, the message is written into it here.
+  if (mRecordingDemo && !mShuttingDown) RecordDemoMessage(m);
 
   if (!mPlayingDemo) {
     switch (m.message) {
@@ -256,6 +260,7 @@ bool KiteAppBase::ProcessDeferredMessages() {
             mWidgetManager->RemapMouse(x, y);
             mWidgetManager->MouseExit();
           }
+          if (mRecordingDemo) WriteDemoEvent(inside ? 7 : 8);
           mMouseIn = inside;
           EnforceCursor();
         }

@@ -207,6 +207,47 @@ TEST_F(ProgramTest, ScriptErrorsOfTheMainScriptReachStandardError) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find(c.expected), std::string::npos) << (c.script ? c.script : "(none)") << r.err;
   }
+
+// As a user would: "-record" writes the demo into the application-data
+// folder; "-play" replays it, here fast and headless with a hash of each frame,
+// twice, to the frames of a fast recording.
+TEST_F(ProgramTest, RecordThenPlayGivesTheSameFrames) {
+  env["KITE_DEMO_FAST"] = "1";
+  env["KITE_RUN_MS"] = "2000";
+  env["KITE_FRAME_HASHES"] = (home / "recorded.txt").string();
+  RunResult rec = Run({"-record"}, GameData());
+  ASSERT_EQ(rec.exitCode, 0) << rec.err;
+  std::vector<fs::path> demos;
+  for (const auto& entry : fs::recursive_directory_iterator(home / "data"))
+    if (entry.path().filename() == "kiteapp.dmo") demos.push_back(entry.path());
+  ASSERT_EQ(demos.size(), 1u) << "the demo lies in the application-data folder";
+  const std::string recorded = ReadFile(home / "recorded.txt");
+  EXPECT_FALSE(recorded.empty());
+
+  env.erase("KITE_RUN_MS");  // a playback ends with its demo
+  for (int i = 0; i < 2; ++i) {
+    const fs::path hashes = home / ("played" + std::to_string(i) + ".txt");
+    env["KITE_FRAME_HASHES"] = hashes.string();
+    RunResult play = Run({"-play"}, GameData());
+    ASSERT_EQ(play.exitCode, 0) << play.err;
+    EXPECT_NE(play.out.find("tamberlow: 200 updates"), std::string::npos) << play.out;
+    EXPECT_EQ(ReadFile(hashes), recorded) << "playback " << i;
+  }
+  // The registry holds the recording's settings; the playbacks wrote none.
+  EXPECT_NE(ReadFile(home / "config" / "registry.txt").find("InProgress"), std::string::npos);
+}
+
+TEST_F(ProgramTest, DamagedDemoFilesAreRefusedByName) {
+  const fs::path file = home / "broken.dmo";
+  std::string bytes = {'\x78', '\xEF', '\xBE', '\x42', 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  bytes += std::string("\xFF\xFF\xFF\x7F", 4);  // a marker block far longer than the file
+  bytes += std::string(8, '\0');
+  std::ofstream(file, std::ios::binary) << bytes;
+  RunResult r = Run({"-play", "-demofile=" + file.string()}, GameData());
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.err.find("Invalid demo file."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(file.string()), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("updates"), std::string::npos) << r.out;
 }
 
 }  // namespace

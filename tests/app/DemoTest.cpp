@@ -1,0 +1,720 @@
+// Demos: the bit-packed records written while recording, the file and its
+// refusals, the replay of each record at its update, registry results and
+// synchronised values read back from the stream, divergence and damaged
+// streams, the playback keys, the mute toggle and the screen-saver handler;
+// and a whole session recorded headless and replayed to the same frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/KiteAppBase.h"
+#include "util/Random.h"
+#include "graphics/Graphics.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/Window.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+namespace Kite {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Notes what reaches it, and draws what it saw: a square at the mouse whose
+// colour follows the clicks, keys and random numbers.
+class ProbeWidget : public Widget {
+ public:
+  std::vector<std::string> events;
+  int mouseX = 0, mouseY = 0;
+  uint32_t colour = 0x336699;
+  KiteAppBase* app = nullptr;
+
+  void MouseDownCount(int, int, int count) override {
+    events.push_back("down " + std::to_string(count));
+    colour = colour * 31 + static_cast<uint32_t>(RandInt(1000));
+    if (app != nullptr) {
+      int32_t stored = 0;
+      if (app->RegistryReadInteger("Probe", &stored)) colour += static_cast<uint32_t>(stored);
+    }
+    Widget::MouseDownCount(0, 0, count);
+    Invalidate();
+  }
+  void MouseUpCount(int, int, int count) override { events.push_back("up " + std::to_string(count)); }
+  void MouseDrag(int x, int y) override {
+    events.push_back("drag " + std::to_string(x) + "," + std::to_string(y));
+    mouseX = x;
+    mouseY = y;
+    Invalidate();
+  }
+  void MouseMove(int x, int y) override { MouseDrag(x, y); }
+  void MouseWheel(int delta) override { events.push_back("wheel " + std::to_string(delta)); }
+  void KeyDown(int key) override {
+    events.push_back("key " + std::to_string(key));
+    if (key == 'V' && app != nullptr) {
+      app->SetMusicVolume(0.25);
+      app->RegistryWriteInteger("Probe", 7);
+    }
+  }
+  void KeyUp(int key) override { events.push_back("keyup " + std::to_string(key)); }
+  void KeyChar(wchar_t c) override {
+    events.push_back("char " + std::to_string(static_cast<int>(c)));
+    colour ^= static_cast<uint32_t>(c) << 8;
+    Invalidate();
+  }
+  bool WantsFocus() const override { return true; }
+  void Draw(Graphics* g) override {
+    g->SetColor(Color(0x10, 0x20, 0x30));
+    g->FillRect(0, 0, width, height);
+    g->SetColor(Color(static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                      static_cast<int>(colour & 0xFF)));
+    g->FillRect(mouseX - 8, mouseY - 8, 16, 16);
+  }
+};
+
+class DemoApp : public KiteAppBase {
+ public:
+  using KiteAppBase::RegisterWindowClasses;
+  // Input given through the window procedure at chosen updates while recording.
+  std::vector<std::pair<int, MSG>> script;
+  // What the command line selects (read where the program reads its command line).
+  bool record = false;
+  bool play = false;
+  // The settings as the program is about to save them.
+  std::string settingsAtShutdown;
+  void PreShutdown() override {
+    settingsAtShutdown = StrFormat("music %g sfx %g muted %d windowed %d cursors %d x %d y %d", mMusicVolume,
+                                   mSfxVolume, mMuteCount, mWantWindowed ? 1 : 0, mCustomCursorsEnabled ? 1 : 0,
+                                   mPreferredX, mPreferredY);
+  }
+  void ParseCommandLine() override {
+    mRecordingDemo = record;
+    mPlayingDemo = play;
+    mCmdLineParsed = true;
+  }
+  void UpdateFrame() override {
+    KiteAppBase::UpdateFrame();
+    if (!mRecordingDemo) return;
+    for (const auto& [update, m] : script)
+      if (update == mUpdateCount) WindowProc(mHWnd, m.message, m.wParam, m.lParam);
+  }
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Little-endian demo file pieces.
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+std::vector<uint8_t> DemoHeader(int32_t version, const std::string& productVersion) {
+  std::vector<uint8_t> v;
+  Put32(v, 0x42BEEF78);
+  Put32(v, static_cast<uint32_t>(version));
+  Put32(v, 1234);
+  v.push_back(static_cast<uint8_t>(productVersion.size()));
+  v.push_back(static_cast<uint8_t>(productVersion.size() >> 8));
+  v.insert(v.end(), productVersion.begin(), productVersion.end());
+  return v;
+}
+
+class DemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ResetWindowSystem();
+    platform::UseMemoryRegistry();
+    platform::UseManualClock(true);
+    dir = fs::temp_directory_path() / ("kite_demo_" + std::to_string(getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    platform::UseManualClock(false);
+    platform::ResetWindowSystem();
+  }
+
+  // An application with a probe widget, not initialised (no window, no display).
+  KiteAppBase* MakeApp(ProbeWidget** probe) {
+    auto* app = new DemoApp();
+    app->mCmdLineParsed = true;
+    app->mRegKey = "KiteTest\\Demo";
+    *probe = new ProbeWidget();
+    (*probe)->app = app;
+    (*probe)->Resize(0, 0, 800, 600);
+    Rect all(0, 0, 800, 600);
+    app->mWidgetManager->SetMouseMapping(all, all);
+    app->mWidgetManager->AddWidget(*probe);
+    app->mWidgetManager->SetFocus(*probe);
+    return app;
+  }
+  void DeleteApp(KiteAppBase* app, ProbeWidget* probe) {
+    app->mWidgetManager->RemoveWidget(probe);
+    delete probe;
+    delete app;
+  }
+
+  // Replays the whole stream of a playback app update by update.
+  void ReplayAll(KiteAppBase* app, int updates) {
+    for (int i = 0; i <= updates && !app->mShuttingDown; ++i) {
+      app->mUpdateCount = i;
+      app->ReplayDemoEvents();
+    }
+  }
+
+  fs::path dir;
+};
+
+DeferredMessage Msg(UINT message, uint32_t wparam = 0, int32_t lparam = 0) {
+  DeferredMessage m;
+  m.message = message;
+  m.wparam = wparam;
+  m.lparam = lparam;
+  return m;
+}
+
+TEST_F(DemoTest, HeaderWritesFillersForLongGaps) {
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* app = MakeApp(&probe);
+  app->mRecordingDemo = true;
+  app->mUpdateCount = 40;
+  app->WriteDemoEvent(6);
+  Buffer& b = app->mDemoBuffer;
+  b.RewindRead();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(b.ReadBits(4, false), 15);
+    EXPECT_EQ(b.ReadBits(1, false), 0);
+    EXPECT_EQ(b.ReadBits(5, false), 31);
+  }
+  EXPECT_EQ(b.ReadBits(4, false), 10);
+  EXPECT_EQ(b.ReadBits(1, false), 0);
+  EXPECT_EQ(b.ReadBits(5, false), 6);
+  EXPECT_EQ(app->mDemoEventCount, 3);
+  EXPECT_EQ(app->mDemoLastEventUpdate, 40);
+  DeleteApp(app, probe);
+}
+
+TEST_F(DemoTest, MouseMovesAreRelativeOnlyWithinThirtyOne) {
+  struct Case {
+    int x, y;       // move from (100, 100)
+    UINT message;
+    std::vector<int> bits;  // expected fields after the 4-bit delta, as (width, value) pairs
+  };
+  const std::vector<Case> cases = {
+      {131, 68, WM_MOUSEMOVE, {1, 0, 5, 0, 12, 131, 12, 68}},     // (31, -32): absolute
+      {131, 69, WM_MOUSEMOVE, {1, 1, 1, 0, 6, 31, 6, 0x21}},      // (31, -31): relative
+      {100, 100, WM_LBUTTONDOWN, {1, 1, 1, 1, 1, 1, 3, 1}},       // no move: the button only
+      {100, 100, WM_RBUTTONDBLCLK, {1, 1, 1, 1, 1, 1, 3, 6}},     // right double: -2 in 3 bits
+      {100, 100, WM_MBUTTONUP, {1, 1, 1, 1, 1, 0, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    ProbeWidget* probe = nullptr;
+    KiteAppBase* app = MakeApp(&probe);
+    app->mRecordingDemo = true;
+    app->mDemoMouseX = 100;
+    app->mDemoMouseY = 100;
+    app->mMouseIn = true;
+    app->RecordDemoMessage(Msg(c.message, 0, static_cast<int32_t>(MAKELPARAM(c.x, c.y))));
+    Buffer& b = app->mDemoBuffer;
+    b.RewindRead();
+    EXPECT_EQ(b.ReadBits(4, false), 0);
+    for (size_t i = 0; i < c.bits.size(); i += 2)
+      EXPECT_EQ(b.ReadBits(c.bits[i], false), c.bits[i + 1]) << c.x << "," << c.y << " field " << i / 2;
+    EXPECT_TRUE(b.AtEnd() || b.GetBitSize() - b.GetReadPosition() < 8);
+    EXPECT_EQ(app->mDemoMouseX, c.x);
+    EXPECT_EQ(app->mDemoMouseY, c.y);
+    DeleteApp(app, probe);
+  }
+}
+
+// Every kind of input recorded at its update and replayed to the widgets.
+TEST_F(DemoTest, RecordedInputReplaysAtItsUpdate) {
+  const fs::path file = dir / "input.dmo";
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* rec = MakeApp(&probe);
+  probe->app = nullptr;  // no registry reads of its own here
+  rec->mRecordingDemo = true;
+  rec->mDemoFileName = file.string();
+  rec->mRandomSeed = 99;
+  const std::vector<std::pair<int, DeferredMessage>> script = {
+      {3, Msg(WM_MOUSEMOVE, 0, MAKELPARAM(10, 20))},
+      {3, Msg(WM_MOUSEMOVE, 0, MAKELPARAM(15, 18))},
+      {5, Msg(WM_LBUTTONDOWN, 0, MAKELPARAM(15, 18))},
+      {6, Msg(WM_LBUTTONUP, 0, MAKELPARAM(15, 18))},
+      {40, Msg(WM_KEYDOWN, 'A')},
+      {40, Msg(WM_CHAR, 0x263A)},
+      {41, Msg(WM_KEYUP, 'A')},
+      {60, Msg(WM_MOUSEWHEEL, static_cast<uint32_t>(-240) << 16)},
+      {61, Msg(WM_MOUSEMOVE, 0, MAKELPARAM(700, 500))},
+      {61, Msg(WM_RBUTTONDOWN, 0, MAKELPARAM(700, 500))},
+  };
+  for (const auto& [update, m] : script) {
+    rec->mUpdateCount = update;
+    rec->RecordDemoMessage(m);
+  }
+  rec->mUpdateCount = 70;
+  rec->WriteDemoEvent(9);  // loading complete
+  rec->mUpdateCount = 80;
+  rec->mInitialized = true;
+  DeleteApp(rec, probe);  // writes the file
+  ASSERT_TRUE(fs::exists(file));
+
+  KiteAppBase* play = MakeApp(&probe);
+  probe->app = nullptr;
+  play->mPlayingDemo = true;
+  play->mDemoFileName = file.string();
+  std::string error;
+  ASSERT_TRUE(play->ReadDemoFile(error)) << error;
+  EXPECT_EQ(play->mRandomSeed, 99u);
+  EXPECT_EQ(play->mDemoFinalUpdateCount, 80);
+  play->mUpdateCount = 0;
+  play->ReplayDemoEvents();
+  EXPECT_TRUE(probe->events.empty());
+  play->mUpdateCount = 3;
+  play->ReplayDemoEvents();
+  EXPECT_EQ(probe->events, (std::vector<std::string>{"drag 10,20", "drag 15,18"}));
+  ReplayAll(play, 80);
+  const std::vector<std::string> expected = {
+      "drag 10,20", "drag 15,18", "down 1", "up 1", "key 65", "char 9786", "keyup 65", "wheel -2",
+      "drag 700,500", "down -1"};
+  EXPECT_EQ(probe->events, expected);
+  EXPECT_TRUE(play->mDemoLoadingComplete);
+  EXPECT_FALSE(play->mDemoDivergedFlag);
+  DeleteApp(play, probe);
+}
+
+TEST_F(DemoTest, FileRefusals) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* errorStart;
+  };
+  auto withMarkers = [](int32_t version, int32_t blockLength, std::vector<uint8_t> block, int32_t tail) {
+    std::vector<uint8_t> v = DemoHeader(version, "1.0");
+    Put32(v, static_cast<uint32_t>(blockLength));
+    v.insert(v.end(), block.begin(), block.end());
+    Put32(v, 100);  // final update count
+    for (int i = 0; i < tail; ++i) v.push_back(0);
+    return v;
+  };
+  std::vector<uint8_t> badMagic = withMarkers(2, 4, {0, 0, 0, 0}, 2);
+  badMagic[0] = 0x79;
+  std::vector<uint8_t> tooManyMarkers = {0xFF, 0xFF, 0xFF, 0x7F};
+  const std::vector<Case> cases = {
+      {"bad magic", badMagic, "Invalid demo file."},
+      {"other product", DemoHeader(2, "9.9"), "This demo file appears to be for '9.9'"},
+      {"marker block longer than the file", withMarkers(2, 400, {0, 0, 0, 0}, 2), "Invalid demo file."},
+      {"negative marker block", withMarkers(2, -8, {}, 20), "Invalid demo file."},
+      {"huge marker count", withMarkers(2, 4, tooManyMarkers, 2), "Invalid demo file."},
+      {"nothing after the final count", withMarkers(2, 4, {0, 0, 0, 0}, 0), "Invalid demo file."},
+      {"cut in the header", {0x78, 0xEF, 0xBE, 0x42, 2, 0, 0, 0, 1}, "Invalid demo file."},
+  };
+  for (const Case& c : cases) {
+    ProbeWidget* probe = nullptr;
+    KiteAppBase* app = MakeApp(&probe);
+    app->mProductVersion = "1.0";
+    app->mDemoFileName = (dir / "bad.dmo").string();
+    WriteBytes(dir / "bad.dmo", c.bytes);
+    std::string error;
+    EXPECT_FALSE(app->ReadDemoFile(error)) << c.name;
+    EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << c.name << ": " << error;
+    DeleteApp(app, probe);
+  }
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* app = MakeApp(&probe);
+  app->mDemoFileName = (dir / "missing.dmo").string();
+  std::string error;
+  EXPECT_FALSE(app->ReadDemoFile(error));
+  EXPECT_EQ(error, "Demo file not found: " + app->mDemoFileName);
+  DeleteApp(app, probe);
+}
+
+TEST_F(DemoTest, VersionOneFilesAndMarkers) {
+  // Version 1: no marker block.
+  std::vector<uint8_t> v1 = DemoHeader(1, "1.0");
+  Put32(v1, 50);
+  v1.push_back(0x60);  // delta 0, kind 0, type 6 (close)
+  v1.push_back(0x01);
+  WriteBytes(dir / "v1.dmo", v1);
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* app = MakeApp(&probe);
+  app->mProductVersion = "1.0";
+  app->mDemoFileName = (dir / "v1.dmo").string();
+  std::string error;
+  ASSERT_TRUE(app->ReadDemoFile(error)) << error;
+  EXPECT_EQ(app->mDemoFinalUpdateCount, 50);
+  EXPECT_EQ(app->mRandomSeed, 1234u);
+  EXPECT_TRUE(app->mDemoMarkers.empty());
+  DeleteApp(app, probe);
+
+  // Version 2 with two markers; the list shows those still ahead, as the time
+  // from the marker to the end.
+  Buffer markers;
+  markers.WriteLong(2);
+  markers.WriteString("Start");
+  markers.WriteLong(10);
+  markers.WriteString("Boss");
+  markers.WriteLong(1000);
+  std::vector<uint8_t> v2 = DemoHeader(2, "1.0");
+  Put32(v2, static_cast<uint32_t>(markers.GetDataLength()));
+  v2.insert(v2.end(), markers.GetData(), markers.GetData() + markers.GetDataLength());
+  Put32(v2, 3600000 / 10 + 1000 + 6100);
+  v2.push_back(0);
+  WriteBytes(dir / "v2.dmo", v2);
+  app = MakeApp(&probe);
+  app->mProductVersion = "1.0";
+  app->mDemoFileName = (dir / "v2.dmo").string();
+  ASSERT_TRUE(app->ReadDemoFile(error)) << error;
+  ASSERT_EQ(app->mDemoMarkers.size(), 2u);
+  EXPECT_EQ(app->mDemoMarkers[1].first, "Boss");
+  app->mUpdateCount = 10;
+  auto entries = app->MarkerListEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].first, "Boss (01:01:01)");
+  EXPECT_EQ(entries[0].second, 1000);
+  DeleteApp(app, probe);
+}
+
+TEST_F(DemoTest, RegistryResultsAndSyncedValuesComeFromTheRecording) {
+  const fs::path file = dir / "registry.dmo";
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* rec = MakeApp(&probe);
+  rec->mRecordingDemo = true;
+  rec->mDemoFileName = file.string();
+  ASSERT_TRUE(rec->RegistryWriteString("Name", "recorded"));
+  char text[64] = {};
+  DWORD size = sizeof(text);
+  DWORD type = 0;
+  ASSERT_TRUE(rec->RegistryRead("Name", &type, text, &size));
+  int32_t missing = 5;
+  EXPECT_FALSE(rec->RegistryReadInteger("Missing", &missing));
+  std::string synced = "live text";
+  bool flag = true;
+  rec->DemoSyncString(synced);
+  rec->DemoSyncBool(flag);
+  rec->mUpdateCount = 3;
+  rec->mInitialized = true;
+  DeleteApp(rec, probe);
+
+  // The registry changes; the playback still sees the recorded results and
+  // writes nothing.
+  KiteAppBase* other = MakeApp(&probe);
+  other->RegistryWriteString("Name", "changed");
+  DeleteApp(other, probe);
+  KiteAppBase* play = MakeApp(&probe);
+  play->mPlayingDemo = true;
+  play->mDemoFileName = file.string();
+  std::string error;
+  ASSERT_TRUE(play->ReadDemoFile(error)) << error;
+  EXPECT_TRUE(play->RegistryWriteString("Name", "from the playback"));
+  char small[4] = {};
+  size = sizeof(small);
+  ASSERT_TRUE(play->RegistryRead("Name", &type, small, &size));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(size, 8u);  // the recorded size; the bytes beyond the buffer were skipped
+  EXPECT_EQ(std::string(small, 4), "reco");
+  missing = 5;
+  EXPECT_FALSE(play->RegistryReadInteger("Missing", &missing));
+  EXPECT_EQ(missing, 5);
+  std::string value = "other";
+  bool b = false;
+  play->DemoSyncString(value);
+  play->DemoSyncBool(b);
+  EXPECT_EQ(value, "live text");
+  EXPECT_TRUE(b);
+  EXPECT_FALSE(play->mDemoDivergedFlag);
+  DeleteApp(play, probe);
+
+  KiteAppBase* check = MakeApp(&probe);
+  size = sizeof(text);
+  ASSERT_TRUE(check->RegistryRead("Name", &type, text, &size));
+  EXPECT_EQ(std::string(text, size), "changed");
+  DeleteApp(check, probe);
+}
+
+TEST_F(DemoTest, ReplayThatNoLongerMatchesIsReportedAndStops) {
+  const fs::path file = dir / "diverge.dmo";
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* rec = MakeApp(&probe);
+  rec->mRecordingDemo = true;
+  rec->mDemoFileName = file.string();
+  rec->RegistryWriteInteger("A", 1);
+  rec->mUpdateCount = 5;
+  rec->RecordDemoMessage(Msg(WM_KEYDOWN, 'Q'));
+  rec->mUpdateCount = 9;
+  rec->mInitialized = true;
+  DeleteApp(rec, probe);
+
+  platform::InterceptMessageBoxes(true);
+  // A read where the recording wrote.
+  KiteAppBase* play = MakeApp(&probe);
+  play->mPlayingDemo = true;
+  play->mDemoFileName = file.string();
+  std::string error;
+  ASSERT_TRUE(play->ReadDemoFile(error));
+  int32_t v = 0;
+  EXPECT_FALSE(play->RegistryReadInteger("A", &v));
+  EXPECT_TRUE(play->mDemoDivergedFlag);
+  EXPECT_TRUE(play->mShuttingDown);
+  auto boxes = platform::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("diverge.dmo"), std::string::npos);
+  EXPECT_NE(boxes[0].text.find("record 1"), std::string::npos);
+  DeleteApp(play, probe);
+
+  // The recorded write is never performed: the key arrives where the replay
+  // expects the write's record to have been consumed.
+  play = MakeApp(&probe);
+  play->mPlayingDemo = true;
+  play->mDemoFileName = file.string();
+  ASSERT_TRUE(play->ReadDemoFile(error));
+  ReplayAll(play, 9);
+  EXPECT_TRUE(play->mDemoDivergedFlag);
+  EXPECT_TRUE(probe->events.empty());
+  platform::TakeMessageBoxRecords();
+  platform::InterceptMessageBoxes(false);
+  DeleteApp(play, probe);
+}
+
+TEST_F(DemoTest, DamagedStreamsPlayWhatTheyCan) {
+  ProbeWidget* probe = nullptr;
+  // Types never written are skipped; an 8-bit character (wide bit 0) is read.
+  Buffer events;
+  events.WriteBits(0, 4); events.WriteBits(0, 1); events.WriteBits(13, 5);  // skipped, no payload
+  events.WriteBits(0, 4); events.WriteBits(0, 1); events.WriteBits(5, 5);
+  events.WriteBits(0, 1); events.WriteBits('x', 8);
+  events.WriteBits(2, 4); events.WriteBits(0, 1); events.WriteBits(0, 5);  // a move at update 2...
+  events.WriteBits(0x41, 4);                                              // ...cut short
+  std::vector<uint8_t> v = DemoHeader(2, "");
+  Put32(v, 4);
+  Put32(v, 0);
+  Put32(v, 100);
+  v.insert(v.end(), events.GetData(), events.GetData() + events.GetDataLength());
+  WriteBytes(dir / "damaged.dmo", v);
+  platform::InterceptMessageBoxes(true);
+  KiteAppBase* app = MakeApp(&probe);
+  app->mPlayingDemo = true;
+  app->mDemoFileName = (dir / "damaged.dmo").string();
+  std::string error;
+  ASSERT_TRUE(app->ReadDemoFile(error)) << error;
+  ReplayAll(app, 10);
+  EXPECT_EQ(probe->events, (std::vector<std::string>{"char 120"}));
+  EXPECT_TRUE(app->mDemoDivergedFlag);
+  auto boxes = platform::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("past the end"), std::string::npos);
+  platform::InterceptMessageBoxes(false);
+  DeleteApp(app, probe);
+}
+
+TEST_F(DemoTest, PlaybackKeys) {
+  struct Case {
+    WPARAM key;
+    int jumpTarget;
+    double multiplier;
+    bool jumpToEnd;
+    bool paused;
+  };
+  const std::vector<Case> cases = {
+      {'4', 18000, 1.0, false, false}, {'5', 21000, 1.0, false, false}, {'9', 29500, 1.0, false, false},
+      {'0', 30000, 1.0, false, false}, {'+', 0, 1.5, false, false},     {'-', 0, 1.0 / 1.5, false, false},
+      {'m', 0, 1.0, true, false},      {'P', 0, 1.0, false, true},      {'1', 0, 1.0, false, false},
+      {'n', 101, 1.0, false, false},
+  };
+  for (const Case& c : cases) {
+    ProbeWidget* probe = nullptr;
+    KiteAppBase* app = MakeApp(&probe);
+    app->mPlayingDemo = true;
+    app->mFrameTime = 10;
+    app->mDemoFinalUpdateCount = 30000;
+    app->mUpdateCount = 100;
+    app->mElapsed = 40;
+    app->DemoPlaybackKey(c.key);
+    EXPECT_EQ(app->mDemoJumpTarget, c.jumpTarget) << static_cast<char>(c.key);
+    EXPECT_DOUBLE_EQ(app->mUpdateMultiplier, c.multiplier) << static_cast<char>(c.key);
+    EXPECT_EQ(app->mDemoJumpToEnd, c.jumpToEnd) << static_cast<char>(c.key);
+    EXPECT_EQ(app->mPaused, c.paused) << static_cast<char>(c.key);
+    if (c.key == 'n') EXPECT_TRUE(app->mDemoDrawDuringJump);
+    if (c.key == 'P') EXPECT_EQ(app->mElapsed, 0.0);
+    app->DemoPlaybackKey('=');
+    EXPECT_DOUBLE_EQ(app->mUpdateMultiplier, 1.0);
+    DeleteApp(app, probe);
+  }
+}
+
+TEST_F(DemoTest, JumpTimeTextAndMuteToggle) {
+  EXPECT_EQ(KiteAppBase::ParseJumpTime("1:30"), 90);
+  EXPECT_EQ(KiteAppBase::ParseJumpTime("2:00:05"), 7205);
+  EXPECT_EQ(KiteAppBase::ParseJumpTime("0:30"), 30);
+  EXPECT_EQ(KiteAppBase::ParseJumpTime("45"), 45);
+  EXPECT_EQ(KiteAppBase::ParseJumpTime(""), 0);
+
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* app = MakeApp(&probe);
+  // Both already 0: the remembered values (0 at first) come back.
+  app->SetMusicVolume(0.0);
+  app->SetSfxVolume(0.0);
+  app->ToggleMute();
+  EXPECT_EQ(app->GetMusicVolume(), 0.0);
+  app->SetMusicVolume(0.6);
+  app->SetSfxVolume(0.3);
+  app->ToggleMute();
+  EXPECT_EQ(app->GetMusicVolume(), 0.0);
+  EXPECT_EQ(app->GetSfxVolume(), 0.0);
+  app->ToggleMute();
+  EXPECT_EQ(app->GetMusicVolume(), 0.6);
+  EXPECT_EQ(app->GetSfxVolume(), 0.3);
+  DeleteApp(app, probe);
+}
+
+TEST_F(DemoTest, ScreenSaverEndsOnActivity) {
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* app = MakeApp(&probe);
+  static_cast<DemoApp*>(app)->RegisterWindowClasses();
+  HWND hwnd = CreateWindowExW(0, L"MainWindow", L"saver", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  app->mHWnd = hwnd;
+  app->mScreenSaverMode = true;
+  app->mInitialized = true;
+  LRESULT result = 1;
+  EXPECT_FALSE(app->ScreenSaverProc(&result, 0, 0, hwnd, WM_CREATE));
+  EXPECT_EQ(app->mSaverVerify, nullptr);  // no system password check here
+  EXPECT_TRUE(app->ScreenSaverProc(&result, SC_SCREENSAVE, 0, hwnd, WM_SYSCOMMAND));
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(app->ScreenSaverProc(&result, SC_MINIMIZE, 0, hwnd, WM_SYSCOMMAND));
+  app->mLastMonitorPowerTime = GetTickCount() - 5000;
+  // Three small moves are swallowed; the fourth ends the saver.
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_TRUE(app->ScreenSaverProc(&result, 0, MAKELPARAM(300 + i, 300), hwnd, WM_MOUSEMOVE)) << i;
+  EXPECT_TRUE(app->ScreenSaverProc(&result, 0, MAKELPARAM(303, 300), hwnd, WM_MOUSEMOVE));  // same place
+  EXPECT_FALSE(app->ScreenSaverProc(&result, 0, MAKELPARAM(310, 300), hwnd, WM_MOUSEMOVE));
+  EXPECT_TRUE(app->mSaverChecking);
+  MSG msg;
+  bool closePosted = false;
+  while (PeekMessageA(&msg, hwnd, 0, 0, PM_REMOVE))
+    if (msg.message == WM_CLOSE) closePosted = true;
+  EXPECT_TRUE(closePosted);
+  // From now on everything passes.
+  EXPECT_FALSE(app->ScreenSaverProc(&result, 0, MAKELPARAM(1, 1), hwnd, WM_MOUSEMOVE));
+
+  // A key ends it at once, unless a monitor-power request just came (then
+  // only activation, close and moves are ignored).
+  app->mSaverChecking = false;
+  app->mLastMonitorPowerTime = GetTickCount();
+  EXPECT_FALSE(app->ScreenSaverProc(&result, 0, 0, hwnd, WM_CLOSE));
+  EXPECT_FALSE(app->mSaverChecking);
+  EXPECT_FALSE(app->ScreenSaverProc(&result, 'A', 0, hwnd, WM_KEYDOWN));
+  EXPECT_TRUE(app->mSaverChecking);
+  // Another window's activity is not the saver's business.
+  app->mSaverChecking = false;
+  app->mLastMonitorPowerTime = GetTickCount() - 5000;
+  EXPECT_FALSE(app->ScreenSaverProc(&result, 'A', 0, reinterpret_cast<HWND>(0x1234), WM_KEYDOWN));
+  EXPECT_FALSE(app->mSaverChecking);
+  app->mHWnd = nullptr;
+  DestroyWindow(hwnd);
+  DeleteApp(app, probe);
+}
+
+// A short session recorded headless with input through the window procedure,
+// then replayed twice: the same frames at the same updates, the same settings.
+TEST_F(DemoTest, RecordedSessionReplaysToTheSameFrames) {
+  struct Outcome {
+    std::string hashes;
+    std::vector<std::string> events;
+    std::string lastDrag;
+    std::string settings;
+    int updates = 0;
+    uint32_t colour = 0;
+  };
+  const fs::path file = dir / "session.dmo";
+  auto run = [&](bool record, const fs::path& hashPath) {
+    ProbeWidget* probe = nullptr;
+    auto* app = static_cast<DemoApp*>(MakeApp(&probe));
+    app->mWidgetManager->RemoveWidget(probe);
+    app->mDemoFileName = file.string();
+    app->record = record;
+    app->play = !record;
+    app->mCmdLineParsed = false;
+    app->mFastRun = true;
+    app->mEndWithDemo = true;
+    app->mRunLimitMs = 1500;
+    std::FILE* hashes = std::fopen(hashPath.c_str(), "w");
+    app->mFrameHashFile = hashes;
+    auto at = [](UINT message, WPARAM w, LPARAM l) {
+      MSG m{};
+      m.message = message;
+      m.wParam = w;
+      m.lParam = l;
+      return m;
+    };
+    app->script = {
+        {10, at(WM_MOUSEMOVE, 0, MAKELPARAM(100, 100))}, {12, at(WM_MOUSEMOVE, 0, MAKELPARAM(110, 95))},
+        {20, at(WM_LBUTTONDOWN, 0, MAKELPARAM(110, 95))}, {22, at(WM_LBUTTONUP, 0, MAKELPARAM(110, 95))},
+        {40, at(WM_MOUSEMOVE, 0, MAKELPARAM(400, 300))},  {50, at(WM_KEYDOWN, 'V', 0)},
+        {50, at(WM_CHAR, 'v', 0)},                        {51, at(WM_KEYUP, 'V', 0)},
+        {60, at(WM_MOUSEWHEEL, 120u << 16, 0)},           {90, at(WM_RBUTTONDOWN, 0, MAKELPARAM(400, 300))},
+        {91, at(WM_RBUTTONUP, 0, MAKELPARAM(400, 300))},  {120, at(WM_LBUTTONDOWN, 0, MAKELPARAM(400, 300))},
+    };
+    app->Init();
+    EXPECT_NE(app->mDDInterface, nullptr);
+    app->mWidgetManager->AddWidget(probe);
+    app->mWidgetManager->SetFocus(probe);
+    app->Start();
+    Outcome out;
+    std::fclose(hashes);
+    out.hashes = Slurp(hashPath);
+    // A replayed button acts where the mouse is, without moving it again.
+    for (const std::string& e : probe->events)
+      if (e.rfind("drag", 0) != 0 || out.events.empty() || e != out.lastDrag) {
+        out.events.push_back(e);
+        if (e.rfind("drag", 0) == 0) out.lastDrag = e;
+      }
+    out.settings = app->settingsAtShutdown;
+    out.updates = app->mUpdateCount;
+    out.colour = probe->colour;
+    EXPECT_FALSE(app->mDemoDivergedFlag);
+    DeleteApp(app, probe);
+    return out;
+  };
+  const Outcome recorded = run(true, dir / "recorded.txt");
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(recorded.updates, 150);
+  EXPECT_EQ(recorded.settings.rfind("music 0.25 ", 0), 0u) << recorded.settings;
+  EXPECT_GE(std::count(recorded.hashes.begin(), recorded.hashes.end(), '\n'), 5);
+  // What the registry holds now differs from what the recording read.
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* other = MakeApp(&probe);
+  other->RegistryWriteInteger("Probe", 12345);
+  other->RegistryWriteInteger("MusicVolume", 85);
+  DeleteApp(other, probe);
+
+  for (int i = 0; i < 2; ++i) {
+    const Outcome replayed = run(false, dir / ("replayed" + std::to_string(i) + ".txt"));
+    EXPECT_EQ(replayed.hashes, recorded.hashes) << "replay " << i;
+    EXPECT_EQ(replayed.events, recorded.events) << "replay " << i;
+    EXPECT_EQ(replayed.colour, recorded.colour);
+    EXPECT_EQ(replayed.settings, recorded.settings);
+    EXPECT_EQ(replayed.updates, recorded.updates);
+  }
+}
+
+}  // namespace
+}  // namespace Kite

@@ -1,0 +1,46 @@
+// The demo reader and the replay of its event stream: any file is either
+// refused with a message or replayed record by record (input to the widgets,
+// registry results, synchronised values) without reading past its data.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "app/KiteAppBase.h"
+#include "platform/MessageBox.h"
+#include "widgets/WidgetManager.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = "/tmp/kite_fuzz_demo_" + std::to_string(getpid()) + ".dmo";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return 0;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  platform::InterceptMessageBoxes(true);
+
+  Kite::KiteAppBase app;
+  app.mCmdLineParsed = true;
+  app.mPlayingDemo = true;
+  app.mRegKey = "KiteFuzz\\Demo";
+  app.mDemoFileName = path;
+  std::string error;
+  if (app.ReadDemoFile(error)) {
+    const int last = std::min(app.mDemoFinalUpdateCount, 5000);
+    for (int update = 0; update <= last && !app.mShuttingDown; ++update) {
+      app.mUpdateCount = update;
+      app.ReplayDemoEvents();
+      if (update % 50 == 7) {
+        int32_t value = 0;
+        app.RegistryReadInteger("Value", &value);
+        std::string text = "text";
+        app.DemoSyncString(text);
+      }
+    }
+  } else if (error.empty()) {
+    __builtin_trap();  // a refusal always says why
+  }
+  platform::TakeMessageBoxRecords();
+  return 0;
+}
