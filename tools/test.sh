@@ -17,11 +17,13 @@ if command -v ccache >/dev/null; then
   launch=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 
-# run_suite <build folder>: runs its CTest suite, prints the number of tests.
+# run_suite <build folder> [ctest options]: runs its CTest suite (through the
+# command ctest_run names, if any), prints the number of tests.
+ctest_run=()
 run_suite() {
   local log
   log=$(mktemp)
-  ctest --test-dir "$1" --output-on-failure -j "$jobs" >"$log" 2>&1 || { cat "$log"; rm -f "$log"; exit 1; }
+  "${ctest_run[@]}" ctest --test-dir "$1" --output-on-failure -j "$jobs" "${@:2}" >"$log" 2>&1 || { cat "$log"; rm -f "$log"; exit 1; }
   tail -n 3 "$log" >&2
   sed -n 's/.*tests failed out of \([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1
   rm -f "$log"
@@ -44,6 +46,22 @@ cmake --build "$rbuild" -j "$jobs"
 echo "tests: Release"
 rtotal=$(run_suite "$rbuild")
 total=$(( ${total:-0} + ${rtotal:-0} + 1 )) # + the layering check
+
+# ThreadSanitizer: only the tests whose threads share state (the loading and
+# cursor threads with the main loop); the rest of the program is one thread.
+tbuild=${KITE_TEST_TSAN_BUILD:-build/tsan}
+tsan_tests=(test_app_loading test_app_threads)
+cmake -S . -B "$tbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+      -DKITE_BENCH=OFF -DKITE_GAME=OFF "${launch[@]}"
+cmake --build "$tbuild" -j "$jobs" --target "${tsan_tests[@]}"
+echo "tests: ThreadSanitizer (thread tests)"
+# Kernels with many random address bits give ThreadSanitizer no room: run
+# without address randomisation where setarch can turn it off.
+if setarch "$(uname -m)" -R true 2>/dev/null; then ctest_run=(setarch "$(uname -m)" -R); fi
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
+ttotal=$(run_suite "$tbuild" -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$")
+ctest_run=()
+total=$(( total + ${ttotal:-0} ))
 fuzzed=0
 
 # Fuzz entry points: built with clang when it supports libFuzzer.

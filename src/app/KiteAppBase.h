@@ -393,6 +393,7 @@ class KiteAppBase : public ImageHost {
   std::atomic<bool> mLoadingHandedOver{false};
   std::atomic<bool> mLoadingThrottle{false};
   std::atomic<bool> mCursorThreadRunning{false};
+  std::atomic<HWND> mCursorWindow{nullptr};  // the main window, for the cursor thread
   std::atomic<int> mLoadingTotal{0};
   std::atomic<int> mLoadingCount{0};
 

@@ -58,7 +58,7 @@ void KiteAppBase::CursorThreadProc() {
       p.y = mDemoMouseY;
     } else {
       GetCursorPos(&p);
-      if (mHWnd != nullptr) ScreenToClient(mHWnd, &p);
+      if (HWND window = mCursorWindow.load()) ScreenToClient(window, &p);
     }
     DDInterface* display = mDDInterface;
     if (display != nullptr) {

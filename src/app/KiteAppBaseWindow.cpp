@@ -532,6 +532,7 @@ void KiteAppBase::MakeWindow() {
     mHWnd = CreateWindowExW(exStyle, L"MainWindow", mTitle.c_str(), style, x, y, w, h, nullptr, nullptr,
                             gHInstance, nullptr);
   if (mHWnd != nullptr) SetWindowLongW(mHWnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  mCursorWindow = mHWnd;
 
   if (mDDInterface == nullptr) {
     mDDInterface = new DDInterface(this);
