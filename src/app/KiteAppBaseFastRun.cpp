@@ -37,7 +37,16 @@ bool KiteAppBase::FastFrameStep() {
   }
   if (mDDInterface != nullptr) mDDInterface->SetPendingCursorPos(mDemoMouseX, mDemoMouseY);
   mDrawPending = true;
+  const uint32_t drawStart = timeGetTime();
   DrawFrame();
+  // A full-screen flip waits for the display's refresh on the clock; a
+  // playback draws into a window, which does not. Every fast run takes the
+  // frame as instant, so that the draws fall on the same updates.
+  if (platform::IsManualClock() && timeGetTime() != drawStart) {
+    platform::SetManualClock(drawStart);
+    mLastTimeSample = drawStart;
+    if (!(mLoadingStarted && !mLoadingFinished)) mNextDrawTime = drawStart;
+  }
   platform::AdvanceClock(static_cast<uint32_t>(mFrameTime));
   return true;
 }
