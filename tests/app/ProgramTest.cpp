@@ -208,6 +208,7 @@ TEST_F(ProgramTest, ScriptErrorsOfTheMainScriptReachStandardError) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find(c.expected), std::string::npos) << (c.script ? c.script : "(none)") << r.err;
   }
+}
 
 // As a user would: "-record" writes the demo into the application-data
 // folder; "-play" replays it, here fast and headless with a hash of each frame,
