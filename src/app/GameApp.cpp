@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "graphics/DDImage.h"
 #include "resources/PakInterface.h"
+#include "resources/ResourceManager.h"
 #include "resources/StringManager.h"
 #include "script/LuaManager.h"
 #include "swtri/SwRasterizer.h"
@@ -38,8 +40,9 @@ GameApp::GameApp() {
 }
 
 GameApp::~GameApp() {
-  // The resource group "Init" is unloaded here, then the game's managers are
-  // deleted in this order, each global pointer cleared: MyMenuFactory,
+  if (mResourceManager != nullptr) mResourceManager->UnloadGroup("Init");
+  // The game's managers are deleted here in this order, each global pointer
+  // cleared: MyMenuFactory,
   // GlobalMap, Market, Town, Player, GameController, Prices, Objective,
   // ProfileManager, CheatManager.
   delete MenuFactory::instance();
@@ -66,12 +69,16 @@ void GameApp::Init() {
   }
   if (mHWnd != nullptr) SetWindowTextW(mHWnd, mTitle.c_str());
 
-  // Here, once the resource manager exists: LoadResourceManifest
-  // ("properties/resources.xml"), ProfileManager::Init(app data + "profiles"),
-  // the group "Init" with the four custom cursors, the group "Sounds", then
-  // the game's script functions (RegisterGameScriptBindings) and the custom
-  // cursor images 0..3. A failure there ends the program through
-  // ShowResourceError.
+  LoadResourceManifest("properties/resources.xml");
+  // ProfileManager::Init(app data + "profiles") runs here once profiles exist.
+  if (!LoadStartupResources()) {
+    mShutdownRequested = true;
+    ShowResourceError(true);
+    return;
+  }
+  // The game's script functions (RegisterGameScriptBindings) are registered
+  // here once the campaign provides them.
+  for (int id = CURSOR_POINTER; id <= CURSOR_TEXT; ++id) SetCustomCursorImage(mCustomCursors[id], id);
 
   LuaManager* lua = LuaManager::instance();
   // Script errors reach standard error through the host; what it records no
@@ -85,6 +92,25 @@ void GameApp::Init() {
   before = lua->GetLastError();
   if (!lua->CallTableMethod("GameApp", "Init", "") && lua->GetLastError() == before)
     std::fprintf(stderr, "%s: the script %s defines no function GameApp:Init\n", mProductName.c_str(), script);
+}
+
+bool GameApp::LoadStartupResources() {
+  if (!mResourceManager->LoadGroup("Init")) return false;
+  if (!LoadCustomCursors()) return false;
+  return mResourceManager->LoadGroup("Sounds");
+}
+
+bool GameApp::LoadCustomCursors() {
+  // The resource manager keeps its own reference; a plain pointer is enough.
+  static const char* const kCursorIds[] = {"IMAGE_CUSTOM_DRAGGING", "IMAGE_CUSTOM_HAND", "IMAGE_CUSTOM_POINTER",
+                                           "IMAGE_CUSTOM_TEXT"};
+  static const int kCursorSlots[] = {CURSOR_DRAGGING, CURSOR_HAND, CURSOR_POINTER, CURSOR_TEXT};
+  try {
+    for (int i = 0; i < 4; ++i) mCustomCursors[kCursorSlots[i]] = mResourceManager->GetImageOrThrow(kCursorIds[i]);
+  } catch (const ResourceManagerException&) {
+    return false;
+  }
+  return true;
 }
 
 void GameApp::PreTerminate() {

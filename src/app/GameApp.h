@@ -20,6 +20,14 @@ class GameApp : public KiteAppBaseEx, public MenuListener {
   bool CloseRequest() override;
   // The quit dialog ("YesNoDialog") closed with the answer yes ends the game.
   void OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t arg1, intptr_t arg2) override;
+
+  // The groups "Init" (with the four custom cursors) and "Sounds"; false on
+  // the first failure, the resource manager keeping its text.
+  bool LoadStartupResources();
+  bool LoadCustomCursors();
+
+  // Custom cursor images by cursor id (pointer, hand, dragging, text).
+  Image* mCustomCursors[4] = {};
 };
 
 }  // namespace Kite

@@ -11,14 +11,18 @@
 #include <cstring>
 #include <set>
 
-#include "util/Random.h"
+#include "app/AppResourceSounds.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/ImageLib.h"
+#include "graphics/ResourceFonts.h"
 #include "platform/Paths.h"
+#include "graphics/ResourceImages.h"
 #include "resources/PakInterface.h"
+#include "resources/ResourceManager.h"
 #include "sound/DSoundManager.h"
 #include "sound/MusicInterface.h"
+#include "util/Random.h"
 #include "widgets/WidgetManager.h"
 
 namespace Kite {
@@ -100,7 +104,9 @@ KiteAppBase::KiteAppBase() {
   mDemoFileName = mDemoBaseName + ".dmo";
 
   mWidgetManager = new WidgetManager(this);
-  // The ResourceManager is created here, right after the WidgetManager.
+  mResourceManager = new ResourceManager(this);
+  mResourceSounds = std::make_unique<AppResourceSounds>(this);
+  mResourceManager->SetServices(ResourceImages::Get(), ResourceFonts::Get(), mResourceSounds.get());
 
   if (GetSystemMetrics(SM_TABLETPC) != 0) {
     mIsTabletPC = true;
@@ -121,7 +127,8 @@ KiteAppBase::~KiteAppBase() {
   }
   delete mWidgetManager;
   mWidgetManager = nullptr;
-  // The ResourceManager is deleted here.
+  delete mResourceManager;
+  mResourceManager = nullptr;
   for (auto& entry : mSharedImageMap) delete entry.second.mImage;
   mSharedImageMap.clear();
   delete mDDInterface;

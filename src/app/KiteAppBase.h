@@ -31,6 +31,7 @@ class WidgetManager;
 class Widget;
 class DDInterface;
 class ResourceManager;
+class AppResourceSounds;
 class MemoryImage;
 class DDImage;
 class Image;
@@ -191,9 +192,11 @@ class KiteAppBase : public ImageHost {
   // Frees the shared images nobody holds any more (end of every update).
   void PurgeSharedImages();
   [[noreturn]] static void TerminateProgram(int exitCode);
-  // LoadResourceManifest(path) and ShowResourceError(endProgram) join here
-  // with the resource manager: a manifest that cannot be read shows the
-  // manager's error text through PopupA and ends the program with code 0.
+  // Reads the resource manifest; on failure shows the error and ends the program.
+  void LoadResourceManifest(const std::string& path);
+  // Shows the resource manager's error text (PopupA); ends the program with
+  // code 0 when asked to.
+  void ShowResourceError(bool endProgram);
   bool D3DTestPassed();
 
   // ---- framework texts and command line
@@ -490,6 +493,8 @@ class KiteAppBase : public ImageHost {
   // Owned objects.
   WidgetManager* mWidgetManager = nullptr;
   ResourceManager* mResourceManager = nullptr;
+  // Where the resource manager's sounds go (the sound manager, or no device).
+  std::unique_ptr<AppResourceSounds> mResourceSounds;
 
   // Run-time modules.
   HMODULE mVersionDLL = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "graphics/ImageLib.h"
 #include "sound/MusicInterface.h"
+#include "resources/ResourceManager.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -189,6 +190,15 @@ std::string KiteAppBase::GetProgramInfo() {
          StrFormat("%02d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60) +
          "\r\nFullscreen: " + (mWantWindowed ? "No" : "Yes") +
          "\r\nPrimary ThreadId: " + StrFormat("%X", static_cast<unsigned>(mMainThreadId.load())) + "\r\n";
+}
+
+void KiteAppBase::LoadResourceManifest(const std::string& path) {
+  if (mResourceManager == nullptr || !mResourceManager->ParseResourcesFile(path)) ShowResourceError(true);
+}
+
+void KiteAppBase::ShowResourceError(bool endProgram) {
+  PopupA(mResourceManager != nullptr ? mResourceManager->GetErrorText() : std::string());
+  if (endProgram) TerminateProgram(0);
 }
 
 void KiteAppBase::TerminateProgram(int exitCode) {

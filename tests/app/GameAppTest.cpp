@@ -17,6 +17,8 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "swtri/SwRasterizer.h"
+#include "graphics/Font.h"
+#include "resources/ResourceManager.h"
 #include "resources/StringManager.h"
 #include "script/LuaManager.h"
 
@@ -106,6 +108,32 @@ TEST_F(GameAppTest, InitReadsStringsRunsTheScriptAndItsHooks) {
   bool terminated = false;
   EXPECT_TRUE(lua->GetTableField("GameApp", "Terminated", 'b', &terminated));
   EXPECT_TRUE(terminated);
+  delete app;
+}
+
+TEST_F(GameAppTest, InitLoadsTheStartupGroupsAndInstallsTheCursors) {
+  GameApp* app = MakeApp();
+  app->Init();
+  ASSERT_TRUE(app->mInitialized);
+  ResourceManager* resources = app->mResourceManager;
+  ASSERT_NE(resources, nullptr);
+  EXPECT_TRUE(resources->IsGroupLoaded("Init"));
+  EXPECT_TRUE(resources->IsGroupLoaded("Sounds"));
+  const char* ids[] = {"IMAGE_CUSTOM_POINTER", "IMAGE_CUSTOM_HAND", "IMAGE_CUSTOM_DRAGGING", "IMAGE_CUSTOM_TEXT"};
+  for (int cursor = CURSOR_POINTER; cursor <= CURSOR_TEXT; ++cursor) {
+    Image* image = resources->GetImage(ids[cursor]);
+    ASSERT_NE(image, nullptr) << ids[cursor];
+    EXPECT_EQ(app->mCursorImages[cursor], image);
+    EXPECT_EQ(image->GetWidth(), 32);
+  }
+  // The fonts of "Init": bitmap, width-table, system and a copy.
+  for (const char* id : {"FONT_MAIN", "FONT_TITLE", "FONT_TITLE_GLOW", "FONT_TEXT_BIG", "FONT_SMALL", "FONT_SYS",
+                         "FONT_BUTTON"}) {
+    Font* font = resources->GetFont(id);
+    ASSERT_NE(font, nullptr) << id;
+    EXPECT_GT(font->StringWidth(L"Tamberlow"), 0) << id;
+  }
+  EXPECT_NE(resources->GetFont("FONT_BUTTON"), resources->GetFont("FONT_MAIN"));
   delete app;
 }
 

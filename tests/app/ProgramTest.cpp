@@ -258,4 +258,46 @@ TEST_F(ProgramTest, DamagedDemoFilesAreRefusedByName) {
   EXPECT_EQ(r.out.find("updates"), std::string::npos) << r.out;
 }
 
+// The sample data copied, with the manifest replaced (none when empty).
+fs::path StartupData(const fs::path& home, const fs::path& gameData, const std::string& manifest) {
+  fs::path game = home / "game";
+  fs::create_directories(game);
+  fs::copy(gameData, game, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::remove(game / "properties" / "resources.xml");
+  if (!manifest.empty()) std::ofstream(game / "properties" / "resources.xml", std::ios::binary) << manifest;
+  return game;
+}
+
+TEST_F(ProgramTest, ResourceFailuresAtStartEndWithTheirTextAndCodeZero) {
+  const std::string cursors =
+      "<SetDefaults path=\"data/images/cursors\" idprefix=\"IMAGE_CUSTOM_\"/>\n"
+      "<Image id=\"POINTER\" path=\"pointer.tga\"/>\n<Image id=\"HAND\" path=\"hand.tga\"/>\n"
+      "<Image id=\"DRAGGING\" path=\"drag.tga\"/>\n";
+  struct Case {
+    std::string manifest;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"", "Resource file not found: properties/resources.xml"},
+      {"<ResourceManifest>\n<Resources id=\"Init\">\n<Image path=\"a.png\"/>\n<Image path=\"b/a.png\"/>\n",
+       "Resource already defined. on Line 4 in File 'properties/resources.xml'"},
+      // "Init" loads, but the text cursor is missing.
+      {"<ResourceManifest><Resources id=\"Init\">" + cursors + "</Resources></ResourceManifest>",
+       "Image resource not found: IMAGE_CUSTOM_TEXT"},
+      {"<ResourceManifest><Resources id=\"Init\">" + cursors +
+           "<Image id=\"TEXT\" path=\"text.tga\"/></Resources><Resources id=\"Sounds\">"
+           "<Image id=\"X\" path=\"hand.tga\" variant=\"v\" alphaimage=\"nothing.png\"/>"
+           "</Resources></ResourceManifest>",
+       "Failed to load image: data/images/cursors/nothing.png"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(home / "game");
+    RunResult r = Run({}, StartupData(home, GameData(), c.manifest));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("FATAL ERROR"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("updates"), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace

@@ -42,31 +42,6 @@ std::unique_ptr<MemoryImage> Background(int w, int h) {
   return img;
 }
 
-void CheckGolden(const std::string& name, MemoryImage& img) {
-  std::string dir = KITE_TEST_DATA;
-  std::string expected = dir + "/" + name + ".png";
-  std::string actual = dir + "/" + name + ".actual.png";
-  const char* update = std::getenv("KITE_UPDATE_GOLDEN");
-  if (update && *update == '1') {
-    ASSERT_TRUE(KiteTest::WritePng(expected, img.mWidth, img.mHeight, img.GetBits()));
-    return;
-  }
-  int w = 0, h = 0;
-  std::vector<uint32_t> want;
-  ASSERT_TRUE(KiteTest::ReadPng(expected, &w, &h, &want)) << "missing golden image " << expected;
-  bool same = w == img.mWidth && h == img.mHeight &&
-              std::equal(want.begin(), want.end(), img.GetBits());
-  if (!same) {
-    KiteTest::WritePng(actual, img.mWidth, img.mHeight, img.GetBits());
-    int diffs = 0;
-    if (w == img.mWidth && h == img.mHeight)
-      for (size_t i = 0; i < want.size(); ++i) diffs += want[i] != img.GetBits()[i];
-    FAIL() << name << ": " << diffs << " pixels differ; actual written to " << actual;
-  } else {
-    std::remove(actual.c_str());
-  }
-}
-
 }  // namespace
 
 TEST(GoldenTest, SpritesFillsAndLines) {
@@ -90,7 +65,7 @@ TEST(GoldenTest, SpritesFillsAndLines) {
   g.SetColor(Color(0, 255, 128, 200));
   g.DrawLineAA(5, 60, 60, 35);
   g.DrawLineAA(70, 5, 75, 60);
-  CheckGolden("golden_sprites", *dest);
+  KiteTest::CheckGolden("golden_sprites", *dest);
 }
 
 TEST(GoldenTest, RotatedStretchedAndMatrix) {
@@ -107,5 +82,5 @@ TEST(GoldenTest, RotatedStretchedAndMatrix) {
   m.RotateDeg(30);
   g.SetLinearBlend(true);
   g.DrawImageMatrix(sprite.get(), m, 62, 46);
-  CheckGolden("golden_transforms", *dest);
+  KiteTest::CheckGolden("golden_transforms", *dest);
 }

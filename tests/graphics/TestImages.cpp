@@ -1,6 +1,10 @@
 #include "TestImages.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <cstdio>
 #include <cstring>
@@ -145,6 +149,30 @@ bool ReadPng(const std::string& path, int* w, int* h, std::vector<uint32_t>* arg
   *w = static_cast<int>(image.width);
   *h = static_cast<int>(image.height);
   return true;
+}
+
+void CheckGolden(const std::string& name, MemoryImage& img) {
+  std::string dir = KITE_TEST_DATA;
+  std::string expected = dir + "/" + name + ".png";
+  std::string actual = dir + "/" + name + ".actual.png";
+  const char* update = std::getenv("KITE_UPDATE_GOLDEN");
+  if (update && *update == '1') {
+    ASSERT_TRUE(WritePng(expected, img.mWidth, img.mHeight, img.GetBits()));
+    return;
+  }
+  int w = 0, h = 0;
+  std::vector<uint32_t> want;
+  ASSERT_TRUE(ReadPng(expected, &w, &h, &want)) << "missing golden image " << expected;
+  bool same = w == img.mWidth && h == img.mHeight && std::equal(want.begin(), want.end(), img.GetBits());
+  if (!same) {
+    WritePng(actual, img.mWidth, img.mHeight, img.GetBits());
+    int diffs = 0;
+    if (w == img.mWidth && h == img.mHeight)
+      for (size_t i = 0; i < want.size(); ++i) diffs += want[i] != img.GetBits()[i];
+    FAIL() << name << ": " << diffs << " pixels differ; actual written to " << actual;
+  } else {
+    std::remove(actual.c_str());
+  }
 }
 
 }  // namespace KiteTest

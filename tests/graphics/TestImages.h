@@ -51,4 +51,8 @@ void SetPx(Kite::MemoryImage& img, int x, int y, uint32_t v);
 bool WritePng(const std::string& path, int w, int h, const uint32_t* argb);
 bool ReadPng(const std::string& path, int* w, int* h, std::vector<uint32_t>* argb);
 
+// Compares the picture with data/<name>.png; a mismatch writes
+// <name>.actual.png beside it. KITE_UPDATE_GOLDEN=1 rewrites the golden image.
+void CheckGolden(const std::string& name, Kite::MemoryImage& img);
+
 }  // namespace KiteTest

@@ -1,0 +1,329 @@
+// Bitmap fonts: the descriptor commands and their errors, width tables,
+// layer selection and scaling, measuring, the order buckets of drawing, and
+// golden pictures of the sample fonts with a few glyph pixels checked by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "ImageFiles.h"
+#include "TestImages.h"
+#include "app/KiteAppBase.h"
+#include "graphics/DDImage.h"
+#include "graphics/FontData.h"
+#include "graphics/Graphics.h"
+#include "graphics/ImageFont.h"
+#include "graphics/MemoryImage.h"
+#include "platform/MessageBox.h"
+
+using namespace Kite;
+
+namespace {
+
+// A glyph sheet: each 4 x 8 cell i holds a solid block of i + 1 pixels
+// wide, the rest transparent.
+std::vector<uint32_t> Sheet(int cells) {
+    std::vector<uint32_t> px(static_cast<size_t>(cells) * 4 * 8, 0);
+    for (int c = 0; c < cells; ++c)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x <= c && x < 4; ++x) px[static_cast<size_t>(y) * cells * 4 + c * 4 + x] = 0xFFFFFFFFu;
+    return px;
+}
+
+class FontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::InterceptMessageBoxes(true);
+        platform::TakeMessageBoxRecords();
+        dir = KiteTest::TempDir() + "/fonts";
+        std::filesystem::create_directories(dir);
+        ASSERT_TRUE(KiteTest::WriteFile(dir + "/sheet.png", KiteTest::EncodePng(16, 8, Sheet(4))));
+        app = std::make_unique<KiteAppBase>();
+    }
+    void TearDown() override {
+        app.reset();
+        platform::InterceptMessageBoxes(false);
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+        return dir + "/" + name;
+    }
+
+    std::unique_ptr<ImageFont> Load(const std::string& descriptor) {
+        return std::make_unique<ImageFont>(app.get(), Write("font.txt", descriptor));
+    }
+
+    // The texts of the boxes shown since the last call.
+    std::vector<std::string> Popups() {
+        std::vector<std::string> texts;
+        for (const auto& record : platform::TakeMessageBoxRecords()) texts.push_back(record.text);
+        return texts;
+    }
+
+    std::string dir;
+    std::unique_ptr<KiteAppBase> app;
+};
+
+const char* kTwoLayers =
+    "Define Chars ('a' 'b' 'c' 'd');\n"
+    "CreateLayer main;\n"
+    "LayerSetImage main \"sheet.png\";\n"
+    "LayerSetAscent main 8;\n"
+    "LayerSetCharWidths main Chars (5 6 7 8);\n"
+    "CreateHorzSpanRectList Cells (0 0 99 8) (4 4 4 4);\n"
+    "LayerSetImageMap main Chars Cells;\n"
+    "LayerSetKerningPairs main (\"ab\") (-2);\n"
+    "LayerSetSpacing main 1;\n"
+    "LayerSetBaseOrder main 10;\n"
+    "CreateLayerFrom Shadow MAIN;\n"
+    "LayerSetOffset shadow (1 2);\n"
+    "LayerSetColorMult shadow (0 0 0 0.5);\n"
+    "LayerSetBaseOrder shadow 0;\n";
+
+}  // namespace
+
+TEST_F(FontTest, MeasuresWithKerningAndSpacing) {
+    auto font = Load(kTwoLayers);
+    ASSERT_TRUE(font->IsLoaded());
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_EQ(font->GetAscent(), 8);
+    EXPECT_EQ(font->GetHeight(), 8);  // the default height: the tallest glyph
+    // One character: its width alone; each further one adds spacing and kerning.
+    EXPECT_EQ(font->StringWidth(L"a"), 5);
+    EXPECT_EQ(font->StringWidth(L"ab"), 5 + 6 + 1 - 2);
+    EXPECT_EQ(font->StringWidth(L"ba"), 6 + 5 + 1);
+    EXPECT_EQ(font->CharWidthKern(L'b', L'a'), 6 - 2 + 1);
+    EXPECT_EQ(font->CharWidth(L'b'), 6);
+    // A character not in the map measures as character 0: nothing.
+    EXPECT_EQ(font->StringWidth(L"z"), 0);
+    // Loading drops the defines.
+    EXPECT_EQ(font->GetDefine(L"Chars"), L"");
+}
+
+TEST_F(FontTest, DrawsLayersInOrderBuckets) {
+    auto font = Load(kTwoLayers);
+    KiteTest::RecordingImage dest(100, 50);
+    Graphics g(&dest);
+    g.SetColor(Color(200, 100, 50, 255));
+    std::vector<Rect> rects;
+    int width = 0;
+    font->DrawStringEx(&g, 10, 20, L"ab", Color(200, 100, 50, 255), Rect(0, 0, 100, 50), &rects, &width);
+    EXPECT_EQ(width, 5 + 6 + 1 - 2);
+    ASSERT_EQ(dest.calls.size(), 4u);
+    // The shadow layer (bucket 128) under the main layer (bucket 138) across the string.
+    EXPECT_NE(dest.calls[0].find("11,14"), std::string::npos) << dest.calls[0];  // a: 10+1, 20+2-8
+    EXPECT_NE(dest.calls[0].find("0,0,0,127"), std::string::npos) << dest.calls[0];
+    EXPECT_NE(dest.calls[1].find("15,14"), std::string::npos) << dest.calls[1];  // b: pen 14
+    EXPECT_NE(dest.calls[2].find("10,12"), std::string::npos) << dest.calls[2];
+    EXPECT_NE(dest.calls[2].find("200,100,50,255"), std::string::npos) << dest.calls[2];
+    EXPECT_NE(dest.calls[3].find("14,12"), std::string::npos) << dest.calls[3];
+    ASSERT_EQ(rects.size(), 4u);
+    EXPECT_EQ(rects[0].x, 10);
+    EXPECT_EQ(rects[1].x, 11);  // the order of the glyphs, not of the buckets
+    // The drawing context's colour and colorize flag are left as they were.
+    EXPECT_EQ(g.GetColor(), Color(200, 100, 50, 255));
+    EXPECT_FALSE(g.GetColorizeImages());
+}
+
+TEST_F(FontTest, CommandPoolLimitsOneDraw) {
+    auto font = Load(kTwoLayers);
+    KiteTest::RecordingImage dest(100, 50);
+    Graphics g(&dest);
+    int width = 0;
+    std::vector<Rect> rects;
+    font->DrawStringEx(&g, 0, 10, std::wstring(3000, L'c'), Color::White, Rect(), &rects, &width);
+    // Two layers per character: 2048 characters fit, each advancing its
+    // width 7 and the spacing 1 (a character follows each of them).
+    EXPECT_EQ(rects.size(), 4096u);
+    EXPECT_EQ(width, 2048 * 8);
+    EXPECT_EQ(rects.back().x, 2047 * 8 + 1);  // the shadow layer of the last one
+}
+
+TEST_F(FontTest, OrderBucketsClampAndDrawModes) {
+    auto font = Load(std::string(kTwoLayers) +
+                     "LayerSetCharOrders main ('a' 'b') (-500 500);\n"
+                     "LayerSetDrawMode shadow 1;\n");
+    KiteTest::RecordingImage dest(100, 50);
+    Graphics g(&dest);
+    font->DrawString(&g, 0, 10, L"ba", Color::White, Rect());
+    ASSERT_EQ(dest.calls.size(), 4u);
+    // 'a' of main falls into the first bucket, before both shadows; 'b' into the last.
+    EXPECT_NE(dest.calls[0].find("255,255,255,255"), std::string::npos) << dest.calls[0];
+    EXPECT_NE(dest.calls[1].find(",1"), std::string::npos) << dest.calls[1];  // additive shadow
+    EXPECT_EQ(g.GetDrawMode(), 0);
+}
+
+TEST_F(FontTest, PointSizesScaleLayers) {
+    auto font = Load(std::string(kTwoLayers) +
+                     "SetDefaultPointSize 16;\n"
+                     "LayerSetPointSize main 16;\n"
+                     "LayerSetPointSize shadow 16;\n"
+                     "CreateLayer big;\nLayerPointRange big 20 -1;\n");
+    ASSERT_TRUE(font->IsLoaded());
+    EXPECT_EQ(font->GetPointSize(), 16);
+    EXPECT_EQ(font->StringWidth(L"d"), 8);
+    font->SetPointSize(12);
+    EXPECT_EQ(font->StringWidth(L"d"), 6);  // 8 * 0.75
+    EXPECT_EQ(font->GetAscent(), 6);
+    ASSERT_EQ(font->mActiveLayers.size(), 2u);
+    // The glyph images were scaled by the same factor.
+    const ActiveFontLayer& main = font->mActiveLayers.front();
+    EXPECT_TRUE(main.mOwnsImage);
+    EXPECT_EQ(main.mActiveRects.at(L'd').width, 3);
+    EXPECT_EQ(main.mActiveRects.at(L'd').height, 6);
+    // A duplicate copies the scaled images: either font can go first.
+    std::unique_ptr<Font> copy(font->Duplicate());
+    font.reset();
+    KiteTest::RecordingImage dest(50, 50);
+    Graphics g(&dest);
+    copy->DrawString(&g, 0, 10, L"d", Color::White, Rect());
+    EXPECT_EQ(dest.calls.size(), 2u);
+    // From 20 points on the third layer applies too.
+    auto big = Load(std::string(kTwoLayers) + "CreateLayer big;\nLayerPointRange big 20 -1;\n");
+    big->SetPointSize(20);
+    big->Prepare();
+    EXPECT_EQ(big->mActiveLayers.size(), 3u);
+}
+
+TEST_F(FontTest, TagsChooseLayers) {
+    auto font = Load(std::string(kTwoLayers) + "LayerRequireTags shadow ('glow');\nLayerExcludeTags main ('Plain');\n");
+    font->Prepare();
+    EXPECT_EQ(font->mActiveLayers.size(), 1u);
+    EXPECT_TRUE(font->AddTag(L"GLOW"));
+    EXPECT_FALSE(font->AddTag(L"glow"));  // present in any letter case
+    EXPECT_TRUE(font->HasTag(L"Glow"));
+    font->Prepare();
+    EXPECT_EQ(font->mActiveLayers.size(), 2u);
+    EXPECT_TRUE(font->AddTag(L"plain"));
+    EXPECT_EQ(font->StringWidth(L"a"), 5);  // only the shadow layer: measuring rebuilds
+    font->Prepare();
+    EXPECT_EQ(font->mActiveLayers.size(), 1u);
+    EXPECT_TRUE(font->RemoveTag(L"PLAIN"));
+    EXPECT_FALSE(font->RemoveTag(L"plain"));
+}
+
+TEST_F(FontTest, DescriptorErrors) {
+    struct Case {
+        std::string extra;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"LayerSetDrawMode main 2", "Invalid Paramater Type"},
+        {"LayerSetCharWidths main ('a' 'b' 'c') (1 2)", "List Size Mismatch"},
+        {"LayerSetKerningPairs main (\"abc\") (1)", "Invalid Paramater Type"},
+        {"LayerSetImageMap main ('a') ((13 0 4 8))", "Image rectangle out of bounds"},
+        {"LayerSetImageMap main ('a') ((-1 0 4 8))", "Image rectangle out of bounds"},
+        {"LayerSetImageMap main ('a' 'b') ((0 0 4 8))", "List Size Mismatch"},
+        {"LayerSetImageMap plain ('a') ((0 0 4 8))", "Undefined Layer"},
+        {"CreateLayer plain; LayerSetImageMap plain ('a') ((0 0 4 8))", "Layer image not set"},
+        {"CreateLayer MAIN", "Layer Already Exists"},
+        {"LayerSetAscent main", "Invalid Number of Parameters"},
+        {"LayerSetAscent main x1", "Invalid Paramater Type"},
+        {"LayerSetOffset main (1 2 3)", "Invalid Paramater Type"},
+        {"LayerSetCharWidths main ('ab') (1)", "Invalid Paramater Type"},
+        {"LayerSetImage main \"nothing.png\"", "Failed to Load Image"},
+        {"LayerSetColorMult main (1 1 1)", "Invalid Paramater Type"},
+        {"Dance main", "Unknown Command"},
+        {"LayerSetCharWidths main ('a) (1)", "Unterminated Single Quotes"},
+        {"LayerSetCharWidths main (Undefined) (1)", "Unable to Dereference"},
+    };
+    const std::string base = "CreateLayer main;\nLayerSetImage main \"sheet.png\";\n";
+    for (const Case& c : cases) {
+        auto font = Load(base + c.extra + ";\nLayerSetAscent main 3;\n");
+        EXPECT_FALSE(font->IsLoaded()) << c.extra;
+        EXPECT_EQ(font->StringWidth(L"a"), 0);
+        std::vector<std::string> popups = Popups();
+        ASSERT_FALSE(popups.empty()) << c.extra;
+        const std::string& text = popups.front();
+        EXPECT_EQ(text.rfind("Font Descriptor Error in " + dir + "/font.txt\r\n" + c.message, 0), 0u)
+            << c.extra << " -> " << text;
+        EXPECT_NE(text.find(" on Line 3:\r\n\r\n"), std::string::npos) << text;
+    }
+}
+
+TEST_F(FontTest, HorzSpanRectListsAndDefines) {
+    auto* data = new FontData();
+    data->AddRef();
+    EXPECT_TRUE(data->LoadText(L"CreateHorzSpanRectList Digits (10 20 99 30) (5 7 6);\nDefine Two Digits;"));
+    DataElement* digits = data->FindDefine(L"DIGITS");
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(data->ElementToText(*digits), L"((10, 20, 5, 30), (15, 20, 7, 30), (22, 20, 6, 30))");
+    ASSERT_NE(data->FindDefine(L"two"), nullptr);
+    EXPECT_EQ(data->ElementToText(*data->FindDefine(L"two")), data->ElementToText(*digits));
+    data->Release();
+}
+
+TEST_F(FontTest, WidthTables) {
+    const std::string table = Write("table.txt", "3 7\na 4\nb 5 C\n6\n");
+    std::vector<uint32_t> px(15 * 8, 0xFFFFFFFF);
+    auto strip = std::make_unique<DDImage>(nullptr);
+    strip->SetBits(px.data(), 15, 8);
+    ImageFont font(strip.get(), table);
+    ASSERT_TRUE(font.IsLoaded());
+    EXPECT_EQ(font.GetAscent(), 7);
+    EXPECT_EQ(font.GetHeight(), 8);
+    EXPECT_EQ(font.StringWidth(L" "), 3);
+    EXPECT_EQ(font.StringWidth(L"ab"), 9);
+    // Missing capitals use the small letter, and the other way round.
+    EXPECT_EQ(font.StringWidth(L"A"), 4);
+    EXPECT_EQ(font.StringWidth(L"c"), 6);
+    EXPECT_EQ(font.mFontData->mLayers.front().mChars[L'C'].mImageRect.x, 9);
+
+    ImageFont missing(strip.get(), dir + "/none.txt");
+    EXPECT_FALSE(missing.IsLoaded());
+}
+
+TEST_F(FontTest, GoldenSampleFonts) {
+    const std::string data = std::string(KITE_SOURCE_DIR) + "/gamedata/";
+    struct Case {
+        const char* descriptor;
+        const char* golden;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"data/fonts/main16.txt", "golden_font_main16", L"Tamberlow AV 42"},
+        {"data/fonts/title32.txt", "golden_font_title32", L"River Mill"},
+        {"data/fonts/text_big40.txt", "golden_font_text_big40", L"OLD MILL 7!"},
+        {"data/fonts/small12.txt", "golden_font_small12", L"Width table: Tamberlow 2"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = data + c.descriptor;
+        const bool table = path.find("small12") != std::string::npos;
+        std::unique_ptr<DDImage> strip(table ? app->LoadImageFile(data + "data/fonts/small12.png", true) : nullptr);
+        std::unique_ptr<ImageFont> made(table ? new ImageFont(strip.get(), path) : new ImageFont(app.get(), path));
+        ImageFont& font = *made;
+        ASSERT_TRUE(font.IsLoaded()) << c.descriptor;
+        MemoryImage image;
+        image.Create(font.StringWidth(c.text) + 8, font.GetHeight() + 8);
+        Graphics g(&image);
+        g.FillRect(Rect(0, 0, image.GetWidth(), image.GetHeight()));  // opaque black
+        font.DrawString(&g, 4, 4 + font.GetAscent(), c.text, Color(255, 220, 120), Rect());
+        KiteTest::CheckGolden(c.golden, image);
+    }
+    // By hand: in the bold 32-pixel face the stem of an 'I' is solid font
+    // colour (its outline layer lies under it), and past the glyph's advance
+    // the row stays background.
+    ImageFont font(app.get(), data + "data/fonts/title32.txt");
+    MemoryImage image;
+    image.Create(40, 30);
+    Graphics g(&image);
+    g.FillRect(Rect(0, 0, 40, 30));
+    font.DrawString(&g, 2, 28, L"I", Color(255, 220, 120), Rect());
+    // (The blitter's integer blend may lose a step of a channel.)
+    int solid = 0;
+    for (int x = 2; x < 2 + font.CharWidth(L'I'); ++x) {
+        const uint32_t p = image.GetBits()[15 * 40 + x];
+        solid += std::abs(int((p >> 16) & 0xFF) - 255) <= 3 && std::abs(int((p >> 8) & 0xFF) - 220) <= 3 &&
+                 std::abs(int(p & 0xFF) - 120) <= 3;
+    }
+    EXPECT_GE(solid, 2);
+    for (int x = 2 + font.CharWidth(L'I') + 2; x < 40; ++x)
+        EXPECT_EQ(image.GetBits()[15 * 40 + x] & 0xFFFFFF, 0u) << x;
+    // Above the cap height nothing is drawn.
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(image.GetBits()[2 * 40 + x] & 0xFFFFFF, 0u) << x;
+}

@@ -1,0 +1,282 @@
+// kitefont: renders the glyphs of a TrueType font with FreeType into a strip
+// image (PNG, white glyphs whose alpha is their coverage) and writes what the
+// program reads with it: a font descriptor, or a width table.
+//
+//   kitefont descriptor <font.ttf> <pixels> <out> [options]
+//       <out>.png and <out>.txt: one layer "main" with the glyph rectangles,
+//       widths, offsets and kerning pairs of the font.
+//       --shadow X,Y    adds a layer "shadow" under "main": the same glyphs,
+//                       black, offset by X,Y.
+//       --outline       adds a layer "outline" under "main": the glyphs
+//                       grown by one pixel, black (its own strip).
+//       --glow TAG      adds a layer "glow" drawn additively under "main",
+//                       used only by fonts carrying the tag.
+//       --point-size N  the point size of the glyphs (LayerSetPointSize and
+//                       SetDefaultPointSize), so other sizes scale them.
+//   kitefont widthtable <font.ttf> <pixels> <out>
+//       <out>.png: the glyphs side by side, each as wide as its advance;
+//       <out>.txt: space width and ascent, then each character and width.
+//   --chars TEXT (both forms) the characters to render (ASCII, default
+//       every printable one).
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Glyph {
+  char c = 0;
+  int width = 0, height = 0;  // bitmap
+  int left = 0, top = 0;      // bitmap offset from the pen and the baseline
+  int advance = 0;
+  std::vector<unsigned char> coverage;
+};
+
+struct Strip {
+  int width = 0, height = 0;
+  std::vector<unsigned char> alpha;
+  void Resize(int w, int h) {
+    width = w;
+    height = h;
+    alpha.assign(static_cast<size_t>(w) * h, 0);
+  }
+  void Put(int x, int y, unsigned char a) {
+    if (x >= 0 && y >= 0 && x < width && y < height) {
+      unsigned char& p = alpha[static_cast<size_t>(y) * width + x];
+      p = std::max(p, a);
+    }
+  }
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "kitefont: %s\n", message.c_str());
+  std::exit(1);
+}
+
+bool WritePng(const std::string& path, const Strip& strip) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, std::max(1, strip.width), std::max(1, strip.height), 8, PNG_COLOR_TYPE_RGBA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<unsigned char> row(static_cast<size_t>(std::max(1, strip.width)) * 4);
+  for (int y = 0; y < std::max(1, strip.height); ++y) {
+    for (int x = 0; x < std::max(1, strip.width); ++x) {
+      unsigned char a = (x < strip.width && y < strip.height) ? strip.alpha[static_cast<size_t>(y) * strip.width + x] : 0;
+      row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
+      row[x * 4 + 3] = a;
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+// A character as the descriptor language quotes it.
+std::string Quote(char c) {
+  if (c == '"') return "'\"'";
+  if (c == '\\') return "\"\\\\\"";
+  return std::string("\"") + c + "\"";
+}
+
+std::string FileName(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: kitefont descriptor|widthtable <font.ttf> <pixels> <out> [options]\n");
+    return 2;
+  }
+  const std::string mode = argv[1], fontPath = argv[2], out = argv[4];
+  const int pixels = std::atoi(argv[3]);
+  if (pixels < 4 || pixels > 256) Fail("pixel size must be 4 to 256");
+  std::string chars;
+  for (int c = 32; c < 127; ++c) chars += static_cast<char>(c);
+  int shadowX = 0, shadowY = 0, pointSize = 0;
+  bool shadow = false, outline = false;
+  std::string glowTag;
+  for (int i = 5; i < argc; ++i) {
+    const std::string option = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (option == "--chars" && hasValue) {
+      chars = argv[++i];
+    } else if (option == "--shadow" && hasValue) {
+      shadow = std::sscanf(argv[++i], "%d,%d", &shadowX, &shadowY) == 2;
+      if (!shadow) Fail("--shadow takes X,Y");
+    } else if (option == "--outline") {
+      outline = true;
+    } else if (option == "--glow" && hasValue) {
+      glowTag = argv[++i];
+    } else if (option == "--point-size" && hasValue) {
+      pointSize = std::atoi(argv[++i]);
+    } else {
+      Fail("unknown option " + option);
+    }
+  }
+
+  FT_Library library;
+  FT_Face face;
+  if (FT_Init_FreeType(&library) != 0) Fail("cannot start FreeType");
+  if (FT_New_Face(library, fontPath.c_str(), 0, &face) != 0) Fail("cannot open " + fontPath);
+  FT_Set_Pixel_Sizes(face, 0, pixels);
+  const int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+  const int descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+
+  std::vector<Glyph> glyphs;
+  for (char c : chars) {
+    if (FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_RENDER) != 0) continue;
+    FT_GlyphSlot slot = face->glyph;
+    Glyph g;
+    g.c = c;
+    g.width = static_cast<int>(slot->bitmap.width);
+    g.height = static_cast<int>(slot->bitmap.rows);
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x) g.coverage.push_back(slot->bitmap.buffer[y * slot->bitmap.pitch + x]);
+    glyphs.push_back(g);
+  }
+
+  if (mode == "widthtable") {
+    // Each glyph in a cell as wide as its advance and as tall as the line.
+    Strip strip;
+    int total = 0;
+    for (const Glyph& g : glyphs)
+      if (g.c != ' ') total += g.advance;
+    strip.Resize(total, ascent + descent);
+    std::string table = std::to_string(glyphs.empty() ? pixels / 3 : 0) + " " + std::to_string(ascent) + "\n";
+    int spaceWidth = pixels / 3, x = 0;
+    std::string pairs;
+    for (const Glyph& g : glyphs) {
+      if (g.c == ' ') {
+        spaceWidth = g.advance;
+        continue;
+      }
+      for (int y = 0; y < g.height; ++y)
+        for (int gx = 0; gx < g.width; ++gx)
+          strip.Put(x + g.left + gx, ascent - g.top + y, g.coverage[static_cast<size_t>(y) * g.width + gx]);
+      pairs += std::string(1, g.c) + " " + std::to_string(g.advance) + "\n";
+      x += g.advance;
+    }
+    table = std::to_string(spaceWidth) + " " + std::to_string(ascent) + "\n" + pairs;
+    if (!WritePng(out + ".png", strip)) Fail("cannot write " + out + ".png");
+    std::FILE* file = std::fopen((out + ".txt").c_str(), "w");
+    if (file == nullptr || std::fputs(table.c_str(), file) < 0 || std::fclose(file) != 0) Fail("cannot write text");
+    return 0;
+  }
+  if (mode != "descriptor") Fail("unknown form " + mode);
+
+  // Glyphs side by side with a pixel of space (two with an outline).
+  const int pad = outline ? 1 : 0, gap = 1 + 2 * pad;
+  Strip strip, outlineStrip;
+  int total = 0, tallest = 0;
+  for (const Glyph& g : glyphs) {
+    total += g.width + 2 * pad + gap;
+    tallest = std::max(tallest, g.height + 2 * pad);
+  }
+  strip.Resize(std::max(1, total), std::max(1, tallest));
+  if (outline) outlineStrip.Resize(std::max(1, total), std::max(1, tallest));
+  std::string rects, offsets, widths, list, outlineRects, outlineOffsets;
+  int x = 0;
+  for (const Glyph& g : glyphs) {
+    for (int y = 0; y < g.height; ++y)
+      for (int gx = 0; gx < g.width; ++gx) {
+        const unsigned char a = g.coverage[static_cast<size_t>(y) * g.width + gx];
+        strip.Put(x + pad + gx, pad + y, a);
+        if (outline)
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) outlineStrip.Put(x + pad + gx + dx, pad + y + dy, a);
+      }
+    list += Quote(g.c) + " ";
+    widths += std::to_string(g.advance) + " ";
+    rects += "(" + std::to_string(x + pad) + " " + std::to_string(pad) + " " + std::to_string(g.width) + " " +
+             std::to_string(g.height) + ") ";
+    offsets += "(" + std::to_string(g.left) + " " + std::to_string(ascent - g.top) + ") ";
+    outlineRects += "(" + std::to_string(x) + " 0 " + std::to_string(g.width + 2 * pad) + " " +
+                    std::to_string(g.height + 2 * pad) + ") ";
+    outlineOffsets += "(" + std::to_string(g.left - pad) + " " + std::to_string(ascent - g.top - pad) + ") ";
+    x += g.width + 2 * pad + gap;
+  }
+  std::string kerning, kerningValues;
+  if (FT_HAS_KERNING(face)) {
+    for (const Glyph& a : glyphs)
+      for (const Glyph& b : glyphs) {
+        FT_Vector delta;
+        if (FT_Get_Kerning(face, FT_Get_Char_Index(face, static_cast<unsigned char>(a.c)),
+                           FT_Get_Char_Index(face, static_cast<unsigned char>(b.c)), FT_KERNING_DEFAULT,
+                           &delta) != 0)
+          continue;
+        const int value = static_cast<int>(delta.x >= 0 ? (delta.x + 32) >> 6 : -((-delta.x + 32) >> 6));
+        if (value == 0 || a.c == '"' || b.c == '"' || a.c == '\\' || b.c == '\\' || a.c == '\'' || b.c == '\'')
+          continue;
+        kerning += std::string("\"") + a.c + b.c + "\" ";
+        kerningValues += std::to_string(value) + " ";
+      }
+  }
+
+  const std::string image = FileName(out) + ".png";
+  std::string text = "# Made by kitefont from " + FileName(fontPath) + " at " + std::to_string(pixels) + " pixels.\n";
+  text += "Define Chars (" + list + ");\n";
+  if (pointSize > 0) text += "SetDefaultPointSize " + std::to_string(pointSize) + ";\n";
+  text += "CreateLayer main;\n";
+  text += "LayerSetImage main \"" + image + "\";\n";
+  text += "LayerSetAscent main " + std::to_string(ascent) + ";\n";
+  text += "LayerSetHeight main " + std::to_string(ascent + descent) + ";\n";
+  if (pointSize > 0) text += "LayerSetPointSize main " + std::to_string(pointSize) + ";\n";
+  text += "LayerSetCharWidths main Chars (" + widths + ");\n";
+  text += "LayerSetImageMap main Chars (" + rects + ");\n";
+  text += "LayerSetCharOffsets main Chars (" + offsets + ");\n";
+  if (!kerning.empty()) text += "LayerSetKerningPairs main (" + kerning + ") (" + kerningValues + ");\n";
+  text += "LayerSetBaseOrder main 10;\n";
+  if (shadow) {
+    text += "CreateLayerFrom shadow main;\n";
+    text += "LayerSetOffset shadow (" + std::to_string(shadowX) + " " + std::to_string(shadowY) + ");\n";
+    text += "LayerSetColorMult shadow (0 0 0 0.6);\n";
+    text += "LayerSetBaseOrder shadow 0;\n";
+  }
+  if (outline) {
+    const std::string outlineImage = FileName(out) + "_outline.png";
+    if (!WritePng(out + "_outline.png", outlineStrip)) Fail("cannot write the outline strip");
+    text += "CreateLayerFrom outline main;\n";
+    text += "LayerSetImage outline \"" + outlineImage + "\";\n";
+    text += "LayerSetImageMap outline Chars (" + outlineRects + ");\n";
+    text += "LayerSetCharOffsets outline Chars (" + outlineOffsets + ");\n";
+    text += "LayerSetColorMult outline (0 0 0 1);\n";
+    text += "LayerSetBaseOrder outline 0;\n";
+  }
+  if (!glowTag.empty()) {
+    text += "CreateLayerFrom glow main;\n";
+    text += "LayerRequireTags glow (\"" + glowTag + "\");\n";
+    text += "LayerSetDrawMode glow 1;\n";
+    text += "LayerSetColorAdd glow (0.2 0.2 0 0);\n";
+    text += "LayerSetBaseOrder glow 5;\n";
+  }
+  if (!WritePng(out + ".png", strip)) Fail("cannot write " + out + ".png");
+  std::FILE* file = std::fopen((out + ".txt").c_str(), "w");
+  if (file == nullptr || std::fputs(text.c_str(), file) < 0 || std::fclose(file) != 0) Fail("cannot write text");
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return 0;
+}
