@@ -1,6 +1,8 @@
 #include "ui/MenuExWidget.h"
 
 #include "script/LuaManager.h"
+#include "ui/CheckboxExWidget.h"
+#include "ui/SliderExWidget.h"
 
 namespace Kite {
 
@@ -19,8 +21,12 @@ void MenuExWidget::OnChildLoaded(WidgetEx* child) {
     case WIDGETKIND_ALPHABUTTON:
       if (auto* button = dynamic_cast<ButtonExWidget*>(child)) button->listener = this;
       break;
-    // Check boxes (kind 7) and sliders (kind 10) get the screen as their
-    // listener here once those widgets exist.
+    case WIDGETKIND_CHECKBOX:
+      if (auto* box = dynamic_cast<CheckboxExWidget*>(child)) box->listener = this;
+      break;
+    case WIDGETKIND_SLIDER:
+      if (auto* slider = dynamic_cast<SliderExWidget*>(child)) slider->listener = this;
+      break;
     default:
       break;
   }

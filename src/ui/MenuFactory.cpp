@@ -7,11 +7,18 @@
 #include "scene/AnimationWidget.h"
 #include "scene/EffectWidget.h"
 #include "ui/AlphaButtonWidget.h"
+#include "ui/CheckboxExWidget.h"
+#include "ui/EditExWidget.h"
 #include "ui/FadeCurtainMenu.h"
 #include "ui/FillWidget.h"
+#include "ui/ListViewWidget.h"
 #include "ui/MenuExWidget.h"
+#include "ui/ProgressExWidget.h"
 #include "ui/ResourceLookup.h"
+#include "ui/ScrollbarExWidget.h"
+#include "ui/SliderExWidget.h"
 #include "ui/StampMenu.h"
+#include "ui/TipWidget.h"
 #include "util/Common.h"
 
 namespace Kite {
@@ -50,6 +57,14 @@ WidgetEx* MenuFactory::NewWidget(const std::string& elementName) {
   if (elementName == "AlphaButton") return new AlphaButtonWidget();
   if (elementName == "Animation") return new AnimationWidget();
   if (elementName == "Effect") return new EffectWidget();
+  if (elementName == "Checkbox") return new CheckboxExWidget();
+  if (elementName == "Progress") return new ProgressWidget();
+  if (elementName == "ProgressEx") return new ProgressExWidget();
+  if (elementName == "Slider") return new SliderExWidget();
+  if (elementName == "Scrollbar") return new ScrollbarExWidget();
+  if (elementName == "Edit") return new EditExWidget();
+  if (elementName == "ListView") return new ListViewWidget();
+  if (elementName == "Tip") return new TipWidget();
   return nullptr;
 }
 

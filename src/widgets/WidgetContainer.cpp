@@ -116,7 +116,9 @@ void WidgetContainer::InsertWidgetByDepth(WidgetList::iterator where, Widget* wi
 }
 
 void WidgetContainer::AddWidget(Widget* widget) {
-  if (widget == nullptr || HasWidget(widget)) return;
+  // Only a widget whose parent is this container can be in its list; the
+  // search is skipped for new children, so filling long lists stays linear.
+  if (widget == nullptr || (widget->parent == this && HasWidget(widget))) return;
   // A widget lives in one list only: take it away from a previous parent.
   if (widget->parent != nullptr && widget->parent != this) widget->parent->RemoveWidget(widget);
   InsertWidgetByDepth(children.end(), widget);

@@ -90,13 +90,15 @@ Widget* WidgetManager::GetWidgetAt(int px, int py, int* localX, int* localY) {
 void WidgetManager::EnterWidget(Widget* widget) {
   widget->isOver = true;
   widget->MouseEnter();
-  if (widget->showsFinger) widget->ShowFinger(true);
+  // The enter may have taken the widget out of the tree, even deleted it:
+  // then it is no longer the widget under the mouse.
+  if (overWidget == widget && widget->showsFinger) widget->ShowFinger(true);
 }
 
 void WidgetManager::LeaveWidget(Widget* widget) {
   widget->isOver = false;
-  widget->MouseLeave();
   if (widget->showsFinger) widget->ShowFinger(false);
+  widget->MouseLeave();  // last: it may delete the widget
 }
 
 void WidgetManager::SendButtonsUp(Widget* widget, int32_t buttons) {
@@ -380,7 +382,7 @@ bool WidgetManager::MouseMove(int px, int py) {
     overWidget = widget;
     if (widget != nullptr) {
       EnterWidget(widget);
-      widget->MouseMove(lx, ly);
+      if (overWidget == widget) widget->MouseMove(lx, ly);
     }
   } else if (widget != nullptr && (px != oldX || py != oldY)) {
     widget->MouseMove(lx, ly);
