@@ -1,4 +1,4 @@
-// What the bars share: a picture drawn along a bar in three pieces (two
+// What the bars and the other widget kinds share: a picture drawn along a bar in three pieces (two
 // unscaled end caps and a stretched middle), and the "a,b" integer pairs of
 // their attributes.
 #pragma once
@@ -27,6 +27,11 @@ void DrawBarPieces(Graphics* g, Image* image, const Rect& src, bool horizontal, 
 // each half read strictly (a half that does not parse gives 0). False, with
 // the pair untouched, when there is no comma.
 bool ParseCommaPair(const std::string& value, size_t maxLength, int32_t* pair);
+
+// A 64-bit intermediate brought back into 32 bits, saturating.
+constexpr int32_t Narrow(int64_t v) {
+  return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v));
+}
 
 // Half of a length rounded toward minus infinity.
 constexpr int32_t HalfDown(int32_t v) { return v >> 1; }

@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "ui/AttributeValues.h"
+#include "ui/BarPieces.h"
 #include "ui/ResourceLookup.h"
 #include "ui/ScrollbarExWidget.h"
 #include "util/Common.h"
 #include "widgets/WidgetManager.h"
 
 namespace Kite {
-
-namespace {
-int32_t Narrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-}  // namespace
 
 ListViewWidget::ListViewWidget() {
   kind = WIDGETKIND_LISTVIEW;

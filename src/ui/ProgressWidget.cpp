@@ -17,7 +17,6 @@ constexpr size_t kPairLength = 31;  // the two-number values are read from a 32-
 int32_t Part(int64_t length, float value) {
   return static_cast<int32_t>(std::clamp<double>(std::trunc(static_cast<double>(length) * value), INT32_MIN, INT32_MAX));
 }
-int32_t Narrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 }  // namespace
 
 float ClampUnit(float x) {

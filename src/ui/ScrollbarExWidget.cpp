@@ -13,7 +13,6 @@ namespace Kite {
 namespace {
 constexpr size_t kPairLength = 63;  // "FixEdge" and "Range" are read from a 64-character buffer
 
-int32_t Narrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 int32_t NarrowD(double v) {
   if (std::isnan(v)) return 0;
   return static_cast<int32_t>(std::clamp<double>(std::trunc(v), INT32_MIN, INT32_MAX));

@@ -8,10 +8,6 @@
 
 namespace Kite {
 
-namespace {
-int32_t Narrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-}  // namespace
-
 SliderExWidget::SliderExWidget() {
   kind = WIDGETKIND_SLIDER;
   AddWidget(&thumb);

@@ -9,10 +9,6 @@
 
 namespace Kite {
 
-namespace {
-int32_t Narrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-}  // namespace
-
 TipWidget::TipWidget() { kind = WIDGETKIND_TIP; }
 
 bool TipWidget::FitToText() {
