@@ -3,11 +3,13 @@
 #include "app/KiteAppBaseEx.h"
 
 #include "platform/Shell.h"
+#include "resources/ResourceManager.h"
 #include "resources/StringManager.h"
 #include "scene/EffectContainer.h"
 #include "scene/EffectManager.h"
 #include "script/LuaManager.h"
 #include "sound/MusicInterface.h"
+#include "sound/SoundManager.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/EventManager.h"
 #include "ui/MenuController.h"
@@ -33,6 +35,7 @@ KiteAppBaseEx::KiteAppBaseEx() {
   (new EffectManager())->GrowPool(100);
   LuaManager* lua = new LuaManager();
   ScriptSoundServices& sound = GetScriptSoundServices();
+  sound.playSoundByName = [this](const std::string& id) { PlaySoundByName(id); };
   sound.shellExecute = [](const std::string& path) {
     ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   };
@@ -125,6 +128,15 @@ bool KiteAppBaseEx::StartLoadingGroupThread(const std::string& group) {
 void KiteAppBaseEx::NotifyLoadProgress() {
   ++mLoadingCount;
   mLoadMessenger.send(this, NOTICE_LOAD_PROGRESS, mLoadingCount, mLoadingTotal);
+}
+
+void KiteAppBaseEx::PlaySoundByName(const std::string& id) {
+  if (id.empty() || mResourceManager == nullptr || mSoundManager == nullptr) return;
+  const int32_t sound = mResourceManager->GetSoundId(id);
+  if (sound < 0) return;
+  SoundInstance* instance = mSoundManager->CreateInstance(static_cast<uint32_t>(sound));
+  // Played once and released when it ends; one that cannot play is released now.
+  if (instance != nullptr && !instance->Play(false, true)) instance->Release();
 }
 
 void KiteAppBaseEx::AddLoadListener(ravk::listener* listener) { mLoadMessenger.add_listener(listener); }

@@ -35,6 +35,9 @@ class KiteAppBaseEx : public KiteAppBase, public tusm::singleton<KiteAppBaseEx> 
   // for an empty name or a group already loaded.
   bool StartLoadingGroupThread(const std::string& group);
   void NotifyLoadProgress();
+  // Plays the loaded sound of a resource id once; nothing for an empty or
+  // unknown id.
+  void PlaySoundByName(const std::string& id);
   void AddLoadListener(ravk::listener* listener);
   void RemoveLoadListener(ravk::listener* listener);
 

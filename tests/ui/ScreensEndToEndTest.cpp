@@ -20,6 +20,7 @@
 #include "script/LuaManager.h"
 #include "ui/MenuController.h"
 #include "ui/MenuWidget.h"
+#include "ui/StaticWidget.h"
 
 namespace Kite {
 namespace {
@@ -137,6 +138,11 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
   EXPECT_EQ(Top(), "MainMenu");
   EXPECT_PRED2(Near, PixelAt(10, 10), kSky);
   EXPECT_PRED2(Near, PixelAt(310, 260), kPlate);
+  // Labels take their fonts from the resource manager.
+  auto* play = dynamic_cast<StaticWidget*>(menus->GetTop()->FindChild("btnPlay"));
+  ASSERT_NE(play, nullptr);
+  EXPECT_NE(play->font, nullptr);
+  EXPECT_FALSE(play->text.empty());
 
   // Options: the dialog fades in behind the stamp, then is the top screen.
   Click(400, 332);

@@ -8,7 +8,10 @@ function MainMenu:OnActivate(previous, depth)
   self.Shown = (self.Shown or 0) + 1
 end
 
+local BUTTON_PRESSED = 0
+
 function MainMenu:ButtonEvent(button, event, arg)
+  if event == BUTTON_PRESSED then PlaySound("SOUND_BTN_DOWN") end
   if event ~= BUTTON_CLICKED then return end
   local name = Widget.GetName(button)
   self.LastClicked = name
