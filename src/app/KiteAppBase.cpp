@@ -41,16 +41,6 @@ bool IsAbsoluteDemoPath(const std::string& name) {
   return name[1] == ':' || (name.size() >= 3 && name[2] == '\\') || name[0] == '/';
 }
 
-// A command-line text as messages echo it: at most 200 bytes (cut before a
-// UTF-8 sequence, never inside one), then "...".
-std::string Echo(const std::string& text) {
-  const size_t limit = 200;
-  if (text.size() <= limit) return text;
-  size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut) + "...";
-}
-
 // A decimal count from the command line, 0 to INT32_MAX (a longer or signed
 // text is clamped, never overflowed); 0 when there is no number.
 int32_t CountArgument(const std::string& value) {
@@ -210,7 +200,7 @@ void KiteAppBase::Init() {
   if (!ChangeDirectoryHook(mProgramFolder) && !mProgramFolder.empty()) {
     if (!SetCurrentDirectoryA(mProgramFolder.c_str()))
       std::fprintf(stderr, "%s: cannot change to the folder %s (%s); staying in the working folder\n",
-                   mProductName.c_str(), Echo(mProgramFolder).c_str(), std::strerror(errno));
+                   mProductName.c_str(), EchoText(mProgramFolder).c_str(), std::strerror(errno));
   }
   // The data are read from the working folder: say which one was taken when
   // it holds none, as a game started from elsewhere would otherwise run
@@ -403,7 +393,7 @@ void KiteAppBase::HandleCmdLineParam(const std::string& name, const std::string&
   } else if (name == "-changedir") {
     mProgramFolder = value;
   } else {
-    PopupW(GetString("INVALID_COMMANDLINE_PARAM", L"Invalid command line parameter: ") + StringToWString(Echo(name)));
+    PopupW(GetString("INVALID_COMMANDLINE_PARAM", L"Invalid command line parameter: ") + StringToWString(EchoText(name)));
     TerminateProgram(0);
   }
 }

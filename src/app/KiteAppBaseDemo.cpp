@@ -77,12 +77,12 @@ void PutInt32(std::FILE* file, int32_t value) {
 bool KiteAppBase::ReadDemoFile(std::string& error) {
   const std::string invalid = "Invalid demo file.";
   auto fail = [&](const std::string& detail) {
-    error = invalid + "\n" + mDemoFileName + ": " + detail;
+    error = invalid + "\n" + EchoText(mDemoFileName) + ": " + detail;
     return false;
   };
-  std::FILE* file = std::fopen(platform::FindFileNoCase(mDemoFileName).c_str(), "rb");
+  std::FILE* file = platform::OpenFile(mDemoFileName, "rb");
   if (file == nullptr) {
-    error = "Demo file not found: " + mDemoFileName;
+    error = "Demo file not found: " + EchoText(mDemoFileName);
     return false;
   }
   struct Closer {
@@ -172,8 +172,8 @@ void KiteAppBase::WriteDemoFile() {
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
   std::FILE* file = std::fopen(path.c_str(), "w+b");
   if (file == nullptr) {
-    OutputDebugStringA(("Cannot write the demo file " + mDemoFileName + "\r\n").c_str());
-    std::fprintf(stderr, "Cannot write the demo file %s\n", mDemoFileName.c_str());
+    OutputDebugStringA(("Cannot write the demo file " + EchoText(mDemoFileName) + "\r\n").c_str());
+    std::fprintf(stderr, "Cannot write the demo file %s\n", EchoText(mDemoFileName).c_str());
     return;
   }
   PutInt32(file, static_cast<int32_t>(kDemoMagic));

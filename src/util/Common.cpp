@@ -154,6 +154,14 @@ std::wstring DecodeUtf8File(const std::string& bytes, const std::string& fileNam
 std::wstring Utf8ToWString(const char* bytes, size_t length) { return DecodeUtf8(bytes, length); }
 std::wstring Utf8ToWString(const std::string& text) { return DecodeUtf8(text.data(), text.size()); }
 
+std::string EchoText(const std::string& text) {
+  const size_t limit = 200;
+  if (text.size() <= limit) return text;
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
+
 // ---------------------------------------------------------------- numbers
 
 namespace {

@@ -48,6 +48,11 @@ std::wstring DecodeUtf8File(const std::string& bytes, const std::string& fileNam
 std::wstring Utf8ToWString(const char* bytes, size_t length);
 std::wstring Utf8ToWString(const std::string& text);
 
+// A text from outside (a command-line argument, a file name) as messages echo
+// it: at most 200 bytes, cut before a UTF-8 sequence (never inside one), then
+// "...".
+std::string EchoText(const std::string& text);
+
 // ---------------------------------------------------------------- numbers
 // On success store the value and return true; on failure store 0 and return false.
 // Integers: optional '-', decimal digits, or hexadecimal after an 'x' as second character

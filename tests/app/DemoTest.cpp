@@ -343,6 +343,14 @@ TEST_F(DemoTest, FileRefusals) {
   std::string error;
   EXPECT_FALSE(app->ReadDemoFile(error));
   EXPECT_EQ(error, "Demo file not found: " + app->mDemoFileName);
+  // A name of 100 KB is echoed cut short; a folder is no demo file.
+  app->mDemoFileName = (dir / std::string(100000, 'x')).string();
+  EXPECT_FALSE(app->ReadDemoFile(error));
+  EXPECT_LT(error.size(), 300u) << error.size();
+  EXPECT_EQ(error.substr(error.size() - 3), "...");
+  app->mDemoFileName = dir.string();
+  EXPECT_FALSE(app->ReadDemoFile(error));
+  EXPECT_EQ(error.rfind("Demo file not found: ", 0), 0u) << error;
   DeleteApp(app, probe);
 }
 

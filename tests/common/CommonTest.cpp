@@ -88,6 +88,15 @@ TEST(CommonConversions, NarrowAndWideKeepNonAsciiText) {
   EXPECT_EQ(WStringToString(std::wstring(40000, L'é')).size(), 80000u);
 }
 
+TEST(CommonConversions, EchoTextCutsLongTextsOnACharacterBoundary) {
+  EXPECT_EQ(EchoText("short"), "short");
+  EXPECT_EQ(EchoText(std::string(200, 'a')), std::string(200, 'a'));
+  EXPECT_EQ(EchoText(std::string(201, 'a')), std::string(200, 'a') + "...");
+  // "é" is two bytes; the cut at 200 would fall inside the one at 199..200.
+  const std::string text = std::string(199, 'a') + "\xC3\xA9" + std::string(50, 'b');
+  EXPECT_EQ(EchoText(text), std::string(199, 'a') + "...");
+}
+
 TEST(CommonConversions, CaseAndTrim) {
   EXPECT_EQ(StringToUpper(std::wstring(L"abc é")), L"ABC É");
   EXPECT_EQ(StringToLower(std::string("AbC-1")), "abc-1");
