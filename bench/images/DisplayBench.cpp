@@ -20,12 +20,16 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
+#include "BenchPixels.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
 #include "platform/Process.h"
 #include "platform/Window.h"
 
 using namespace Kite;
+using benchpixels::Background;
+using benchpixels::MakeImage;
+using benchpixels::Premultiply;
 
 namespace {
 
@@ -112,28 +116,6 @@ std::vector<uint32_t> GlyphPixels(int w, int h) {
   return px;
 }
 
-std::vector<uint32_t> Background() {
-  std::vector<uint32_t> px(static_cast<size_t>(kW) * kH);
-  for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
-  return px;
-}
-
-std::unique_ptr<MemoryImage> MakeImage(const std::vector<uint32_t>& px, int w, int h) {
-  auto img = std::make_unique<MemoryImage>();
-  img->SetBits(px.data(), w, h, true);
-  return img;
-}
-
-std::vector<uint32_t> Premultiply(const std::vector<uint32_t>& px) {
-  std::vector<uint32_t> out(px.size());
-  for (size_t i = 0; i < px.size(); ++i) {
-    uint32_t a = px[i] >> 24;
-    auto ch = [&](int s) { return (((px[i] >> s) & 0xFF) * a + 127) / 255; };
-    out[i] = a << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
-  }
-  return out;
-}
-
 int SpriteX(int64_t i, int size) { return static_cast<int>((i * 97) % (kW - size)); }
 int SpriteY(int64_t i, int size) { return static_cast<int>((i * 61) % (kH - size)); }
 
@@ -177,7 +159,7 @@ void PixmanAlphaSprite565(benchmark::State& state, bool graded) {
 
 void OursOpaqueScreen565(benchmark::State& state) {
   DDImage* screen = Use565().Screen();
-  auto src = MakeImage(Background(), kW, kH);
+  auto src = MakeImage(Background(kW, kH), kW, kH);
   Prepare(src.get(), gDisplay->display.get());
   screen->LockSurface();
   for (auto _ : state) screen->Blt(src.get(), 0, 0, Rect(0, 0, kW, kH), Color::White, DRAWMODE_NORMAL);
@@ -190,7 +172,7 @@ void OursOpaqueSurface565(benchmark::State& state) {
   Display& display = Use565();
   DDImage* screen = display.Screen();
   DDImage src(display.display.get());
-  std::vector<uint32_t> px = Background();
+  std::vector<uint32_t> px = Background(kW, kH);
   src.SetBits(px.data(), kW, kH);
   src.GetSurface();
   for (auto _ : state) screen->Blt(&src, 0, 0, Rect(0, 0, kW, kH), Color::White, DRAWMODE_NORMAL);
@@ -242,7 +224,7 @@ struct Scene {
   std::unique_ptr<MemoryImage> sprite, glyph, turned;
   explicit Scene(DDInterface* display) {
     background = std::make_unique<DDImage>(display);
-    std::vector<uint32_t> px = Background();
+    std::vector<uint32_t> px = Background(kW, kH);
     background->SetBits(px.data(), kW, kH);
     background->GetSurface();
     sprite = MakeImage(SpritePixels(kS, false), kS, kS);

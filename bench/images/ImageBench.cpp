@@ -19,8 +19,12 @@
 
 #include "graphics/Blend.h"
 #include "graphics/MemoryImage.h"
+#include "BenchPixels.h"
 
 using namespace Kite;
+using benchpixels::Background;
+using benchpixels::MakeImage;
+using benchpixels::Premultiply;
 
 namespace {
 
@@ -44,35 +48,12 @@ std::vector<uint32_t> SpritePixels(bool gradedEverywhere) {
   return px;
 }
 
-std::vector<uint32_t> Background() {
-  std::vector<uint32_t> px(static_cast<size_t>(kW) * kH);
-  for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
-  return px;
-}
-
-std::unique_ptr<MemoryImage> MakeImage(const std::vector<uint32_t>& px, int w, int h) {
-  auto img = std::make_unique<MemoryImage>();
-  img->SetBits(px.data(), w, h, true);
-  return img;
-}
-
-// Premultiplied copy for pixman's a8r8g8b8.
-std::vector<uint32_t> Premultiply(const std::vector<uint32_t>& px) {
-  std::vector<uint32_t> out(px.size());
-  for (size_t i = 0; i < px.size(); ++i) {
-    uint32_t a = px[i] >> 24;
-    auto ch = [&](int s) { return (((px[i] >> s) & 0xFF) * a + 127) / 255; };
-    out[i] = a << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
-  }
-  return out;
-}
-
 // Sprite positions spread over the screen, the same for every contender.
 int SpriteX(int64_t i) { return static_cast<int>((i * 97) % (kW - kS)); }
 int SpriteY(int64_t i) { return static_cast<int>((i * 61) % (kH - kS)); }
 
 void KiteAlphaSprite(benchmark::State& state, bool graded) {
-  auto dst = MakeImage(Background(), kW, kH);
+  auto dst = MakeImage(Background(kW, kH), kW, kH);
   auto src = MakeImage(SpritePixels(graded), kS, kS);
   src->GetRLAlphaData();
   int64_t i = 0;
@@ -85,7 +66,7 @@ void KiteAlphaSprite(benchmark::State& state, bool graded) {
 }
 
 void PixmanAlphaSprite(benchmark::State& state, bool graded) {
-  std::vector<uint32_t> bg = Background();
+  std::vector<uint32_t> bg = Background(kW, kH);
   std::vector<uint32_t> sp = Premultiply(SpritePixels(graded));
   pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, bg.data(), kW * 4);
   pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kS, kS, sp.data(), kS * 4);
@@ -101,8 +82,8 @@ void PixmanAlphaSprite(benchmark::State& state, bool graded) {
 }
 
 void KiteOpaqueScreen(benchmark::State& state) {
-  auto dst = MakeImage(Background(), kW, kH);
-  std::vector<uint32_t> px = Background();
+  auto dst = MakeImage(Background(kW, kH), kW, kH);
+  std::vector<uint32_t> px = Background(kW, kH);
   for (auto& p : px) p ^= 0x00FFFFFF;
   auto src = MakeImage(px, kW, kH);
   src->GetRLAlphaData();
@@ -112,7 +93,7 @@ void KiteOpaqueScreen(benchmark::State& state) {
 }
 
 void PixmanOpaqueScreen(benchmark::State& state) {
-  std::vector<uint32_t> bg = Background(), px = Background();
+  std::vector<uint32_t> bg = Background(kW, kH), px = Background(kW, kH);
   pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, bg.data(), kW * 4);
   pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, px.data(), kW * 4);
   for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
@@ -123,7 +104,7 @@ void PixmanOpaqueScreen(benchmark::State& state) {
 }
 
 void MemcpyScreen(benchmark::State& state) {
-  std::vector<uint32_t> bg = Background(), px = Background();
+  std::vector<uint32_t> bg = Background(kW, kH), px = Background(kW, kH);
   for (auto _ : state) {
     std::memcpy(bg.data(), px.data(), bg.size() * 4);
     benchmark::ClobberMemory();
@@ -132,7 +113,7 @@ void MemcpyScreen(benchmark::State& state) {
 }
 
 void MemcpySprite(benchmark::State& state) {
-  std::vector<uint32_t> bg = Background(), sp = SpritePixels(false);
+  std::vector<uint32_t> bg = Background(kW, kH), sp = SpritePixels(false);
   int64_t i = 0;
   for (auto _ : state) {
     uint32_t* d = bg.data() + static_cast<size_t>(SpriteY(i)) * kW + SpriteX(i);
