@@ -80,7 +80,11 @@ if [ "${KITE_SKIP_FUZZ:-0}" != 1 ] && [ -d tests/fuzz ] && command -v clang++ >/
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
     echo "fuzz: $name for ${seconds}s"
     # -timeout turns an input that hangs into a finding; timeout is the backstop.
-    timeout $((seconds + 120)) "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work-" \
+    # The seed is fixed so that a run tries the same inputs as the last run on
+    # the same code (a slower machine tries a shorter prefix of them): a red
+    # build always has a cause in the change, not in the luck of the draw.
+    # KITE_FUZZ_SEED=0 draws a fresh seed for longer hunts.
+    timeout $((seconds + 120)) "$f" -seed="${KITE_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work-" \
       -print_final_stats=0 "$work" >"$work.log" 2>&1 \
       || { tail -n 60 "$work.log"; echo "fuzz: $name found a fault"; exit 1; }
     rm -rf "$work" "$work.log"

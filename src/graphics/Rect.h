@@ -18,18 +18,22 @@ struct Rect {
   constexpr Rect(int32_t ax, int32_t ay, int32_t w, int32_t h) : x(ax), y(ay), width(w), height(h) {}
 
   // Overlap of the two rectangles; (0, 0, 0, 0) when width or height would be
-  // negative. Rectangles that only touch give a width or height of 0.
+  // negative. Rectangles that only touch give a width or height of 0. Edges
+  // are worked out in 64 bits, so a rectangle reaching past the int32 range
+  // (a widget as wide as INT32_MAX placed at 400) still clips; a size beyond
+  // INT32_MAX is held at INT32_MAX.
   constexpr Rect Intersection(const Rect& o) const {
-    int32_t left = std::max(x, o.x);
-    int32_t top = std::max(y, o.y);
-    int32_t w = std::min(x + width, o.x + o.width) - left;
-    int32_t h = std::min(y + height, o.y + o.height) - top;
+    int64_t left = std::max(x, o.x);
+    int64_t top = std::max(y, o.y);
+    int64_t w = std::min(int64_t{x} + width, int64_t{o.x} + o.width) - left;
+    int64_t h = std::min(int64_t{y} + height, int64_t{o.y} + o.height) - top;
     if (w < 0 || h < 0) return Rect();
-    return Rect(left, top, w, h);
+    return Rect(static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX)),
+                static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX)));
   }
 
   constexpr bool Contains(int32_t px, int32_t py) const {
-    return px >= x && py >= y && px < x + width && py < y + height;
+    return px >= x && py >= y && int64_t{px} < int64_t{x} + width && int64_t{py} < int64_t{y} + height;
   }
 
   constexpr bool operator==(const Rect& o) const {

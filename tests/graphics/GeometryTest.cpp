@@ -44,6 +44,13 @@ TEST(RectTest, Intersection) {
   EXPECT_EQ(Rect(0, 0, 10, 10).Intersection(Rect(11, 0, 5, 5)), Rect(0, 0, 0, 0));
   EXPECT_EQ(Rect(0, 0, 10, 10).Intersection(Rect(2, 3, 4, 4)), Rect(2, 3, 4, 4));
   EXPECT_EQ(Rect(-5, -5, 10, 10).Intersection(Rect(0, 0, 10, 10)), Rect(0, 0, 5, 5));
+  // Edges past the int32 range: a huge widget placed at 400 still clips to the screen.
+  EXPECT_EQ(Rect(400, 300, INT32_MAX, INT32_MAX).Intersection(Rect(0, 0, 800, 600)), Rect(400, 300, 400, 300));
+  EXPECT_EQ(Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX).Intersection(Rect(INT32_MIN, -1, INT32_MAX, INT32_MAX)),
+            Rect(INT32_MIN, -1, INT32_MAX, 0));
+  EXPECT_EQ(Rect(INT32_MIN, 0, INT32_MAX, 1).Intersection(Rect(-10, 0, INT32_MAX, 1)), Rect(-10, 0, 9, 1));
+  EXPECT_TRUE(Rect(400, 0, INT32_MAX, 1).Contains(INT32_MAX, 0));
+  EXPECT_FALSE(Rect(-1, 0, 1, 1).Contains(0, 0));
   EXPECT_EQ(FRect::Intersection(FRect(0, 0, 10, 10), FRect(10, 2, 5, 5)), FRect(10, 2, 0, 5));
   EXPECT_EQ(FRect::Intersection(FRect(0, 0, 10, 10), FRect(10.5, 2, 5, 5)), FRect(0, 0, 0, 0));
   EXPECT_EQ(FRect::Intersection(FRect(0.5, 0, 10, 10), FRect(2, 2.25, 5, 50)), FRect(2, 2.25, 5, 7.75));
