@@ -4,11 +4,15 @@
 
 #include <cstdio>
 
+#include "campaign/CheatManager.h"
+
 #include "graphics/DDImage.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "resources/StringManager.h"
+#include "scene/EffectContainer.h"
 #include "script/LuaManager.h"
+#include "sound/MusicInterface.h"
 #include "swtri/SwRasterizer.h"
 #include "ui/MenuController.h"
 #include "ui/MenuFactory.h"
@@ -37,6 +41,7 @@ GameApp::GameApp() {
   // screens.
   MenuFactory* factory = new MenuFactory();
   factory->prefix = "data/screens/";
+  new CheatManager();
 }
 
 GameApp::~GameApp() {
@@ -47,6 +52,8 @@ GameApp::~GameApp() {
   // ProfileManager, CheatManager.
   delete MenuFactory::instance();
   MenuFactory::reset_instance();
+  delete CheatManager::instance();
+  CheatManager::reset_instance();
 }
 
 void GameApp::Init() {
@@ -119,18 +126,41 @@ void GameApp::PreTerminate() {
 }
 
 void GameApp::LoadingThreadProc() {
-  // For the group "Common" the price, effect and town tables and the three
-  // songs are loaded here first (five more progress steps).
+  if (mLoadingGroup == "Common") {
+    // The game's tables and tunes come first, as five more steps.
+    mLoadingTotal += 5;
+    // The price table (two steps) and the town table (one) are read here by
+    // the campaign's Prices::Load and Town::Load once the campaign has them.
+    NotifyLoadProgress();
+    NotifyLoadProgress();
+    if (EffectContainer* effects = EffectContainer::instance()) effects->Load("data/xml/effects.xml", "");
+    NotifyLoadProgress();
+    NotifyLoadProgress();
+    if (mMusicInterface != nullptr) {
+      // Song 1 is not one of these.
+      mMusicInterface->LoadMusic(0, "data/music/music1.ogg");
+      mMusicInterface->LoadMusic(2, "data/music/music2.ogg");
+      mMusicInterface->LoadMusic(3, "data/music/music3.ogg");
+    }
+    NotifyLoadProgress();
+  }
   KiteAppBaseEx::LoadingThreadProc();
 }
 
-bool GameApp::DebugKeyDown(int /*key*/) {
-  // During demo playback 'S' (83) reloads the resource group "Sounds" here.
+bool GameApp::DebugKeyDown(int key) {
+  // During a playback 'S' reloads every sound (the key is not consumed).
+  if (key == 'S' && mResourceManager != nullptr) {
+    mResourceManager->UnloadGroup("Sounds");
+    mResourceManager->LoadGroup("Sounds");
+  }
   return false;
 }
 
 void GameApp::KeyChar(wchar_t c) {
-  // The cheat word "plumvory" is watched here through the cheat manager.
+  if (CheatManager* cheats = CheatManager::instance()) {
+    cheats->AddChar(c);
+    if (cheats->EndsWith(L"plumvory")) cheats->enabled = true;
+  }
   KiteAppBaseEx::KeyChar(c);
 }
 

@@ -95,8 +95,18 @@ void KiteAppBaseEx::LoadingThreadCompleted() {
 
 void KiteAppBaseEx::LoadingThreadProc() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
-  // The resource group mLoadingGroup is loaded here, one resource at a time
-  // with a progress notice each, once the resource manager exists.
+  if (mResourceManager == nullptr) return;
+  mResourceManager->BeginGroupLoad(mLoadingGroup);
+  while (mResourceManager->LoadNextInGroup()) {
+    if (mShuttingDown) return;  // no more notices, no error box
+    NotifyLoadProgress();
+    Sleep(0);
+  }
+  if (mResourceManager->HadError()) {
+    // Shown from this thread; the main loop then shuts the program down.
+    ShowResourceError(false);
+    mShutdownRequested = true;
+  }
 }
 
 void KiteAppBaseEx::SwitchScreenMode(bool windowed, bool is3D, bool force) {
@@ -109,11 +119,11 @@ void KiteAppBaseEx::SetWindowed(bool windowed) { SwitchScreenMode(windowed, Is3D
 bool KiteAppBaseEx::StartLoadingGroupThread(const std::string& group) {
   if (LoadingRunning()) return false;
   if (group.empty()) return false;
-  // A group the resource manager already loaded is refused here once it exists.
+  if (mResourceManager != nullptr && mResourceManager->IsGroupLoaded(group)) return false;
   if (mLoadingThread && mLoadingThread->joinable()) mLoadingThread->join();
   mStartTick = GetTickCount();
   mLoadingGroup = group;
-  mLoadingTotal = 0;
+  mLoadingTotal = mResourceManager != nullptr ? mResourceManager->GetGroupResourceCount(group) : 0;
   mLoadingCount = 0;
   mLoadingHandedOver = false;
   mLoadingFinished = false;

@@ -188,6 +188,12 @@ void D3DTester::Run(HWND window, IDirectDraw7* directDraw7) {
     if (cacheWritePending) WriteCache();
     Release();
   }
+  // A demo carries the outcome, so that its playback draws the same way.
+  if (mApp) {
+    mApp->DemoSyncString(failureReason);
+    mApp->DemoSyncString(warning);
+    mApp->DemoSyncBool(freshResult);
+  }
 }
 
 bool D3DTester::Init(HWND window, IDirectDraw7* directDraw7) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/KiteAppBase.h"
+#include "graphics/D3DTester.h"
 #include "util/Random.h"
 #include "graphics/Graphics.h"
 #include "platform/Clock.h"
@@ -455,6 +456,49 @@ TEST_F(DemoTest, RegistryResultsAndSyncedValuesComeFromTheRecording) {
   ASSERT_TRUE(check->RegistryRead("Name", &type, text, &size));
   EXPECT_EQ(std::string(text, size), "changed");
   DeleteApp(check, probe);
+}
+
+// The 3-D capability test's outcome is part of the recording: a playback
+// takes it from there without testing the card again.
+TEST_F(DemoTest, TheThreeDTestOutcomeComesFromTheRecording) {
+  const fs::path file = dir / "test3d.dmo";
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* rec = MakeApp(&probe);
+  rec->mRecordingDemo = true;
+  rec->mDemoFileName = file.string();
+  D3DTester live(rec);
+  live.useRegistry = false;
+  live.Run(nullptr, nullptr);
+  // Whatever this machine answered is what the playback must see.
+  const std::string failure = live.failureReason;
+  const std::string warning = live.warning;
+  const bool fresh = live.freshResult;
+  rec->mUpdateCount = 1;
+  rec->mInitialized = true;
+  DeleteApp(rec, probe);
+
+  KiteAppBase* play = MakeApp(&probe);
+  play->mPlayingDemo = true;
+  play->mDemoFileName = file.string();
+  std::string error;
+  ASSERT_TRUE(play->ReadDemoFile(error)) << error;
+  D3DTester replayed(play);
+  replayed.failureReason = "stale reason";
+  replayed.warning = "stale warning";
+  replayed.freshResult = !fresh;
+  replayed.Run(nullptr, nullptr);
+  EXPECT_EQ(replayed.failureReason, failure);
+  EXPECT_EQ(replayed.warning, warning);
+  EXPECT_EQ(replayed.freshResult, fresh);
+  EXPECT_TRUE(replayed.description.empty()) << "the card was not asked again";
+  EXPECT_FALSE(play->mDemoDivergedFlag);
+  // A playback whose recording holds no outcome here says so.
+  platform::InterceptMessageBoxes(true);
+  replayed.Run(nullptr, nullptr);
+  EXPECT_TRUE(play->mDemoDivergedFlag);
+  EXPECT_EQ(platform::TakeMessageBoxRecords().size(), 1u);
+  platform::InterceptMessageBoxes(false);
+  DeleteApp(play, probe);
 }
 
 TEST_F(DemoTest, ReplayThatNoLongerMatchesIsReportedAndStops) {

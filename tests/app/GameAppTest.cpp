@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 #include "app/GameApp.h"
+#include "campaign/CheatManager.h"
+#include "scene/EffectContainer.h"
+#include "sound/BassMusicInterface.h"
+#include "ui/MenuWidget.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "widgets/WidgetManager.h"
@@ -213,6 +218,143 @@ TEST_F(GameAppTest, PopupsFlipToTheDesktopAndResetTheClock) {
   app->PopupA("late");
   EXPECT_TRUE(platform::TakeMessageBoxRecords().empty());
   platform::InterceptMessageBoxes(false);
+  delete app;
+}
+
+// Loading notices as (code, value, extra), from whichever thread sends them.
+class NoticeRecorder : public ravk::listener {
+ public:
+  void receive(void*, int32_t code, int32_t value, int32_t extra) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    notices.push_back({code, value, extra});
+  }
+  std::vector<std::vector<int>> Take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::exchange(notices, {});
+  }
+  std::mutex mutex;
+  std::vector<std::vector<int>> notices;
+};
+
+TEST_F(GameAppTest, CommonLoadsTheTablesAndTunesOnTheLoadingThreadFirst) {
+  GameApp* app = MakeApp();
+  app->Init();
+  ASSERT_TRUE(app->mInitialized);
+  const std::string manifest =
+      "<ResourceManifest><Resources id=\"Common\">"
+      "<SetDefaults path=\"data/sounds\" idprefix=\"SOUND_COMMON_\"/><Sound id=\"CHIME\" path=\"chime\"/>"
+      "<SetDefaults path=\"data/images/cursors\" idprefix=\"IMAGE_COMMON_\"/><Image id=\"ARROW\" path=\"pointer.tga\"/>"
+      "</Resources><Resources id=\"Broken\">"
+      "<SetDefaults path=\"data/sounds\" idprefix=\"SOUND_\"/><Sound id=\"GONE\" path=\"no-such-sound\"/>"
+      "</Resources></ResourceManifest>";
+  ASSERT_TRUE(app->mResourceManager->ParseResourcesData(manifest.data(), manifest.size(), "common.xml"))
+      << app->mResourceManager->GetErrorText();
+  auto* music = dynamic_cast<BassMusicInterface*>(app->mMusicInterface);
+  ASSERT_NE(music, nullptr);
+  music->UnloadAllMusic();
+  NoticeRecorder recorder;
+  app->AddLoadListener(&recorder);
+
+  EXPECT_FALSE(app->StartLoadingGroupThread("Init"));  // already loaded
+  EXPECT_TRUE(recorder.Take().empty());
+  ASSERT_TRUE(app->StartLoadingGroupThread("Common"));
+  app->WaitForLoadingThread();
+  // Two resources, five more steps for the tables and the tunes.
+  std::vector<std::vector<int>> expected = {{1, 0, 2}};
+  for (int i = 1; i <= 7; ++i) expected.push_back({2, i, 7});
+  EXPECT_EQ(recorder.Take(), expected);
+  EXPECT_NE(app->mResourceManager->GetImage("IMAGE_COMMON_ARROW").GetImage(), nullptr);
+  EXPECT_GE(app->mResourceManager->GetSoundId("SOUND_COMMON_CHIME"), 0);
+  EXPECT_GT(EffectContainer::instance()->GetEffectCount(), 0u);
+  BassSong song;
+  for (int id : {0, 2, 3}) EXPECT_TRUE(music->GetSong(id, &song)) << "song " << id;
+  EXPECT_FALSE(music->GetSong(1, &song));
+  EXPECT_TRUE(app->TryUpdate());
+  EXPECT_EQ(recorder.Take(), (std::vector<std::vector<int>>{{3, 0, 0}}));
+  EXPECT_DOUBLE_EQ(app->GetLoadingThreadProgress(), 1.0);
+
+  // Another group: no game steps; a resource that fails is shown from the
+  // loading thread and ends the program through the main loop.
+  platform::InterceptMessageBoxes(true);
+  ASSERT_TRUE(app->StartLoadingGroupThread("Broken"));
+  app->WaitForLoadingThread();
+  EXPECT_EQ(recorder.Take(), (std::vector<std::vector<int>>{{1, 0, 1}, {2, 1, 1}}));
+  auto boxes = platform::TakeMessageBoxRecords();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("Failed to load sound: data/sounds/no-such-sound"), std::string::npos) << boxes[0].text;
+  EXPECT_TRUE(app->mShutdownRequested);
+  app->TryUpdate();
+  EXPECT_TRUE(recorder.Take().empty()) << "no hand-over notice on the way out";
+  platform::InterceptMessageBoxes(false);
+  app->RemoveLoadListener(&recorder);
+  delete app;
+}
+
+TEST_F(GameAppTest, TheCheatWordSwitchesCheatsOnForGood) {
+  struct Case {
+    const wchar_t* typed;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {L"plumvory", true},     {L"xxplumvoryyy", true},  // inside other words, then more typing
+      {L"plumvor", false},     {L"Plumvory", false},     // cut short; compared with case
+      {L"plum vory", false},
+  };
+  for (const Case& c : cases) {
+    GameApp* app = MakeApp();
+    CheatManager* cheats = CheatManager::instance();
+    ASSERT_NE(cheats, nullptr);
+    for (const wchar_t* p = c.typed; *p != 0; ++p) app->KeyChar(*p);
+    EXPECT_EQ(cheats->enabled, c.enabled) << std::string(c.typed, c.typed + std::wcslen(c.typed));
+    EXPECT_LE(cheats->recent.size(), 10u);
+    EXPECT_EQ(cheats->CheckWord(L"y"), c.enabled && c.typed[std::wcslen(c.typed) - 1] == L'y');
+    delete app;
+    EXPECT_EQ(CheatManager::instance(), nullptr);
+  }
+  CheatManager words;
+  for (wchar_t c : std::wstring(L"abcdefghijkl")) words.AddChar(c);
+  EXPECT_TRUE(words.EndsWith(L"cdefghijkl"));
+  EXPECT_FALSE(words.EndsWith(L"bcdefghijkl")) << "only the last 10 are kept";
+  EXPECT_TRUE(words.EndsWith(L""));
+  CheatManager::reset_instance();
+}
+
+TEST_F(GameAppTest, SoundReloadKeyAndTheQuitDialog) {
+  GameApp* app = MakeApp();
+  app->Init();
+  ASSERT_TRUE(app->mInitialized);
+  ResourceManager* resources = app->mResourceManager;
+  const int32_t chime = resources->GetSoundId("SOUND_BTN_DOWN");
+  ASSERT_GE(chime, 0);
+  resources->UnloadGroup("Sounds");
+  EXPECT_FALSE(app->DebugKeyDown('A'));
+  EXPECT_FALSE(resources->IsGroupLoaded("Sounds"));
+  EXPECT_FALSE(app->DebugKeyDown('S'));  // never consumed
+  EXPECT_TRUE(resources->IsGroupLoaded("Sounds"));
+  EXPECT_GE(resources->GetSoundId("SOUND_BTN_DOWN"), 0);
+
+  // Only the quit dialog leaving the stack with the answer yes ends the game.
+  LuaManager* lua = LuaManager::instance();
+  MenuWidget dialog;
+  MenuWidget other;
+  dialog.name = "YesNoDialog";
+  other.name = "OptionsMenu";
+  struct Case {
+    MenuWidget* menu;
+    int32_t event;
+    const char* answer;
+    bool ends;
+  };
+  const Case cases[] = {
+      {&dialog, MENU_EVENT_DEACTIVATED, "0", false}, {&dialog, MENU_EVENT_ACTIVATED, "1", false},
+      {&other, MENU_EVENT_DEACTIVATED, "1", false},  {nullptr, MENU_EVENT_DEACTIVATED, "1", false},
+      {&dialog, MENU_EVENT_DEACTIVATED, "1", true},
+  };
+  for (const Case& c : cases) {
+    lua->DoString(std::string("YesNoDialog = { Result = ") + c.answer + " }");
+    app->OnMenuEvent(c.menu, c.event, 0, 0);
+    EXPECT_EQ(app->mShuttingDown.load(), c.ends) << (c.menu ? c.menu->name : "none") << " " << c.event;
+  }
   delete app;
 }
 

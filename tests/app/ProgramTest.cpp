@@ -212,10 +212,14 @@ TEST_F(ProgramTest, ScriptErrorsOfTheMainScriptReachStandardError) {
 
 // As a user would: "-record" writes the demo into the application-data
 // folder; "-play" replays it, here fast and headless with a hash of each frame,
-// twice, to the same frames at the same updates. (A playback runs in a window
-// and shows its own cursor, so its frames are compared with another
-// playback's; the recording draws on the same updates.)
+// twice, to the same frames at the same updates as the recording. A playback
+// always runs in a window, so the recording is made in a window too (full
+// screen draws in the 16-bit mode, a window in the desktop's format).
 TEST_F(ProgramTest, RecordThenPlayGivesTheSameFrames) {
+  fs::create_directories(home / "config");
+  std::ofstream(home / "config" / "registry.txt")
+      << "kite-registry 1\nkey HKEY_CURRENT_USER\\SOFTWARE\nkey HKEY_CURRENT_USER\\SOFTWARE\\Ostrel\n"
+         "key HKEY_CURRENT_USER\\SOFTWARE\\Ostrel\\Tamberlow\nvalue ScreenMode 4 00000000\n";
   env["KITE_DEMO_FAST"] = "1";
   env["KITE_RUN_MS"] = "2000";
   env["KITE_FRAME_HASHES"] = (home / "recorded.txt").string();
@@ -240,9 +244,12 @@ TEST_F(ProgramTest, RecordThenPlayGivesTheSameFrames) {
     EXPECT_EQ(std::count(played.begin(), played.end(), '\n'), std::count(recorded.begin(), recorded.end(), '\n'));
     if (i == 0) first = played;
     EXPECT_EQ(played, first) << "playback " << i;
+    EXPECT_EQ(played, recorded) << "playback " << i;
   }
   // The registry holds the recording's settings; the playbacks wrote none.
-  EXPECT_NE(ReadFile(home / "config" / "registry.txt").find("InProgress"), std::string::npos);
+  const std::string settings = ReadFile(home / "config" / "registry.txt");
+  EXPECT_NE(settings.find("InProgress"), std::string::npos);
+  EXPECT_NE(settings.find("value ScreenMode 4 00000000"), std::string::npos) << settings;
 }
 
 TEST_F(ProgramTest, DamagedDemoFilesAreRefusedByName) {
