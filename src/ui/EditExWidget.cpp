@@ -5,9 +5,7 @@
 #include "app/KiteAppBase.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
-#include "ui/AttributeValues.h"
 #include "ui/BarPieces.h"
-#include "ui/ResourceLookup.h"
 #include "util/Common.h"
 #include "widgets/WidgetAppLink.h"
 #include "widgets/WidgetManager.h"
@@ -26,6 +24,7 @@ constexpr int kKeyDelete = 46;
 
 EditExWidget::EditExWidget() {
   kind = WIDGETKIND_EDIT;
+  textAlignH = -1;
   SetColor(1, Color::White);
 }
 
@@ -210,26 +209,8 @@ void EditExWidget::MouseLeave() {
 }
 
 bool EditExWidget::SetAttribute(const std::string& attrName, const std::string& value) {
-  if (attrName == "Font") {
-    font = LookupFont(value);
-    Invalidate();
-    return true;
-  }
-  if (attrName == "TextColor") return WidgetEx::SetAttribute("Color1", value);
+  if (const std::optional<bool> taken = SetTextLookAttribute(this, this, attrName, value)) return *taken;
   int32_t v = 0;
-  if (attrName == "TextAlignH" || attrName == "TextAlignV") {
-    if (!StringToInt(value, &v)) return false;
-    (attrName == "TextAlignH" ? textAlignH : textAlignV) = static_cast<int8_t>(v);
-    Invalidate();
-    return true;
-  }
-  if (attrName == "TextOffset") {
-    int32_t pair[2] = {textOffset.x, textOffset.y};
-    const bool ok = ParseIntPair(ListValue(value), kAttributeListSeparators, pair);
-    textOffset.x = pair[0], textOffset.y = pair[1];
-    Invalidate();
-    return ok;
-  }
   if (attrName == "TextLeftIndent" || attrName == "TextRightIndent") {
     StringToInt(value, &v);  // no number: 0
     (attrName == "TextLeftIndent" ? leftIndent : rightIndent) = v;

@@ -9,12 +9,11 @@
 
 #include "ui/EditExListener.h"
 #include "ui/ImageWidget.h"
+#include "ui/TextLook.h"
 
 namespace Kite {
 
-class Font;
-
-class EditExWidget : public ImageWidget {
+class EditExWidget : public ImageWidget, public TextLook {
  public:
   EditExWidget();
 
@@ -38,11 +37,9 @@ class EditExWidget : public ImageWidget {
   // The caret index nearest to a widget x.
   int32_t IndexFromX(int px) const;
 
-  Font* font = nullptr;  // owned by the resource manager
+  // The text look's alignments: < 0 left (the default), 0 centre, > 0
+  // right; vertically < 0 top, 0 centre, > 0 bottom.
   std::wstring text;
-  Point textOffset;
-  int8_t textAlignH = -1;  // < 0 left, 0 centre, > 0 right
-  int8_t textAlignV = 0;   // < 0 top, 0 centre, > 0 bottom
   int32_t leftIndent = 0, rightIndent = 0;
   int32_t caretIndex = 0;
   int32_t caretX = 0;

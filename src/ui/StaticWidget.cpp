@@ -4,8 +4,6 @@
 
 #include "graphics/Graphics.h"
 #include "resources/StringManager.h"
-#include "ui/AttributeValues.h"
-#include "ui/ResourceLookup.h"
 #include "util/Common.h"
 
 namespace Kite {
@@ -33,30 +31,12 @@ void StaticWidget::SetTextColor(const Color& color) {
 
 bool StaticWidget::SetAttribute(const std::string& attrName, const std::string& value) {
   if (attrName.compare(0, 4, "Text") != 0 && attrName != "Font") return ImageWidget::SetAttribute(attrName, value);
-  if (attrName == "Font") {
-    font = LookupFont(value);
-    Invalidate();
-    return true;
-  }
   if (attrName == "Text") {
     SetTextKey(value);
     return true;
   }
-  if (attrName == "TextColor") return WidgetEx::SetAttribute("Color1", value);
+  if (const std::optional<bool> taken = SetTextLookAttribute(this, this, attrName, value)) return *taken;
   int32_t v = 0;
-  if (attrName == "TextAlignH" || attrName == "TextAlignV") {
-    if (!StringToInt(value, &v)) return false;
-    (attrName == "TextAlignH" ? textAlignH : textAlignV) = static_cast<int8_t>(v);
-    Invalidate();
-    return true;
-  }
-  if (attrName == "TextOffset") {
-    int32_t pair[2] = {textOffset.x, textOffset.y};
-    const bool ok = ParseIntPair(ListValue(value), kAttributeListSeparators, pair);
-    textOffset.x = pair[0], textOffset.y = pair[1];
-    Invalidate();
-    return ok;
-  }
   if (attrName == "TextLineSpacing") {
     StringToInt(value, &v);  // a value that does not parse gives 0
     lineSpacing = v;

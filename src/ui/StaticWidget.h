@@ -6,12 +6,11 @@
 #include <string>
 
 #include "ui/ImageWidget.h"
+#include "ui/TextLook.h"
 
 namespace Kite {
 
-class Font;
-
-class StaticWidget : public ImageWidget {
+class StaticWidget : public ImageWidget, public TextLook {
  public:
   StaticWidget();
 
@@ -23,11 +22,9 @@ class StaticWidget : public ImageWidget {
   void SetTextKey(const std::string& key);
   void SetTextColor(const Color& color);
 
-  Font* font = nullptr;  // owned by the resource manager
+  // The text look's alignments: horizontally 0 centre, 1 right, other
+  // left; vertically 0 centre, > 0 bottom, < 0 top.
   std::wstring text;
-  Point textOffset;
-  int8_t textAlignH = 0;  // 0 centre, 1 right, other left
-  int8_t textAlignV = 0;  // 0 centre, > 0 bottom, < 0 top
   int32_t lineSpacing = 0;
 };
 
