@@ -171,15 +171,25 @@ void MemoryImage::StretchBltFast(MemoryImage* src, const Rect& destRect, const F
   StretchSource source(src);
   if (!bits || !source.Valid() || src->mWidth <= 0 || src->mHeight <= 0) return;
   double stepY = srcRect.height / destRect.height, stepX = srcRect.width / destRect.width;
+  // Every row reads the same source columns: step through them once.
+  std::vector<int> columns(static_cast<size_t>(destRect.width));
+  double sx = srcRect.x;
+  for (int j = 0; j < destRect.width; ++j, sx += stepX) columns[j] = std::clamp(static_cast<int>(sx), 0, src->mWidth - 1);
   double sy = srcRect.y;
   for (int i = 0; i < destRect.height; ++i, sy += stepY) {
     int row = std::clamp(static_cast<int>(sy), 0, src->mHeight - 1);
     const uint32_t* s = source.Row(row);
     uint32_t* d = bits + static_cast<size_t>(destRect.y + i) * mWidth + destRect.x;
-    double sx = srcRect.x;
-    for (int j = 0; j < destRect.width; ++j, sx += stepX) {
-      uint32_t p = s[std::clamp(static_cast<int>(sx), 0, src->mWidth - 1)];
-      if (A(p)) Composite<false>(d[j], R(p), G(p), B(p), A(p));
+    for (int j = 0; j < destRect.width; ++j) {
+      uint32_t p = s[columns[j]];
+      const uint32_t a = A(p);
+      if (a == 255) {
+        // The composite at full weight: new alpha 255, f = 255, each channel (s * 255 + d) >> 8.
+        const uint32_t q = d[j];
+        d[j] = Pack(255, (R(p) * 255 + R(q)) >> 8, (G(p) * 255 + G(q)) >> 8, (B(p) * 255 + B(q)) >> 8);
+      } else if (a != 0) {
+        Composite<false>(d[j], R(p), G(p), B(p), a);
+      }
     }
   }
   BitsChanged();

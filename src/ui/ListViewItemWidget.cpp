@@ -1,5 +1,7 @@
 #include "ui/ListViewItemWidget.h"
 
+#include <cmath>
+
 #include "graphics/Graphics.h"
 #include "ui/BarPieces.h"
 #include "ui/ResourceLookup.h"
@@ -101,10 +103,23 @@ void ListViewItemWidget::SetStateTextColor(int32_t state, const Color& color) {
 }
 
 void ListViewItemWidget::Draw(Graphics* g) {
-  StaticWidget::Draw(g);
-  if (icon == nullptr) return;
   const int ix = iconOffset.x + AlignIn(iconAlignH, width, iconRect.width);
   const int iy = iconOffset.y + AlignIn(iconAlignV, height, iconRect.height);
+  // Long lists draw only the items that reach the visible area. A stretched
+  // picture and the text stay inside the item, the icon where it is placed;
+  // a picture at its natural size may reach anywhere, so it is always drawn.
+  if (image == nullptr || HasOption(ImageStretch)) {
+    const Rect& clip = g->GetClipRect();
+    const int64_t tx = static_cast<int64_t>(std::floor(g->mTransX)), ty = static_cast<int64_t>(std::floor(g->mTransY));
+    auto meets = [&clip](int64_t left, int64_t top, int64_t w, int64_t h) {  // one pixel to spare for rounding
+      return w > 0 && h > 0 && left - 1 < int64_t{clip.x} + clip.width && left + w + 1 > clip.x &&
+             top - 1 < int64_t{clip.y} + clip.height && top + h + 1 > clip.y;
+    };
+    if (!meets(tx, ty, width, height) && (icon == nullptr || !meets(tx + ix, ty + iy, iconRect.width, iconRect.height)))
+      return;
+  }
+  StaticWidget::Draw(g);
+  if (icon == nullptr) return;
   g->DrawImage(icon, ix, iy, iconRect);
 }
 

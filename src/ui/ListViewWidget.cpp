@@ -1,6 +1,7 @@
 #include "ui/ListViewWidget.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "ui/AttributeValues.h"
 #include "ui/BarPieces.h"
@@ -121,12 +122,31 @@ void ListViewWidget::SetVScrollbar(ScrollbarExWidget* scrollbar) {
   UpdateScrollbars();
 }
 
+namespace {
+// The child as a list item, or null; the exact class is checked first, as
+// lists of thousands of items are laid out on every scroll.
+ListViewItemWidget* AsItem(Widget* child) {
+  if (typeid(*child) == typeid(ListViewItemWidget)) return static_cast<ListViewItemWidget*>(child);
+  return dynamic_cast<ListViewItemWidget*>(child);
+}
+}  // namespace
+
 void ListViewWidget::Layout() {
   int64_t content = 0;
   int64_t px = spacingX, py = spacingY, rowHeight = 0, rowRight = 0;
-  for (auto it = children.begin(); it != children.end(); ++it) {
-    auto* item = dynamic_cast<ListViewItemWidget*>(*it);
+  bool first = true;
+  for (Widget* child : children) {
+    auto* item = AsItem(child);
     if (item == nullptr) continue;
+    // An item stays on the row when it fits; the first of a row is placed
+    // even when it is wider than the list.
+    if (!first && rowRight + spacingX + item->width >= width) {
+      px = spacingX;
+      py += rowHeight + spacingY;
+      rowHeight = 0;
+      rowRight = 0;
+    }
+    first = false;
     item->x = Narrow(px);
     item->y = Narrow(py + scrollY);
     item->Invalidate();
@@ -136,16 +156,6 @@ void ListViewWidget::Layout() {
     }
     px += int64_t{item->width} + spacingX;
     rowRight = std::max(rowRight, px);
-    // The next item stays on this row when it fits; the first of a row is
-    // placed even when it is wider than the list.
-    auto next = std::next(it);
-    while (next != children.end() && dynamic_cast<ListViewItemWidget*>(*next) == nullptr) ++next;
-    if (next != children.end() && rowRight + spacingX + (*next)->width >= width) {
-      px = spacingX;
-      py += rowHeight + spacingY;
-      rowHeight = 0;
-      rowRight = 0;
-    }
   }
   contentHeight = Narrow(content);
   if (manager != nullptr) manager->RefreshMouseOver();

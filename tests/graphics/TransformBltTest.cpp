@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TestImages.h"
+#include "graphics/Blend.h"
 #include "graphics/MemoryImage.h"
 #include "swtri/SwRasterizer.h"
 
@@ -122,6 +123,23 @@ TEST(StretchBltTest, NearestPixelReadsStayInsideTheSource) {
   auto dst = MakeImage(6, 6, 0xFF000000);
   dst->StretchBlt(src.get(), Rect(0, 0, 6, 6), Rect(0, 0, 6, 6), Rect(0, 0, 6, 6), Color::White, 0, true);
   EXPECT_EQ(Px(*dst, 5, 5), 0xFF00FE00u);
+}
+
+TEST(StretchBltTest, FastStretchCompositesLikeTheBlendRule) {
+  // Opaque, half and faint source pixels over destinations of alpha 0, 128 and 255.
+  std::vector<uint32_t> px = {0xFFC08040, 0x80FF2010, 0x0A10F0F0};
+  MemoryImage src;
+  src.SetBits(px.data(), 3, 1, true);
+  for (uint32_t under : {0x00336699u, 0x80336699u, 0xFF336699u}) {
+    auto dst = MakeImage(6, 1, under);
+    dst->StretchBlt(&src, Rect(0, 0, 6, 1), Rect(0, 0, 3, 1), Rect(0, 0, 6, 1), Color::White, 0, true);
+    for (int x = 0; x < 6; ++x) {
+      uint32_t want = under;
+      const uint32_t p = px[static_cast<size_t>(x / 2)];
+      Blend::Composite<false>(want, Blend::R(p), Blend::G(p), Blend::B(p), Blend::A(p));
+      EXPECT_EQ(Px(*dst, x, 0), want) << std::hex << under << " " << x;
+    }
+  }
 }
 
 TEST(StretchBltTest, PalettisedSourceStaysPalettised) {

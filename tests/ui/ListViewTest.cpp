@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../graphics/TestImages.h"
 #include "KindsFixture.h"
 #include "ui/ListViewWidget.h"
 #include "ui/ScrollbarExWidget.h"
@@ -321,6 +322,43 @@ TEST_F(ListViewManagerTest, ClicksOnItemsTheListenerRemovesMeanwhile) {
   manager->MouseDrag(p.x + 6, p.y);
   manager->MouseUp(p.x + 6, p.y, 1);
   Update();
+}
+
+TEST(ListViewTest, ItemsOutsideTheClippedAreaDrawNothingUnlessTheirIconReachesIn) {
+  ListViewWidget list;
+  list.Resize(0, 0, 100, 60);
+  list.SetAttribute("ItemSize", "90,20");
+  MemoryImage cells;
+  MakeStrip(cells, 5, 1, 4, 4);
+  list.itemImage = &cells;
+  for (int i = 0; i < 8; ++i) list.AddItem(L"entry", false);
+  list.Layout();  // rows at y = 5, 30, 55, 80, 105, ...
+  MemoryImage icon;
+  MakeStrip(icon, 1, 1, 10, 10);
+  auto item = [&](int i) { return static_cast<ListViewItemWidget*>(*std::next(list.children.begin(), i)); };
+  item(5)->SetIcon(&icon);
+  item(5)->iconAlignV = -1;
+  item(5)->iconOffset = Point{0, -100};  // at y = 130 - 100 = 30, inside
+  item(6)->SetIcon(&icon);               // centred in its own row, outside
+  item(7)->SetOption(ImageStretch, false);  // a picture at its natural size may reach anywhere
+  item(7)->offset = Point{0, -160};         // at y = 180 - 160 = 20, inside
+  auto drawCalls = [&](int i) {
+    KiteTest::RecordingImage canvas(100, 200);
+    Graphics g(&canvas);
+    g.SetClipRect(0, 0, 100, 60);
+    g.Translate(item(i)->x, item(i)->y);
+    item(i)->Draw(&g);
+    return canvas.calls.size();
+  };
+  for (int i : {0, 1, 2}) EXPECT_GT(drawCalls(i), 0u) << i;  // row 2 shows its top 5 pixels
+  for (int i : {3, 4, 6}) EXPECT_EQ(drawCalls(i), 0u) << i;
+  EXPECT_EQ(drawCalls(5), 2u);  // picture (clipped away) and icon
+  EXPECT_GT(drawCalls(7), 0u);
+  // Scrolled by 100, rows 4 and 5 are the ones in view.
+  list.scrollY = -100;
+  list.Layout();
+  EXPECT_EQ(drawCalls(0), 0u);
+  EXPECT_GT(drawCalls(4), 0u);
 }
 
 TEST(ListViewTest, AHundredThousandItemsLayOutOnceAndStayUsable) {
