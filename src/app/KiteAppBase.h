@@ -277,6 +277,10 @@ class KiteAppBase : public ImageHost {
   static int ParseJumpTime(const std::string& text);
   // Marker list entries: (text, update count) of the markers still ahead.
   std::vector<std::pair<std::string, int>> MarkerListEntries() const;
+  // The modal marker list and jump-to-time dialogs (keys L and J); each
+  // returns the dialog's result, -1 when its template cannot be made.
+  intptr_t ShowMarkerList();
+  intptr_t ShowJumpToTime();
 
   // ---- headless runs: no frame pacing, per-frame hashes; see KiteAppBaseFastRun.cpp
   bool FastFrameStep();

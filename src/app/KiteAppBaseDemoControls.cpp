@@ -1,10 +1,15 @@
 // Demo playback controls (speed, pause, single step, fast forward, jumps,
 // markers, sound toggle) read from the user's character keys during playback,
-// and the screen-saver message handler that ends the program on user activity.
+// the marker list and jump-to-time dialogs, and the screen-saver message
+// handler that ends the program on user activity.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/KiteAppBase.h"
 #include "graphics/DDInterface.h"
+#include "platform/Dialog.h"
+#include "platform/Gdi.h"
 
 namespace Kite {
 
@@ -22,6 +27,8 @@ void KiteAppBase::DemoPlaybackKey(WPARAM c) {
     case '4': case '5': case '6': case '7': case '8': case '9':
       mDemoJumpTarget = mDemoFinalUpdateCount - kBeforeEnd[c - '4'] / frameTime;
       break;
+    case 'J': case 'j': ShowJumpToTime(); break;
+    case 'L': case 'l': ShowMarkerList(); break;
     case 'M': case 'm': mDemoJumpToEnd = true; break;
     case 'N': case 'n':
       mDemoJumpTarget = mUpdateCount + 1;
@@ -60,6 +67,221 @@ std::vector<std::pair<std::string, int>> KiteAppBase::MarkerListEntries() const 
                          marker.second);
   }
   return entries;
+}
+
+// ---------------------------------------------------------------- dialogs
+
+namespace {
+
+constexpr int kDialogItemId = 100;
+constexpr size_t kTemplateBytes = 1024;
+
+// Writes a dialog template into a zeroed block: the header, no menu, the
+// standard class, the caption and the 8-point "Tahoma" font; then the items,
+// each on a 4-byte boundary, as a predefined class with a text.
+class TemplateWriter {
+ public:
+  explicit TemplateWriter(uint8_t* block) : start_(block), p_(block) {}
+  void Dialog(const char* caption, short x, short y, short cx, short cy, WORD items) {
+    DLGTEMPLATE t{};
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    t.cdit = items;
+    t.x = x;
+    t.y = y;
+    t.cx = cx;
+    t.cy = cy;
+    Put(&t, sizeof(t));
+    Word(0);  // no menu
+    Word(0);  // the standard dialog class
+    Text(caption);
+    Word(8);
+    Text("Tahoma");
+  }
+  void Item(DWORD style, DWORD exStyle, short x, short y, short cx, short cy, WORD id, WORD atom, const char* text) {
+    while ((p_ - start_) % 4 != 0) Word(0);
+    DLGITEMTEMPLATE item{};
+    item.style = style;
+    item.dwExtendedStyle = exStyle;
+    item.x = x;
+    item.y = y;
+    item.cx = cx;
+    item.cy = cy;
+    item.id = id;
+    Put(&item, sizeof(item));
+    Word(0xFFFF);
+    Word(atom);
+    Text(text);
+    Word(0);  // no creation data
+  }
+
+ private:
+  void Put(const void* data, size_t n) {
+    std::memcpy(p_, data, n);
+    p_ += n;
+  }
+  void Word(WORD w) { Put(&w, sizeof(w)); }
+  void Text(const char* text) {
+    for (const char* c = text; *c != '\0'; ++c) Word(static_cast<WORD>(static_cast<unsigned char>(*c)));
+    Word(0);
+  }
+  uint8_t* start_;
+  uint8_t* p_;
+};
+
+KiteAppBase* DialogApp(HWND dialog) { return reinterpret_cast<KiteAppBase*>(GetWindowLongPtrW(dialog, GWLP_USERDATA)); }
+
+INT_PTR MarkerListProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrW(dialog, GWLP_USERDATA, lparam);
+      auto* app = reinterpret_cast<KiteAppBase*>(lparam);
+      HWND list = GetDlgItem(dialog, kDialogItemId);
+      RECT client{};
+      GetClientRect(dialog, &client);
+      MoveWindow(list, 10, 10, client.right - 20, client.bottom - 20, TRUE);
+      // The entries' widest text (in the list's font) sets how far it scrolls.
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(list, WM_GETFONT, 0, 0)));
+      int widest = 0;
+      for (const auto& [text, update] : app->MarkerListEntries()) {
+        const LRESULT index = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(index), update);
+        const std::wstring wide = StringToWString(text);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+        widest = std::max<int>(widest, size.cx);
+      }
+      TEXTMETRICA metrics{};
+      GetTextMetricsA(dc, &metrics);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + metrics.tmAveCharWidth), 0);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wparam) == kDialogItemId && HIWORD(wparam) == LBN_DBLCLK) {
+        KiteAppBase* app = DialogApp(dialog);
+        const LRESULT index = SendDlgItemMessageA(dialog, kDialogItemId, LB_GETCURSEL, 0, 0);
+        if (app == nullptr || index == LB_ERR) return TRUE;
+        const auto update = static_cast<int>(SendDlgItemMessageA(dialog, kDialogItemId, LB_GETITEMDATA,
+                                                                 static_cast<WPARAM>(index), 0));
+        if (update > app->mUpdateCount) {
+          app->mDemoJumpTarget = update;
+          EndDialog(dialog, 0);
+        }
+        return TRUE;
+      }
+      return FALSE;
+    case WM_CLOSE:
+      EndDialog(dialog, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// The remembered jump time lives beside the settings, outside the recording.
+HKEY OpenJumpTimeKey(const KiteAppBase* app) {
+  HKEY key = nullptr;
+  const std::string path = "SOFTWARE\\" + RemoveTrailingSlash(app->mRegKey);
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, &key) !=
+      ERROR_SUCCESS)
+    return nullptr;
+  return key;
+}
+
+INT_PTR JumpToTimeProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrW(dialog, GWLP_USERDATA, lparam);
+      auto* app = reinterpret_cast<KiteAppBase*>(lparam);
+      if (HKEY key = OpenJumpTimeKey(app)) {
+        char text[1001] = {};
+        DWORD size = 1000;
+        DWORD type = 0;
+        if (RegQueryValueExA(key, "DemoJumpTime", nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) ==
+            ERROR_SUCCESS)
+          SetDlgItemTextA(dialog, kDialogItemId, std::string(text, std::min<DWORD>(size, 1000)).c_str());
+        RegCloseKey(key);
+      }
+      SendDlgItemMessageA(dialog, kDialogItemId, EM_SETSEL, 0, -1);
+      SetFocus(GetDlgItem(dialog, kDialogItemId));
+      return FALSE;  // the focus was set here
+    }
+    case WM_COMMAND: {
+      if (HIWORD(wparam) != BN_CLICKED) return FALSE;
+      KiteAppBase* app = DialogApp(dialog);
+      if (LOWORD(wparam) == IDOK && app != nullptr) {
+        char text[501] = {};
+        GetDlgItemTextA(dialog, kDialogItemId, text, sizeof(text));
+        if (HKEY key = OpenJumpTimeKey(app)) {
+          RegSetValueExA(key, "DemoJumpTime", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                         static_cast<DWORD>(std::strlen(text) + 1));
+          RegCloseKey(key);
+        }
+        const int frameTime = app->mFrameTime > 0 ? app->mFrameTime : 10;
+        const int64_t seconds = KiteAppBase::ParseJumpTime(text);
+        app->mDemoJumpTarget =
+            app->mDemoFinalUpdateCount - static_cast<int>((seconds + 1) * 1000 / frameTime);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wparam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_CLOSE:
+      EndDialog(dialog, IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a dialog whose template build() writes, with the application as its
+// parameter; afterwards the frame timing counts from now.
+template <class Build>
+intptr_t RunTemplateDialog(KiteAppBase* app, Build build, DLGPROC proc) {
+  auto* block = static_cast<uint8_t*>(GlobalAlloc(GPTR, kTemplateBytes));
+  if (block == nullptr) return -1;
+  TemplateWriter writer(block);
+  build(writer);
+  const INT_PTR result = DialogBoxIndirectParamA(gHInstance, reinterpret_cast<DLGTEMPLATE*>(block), app->mHWnd,
+                                                 proc, reinterpret_cast<LPARAM>(app));
+  GlobalFree(block);
+  app->mLastScreenModeSwitchTime = timeGetTime();
+  return result;
+}
+
+}  // namespace
+
+intptr_t KiteAppBase::ShowMarkerList() {
+  return RunTemplateDialog(
+      this,
+      [](TemplateWriter& writer) {
+        writer.Dialog("Marker List", 10, 10, 200, 200, 1);
+        writer.Item(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY, WS_EX_CLIENTEDGE, 5, 5, 190, 195,
+                    kDialogItemId, DLG_CLASS_LISTBOX, "");
+      },
+      &MarkerListProc);
+}
+
+intptr_t KiteAppBase::ShowJumpToTime() {
+  return RunTemplateDialog(
+      this,
+      [](TemplateWriter& writer) {
+        writer.Dialog("Jump To Time", 10, 10, 200, 50, 3);
+        writer.Item(WS_CHILD | WS_VISIBLE, WS_EX_CLIENTEDGE, 5, 5, 190, 15, kDialogItemId, DLG_CLASS_EDIT, "");
+        writer.Item(WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 0, 30, 25, 60, 15, IDOK, DLG_CLASS_BUTTON, "Ok");
+        writer.Item(WS_CHILD | WS_VISIBLE, 0, 100, 25, 60, 15, IDCANCEL, DLG_CLASS_BUTTON, "Cancel");
+      },
+      &JumpToTimeProc);
 }
 
 void KiteAppBase::ToggleMute() {

@@ -18,6 +18,7 @@
 #include "util/Random.h"
 #include "graphics/Graphics.h"
 #include "platform/Clock.h"
+#include "platform/Dialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
@@ -164,6 +165,15 @@ class DemoTest : public ::testing::Test {
     app->mWidgetManager->SetMouseMapping(all, all);
     app->mWidgetManager->AddWidget(*probe);
     app->mWidgetManager->SetFocus(*probe);
+    return app;
+  }
+  // A playback at update 100 of a 30000-update recording of 10 ms frames.
+  KiteAppBase* MakePlaybackApp(ProbeWidget** probe) {
+    KiteAppBase* app = MakeApp(probe);
+    app->mPlayingDemo = true;
+    app->mFrameTime = 10;
+    app->mDemoFinalUpdateCount = 30000;
+    app->mUpdateCount = 100;
     return app;
   }
   void DeleteApp(KiteAppBase* app, ProbeWidget* probe) {
@@ -592,11 +602,7 @@ TEST_F(DemoTest, PlaybackKeys) {
   };
   for (const Case& c : cases) {
     ProbeWidget* probe = nullptr;
-    KiteAppBase* app = MakeApp(&probe);
-    app->mPlayingDemo = true;
-    app->mFrameTime = 10;
-    app->mDemoFinalUpdateCount = 30000;
-    app->mUpdateCount = 100;
+    KiteAppBase* app = MakePlaybackApp(&probe);
     app->mElapsed = 40;
     app->DemoPlaybackKey(c.key);
     EXPECT_EQ(app->mDemoJumpTarget, c.jumpTarget) << static_cast<char>(c.key);
@@ -633,6 +639,100 @@ TEST_F(DemoTest, JumpTimeTextAndMuteToggle) {
   app->ToggleMute();
   EXPECT_EQ(app->GetMusicVolume(), 0.6);
   EXPECT_EQ(app->GetSfxVolume(), 0.3);
+  DeleteApp(app, probe);
+}
+
+TEST_F(DemoTest, MarkerListDialogJumpsToAMarkerAhead) {
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* app = MakePlaybackApp(&probe);
+  app->mDemoMarkers = {{"Start", 50}, {"Boss", 200}, {"Here", 100}, {"End", 9000}};
+  platform::ScriptDialogActions({{platform::DialogAction::DOUBLE_CLICK_ENTRY, 100, "", 1}});
+  platform::SetManualClock(777);
+  EXPECT_EQ(app->ShowMarkerList(), 0);
+  EXPECT_EQ(app->mDemoJumpTarget, 9000);
+  EXPECT_EQ(app->mLastScreenModeSwitchTime, 777u);
+  auto dialogs = platform::TakeDialogRecords();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].caption, "Marker List");
+  EXPECT_EQ(dialogs[0].fontName, "Tahoma");
+  EXPECT_EQ(dialogs[0].pointSize, 8);
+  ASSERT_EQ(dialogs[0].controls.size(), 1u);
+  const platform::DialogControlRecord& list = dialogs[0].controls[0];
+  EXPECT_EQ(list.classAtom, DLG_CLASS_LISTBOX);
+  // Only markers ahead, with their time before the end of the recording.
+  EXPECT_EQ(list.entries, (std::vector<std::string>{"Boss (00:04:58)", "End (00:03:30)"}));
+  // Moved to (10, 10) and 20 pixels smaller than the dialog's client area.
+  const RECT client = dialogs[0].rect;
+  EXPECT_EQ(list.rect.left, 10);
+  EXPECT_EQ(list.rect.top, 10);
+  EXPECT_EQ(list.rect.right - list.rect.left, client.right - client.left - 20);
+  EXPECT_EQ(list.rect.bottom - list.rect.top, client.bottom - client.top - 20);
+  EXPECT_GT(list.horizontalExtent, 80);
+
+  // Closed without a choice (as the headless program does with no script):
+  // no jump.
+  app->mDemoJumpTarget = 0;
+  app->DemoPlaybackKey('l');
+  EXPECT_EQ(app->mDemoJumpTarget, 0);
+  ASSERT_EQ(platform::TakeDialogRecords().size(), 1u);
+  DeleteApp(app, probe);
+}
+
+TEST_F(DemoTest, JumpToTimeDialogRemembersTheTextOutsideTheRecording) {
+  struct Case {
+    std::vector<platform::DialogAction> actions;
+    intptr_t result;
+    int target;
+    std::string stored;
+  };
+  using A = platform::DialogAction;
+  const std::vector<Case> cases = {
+      // The shown text is the remembered one; 0:30 is 31 s before the end.
+      {{{A::SET_TEXT, 100, "0:30", 0}, {A::CLICK, IDOK, "", 0}}, IDOK, 30000 - 3100, "0:30"},
+      {{{A::SET_TEXT, 100, "2:00:05", 0}, {A::CLICK, IDOK, "", 0}}, IDOK, 30000 - 720600, "2:00:05"},
+      {{{A::SET_TEXT, 100, "5", 0}, {A::CLICK, IDCANCEL, "", 0}}, IDCANCEL, -1, "1:30"},
+      {{{A::SET_TEXT, 100, "5", 0}, {A::CLOSE, 0, "", 0}}, IDCANCEL, -1, "1:30"},
+  };
+  for (const Case& c : cases) {
+    ProbeWidget* probe = nullptr;
+    KiteAppBase* app = MakeApp(&probe);
+    app->mFrameTime = 10;
+    app->mDemoFinalUpdateCount = 30000;
+    app->mDemoJumpTarget = -1;
+    app->RegistryWriteString("DemoJumpTime", "1:30");
+    platform::ScriptDialogActions(c.actions);
+    EXPECT_EQ(app->ShowJumpToTime(), c.result);
+    EXPECT_EQ(app->mDemoJumpTarget, c.target) << c.stored;
+    auto dialogs = platform::TakeDialogRecords();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].caption, "Jump To Time");
+    ASSERT_EQ(dialogs[0].controls.size(), 3u);
+    EXPECT_EQ(dialogs[0].controls[0].text, "1:30");
+    EXPECT_EQ(dialogs[0].controls[1].text, "Ok");
+    EXPECT_EQ(dialogs[0].controls[2].text, "Cancel");
+    char text[32] = {};
+    DWORD size = sizeof(text);
+    DWORD type = 0;
+    ASSERT_TRUE(app->RegistryRead("DemoJumpTime", &type, text, &size));
+    EXPECT_EQ(std::string(text), c.stored);
+    DeleteApp(app, probe);
+  }
+
+  // Without the settings key the field starts empty and nothing is stored,
+  // but the jump happens.
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* app = MakeApp(&probe);
+  app->mRegKey = "KiteTest\\NoSuchKey";
+  app->mFrameTime = 10;
+  app->mDemoFinalUpdateCount = 30000;
+  platform::ScriptDialogActions({{A::SET_TEXT, 100, "10", 0}, {A::CLICK, IDOK, "", 0}});
+  EXPECT_EQ(app->ShowJumpToTime(), IDOK);
+  EXPECT_EQ(app->mDemoJumpTarget, 30000 - 1100);
+  auto dialogs = platform::TakeDialogRecords();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].controls[0].text, "");
+  int32_t missing = 0;
+  EXPECT_FALSE(app->RegistryReadInteger("DemoJumpTime", &missing));
   DeleteApp(app, probe);
 }
 
