@@ -140,11 +140,14 @@ void KiteAppBaseEx::NotifyLoadProgress() {
   mLoadMessenger.send(this, NOTICE_LOAD_PROGRESS, mLoadingCount, mLoadingTotal);
 }
 
-void KiteAppBaseEx::PlaySoundByName(const std::string& id) {
-  if (id.empty() || mResourceManager == nullptr || mSoundManager == nullptr) return;
+SoundInstance* KiteAppBaseEx::GetSoundByName(const std::string& id) {
+  if (mResourceManager == nullptr || mSoundManager == nullptr) return nullptr;
   const int32_t sound = mResourceManager->GetSoundId(id);
-  if (sound < 0) return;
-  SoundInstance* instance = mSoundManager->CreateInstance(static_cast<uint32_t>(sound));
+  return sound < 0 ? nullptr : mSoundManager->CreateInstance(static_cast<uint32_t>(sound));
+}
+
+void KiteAppBaseEx::PlaySoundByName(const std::string& id) {
+  SoundInstance* instance = GetSoundByName(id);
   // Played once and released when it ends; one that cannot play is released now.
   if (instance != nullptr && !instance->Play(false, true)) instance->Release();
 }

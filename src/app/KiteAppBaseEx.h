@@ -12,6 +12,8 @@
 
 namespace Kite {
 
+class SoundInstance;
+
 class KiteAppBaseEx : public KiteAppBase, public tusm::singleton<KiteAppBaseEx> {
  public:
   // Codes of the loading notices sent to the listeners.
@@ -35,6 +37,9 @@ class KiteAppBaseEx : public KiteAppBase, public tusm::singleton<KiteAppBaseEx> 
   // for an empty name or a group already loaded.
   bool StartLoadingGroupThread(const std::string& group);
   void NotifyLoadProgress();
+  // A new instance of the loaded sound of a resource id (the caller plays and
+  // releases it), or null when the id names no loaded sound.
+  SoundInstance* GetSoundByName(const std::string& id);
   // Plays the loaded sound of a resource id once; nothing for an empty or
   // unknown id.
   void PlaySoundByName(const std::string& id);

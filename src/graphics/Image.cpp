@@ -1,40 +1,56 @@
 #include "graphics/Image.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace Kite {
+
+namespace {
+
+// No picture is read wider or taller than 2^24 pixels, so no grid has more
+// cels a side; a larger count from a manifest is cut to it rather than
+// growing the delay and frame vectors without bound.
+constexpr int kMaxCels = 1 << 24;
+
+int32_t Saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v); }
+
+}  // namespace
 
 void AnimInfo::SetPerFrameDelay(int frame, int delay) {
   if (frame < 0) return;
-  if (static_cast<int>(mPerFrameDelay.size()) < frame + 1) mPerFrameDelay.resize(frame + 1, 0);
-  mPerFrameDelay[frame] = delay;
+  if (mPerFrameDelay.size() < static_cast<size_t>(frame) + 1) mPerFrameDelay.resize(static_cast<size_t>(frame) + 1, 0);
+  mPerFrameDelay[static_cast<size_t>(frame)] = delay;
 }
 
 void AnimInfo::Compute(int numCels, int beginFrameTime, int endFrameTime) {
-  mFrameCount = numCels > 0 ? numCels : 1;
+  mFrameCount = numCels > 0 ? std::min(numCels, kMaxCels) : 1;
   if (mFrameDelay <= 0) mFrameDelay = 1;
 
   if (mAnimType == AnimType_PingPong && mFrameCount > 1) {
-    int n = mFrameCount;
-    mFrameMap.resize(2 * n - 2);
-    int i = 0;
+    const int n = mFrameCount;
+    mFrameMap.resize(2 * static_cast<size_t>(n) - 2);
+    size_t i = 0;
     for (int f = 0; f < n; ++f) mFrameMap[i++] = f;
     for (int f = n - 2; f >= 1; --f) mFrameMap[i++] = f;
   }
-  if (!mFrameMap.empty()) mFrameCount = static_cast<int>(mFrameMap.size());
+  if (!mFrameMap.empty()) mFrameCount = Saturate(static_cast<int64_t>(mFrameMap.size()));
 
   if (beginFrameTime > 0) SetPerFrameDelay(0, beginFrameTime);
   if (endFrameTime > 0) SetPerFrameDelay(mFrameCount - 1, endFrameTime);
 
+  // Sums of many long delays stop at the largest time rather than wrapping.
+  int64_t total = 0;
   if (mPerFrameDelay.empty()) {
-    mTotalAnimTime = mFrameCount * mFrameDelay;
+    total = static_cast<int64_t>(mFrameCount) * mFrameDelay;
   } else {
-    mPerFrameDelay.resize(mFrameCount, 0);
-    mTotalAnimTime = 0;
+    mPerFrameDelay.resize(static_cast<size_t>(mFrameCount), 0);
     for (auto& d : mPerFrameDelay) {
       if (d < 1) d = mFrameDelay;
-      mTotalAnimTime += d;
+      total += d;
     }
   }
-  if (!mFrameMap.empty()) mFrameMap.resize(mFrameCount);
+  mTotalAnimTime = Saturate(total);
+  if (!mFrameMap.empty()) mFrameMap.resize(static_cast<size_t>(mFrameCount));
 }
 
 Image::Image() = default;

@@ -20,9 +20,13 @@ void SharedImageRef::Release() {
 }
 
 SharedImageRef& SharedImageRef::operator=(const SharedImageRef& other) {
-  SharedImage* record = other.mSharedImage;  // read first: other may be this
+  // Read first: other may be this. The unshared image comes along as it does
+  // in a copy, so that handles moved about in containers (font layers) keep it.
+  SharedImage* record = other.mSharedImage;
+  DDImage* unshared = other.mUnsharedImage;
   Release();
   mSharedImage = record;
+  mUnsharedImage = unshared;
   if (mSharedImage) ++mSharedImage->mRefCount;
   return *this;
 }

@@ -133,5 +133,46 @@ TEST_F(DisplayServicesTest, CopyToMemoryImageDrawsTheSourceIntoADisplayImage) {
   delete image;
 }
 
+// The display set-up of a recording writes the screen mode (want-windowed and
+// the monitor's refresh rate) into the demo; a playback on a monitor of
+// another rate and with another window setting starts with the recorded ones.
+class DemoDisplayApp : public DisplayApp {
+ public:
+  bool record = false, play = false;
+  void ParseCommandLine() override {
+    mRecordingDemo = record;
+    mPlayingDemo = play;
+    mCmdLineParsed = true;
+  }
+};
+
+TEST_F(DisplayServicesTest, RecordedScreenModeIsWhatAPlaybackStartsWith) {
+  const std::string demo = testing::TempDir() + "kite_display_mode_" + std::to_string(getpid()) + ".dmo";
+  ddraw::GetConfig().monitorFrequency = 75;
+  auto* recorder = new DemoDisplayApp();
+  recorder->record = true;
+  recorder->mCmdLineParsed = false;
+  recorder->mDemoFileName = demo;
+  recorder->mWantWindowed = true;
+  recorder->Init();
+  EXPECT_EQ(recorder->mRefreshRate, 75);
+  EXPECT_TRUE(recorder->mIsWindowed);
+  delete recorder;  // the demo file is written at the end of the recording
+
+  ddraw::GetConfig().monitorFrequency = 90;
+  auto* player = new DemoDisplayApp();
+  app = player;
+  player->play = true;
+  player->mCmdLineParsed = false;
+  player->mDemoFileName = demo;
+  player->mWantWindowed = false;
+  player->Init();
+  ASSERT_TRUE(player->mPlayingDemo) << "the recording was not played";
+  EXPECT_EQ(player->mDDInterface->refreshRate, 90);
+  EXPECT_EQ(player->mRefreshRate, 75);
+  EXPECT_TRUE(player->mWantWindowed);
+  std::remove(demo.c_str());
+}
+
 }  // namespace
 }  // namespace Kite

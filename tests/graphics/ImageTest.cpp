@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "TestImages.h"
 #include "graphics/Image.h"
 
@@ -107,4 +109,38 @@ TEST(AnimInfoTest, Compute) {
   AnimInfo s;
   s.SetPerFrameDelay(3, 9);
   EXPECT_EQ(s.mPerFrameDelay, (std::vector<int>{0, 0, 0, 9}));
+}
+
+// Rows, columns and delays come from the manifest as any 32-bit number: the
+// frame count stops at the largest cel grid an image can have (2^24 a side),
+// the ping-pong map is built for that many, and totals stop at the largest time.
+TEST(AnimInfoTest, EnormousCountsAndDelaysStayBounded) {
+  constexpr int kMax = 1 << 24;
+  AnimInfo loop;
+  loop.mAnimType = AnimType_Loop;
+  loop.mFrameDelay = INT32_MAX;
+  loop.Compute(INT32_MAX, 0, 0);
+  EXPECT_EQ(loop.mFrameCount, kMax);
+  EXPECT_EQ(loop.mTotalAnimTime, INT32_MAX);
+  EXPECT_TRUE(loop.mPerFrameDelay.empty());
+
+  AnimInfo ends;
+  ends.mAnimType = AnimType_Once;
+  ends.mFrameDelay = 1000;
+  ends.Compute(INT32_MAX, INT32_MAX, INT32_MAX);
+  ASSERT_EQ(ends.mPerFrameDelay.size(), static_cast<size_t>(kMax));
+  EXPECT_EQ(ends.mPerFrameDelay.front(), INT32_MAX);
+  EXPECT_EQ(ends.mPerFrameDelay.back(), INT32_MAX);
+  EXPECT_EQ(ends.mPerFrameDelay[1], 1000);
+  EXPECT_EQ(ends.mTotalAnimTime, INT32_MAX);
+
+  AnimInfo pingPong;  // 2n - 2 would not fit an int for n above 2^30
+  pingPong.mAnimType = AnimType_PingPong;
+  pingPong.Compute(INT32_MAX / 2 + 2, 0, 0);
+  ASSERT_EQ(pingPong.mFrameMap.size(), static_cast<size_t>(2 * kMax - 2));
+  EXPECT_EQ(pingPong.mFrameCount, 2 * kMax - 2);
+  EXPECT_EQ(pingPong.mFrameMap[kMax - 1], kMax - 1);
+  EXPECT_EQ(pingPong.mFrameMap[kMax], kMax - 2);
+  EXPECT_EQ(pingPong.mFrameMap.back(), 1);
+  EXPECT_EQ(pingPong.mTotalAnimTime, 2 * kMax - 2);
 }

@@ -3,6 +3,8 @@
 #include "graphics/ImageHost.h"
 #include "graphics/SharedImage.h"
 
+#include <vector>
+
 using namespace Kite;
 
 namespace {
@@ -53,8 +55,9 @@ TEST(SharedImageTest, UnsharedImages) {
   SharedImageRef copy(u);
   EXPECT_EQ(copy.GetImage(), ImgB());
   SharedImageRef target;
-  target = u;  // the unshared image is not taken over by assignment
-  EXPECT_EQ(target.GetImage(), nullptr);
+  target = u;  // assignment takes the unshared image over, as a copy does
+  EXPECT_EQ(target.GetImage(), ImgB());
+  EXPECT_EQ(target.GetSharedDDImage(), nullptr);
 
   SharedImage rec;
   rec.mImage = ImgA();
@@ -64,4 +67,36 @@ TEST(SharedImageTest, UnsharedImages) {
   both = ImgB();
   EXPECT_EQ(rec.mRefCount, 0);
   EXPECT_EQ(both.GetImage(), ImgB());
+}
+
+// Handles shifted by assignment inside a container (erasing the front of a
+// vector assigns each later element to the one before) keep what they hold,
+// shared record or unshared image, and the use counts stay exact.
+TEST(SharedImageTest, AssignmentKeepsWhatEachHandleHolds) {
+  ImageHost host;
+  ImageHost::SetGlobal(&host);
+  SharedImage rec;
+  rec.mImage = ImgA();
+  {
+    std::vector<SharedImageRef> refs(3);
+    refs[0] = &rec;
+    refs[1] = ImgB();
+    refs[2] = &rec;
+    EXPECT_EQ(rec.mRefCount, 2);
+    refs.erase(refs.begin());
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(refs[0].GetImage(), ImgB());
+    EXPECT_EQ(refs[0].GetSharedDDImage(), nullptr);
+    EXPECT_EQ(refs[1].GetSharedDDImage(), ImgA());
+    EXPECT_EQ(rec.mRefCount, 1);
+
+    SharedImageRef mixed;
+    mixed = refs[0];
+    mixed = refs[1];  // a record replaces the unshared image
+    EXPECT_EQ(mixed.GetImage(), ImgA());
+    EXPECT_EQ(rec.mRefCount, 2);
+  }
+  EXPECT_EQ(rec.mRefCount, 0);
+  EXPECT_TRUE(host.mSharedImagesChanged);
+  ImageHost::SetGlobal(nullptr);
 }

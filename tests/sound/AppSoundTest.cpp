@@ -10,11 +10,13 @@
 #include "../resources/TempDir.h"
 #include "SoundFiles.h"
 #include "app/KiteAppBase.h"
+#include "app/KiteAppBaseEx.h"
 #include "platform/Clock.h"
 #include "platform/Mixer.h"
 #include "platform/Present.h"
 #include "platform/Registry.h"
 #include "platform/WinMM.h"
+#include "resources/ResourceManager.h"
 #include "platform/Window.h"
 #include "sound/DSoundInstance.h"
 #include "sound/DSoundManager.h"
@@ -135,6 +137,77 @@ TEST_F(AppSoundTest, NoSoundSettingGivesASilentManager) {
   app->PlaySample(3);  // a silent instance
   EXPECT_NE(Channel(0), nullptr);
   EXPECT_EQ(Channel(0)->GetBuffer(), nullptr);
+}
+
+// Sounds by resource id: the framework application plays the sound the
+// manifest declared under that id once the group holding it is loaded.
+class SoundAppEx : public KiteAppBaseEx {
+ public:
+  SoundAppEx() {
+    mWidth = 800;
+    mHeight = 600;
+    mCmdLineParsed = true;
+    mSingleInstance = false;
+    mRegKey = "Ostrel\\SoundTest";
+  }
+};
+
+TEST(AppSoundByNameTest, PlaysTheLoadedSoundOfAResourceId) {
+  platform::SetHeadless(true);
+  platform::ResetWindowSystem();
+  platform::UseMemoryRegistry();
+  platform::UseManualClock(true);
+  platform::SetManualClock(300000);
+  TempDir dir;
+  dir.Write("beep.wav", Wav(Fmt(1, 44100, 16) + Chunk("data", Pcm16(std::vector<int16_t>(4410, 10000)))));
+  {
+    SoundAppEx app;
+    app.Init();
+    ASSERT_NE(app.mSoundManager, nullptr);
+    ShowWindow(app.mHWnd, SW_SHOW);  // active, so not muted
+    SetFocus(app.mHWnd);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    while (app.ProcessDeferredMessages()) {
+    }
+    ASSERT_FALSE(app.IsMuted());
+    const std::string manifest = "<ResourceManifest><Resources id=\"Sounds\"><Sound id=\"SND_BEEP\" path=\"" +
+                                 dir.path() + "/beep\"/></Resources><Resources id=\"Later\"><Sound id=\"SND_LATER\" path=\"" +
+                                 dir.path() + "/beep\"/></Resources></ResourceManifest>";
+    ASSERT_TRUE(app.mResourceManager->ParseResourcesData(manifest.data(), manifest.size(), "sounds.xml"));
+    ASSERT_TRUE(app.mResourceManager->LoadGroup("Sounds"));
+    const int id = app.mResourceManager->GetSoundId("SND_BEEP");
+    ASSERT_GE(id, 0);
+    auto* manager = static_cast<DSoundManager*>(app.mSoundManager);
+
+    // Declared but not loaded, unknown, empty: nothing is taken or played.
+    for (const char* none : {"SND_LATER", "SND_NONE", ""}) {
+      EXPECT_EQ(app.GetSoundByName(none), nullptr) << none;
+      app.PlaySoundByName(none);
+      EXPECT_EQ(manager->GetChannel(0), nullptr) << none;
+    }
+
+    platform::Mixer::StartCapture();
+    app.PlaySoundByName("SND_BEEP");
+    auto* s = static_cast<DSoundInstance*>(manager->GetChannel(0));
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->IsPlaying());
+    EXPECT_TRUE(s->GetAutoRelease());
+    platform::AdvanceClock(10);
+    const std::vector<int16_t> pcm = platform::Mixer::TakeCapture();
+    ASSERT_GT(pcm.size(), 20u);
+    EXPECT_GT(pcm[10], 0);
+    platform::AdvanceClock(200);  // the tenth of a second ends; the one-shot lets go
+    EXPECT_TRUE(s->IsReleased());
+    platform::Mixer::StopCapture();
+
+    SoundInstance* held = app.GetSoundByName("SND_BEEP");  // the caller's to play and release
+    ASSERT_NE(held, nullptr);
+    EXPECT_FALSE(static_cast<DSoundInstance*>(held)->IsPlaying());
+    held->Release();
+  }
+  platform::ResetWindowSystem();
+  platform::ResetWaveOutVolume();
 }
 
 }  // namespace
