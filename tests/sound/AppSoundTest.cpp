@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "../resources/TempDir.h"
@@ -26,16 +27,41 @@ namespace {
 
 using namespace soundfiles;
 
-class SoundApp : public KiteAppBase {
+// An 800 x 600 application of either kind, started without a command line.
+template <typename Base>
+class TestApp : public Base {
  public:
-  SoundApp() {
-    mWidth = 800;
-    mHeight = 600;
-    mCmdLineParsed = true;
-    mSingleInstance = false;
-    mRegKey = "Ostrel\\SoundTest";
+  TestApp() {
+    this->mWidth = 800;
+    this->mHeight = 600;
+    this->mCmdLineParsed = true;
+    this->mSingleInstance = false;
+    this->mRegKey = "Ostrel\\SoundTest";
   }
 };
+using SoundApp = TestApp<KiteAppBase>;
+
+// Shows the window and hands it the focus, as the program's start does.
+void Activate(KiteAppBase* app) {
+  ShowWindow(app->mHWnd, SW_SHOW);
+  SetFocus(app->mHWnd);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  while (app->ProcessDeferredMessages()) {
+  }
+}
+
+// A one-shot just started: playing, released when it ends; the mix of its
+// first 10 ms.
+std::vector<int16_t> FirstMixOfOneShot(DSoundInstance* s) {
+  EXPECT_TRUE(s->IsPlaying());
+  EXPECT_TRUE(s->GetAutoRelease());
+  platform::AdvanceClock(10);
+  std::vector<int16_t> pcm = platform::Mixer::TakeCapture();
+  EXPECT_GT(pcm.size(), 20u);
+  pcm.resize(std::max<size_t>(pcm.size(), 21));
+  return pcm;
+}
 
 class AppSoundTest : public ::testing::Test {
  protected:
@@ -48,7 +74,7 @@ class AppSoundTest : public ::testing::Test {
     app = new SoundApp();
     app->Init();
     ASSERT_NE(app->mSoundManager, nullptr);
-    Activate();
+    Activate(app);
     ASSERT_FALSE(app->IsMuted());
     dir.Write("beep.wav", Wav(Fmt(1, 44100, 16) + Chunk("data", Pcm16(std::vector<int16_t>(4410, 10000)))));
     ASSERT_TRUE(app->mSoundManager->LoadSound(0, dir.path() + "/beep"));
@@ -59,15 +85,6 @@ class AppSoundTest : public ::testing::Test {
     delete app;
     platform::ResetWindowSystem();
     platform::ResetWaveOutVolume();
-  }
-  // Shows the window and hands it the focus, as the program's start does.
-  void Activate() {
-    ShowWindow(app->mHWnd, SW_SHOW);
-    SetFocus(app->mHWnd);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    while (app->ProcessDeferredMessages()) {
-    }
   }
   DSoundInstance* Channel(int i) {
     return static_cast<DSoundInstance*>(static_cast<DSoundManager*>(app->mSoundManager)->GetChannel(i));
@@ -92,11 +109,7 @@ TEST_F(AppSoundTest, PlaySampleIsAOneShotThatReleasesItself) {
   app->PlaySamplePan(0, -10000);
   DSoundInstance* s = Channel(0);
   ASSERT_NE(s, nullptr);
-  EXPECT_TRUE(s->IsPlaying());
-  EXPECT_TRUE(s->GetAutoRelease());
-  platform::AdvanceClock(10);
-  const std::vector<int16_t> pcm = platform::Mixer::TakeCapture();
-  ASSERT_GT(pcm.size(), 20u);
+  const std::vector<int16_t> pcm = FirstMixOfOneShot(s);
   EXPECT_GT(pcm[10], 0);
   EXPECT_EQ(pcm[11], 0);  // panned fully left
   platform::AdvanceClock(200);
@@ -141,17 +154,6 @@ TEST_F(AppSoundTest, NoSoundSettingGivesASilentManager) {
 
 // Sounds by resource id: the framework application plays the sound the
 // manifest declared under that id once the group holding it is loaded.
-class SoundAppEx : public KiteAppBaseEx {
- public:
-  SoundAppEx() {
-    mWidth = 800;
-    mHeight = 600;
-    mCmdLineParsed = true;
-    mSingleInstance = false;
-    mRegKey = "Ostrel\\SoundTest";
-  }
-};
-
 TEST(AppSoundByNameTest, PlaysTheLoadedSoundOfAResourceId) {
   platform::SetHeadless(true);
   platform::ResetWindowSystem();
@@ -161,15 +163,10 @@ TEST(AppSoundByNameTest, PlaysTheLoadedSoundOfAResourceId) {
   TempDir dir;
   dir.Write("beep.wav", Wav(Fmt(1, 44100, 16) + Chunk("data", Pcm16(std::vector<int16_t>(4410, 10000)))));
   {
-    SoundAppEx app;
+    TestApp<KiteAppBaseEx> app;
     app.Init();
     ASSERT_NE(app.mSoundManager, nullptr);
-    ShowWindow(app.mHWnd, SW_SHOW);  // active, so not muted
-    SetFocus(app.mHWnd);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    while (app.ProcessDeferredMessages()) {
-    }
+    Activate(&app);  // active, so not muted
     ASSERT_FALSE(app.IsMuted());
     const std::string manifest = "<ResourceManifest><Resources id=\"Sounds\"><Sound id=\"SND_BEEP\" path=\"" +
                                  dir.path() + "/beep\"/></Resources><Resources id=\"Later\"><Sound id=\"SND_LATER\" path=\"" +
@@ -191,12 +188,7 @@ TEST(AppSoundByNameTest, PlaysTheLoadedSoundOfAResourceId) {
     app.PlaySoundByName("SND_BEEP");
     auto* s = static_cast<DSoundInstance*>(manager->GetChannel(0));
     ASSERT_NE(s, nullptr);
-    EXPECT_TRUE(s->IsPlaying());
-    EXPECT_TRUE(s->GetAutoRelease());
-    platform::AdvanceClock(10);
-    const std::vector<int16_t> pcm = platform::Mixer::TakeCapture();
-    ASSERT_GT(pcm.size(), 20u);
-    EXPECT_GT(pcm[10], 0);
+    EXPECT_GT(FirstMixOfOneShot(s)[10], 0);
     platform::AdvanceClock(200);  // the tenth of a second ends; the one-shot lets go
     EXPECT_TRUE(s->IsReleased());
     platform::Mixer::StopCapture();
