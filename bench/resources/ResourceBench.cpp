@@ -83,6 +83,9 @@ struct Fixture {
     std::fwrite(pak.data(), 1, pak.size(), file);
     std::fclose(file);
     if (chdir(folder.c_str()) != 0) std::perror("chdir");
+    // An installed game's folders are older than its start: the file layer
+    // keeps a folder's listing only once its last change is two seconds old.
+    sleep(3);
     gPakInterface->MountPak("bench.pak");
     app = new KiteAppBase();
     manager = std::make_unique<ResourceManager>(app);

@@ -383,9 +383,15 @@ void DDImage::NormalBlt(Image* image, int x, int y, const Rect& srcRect, const C
     if (rl != nullptr) AlphaWay<false>(v, rows, rl, src->mWidth, s, x, y, color);
   } else {
     // Copy way: an opaque source in white; transparent pixels are skipped.
-    NativeRows rows(src, mDDInterface, s);
+    // Without transparency a 16-bit surface takes the rows of the packed
+    // 16-bit form as they are.
     const bool trans = src->mHasTrans;
-    for (int i = 0; rows.Valid() && i < s.height; ++i) {
+    const uint16_t* packed = v.bits == 16 && !trans ? src->GetNative16Data(mDDInterface) : nullptr;
+    for (int i = 0; packed != nullptr && i < s.height; ++i)
+      std::memcpy(reinterpret_cast<uint16_t*>(v.Row(y + i)) + x,
+                  packed + static_cast<size_t>(s.y + i) * src->mWidth + s.x, static_cast<size_t>(s.width) * 2);
+    NativeRows rows(src, mDDInterface, s);
+    for (int i = 0; packed == nullptr && rows.Valid() && i < s.height; ++i) {
       const uint32_t* p = rows.Row(i);
       uint8_t* row = v.Row(y + i);
       if (v.bits == 16) {

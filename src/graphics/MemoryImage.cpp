@@ -85,11 +85,16 @@ MemoryImage::~MemoryImage() {
 
 void MemoryImage::FreePixelData() {
   FreeArray(mBits);
-  FreeArray(mNativeAlphaData);
+  FreeNativeData();
   FreeArray(mRLAlphaData);
   FreeArray(mRLAdditiveData);
   FreeArray(mColorIndices);
   FreeArray(mColorTable);
+}
+
+void MemoryImage::FreeNativeData() {
+  FreeArray(mNativeAlphaData);
+  FreeArray(mNative16Data);
 }
 
 uint32_t* MemoryImage::AllocBits(int width, int height) {
@@ -146,7 +151,7 @@ uint32_t* MemoryImage::GetBits() {
     for (size_t i = 0; i < n; ++i) bits[i] = mColorTable[mColorIndices[i]];
     FreeArray(mColorIndices);
     FreeArray(mColorTable);
-    FreeArray(mNativeAlphaData);
+    FreeNativeData();
   } else if (mNativeAlphaData) {
     PixelLayout l = GetDisplayLayout(mApp->GetImageDisplay());
     for (size_t i = 0; i < n; ++i) bits[i] = FromNative(mNativeAlphaData[i], l);
@@ -180,21 +185,21 @@ void MemoryImage::DeleteExtraBuffers() {
 
 void MemoryImage::DeleteSWBuffers() {
   if (!mBits && !mColorIndices) GetBits();
-  FreeArray(mNativeAlphaData);
+  FreeNativeData();
   FreeArray(mRLAdditiveData);
   FreeArray(mRLAlphaData);
 }
 
 void MemoryImage::DeleteNativeData() {
   if (!mBits && !mColorIndices) GetBits();
-  FreeArray(mNativeAlphaData);
+  FreeNativeData();
   FreeArray(mRLAdditiveData);
 }
 
 void MemoryImage::BitsChanged() {
   ++mBitsChangedCount;
   mBitsChanged = true;
-  FreeArray(mNativeAlphaData);
+  FreeNativeData();
   FreeArray(mRLAlphaData);
   FreeArray(mRLAdditiveData);
 }
@@ -240,6 +245,19 @@ uint32_t* MemoryImage::GetNativeAlphaData(DDInterface* display) {
   for (size_t i = 0; i < n; ++i) native[i] = ToNative(bits[i], l);
   mNativeAlphaData = native;
   return mNativeAlphaData;
+}
+
+const uint16_t* MemoryImage::GetNative16Data(DDInterface* display) {
+  if (mNative16Data) return mNative16Data;
+  if (IsPalettized()) return nullptr;
+  const uint32_t* native = GetNativeAlphaData(display);
+  if (!native) return nullptr;
+  const size_t n = static_cast<size_t>(mWidth) * mHeight;
+  uint16_t* packed = new (std::nothrow) uint16_t[n ? n : 1];
+  if (!packed) return nullptr;
+  for (size_t i = 0; i < n; ++i) packed[i] = static_cast<uint16_t>(native[i]);
+  mNative16Data = packed;
+  return mNative16Data;
 }
 
 uint8_t* MemoryImage::GetRLAlphaData() {
@@ -353,7 +371,7 @@ bool MemoryImage::Palletize() {
   }
   if (ok) {
     FreeArray(mBits);
-    FreeArray(mNativeAlphaData);
+    FreeNativeData();
   } else {
     FreeArray(mColorIndices);
     FreeArray(mColorTable);

@@ -33,6 +33,7 @@ class MemoryImage : public Image {
   bool mPurgeBits = false;
   bool mWantPal = false;              // palettise on commit
   uint32_t* mNativeAlphaData = nullptr;   // per pixel, or 256 words when palettised
+  uint16_t* mNative16Data = nullptr;      // low halves of the native words, for 16-bit copies
   uint8_t* mRLAlphaData = nullptr;
   uint8_t* mRLAdditiveData = nullptr;
   bool mBitsChanged = false;          // alpha flags need a recheck
@@ -64,6 +65,10 @@ class MemoryImage : public Image {
 
   // Pixel data.
   virtual uint32_t* GetNativeAlphaData(DDInterface* display);
+  // The native words of a 16-bit display packed to 16 bits, as the copy of
+  // an opaque picture writes them (a plain copy per row); null while
+  // palettised or when the native form cannot be built. Dropped with it.
+  const uint16_t* GetNative16Data(DDInterface* display);
   virtual uint8_t* GetRLAlphaData();
   virtual uint8_t* GetRLAdditiveData(DDInterface* display);
   virtual void PurgeBits();
@@ -107,6 +112,8 @@ class MemoryImage : public Image {
  protected:
   // Frees the bits and every form built from them.
   void FreePixelData();
+  // Frees the native form and its 16-bit packing.
+  void FreeNativeData();
   // Allocates width * height + 1 words (guard written); null when the size
   // overflows or the allocation fails.
   uint32_t* AllocBits(int width, int height);

@@ -7,6 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +23,10 @@ namespace platform {
 
 namespace {
 
+// lstat finds every entry stat finds (and dangling links as well).
 bool Exists(const std::string& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 || ::stat(path.c_str(), &st) == 0;
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::string HomeDir() {
@@ -53,16 +59,108 @@ std::string MatchInFolder(const std::string& folder, const std::string& name) {
   return matches.front();
 }
 
-}  // namespace
+// The folder listings the lookups read, kept so that a folder is read once
+// rather than at every miss (loading an image probes two alpha-file names
+// that are usually absent). A listing is used again only while its folder
+// has the identity and change times it was read under, and only when those
+// times were at least two seconds old when it was read: file systems stamp
+// changes in steps (FAT in steps of two seconds), and a change within the
+// step of the reading would leave the times unchanged.
+class FolderListings {
+ public:
+  enum Result { kUnlisted, kNone, kExact, kMatch };
 
-std::string NativePath(const std::string& path) {
-  std::string result(path);
-  std::replace(result.begin(), result.end(), '\\', '/');
-  return result;
+  // Looks name up in folder ("" the working folder, else ending in '/'):
+  // kExact when an entry has exactly that name, kMatch with the first in byte
+  // order of the entries equal to it ignoring case, kNone, or kUnlisted when
+  // the folder cannot be read.
+  Result Find(const std::string& folder, const std::string& name, std::string* match) {
+    const char* path = folder.empty() ? "." : folder.c_str();
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return kUnlisted;
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto it = mListings.find(folder);
+    if (it == mListings.end() || !it->second.Same(st)) {
+      Listing fresh;
+      struct timespec now;
+      ::clock_gettime(CLOCK_REALTIME, &now);
+      if (!fresh.Read(path, st)) {
+        if (it != mListings.end()) mListings.erase(it);
+        return kUnlisted;
+      }
+      if (!Settled(st.st_mtim, now) || !Settled(st.st_ctim, now)) {
+        if (it != mListings.end()) mListings.erase(it);
+        return fresh.Look(name, match);
+      }
+      if (mListings.size() >= kMaxFolders) mListings.clear();
+      it = mListings.insert_or_assign(folder, std::move(fresh)).first;
+    }
+    return it->second.Look(name, match);
+  }
+
+ private:
+  static constexpr size_t kMaxFolders = 256;
+
+  struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {}, ctime {};
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> byKey;  // folded name -> first entry in byte order
+
+    bool Same(const struct stat& st) const {
+      return st.st_dev == dev && st.st_ino == ino && st.st_mtim.tv_sec == mtime.tv_sec &&
+             st.st_mtim.tv_nsec == mtime.tv_nsec && st.st_ctim.tv_sec == ctime.tv_sec &&
+             st.st_ctim.tv_nsec == ctime.tv_nsec;
+    }
+    bool Read(const char* path, const struct stat& st) {
+      DIR* dir = ::opendir(path);
+      if (dir == nullptr) return false;
+      dev = st.st_dev;
+      ino = st.st_ino;
+      mtime = st.st_mtim;
+      ctime = st.st_ctim;
+      while (dirent* entry = ::readdir(dir)) {
+        std::string name(entry->d_name);
+        auto [slot, added] = byKey.try_emplace(Fold(name), name);
+        if (!added && name < slot->second) slot->second = name;
+        names.insert(std::move(name));
+      }
+      ::closedir(dir);
+      return true;
+    }
+    Result Look(const std::string& name, std::string* match) const {
+      if (names.count(name) != 0) return kExact;
+      auto it = byKey.find(Fold(name));
+      if (it == byKey.end()) return kNone;
+      *match = it->second;
+      return kMatch;
+    }
+  };
+
+  // Two names are equal ignoring case for strcasecmp exactly when their bytes
+  // folded by tolower are.
+  static std::string Fold(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  static bool Settled(const struct timespec& t, const struct timespec& now) {
+    return t.tv_sec + 2 < now.tv_sec || (t.tv_sec + 2 == now.tv_sec && t.tv_nsec <= now.tv_nsec);
+  }
+
+  std::mutex mMutex;
+  std::unordered_map<std::string, Listing> mListings;
+};
+
+FolderListings& Listings() {
+  static FolderListings* listings = new FolderListings();
+  return *listings;
 }
 
-std::string FindFileNoCase(const std::string& path) {
+// FindFileNoCase; found tells whether every component was found.
+std::string Resolve(const std::string& path, bool* found) {
   const std::string native = NativePath(path);
+  *found = true;
   if (native.empty() || Exists(native)) return native;
 
   // Split into components; remember whether the path is absolute.
@@ -82,20 +180,46 @@ std::string FindFileNoCase(const std::string& path) {
     const std::string& part = parts[i];
     std::string chosen = part;
     if (!missing && !part.empty() && part != "." && part != "..") {
-      const std::string exact = current + part;
-      if (!Exists(exact)) {
-        const std::string folder = current.empty() ? std::string() : current;
-        const std::string match = MatchInFolder(folder, part);
-        if (match.empty())
-          missing = true;
-        else
+      std::string match;
+      switch (Listings().Find(current, part, &match)) {
+        case FolderListings::kExact:
+          break;
+        case FolderListings::kMatch:
           chosen = match;
+          break;
+        case FolderListings::kNone:
+          missing = true;
+          break;
+        case FolderListings::kUnlisted:
+          // A folder that cannot be read may still be searched.
+          if (!Exists(current + part)) {
+            match = MatchInFolder(current, part);
+            if (match.empty())
+              missing = true;
+            else
+              chosen = match;
+          }
+          break;
       }
     }
     current += chosen;
     if (i + 1 < parts.size()) current += '/';
   }
+  *found = !missing;
   return current;
+}
+
+}  // namespace
+
+std::string NativePath(const std::string& path) {
+  std::string result(path);
+  std::replace(result.begin(), result.end(), '\\', '/');
+  return result;
+}
+
+std::string FindFileNoCase(const std::string& path) {
+  bool found = false;
+  return Resolve(path, &found);
 }
 
 FILE* OpenFile(const std::string& path, const char* mode) {
@@ -103,7 +227,14 @@ FILE* OpenFile(const std::string& path, const char* mode) {
     errno = ENOENT;
     return nullptr;
   }
-  FILE* f = std::fopen(FindFileNoCase(path).c_str(), mode);
+  bool found = false;
+  const std::string resolved = Resolve(path, &found);
+  // Reading needs the file: a path with a component missing fails at once.
+  if (!found && mode[0] == 'r') {
+    errno = ENOENT;
+    return nullptr;
+  }
+  FILE* f = std::fopen(resolved.c_str(), mode);
   if (f == nullptr) return nullptr;
   struct stat st {};
   if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -312,6 +312,39 @@ TEST_P(DDImageFormatTest, OpaqueSourceIsCopiedInTheSurfaceFormat) {
   EXPECT_EQ(Snapshot(screen), before);
 }
 
+// The copy of an opaque picture into a 16-bit surface goes through a packed
+// 16-bit form of the picture: a part of the picture lands where it belongs,
+// and the form follows the picture when it is drawn into, palettised or its
+// native form dropped (as a display re-initialisation does).
+TEST_P(DDImageFormatTest, OpaqueCopyFollowsThePictureThroughItsChanges) {
+  auto pack = [&](uint32_t argb) -> uint32_t {
+    const uint32_t r = argb >> 16 & 0xFF, g = argb >> 8 & 0xFF, b = argb & 0xFF;
+    if (Is32()) return argb;
+    if (Is565()) return r >> 3 << 11 | g >> 2 << 5 | b >> 3;
+    return r >> 3 << 10 | g >> 3 << 5 | b >> 3;
+  };
+  const std::vector<uint32_t> px = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0, 0xFF0F1F2F};
+  auto src = Picture(3, 2, px);
+  auto check = [&](const char* step, const std::vector<uint32_t>& want) {
+    FillRaw(screen, 0);
+    screen->Blt(src.get(), 10, 20, Rect(1, 0, 2, 2), Color::White, 0);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(Raw(screen, 10 + i % 2, 20 + i / 2), pack(want[(i / 2) * 3 + 1 + i % 2])) << step << " " << i;
+    EXPECT_EQ(Raw(screen, 9, 20), 0u) << step;
+    EXPECT_EQ(Raw(screen, 12, 21), 0u) << step;
+  };
+  check("first", px);
+  check("again", px);
+  src->FillRect(Rect(2, 0, 1, 2), Color(0xFF, 0x80, 0x00), 0);
+  std::vector<uint32_t> drawn = px;
+  drawn[2] = drawn[5] = 0xFFFF8000;
+  check("drawn into", drawn);
+  src->DeleteNativeData();
+  check("native dropped", drawn);
+  ASSERT_TRUE(src->Palletize());
+  check("palettised", drawn);
+}
+
 TEST_P(DDImageFormatTest, PartialAlphaBlendsWithTheInverseWeight) {
   FillRaw(screen, White(*d));
   auto src = Picture(3, 1, {0x80FF0000, 0xFF0000FF, 0x00000000});

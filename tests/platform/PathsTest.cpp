@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +63,49 @@ TEST_F(PathsTest, FindsNamesIgnoringCaseWithEitherSeparator) {
   std::ofstream(mRoot + "/Data/README.TXT") << "other";
   EXPECT_EQ(platform::FindFileNoCase("Data/README.TXT"), "Data/README.TXT");
   EXPECT_EQ(platform::FindFileNoCase("Data/readme.txt"), "Data/readme.txt");
+}
+
+// Folder listings are kept between lookups once a folder has not changed
+// for two seconds: lookups in a fresh folder and in a settled one see every
+// change made to it (files added, removed, renamed), at once.
+TEST_F(PathsTest, LookupsSeeChangesInFreshAndSettledFolders) {
+  auto changes = [&](const std::string& folder) {
+    const std::string dir = mRoot + "/" + folder;
+    std::filesystem::create_directories(dir + "/Sub");
+    std::ofstream(dir + "/Sub/Alpha.PNG") << "a";
+    if (folder == "Settled") sleep(3);
+    const std::string lower = folder + "/sub/";
+    for (int round = 0; round < 2; ++round) {  // the second round reads a kept listing, if any
+      EXPECT_EQ(platform::FindFileNoCase(lower + "alpha.png"), folder + "/Sub/Alpha.PNG") << folder;
+      EXPECT_EQ(platform::FindFileNoCase(lower + "_alpha.png"), folder + "/Sub/_alpha.png") << folder;
+    }
+    std::ofstream(dir + "/Sub/_ALPHA.png") << "b";
+    EXPECT_EQ(platform::FindFileNoCase(lower + "_alpha.png"), folder + "/Sub/_ALPHA.png") << folder;
+    std::filesystem::rename(dir + "/Sub/Alpha.PNG", dir + "/Sub/alpha.gif");
+    EXPECT_EQ(platform::FindFileNoCase(lower + "ALPHA.png"), folder + "/Sub/ALPHA.png") << folder;
+    EXPECT_EQ(platform::FindFileNoCase(lower + "Alpha.GIF"), folder + "/Sub/alpha.gif") << folder;
+    // Several spellings: the exact one, else the first in byte order.
+    std::ofstream(dir + "/Sub/BETA.txt") << "1";
+    std::ofstream(dir + "/Sub/beta.TXT") << "2";
+    EXPECT_EQ(platform::FindFileNoCase(lower + "beta.TXT"), folder + "/Sub/beta.TXT") << folder;
+    EXPECT_EQ(platform::FindFileNoCase(lower + "Beta.txt"), folder + "/Sub/BETA.txt") << folder;
+    std::filesystem::remove(dir + "/Sub/BETA.txt");
+    EXPECT_EQ(platform::FindFileNoCase(lower + "Beta.txt"), folder + "/Sub/beta.TXT") << folder;
+    // Reading a file that is not there fails; writing creates it.
+    errno = 0;
+    EXPECT_EQ(platform::OpenFile(lower + "none/x.png", "rb"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(platform::OpenFile(lower + "gamma.bin", "rb"), nullptr);
+    FILE* f = platform::OpenFile(lower + "gamma.bin", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/Sub/gamma.bin"));
+    f = platform::OpenFile(lower + "GAMMA.BIN", "rb");
+    EXPECT_NE(f, nullptr);
+    if (f != nullptr) std::fclose(f);
+  };
+  changes("Fresh");
+  changes("Settled");
 }
 
 TEST_F(PathsTest, FindFirstFileMatchesWildcardsWithoutCase) {
