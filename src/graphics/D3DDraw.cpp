@@ -369,4 +369,16 @@ void D3DInterface::PolyFill(const Point* points, int count, const Rect* clipRect
     DrawStrip(device, list.Data(), list.Count(), D3DPT_TRIANGLEFAN, "DrawPrimitive (FillPoly)");
 }
 
+void D3DInterface::FillQuad(const KiteVector2 (&corners)[4], const Color& color, int drawMode) {
+  for (const KiteVector2& p : corners)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+  if (!PreDraw()) return;
+  SetDrawMode(drawMode);
+  if (!SetTexture(device, nullptr)) return;
+  const uint32_t c = PackColor(color);
+  D3DTLVertex v[4];
+  for (int i = 0; i < 4; ++i) v[i] = Vertex(corners[i].x, corners[i].y, c);
+  DrawStrip(device, v, 4, D3DPT_TRIANGLEFAN, "DrawPrimitive (FillPoly)");
+}
+
 }  // namespace Kite

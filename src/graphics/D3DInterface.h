@@ -184,6 +184,8 @@ class D3DInterface {
   void FillRect(const Rect& rect, const Color& color, int drawMode);
   void PolyFill(const Point* points, int count, const Rect* clipRect, const Color& color, int drawMode, int tx,
                 int ty);
+  // Four corners as one fan, unclipped; nothing when a corner is not finite.
+  void FillQuad(const KiteVector2 (&corners)[4], const Color& color, int drawMode);
   void BltTrianglesTex(Image* image, const TriVertex (*triangles)[3], int count, const Color& color, int drawMode,
                        float tx, float ty, bool linear);
 

@@ -246,6 +246,37 @@ int ImageFont::StringWidth(const std::wstring& text) {
     return static_cast<int>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }
 
+GlyphPlacement ImageFont::PlaceGlyph(const ActiveFontLayer& active, wchar_t c, wchar_t next,
+                                     const Color& color) const {
+    GlyphPlacement place;
+    const FontLayer* layer = active.mBaseLayer;
+    const CharData& r = CharOf(layer, c);
+    const int32_t k = next != 0 ? r.GetKerning(next) : 0;
+    const double b = layer->mPointSize != 0 ? mScale * mPointSize / layer->mPointSize : mScale;
+    place.scaled = b != 1.0;
+    if (place.scaled) {
+        place.offsetX = b * (int64_t(layer->mOffsetX) + r.mOffsetX);
+        place.offsetY = -(b * (int64_t(layer->mAscent) - layer->mOffsetY - r.mOffsetY));
+        place.advance = ToInt(b * r.mWidth);
+        place.kerning = next != 0 ? ToInt((int64_t(k) + layer->mSpacing) * b) : 0;
+    } else {
+        place.offsetX = static_cast<double>(int64_t(layer->mOffsetX) + r.mOffsetX);
+        place.offsetY = static_cast<double>(int64_t(layer->mOffsetY) + r.mOffsetY - layer->mAscent);
+        place.advance = r.mWidth;
+        place.kerning = next != 0 ? int64_t(k) + layer->mSpacing : 0;
+    }
+    auto rect = active.mActiveRects.find(c);
+    if (rect != active.mActiveRects.end()) place.source = rect->second;
+    auto channel = [](int32_t mult, int32_t value, int32_t add) {
+        return static_cast<int32_t>(std::min<int64_t>(255, int64_t(mult) * value / 255 + add));
+    };
+    place.color = Color(channel(layer->mColorMult.red, color.red, layer->mColorAdd.red),
+                        channel(layer->mColorMult.green, color.green, layer->mColorAdd.green),
+                        channel(layer->mColorMult.blue, color.blue, layer->mColorAdd.blue),
+                        channel(layer->mColorMult.alpha, color.alpha, layer->mColorAdd.alpha));
+    return place;
+}
+
 void ImageFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
                            const Rect& clipRect) {
     DrawStringEx(g, x, y, text, color, clipRect, nullptr, nullptr);
@@ -278,23 +309,12 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
                 break;
             }
             const FontLayer* layer = active.mBaseLayer;
+            const GlyphPlacement place = PlaceGlyph(active, c, next, color);
+            const int64_t drawX = pen + (place.scaled ? ToInt(place.offsetX) : static_cast<int64_t>(place.offsetX));
+            const int64_t drawY = y + (place.scaled ? ToInt(place.offsetY) : static_cast<int64_t>(place.offsetY));
+            const int64_t advance = place.advance, kerning = place.kerning;
+            const Rect source = place.source;
             const CharData& r = CharOf(layer, c);
-            const int32_t k = next != 0 ? r.GetKerning(next) : 0;
-            const double b = layer->mPointSize != 0 ? mScale * mPointSize / layer->mPointSize : mScale;
-            int64_t drawX, drawY, advance, kerning;
-            if (b != 1.0) {
-                drawX = pen + ToInt(b * (int64_t(layer->mOffsetX) + r.mOffsetX));
-                drawY = y - int64_t(ToInt(b * (int64_t(layer->mAscent) - layer->mOffsetY - r.mOffsetY)));
-                advance = ToInt(b * r.mWidth);
-                kerning = next != 0 ? ToInt((int64_t(k) + layer->mSpacing) * b) : 0;
-            } else {
-                drawX = pen + layer->mOffsetX + r.mOffsetX;
-                drawY = int64_t(y) + layer->mOffsetY + r.mOffsetY - layer->mAscent;
-                advance = r.mWidth;
-                kerning = next != 0 ? int64_t(k) + layer->mSpacing : 0;
-            }
-            auto rect = active.mActiveRects.find(c);
-            const Rect source = rect != active.mActiveRects.end() ? rect->second : Rect();
 
             RenderCommand& command = gCommands[used];
             command.image = active.mImage;
@@ -302,13 +322,7 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
             command.y = static_cast<int32_t>(std::clamp<int64_t>(drawY, INT32_MIN, INT32_MAX));
             command.source = source;
             command.drawMode = layer->mDrawMode;
-            auto channel = [](int32_t mult, int32_t value, int32_t add) {
-                return static_cast<int32_t>(std::min<int64_t>(255, int64_t(mult) * value / 255 + add));
-            };
-            command.color = Color(channel(layer->mColorMult.red, color.red, layer->mColorAdd.red),
-                                  channel(layer->mColorMult.green, color.green, layer->mColorAdd.green),
-                                  channel(layer->mColorMult.blue, color.blue, layer->mColorAdd.blue),
-                                  channel(layer->mColorMult.alpha, color.alpha, layer->mColorAdd.alpha));
+            command.color = place.color;
             command.next = -1;
             const int64_t order = int64_t(r.mOrder) + layer->mBaseOrder;
             const int bucket = static_cast<int>(std::clamp<int64_t>(order + 128, 0, 255));

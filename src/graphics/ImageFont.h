@@ -35,6 +35,18 @@ public:
     virtual ~ActiveFontLayer();
 };
 
+// Where one active layer puts a glyph relative to the pen: the offset of its
+// top-left corner (scaled, not truncated; whole numbers when not scaled), the
+// pen's advance and the kerning after it, its rectangle in the layer image and
+// its colour.
+struct GlyphPlacement {
+    bool scaled = false;
+    double offsetX = 0, offsetY = 0;
+    int64_t advance = 0, kerning = 0;
+    Rect source;
+    Color color;
+};
+
 class ImageFont : public Font {
 public:
     FontData* mFontData = nullptr;
@@ -72,6 +84,9 @@ public:
     virtual bool HasTag(const std::wstring& tag);
     virtual std::wstring GetDefine(const std::wstring& name);
     virtual void Prepare();
+    // Character c (mapped) of the layer, followed by next (mapped, 0 for none),
+    // drawn in color.
+    GlyphPlacement PlaceGlyph(const ActiveFontLayer& active, wchar_t c, wchar_t next, const Color& color) const;
 
     bool IsLoaded() const;
 

@@ -4,6 +4,7 @@
 
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
+#include "graphics/TextWriter.h"
 
 namespace Kite {
 
@@ -18,15 +19,16 @@ int HexDigit(wchar_t c) {
 
 }  // namespace
 
-int Graphics::WriteString(const std::wstring& text, int x, int y, int width, int justification, bool draw,
-                          int offset, int length, int oldColor) {
-  if (oldColor == -1) oldColor = mColor.ToInt();
+int WriteTextRuns(Graphics* g, const std::wstring& text, int width, int justification, bool draw, int offset,
+                  int length, int oldColor, const TextRunDraw& drawRun) {
+  if (oldColor == -1) oldColor = g->mColor.ToInt();
+  int shift = 0;
   if (draw && (justification == 0 || justification == 1)) {
-    int measured = WriteString(text, x, y, width, -1, false, offset, length, oldColor);
+    int measured = WriteTextRuns(g, text, width, -1, false, offset, length, oldColor, drawRun);
     if (justification == 0)
-      x += (width - measured) / 2;
+      shift = (width - measured) / 2;
     else
-      x += width - measured;
+      shift = width - measured;
   }
   const int size = static_cast<int>(text.size());
   if (offset < 0) offset = 0;
@@ -37,7 +39,7 @@ int Graphics::WriteString(const std::wstring& text, int x, int y, int width, int
   int i = offset;
   while (i < end) {
     wchar_t ch = text[i];
-    if (ch != L'^' || !mWriteColoredString) {
+    if (ch != L'^' || !g->mWriteColoredString) {
       segment += ch;
       ++i;
       continue;
@@ -55,36 +57,35 @@ int Graphics::WriteString(const std::wstring& text, int x, int y, int width, int
       for (int k = 1; k <= 6; ++k) value = (value << 4) | HexDigit(text[i + k]);
     }
     if (draw) {
-      if (!segment.empty()) DrawString(segment, x + widthSoFar, y);
-      mColor = Color((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF, mColor.alpha);
+      if (!segment.empty()) drawRun(segment, shift + widthSoFar);
+      g->mColor = Color((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF, g->mColor.alpha);
     }
-    if (mFont) widthSoFar += mFont->StringWidth(segment);
+    if (g->mFont) widthSoFar += g->mFont->StringWidth(segment);
     segment.clear();
     i += 8;
   }
-  if (draw && !segment.empty()) DrawString(segment, x + widthSoFar, y);
-  return widthSoFar + (mFont ? mFont->StringWidth(segment) : 0);
+  if (draw && !segment.empty()) drawRun(segment, shift + widthSoFar);
+  return widthSoFar + (g->mFont ? g->mFont->StringWidth(segment) : 0);
 }
 
-int Graphics::WriteWordWrappedSegment(const std::wstring& text, int x, int y, int width, int justification,
-                                      int oldColor, int start, int length) {
+int ClampTextSegment(const std::wstring& text, int& start, int& length) {
   const int size = static_cast<int>(text.size());
   if (start < 0) start = 0;
   if (start + length > size) length = size - start;
-  if (length <= 0) return -1;
-  return WriteString(text, x, y, width, justification, true, start, length, oldColor);
+  return length <= 0 ? -1 : length;
 }
 
-int Graphics::WriteWordWrapped(const Rect& rect, const std::wstring& text, int lineSpacing, int justification,
-                               int* maxWidth) {
-  if (!mFont) return 0;
-  const Color entryColor = mColor;
+int WriteTextWrapped(Graphics* g, const std::wstring& text, int width, int lineSpacing, const TextLineTest& lineTest,
+                     const TextLineWrite& writeLine, int* maxWidth) {
+  Font* font = g->mFont;
+  if (!font) return 0;
+  const Color entryColor = g->mColor;
   uint32_t packed = static_cast<uint32_t>(entryColor.ToInt());
   if (entryColor.alpha == 255) packed &= 0x00FFFFFFu;
   const int oldColor = static_cast<int>(packed);
 
-  int linePos = mFont->GetAscent() - mFont->GetAscentPadding();
-  if (lineSpacing == -1) lineSpacing = mFont->GetLineSpacing();
+  int linePos = font->GetAscent() - font->GetAscentPadding();
+  if (lineSpacing == -1) lineSpacing = font->GetLineSpacing();
 
   const int size = static_cast<int>(text.size());
   int maxSeen = 0;
@@ -98,7 +99,7 @@ int Graphics::WriteWordWrapped(const Rect& rect, const std::wstring& text, int l
   while (i < size && !stop) {
     wchar_t ch = text[i];
     int advance = 1;
-    if (ch == L'^' && mWriteColoredString) {
+    if (ch == L'^' && g->mWriteColoredString) {
       if (i + 1 < size && text[i + 1] == L'^') {
         advance = 2;
       } else {
@@ -108,24 +109,20 @@ int Graphics::WriteWordWrapped(const Rect& rect, const std::wstring& text, int l
     }
     lastWasNewline = ch == L'\n';
     if (ch == L' ' || ch == L'\n') breakPos = i;
-    curWidth += mFont->CharWidthKern(ch, prev);
+    curWidth += font->CharWidthKern(ch, prev);
     prev = ch;
 
-    if (curWidth > rect.width || ch == L'\n') {
+    if (curWidth > width || ch == L'\n') {
       int next;
       if (breakPos != -1) {
-        int row = static_cast<int>(mTransY + rect.y + linePos);
-        if (row >= mClipRect.y && row < mClipRect.y + mClipRect.height + lineSpacing)
-          WriteWordWrappedSegment(text, rect.x, rect.y + linePos, rect.width, justification, oldColor, lineStart,
-                                  breakPos - lineStart);
+        if (!lineTest || lineTest(linePos)) writeLine(lineStart, breakPos - lineStart, linePos, oldColor);
         maxSeen = std::max(maxSeen, curWidth);
         next = breakPos + 1;
         if (ch != L'\n')
           while (next < size && text[next] == L' ') ++next;
       } else {
         int cut = std::max(i, lineStart + 1);
-        int written = WriteWordWrappedSegment(text, rect.x, rect.y + linePos, rect.width, justification, oldColor,
-                                              lineStart, cut - lineStart);
+        int written = writeLine(lineStart, cut - lineStart, linePos, oldColor);
         if (written < 0) stop = true;
         maxSeen = std::max(maxSeen, written);
         next = cut;
@@ -140,8 +137,7 @@ int Graphics::WriteWordWrapped(const Rect& rect, const std::wstring& text, int l
     i += advance;
   }
   if (!stop) {
-    int written = WriteWordWrappedSegment(text, rect.x, rect.y + linePos, rect.width, justification, oldColor,
-                                          lineStart, size - lineStart);
+    int written = writeLine(lineStart, size - lineStart, linePos, oldColor);
     if (written >= 0) {
       linePos += lineSpacing;
       maxSeen = std::max(maxSeen, written);
@@ -149,9 +145,39 @@ int Graphics::WriteWordWrapped(const Rect& rect, const std::wstring& text, int l
       linePos += lineSpacing;
     }
   }
-  mColor = entryColor;
+  g->mColor = entryColor;
   if (maxWidth) *maxWidth = maxSeen;
-  return linePos - lineSpacing + mFont->GetDescent();
+  return linePos - lineSpacing + font->GetDescent();
+}
+
+int Graphics::WriteString(const std::wstring& text, int x, int y, int width, int justification, bool draw,
+                          int offset, int length, int oldColor) {
+  return WriteTextRuns(this, text, width, justification, draw, offset, length, oldColor,
+                       [&](const std::wstring& run, int dx) { DrawString(run, x + dx, y); });
+}
+
+int Graphics::WriteWordWrappedSegment(const std::wstring& text, int x, int y, int width, int justification,
+                                      int oldColor, int start, int length) {
+  if (ClampTextSegment(text, start, length) < 0) return -1;
+  return WriteString(text, x, y, width, justification, true, start, length, oldColor);
+}
+
+int Graphics::WriteWordWrapped(const Rect& rect, const std::wstring& text, int lineSpacing, int justification,
+                               int* maxWidth) {
+  if (!mFont) return 0;
+  const int spacing = lineSpacing == -1 ? mFont->GetLineSpacing() : lineSpacing;
+  // Lines whose baseline row lies outside the clip rectangle are skipped.
+  auto visible = [&](int linePos) {
+    int row = static_cast<int>(mTransY + rect.y + linePos);
+    return row >= mClipRect.y && row < mClipRect.y + mClipRect.height + spacing;
+  };
+  return WriteTextWrapped(
+      this, text, rect.width, lineSpacing, visible,
+      [&](int start, int length, int linePos, int oldColor) {
+        return WriteWordWrappedSegment(text, rect.x, rect.y + linePos, rect.width, justification, oldColor, start,
+                                       length);
+      },
+      maxWidth);
 }
 
 int Graphics::GetWordWrappedHeight(int width, const std::wstring& text, int lineSpacing) {

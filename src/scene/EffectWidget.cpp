@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/KiteAppBase.h"
+#include "graphics/DrawHelpers.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "scene/EffectManager.h"
@@ -21,20 +22,6 @@ float FrameTimeMs() { return gApp != nullptr ? static_cast<float>(gApp->mFrameTi
 
 // A curve's value, or 1 when it has no points (it then does not apply).
 float CurveOr1(const LifeCurve& curve, float f) { return curve.empty() ? 1.0f : curve.Sample(f); }
-
-// The red, green and blue of a pixel of the context's image (untranslated);
-// false outside the image or when it has no pixels in memory.
-bool ReadDestPixel(Graphics* g, Color& color, int x, int y) {
-  auto* image = dynamic_cast<MemoryImage*>(g->GetDestImage());
-  if (image == nullptr || x < 0 || y < 0 || x >= image->GetWidth() || y >= image->GetHeight()) return false;
-  const uint32_t* bits = image->GetBits();
-  if (bits == nullptr) return false;
-  uint32_t p = bits[static_cast<size_t>(y) * image->GetWidth() + x];
-  color.red = (p >> 16) & 0xFF;
-  color.green = (p >> 8) & 0xFF;
-  color.blue = p & 0xFF;
-  return true;
-}
 
 }  // namespace
 
@@ -326,7 +313,7 @@ void EffectWidget::DrawParticle(Graphics* g, EffectParticle& p) {
   }
   if (e->colorFromDest) {
     Color c = p.color;
-    if (ReadDestPixel(g, c, TruncToInt(px), TruncToInt(py))) {
+    if (GetPixelColor(g, c, TruncToInt(px), TruncToInt(py))) {
       p.color = c;
       g->SetColor(ClampedColor(c));
     }

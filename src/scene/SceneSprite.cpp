@@ -1,5 +1,6 @@
 #include "scene/SceneSprite.h"
 
+#include "graphics/DrawHelpers.h"
 #include "graphics/Graphics.h"
 #include "scene/SceneMath.h"
 #include "graphics/Image.h"
@@ -95,9 +96,9 @@ void SceneSprite::Draw(Graphics* g) {
   g->SetDrawMode(mDrawMode);
   g->SetColor(ClampedColor(mEffectiveColor));
   if (mTextureClip) {
-    DrawSceneImageQuad(g, mMatrix, mImage, mClipRect, mClippedQuad);
+    DrawImageQuad(g, mImage, mMatrix, mClippedQuad, mClipRect);
   } else {
-    DrawSceneImageQuad(g, mMatrix, mImage, mCellRect, mQuad);
+    DrawImageQuad(g, mImage, mMatrix, mQuad, mCellRect);
   }
   g->SetDrawMode(oldMode);
   g->SetColor(oldColor);
