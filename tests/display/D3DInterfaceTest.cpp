@@ -17,6 +17,8 @@
 #include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/DrawHelpers.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/D3D.h"
 #include "platform/DDraw.h"
@@ -24,6 +26,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
+#include "swtri/SwRasterizer.h"
 
 namespace {
 
@@ -44,6 +47,9 @@ class D3DDisplayTest : public ::testing::Test {
   std::unique_ptr<DDInterface> display;
   std::vector<Recorded> recorded;
 
+  // The software side of the comparisons draws matrix blits and triangles
+  // through the triangle rasterizer, whose routines are set up at start-up.
+  static void SetUpTestSuite() { SwRasterizerInit(); }
   void SetUp() override {
     platform::SetHeadless(true);
     platform::ResetWindowSystem();
@@ -463,6 +469,44 @@ TEST_F(D3DDisplayTest, TrianglesSplitOverTilesAndTakeTheDrawColour) {
   EXPECT_FLOAT_EQ(recorded[0].vertices[1].u, 32.0f / 32.0f);
 }
 
+TEST_F(D3DDisplayTest, HelpersFillQuadsAndReadPixelsThroughTheDevice) {
+  Start3D();
+  Record();
+  Graphics g(display->GetScreenImage());
+  g.Translate(10, 20);
+  g.SetColor(Color(255, 128, 0, 255));
+  const KiteVector2 corners[4] = {{0, 0}, {40, 0}, {40, 30}, {0, 30}};
+  FillQuadD3D(&g, corners);
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].type, D3DPT_TRIANGLEFAN);
+  ASSERT_EQ(recorded[0].vertices.size(), 4u);
+  EXPECT_FLOAT_EQ(recorded[0].vertices[2].x, 50);  // translated, not clipped
+  EXPECT_FLOAT_EQ(recorded[0].vertices[2].y, 50);
+  EXPECT_EQ(recorded[0].vertices[0].diffuse, 0xFFFF8000u);
+  // The pixel under a point comes from the draw surface the device drew.
+  Color c(0, 0, 0, 9);
+  ASSERT_TRUE(GetPixelColor(&g, c, 30, 40));
+  EXPECT_EQ(c, Color(255, 128, 0, 9));
+  ASSERT_TRUE(GetPixelColor(&g, c, 5, 5));
+  EXPECT_EQ(c, Color(0, 0, 0, 9));
+  EXPECT_FALSE(GetPixelColor(&g, c, 320, 0));
+  // A corner that is not a number, or a failing draw: nothing drawn, no crash,
+  // the failure reported.
+  const KiteVector2 bad[4] = {{0, 0}, {NAN, 0}, {40, 30}, {0, INFINITY}};
+  FillQuadD3D(&g, bad);
+  EXPECT_EQ(recorded.size(), 1u);
+  d3d::GetConfig().faults.drawPrimitive = [](D3DPRIMITIVETYPE, DWORD) { return HRESULT(DDERR_SURFACELOST); };
+  FillQuadD3D(&g, corners);
+  EXPECT_EQ(D3DLastError, "DrawPrimitive (FillPoly): DDERR_SURFACELOST");
+  d3d::GetConfig().faults.drawPrimitive = nullptr;
+  // With 3-D off the screen image draws by the software loops: no fan.
+  recorded.clear();
+  D3D().Flush();
+  display->is3D = false;
+  FillQuadD3D(&g, corners);
+  EXPECT_TRUE(recorded.empty());
+}
+
 // Each operation drawn through Direct3D and by the software loops into a
 // memory image of the same size; the pictures agree within a small distance
 // in all but a few edge pixels (rasterization rules differ along edges).
@@ -482,6 +526,20 @@ TEST_F(D3DDisplayTest, EveryOperationMatchesTheSoftwareDrawing) {
   };
   Point poly[5] = {{20, 20}, {120, 30}, {140, 120}, {60, 150}, {10, 90}};
   const Color tint(255, 200, 100, 180);
+  // Turned a little, enlarged and moved into the middle of the screen.
+  Matrix3 turned;
+  turned.Scale(1.5f, 1.25f);
+  turned.RotateRad(0.3f);
+  Matrix3 placed = turned;
+  placed.Translate(150, 110);
+  const TriVertex pair[2][3] = {{{10, 10, 0, 0, 0}, {130, 20, 1, 0, 0}, {20, 140, 0, 1, 0}},
+                                {{130, 20, 1, 0, 0}, {140, 150, 1, 1, 0}, {20, 140, 0, 1, 0}}};
+  const TriVertex shaded[1][3] = {{{200, 20, 0, 0, 0xFFFF0000u}, {300, 40, 1, 0, 0xFF00FF00u}, {220, 200, 0, 1, 0x800000FFu}}};
+  // The helpers draw through a drawing context on the display's screen image.
+  ASSERT_NE(display->GetScreenImage(), nullptr);
+  ASSERT_TRUE(display->GetScreenImage()->UsesD3D());
+  Graphics screen(display->GetScreenImage());
+  screen.SetColor(Color(40, 220, 90, 200));
   const std::vector<Op> ops = {
       {"Blt", [&](D3DInterface& d) { d.Blt(sprite.get(), 30, 40, Rect(0, 0, 48, 40), Color::White, 0, false); },
        [&](MemoryImage& m) { m.Blt(sprite2.get(), 30, 40, Rect(0, 0, 48, 40), Color::White, 0); }, 0},
@@ -525,6 +583,26 @@ TEST_F(D3DDisplayTest, EveryOperationMatchesTheSoftwareDrawing) {
        [&](MemoryImage& m) { m.DrawLine(10, 10, 200, 10, Color::White, 0); }, 2},
       {"BltRotated", [&](D3DInterface& d) { d.BltRotated(photo.get(), 100, 60, clip, Color::White, 0, 32, 32, Rect(0, 0, 64, 64), 0.5); },
        [&](MemoryImage& m) { m.BltRotated(photo2.get(), 100, 60, Rect(0, 0, 64, 64), clip, Color::White, 0, 0.5, 32, 32); }, 512},
+      {"BltMatrix", [&](D3DInterface& d) { d.BltTransformed(photo.get(), &clip, Color::White, 0, Rect(0, 0, 64, 64), turned, false, 160, 120, true); },
+       [&](MemoryImage& m) { m.BltMatrix(photo2.get(), 160, 120, turned, clip, Color::White, 0, Rect(0, 0, 64, 64), false); }, 60},
+      {"BltMatrix tinted, part", [&](D3DInterface& d) { d.BltTransformed(sprite.get(), &clip, tint, 0, Rect(8, 4, 32, 30), turned, false, 100, 80, true); },
+       [&](MemoryImage& m) { m.BltMatrix(sprite2.get(), 100, 80, turned, clip, tint, 0, Rect(8, 4, 32, 30), false); }, 60},
+      {"BltTrianglesTex", [&](D3DInterface& d) { d.BltTrianglesTex(photo.get(), pair, 2, Color::White, 0, 20, 30, false); },
+       [&](MemoryImage& m) { m.BltTrianglesTex(photo2.get(), pair, 2, clip, Color::White, 0, 20, 30, false); }, 60},
+      {"BltTrianglesTex, vertex colours", [&](D3DInterface& d) { d.BltTrianglesTex(sprite.get(), shaded, 1, Color::White, 0, 0, 0, false); },
+       [&](MemoryImage& m) { m.BltTrianglesTex(sprite2.get(), shaded, 1, clip, Color::White, 0, 0, 0, false); }, 60},
+      {"FillQuadMatrix", [&](D3DInterface&) { FillQuadMatrix(&screen, placed, Quad(Rect(-30, -20, 60, 40))); },
+       [&](MemoryImage& m) {
+         Graphics g(&m);
+         g.SetColor(screen.GetColor());
+         FillQuadMatrix(&g, placed, Quad(Rect(-30, -20, 60, 40)));
+       }, 60},
+      {"DrawImageQuad", [&](D3DInterface&) { DrawImageQuad(&screen, photo.get(), placed, Quad(Rect(-32, -32, 64, 64)), Rect(0, 0, 64, 64)); },
+       [&](MemoryImage& m) {
+         Graphics g(&m);
+         g.SetColor(screen.GetColor());
+         DrawImageQuad(&g, photo2.get(), placed, Quad(Rect(-32, -32, 64, 64)), Rect(0, 0, 64, 64));
+       }, 60},
   };
   for (const Op& op : ops) {
     SCOPED_TRACE(op.name);
@@ -540,13 +618,18 @@ TEST_F(D3DDisplayTest, EveryOperationMatchesTheSoftwareDrawing) {
     soft.BitsChanged();
     op.software(soft);
     const uint32_t* s = soft.GetBits();
-    int off = 0, worst = 0;
+    int off = 0, worst = 0, drawn = 0, shown = 0;
     for (int i = 0; i < 320 * 240; ++i) {
       const int d = ColorDistanceSq(frame.pixels[i], s[i]);
       worst = std::max(worst, d);
       if (d > 3 * 12 * 12) ++off;
+      drawn += (s[i] & 0xFFFFFF) != 0;
+      shown += (frame.pixels[i] & 0xFFFFFF) != 0;
     }
     EXPECT_LE(off, op.edgeAllowance) << "worst distance " << worst;
+    // Both sides drew the operation (an empty picture on both would agree).
+    EXPECT_GT(drawn, 100);
+    EXPECT_GT(shown, 100);
   }
   // The matrix blit is centred on its offsets; triangles cover their area.
   Matrix3 matrix;
