@@ -3,7 +3,7 @@
 // Without a display (KITE_HEADLESS=1, or no video device) the game runs for a
 // bounded stretch of game time, KITE_RUN_MS milliseconds (3000 by default; 0
 // runs until closed), then prints what it did. KITE_SCREENSHOT=<file.png>
-// saves the last presented frame.
+// saves the last presented frame. A run that drew through Direct3D says so.
 //
 // KITE_DEMO_FAST=1 runs without frame pacing on the manual clock (one update
 // and one draw per step, as fast as the machine allows, the same frames every
@@ -15,6 +15,7 @@
 
 #include "app/GameApp.h"
 #include "platform/Clock.h"
+#include "platform/D3D.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
 #include "platform/Process.h"
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
     std::printf("tamberlow: %d updates (%u ms of game time), %d draws, %llu frames presented, %d sleeps\n",
                 app->mUpdateCount, static_cast<unsigned>(app->mUpdateCount * app->mFrameTime), app->mDrawCount,
                 static_cast<unsigned long long>(ddraw::PresentCount()), app->mSleepCount);
+    if (app->Is3DAccelerated())
+      std::printf("tamberlow: drawn through Direct3D on %s, %llu primitives\n", d3d::RendererName().c_str(),
+                  static_cast<unsigned long long>(d3d::DrawCount()));
     std::fflush(stdout);
   }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/DDraw.h"
 
@@ -243,6 +244,14 @@ void ResetConfig();
 // (...)" on the Mesa software renderer); the reason when it cannot.
 bool Available(std::string* why = nullptr);
 std::string RendererName();
+// With a display the devices draw with an OpenGL context of SDL, through
+// which the 3-D mode's frames are shown (true); headless with offscreen EGL.
+bool OnWindow();
+// Frames shown on a window through that context.
+uint64_t WindowFrameCount();
+// Tests: keep each picture shown on a window (0xAARRGGBB rows from the top).
+void KeepShownPictures(bool keep);
+std::vector<uint32_t> LastShownPicture(int* width, int* height);
 // Primitives drawn since the start.
 uint64_t DrawCount();
 

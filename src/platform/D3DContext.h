@@ -1,8 +1,11 @@
-// Inside of the Direct3D stand-in: the one offscreen OpenGL context that
-// every device draws with. Only the D3D*.cpp files include this.
+// Inside of the Direct3D stand-in: the one OpenGL context that every device
+// draws with. Only the platform layer includes this.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+struct SDL_Window;
 
 namespace d3d {
 
@@ -13,5 +16,9 @@ bool UseContext();
 // else at the next UseContext on its thread.
 void DeleteTextureLater(unsigned texture);
 void DeleteFramebufferLater(unsigned framebuffer);
+// Shows a frame of 0x00RRGGBB rows (pitch in bytes) on an OpenGL window of
+// SDL through the context, scaled with its aspect kept (black bars); false
+// when the context is not one of SDL's (headless) or the window takes none.
+bool PresentOnWindow(SDL_Window* window, const uint32_t* pixels, int width, int height, int pitchBytes);
 
 }  // namespace d3d

@@ -142,7 +142,11 @@ void DisplayState::Present() {
   ++presentCount;
   HWND hwnd = PresentWindow();
   const Frame& frame = lastPresented;
-  if (frame.width > 0 && frame.height > 0)
+  if (frame.width <= 0 || frame.height <= 0) return;
+  // The 3-D mode's frames are shown through the OpenGL context its device draws with.
+  const bool throughGL = primary != nullptr && (primary->mData->caps & DDSCAPS_3DDEVICE) != 0;
+  if (!throughGL || !platform::PresentFrameThroughGL(hwnd, frame.pixels.data(), frame.width, frame.height,
+                                                     frame.width * 4))
     platform::PresentFrame(hwnd, frame.pixels.data(), frame.width, frame.height, frame.width * 4);
 }
 

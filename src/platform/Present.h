@@ -21,6 +21,11 @@ void SetHeadless(bool headless);
 // Headless: keeps nothing, does nothing.
 void PresentFrame(HWND hwnd, const uint32_t* pixels, int width, int height, int pitchBytes);
 
+// The same through the OpenGL context of the Direct3D devices, which draws on
+// the window; false (nothing shown, nothing counted) when that context is not
+// on a window (headless) or the window takes no OpenGL.
+bool PresentFrameThroughGL(HWND hwnd, const uint32_t* pixels, int width, int height, int pitchBytes);
+
 // The number of frames PresentFrame was asked to show (also counted headless).
 uint64_t PresentedFrameCount();
 

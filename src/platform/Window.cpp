@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/D3DContext.h"
 #include "platform/Mixer.h"
 #include "platform/Paths.h"
 #include "platform/Present.h"
@@ -216,8 +217,13 @@ void CreateSdlWindow(HWND hwnd, WindowRec* w) {
   if ((w->exStyle & WS_EX_TOPMOST) != 0 && !caption) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if ((w->style & WS_MAXIMIZEBOX) != 0) flags |= SDL_WINDOW_RESIZABLE;
   const std::string title = platform::WideToUtf8(w->title);
+  // An OpenGL window, so that the 3-D mode can show its frames through the
+  // OpenGL context of the Direct3D devices; a plain one where SDL has none.
   w->sdl = SDL_CreateWindow(title.c_str(), w->x + w->frameL, w->y + w->frameT, std::max(1, w->clientW),
-                            std::max(1, w->clientH), flags);
+                            std::max(1, w->clientH), flags | SDL_WINDOW_OPENGL);
+  if (w->sdl == nullptr)
+    w->sdl = SDL_CreateWindow(title.c_str(), w->x + w->frameL, w->y + w->frameT, std::max(1, w->clientW),
+                              std::max(1, w->clientH), flags);
   if (w->sdl == nullptr) {
     std::fprintf(stderr, "platform: cannot create a window: %s\n", SDL_GetError());
     return;
@@ -1820,6 +1826,22 @@ void PresentFrame(HWND hwnd, const uint32_t* pixels, int width, int height, int 
   SDL_RenderClear(w->renderer);
   SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
   SDL_RenderPresent(w->renderer);
+}
+
+bool PresentFrameThroughGL(HWND hwnd, const uint32_t* pixels, int width, int height, int pitchBytes) {
+  if (IsHeadless() || pixels == nullptr || width <= 0 || height <= 0) return false;
+  std::lock_guard<std::recursive_mutex> lock(S().mutex);
+  WindowRec* w = Find(hwnd);
+  if (w == nullptr || w->sdl == nullptr) return false;
+  // Mouse positions keep coming back in frame pixels, as with the renderer.
+  if (w->renderer != nullptr) {
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(w->renderer, &lw, &lh);
+    if (lw != width || lh != height) SDL_RenderSetLogicalSize(w->renderer, width, height);
+  }
+  if (!d3d::PresentOnWindow(w->sdl, pixels, width, height, pitchBytes)) return false;
+  NotePresentedFrame();
+  return true;
 }
 
 }  // namespace platform

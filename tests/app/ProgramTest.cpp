@@ -13,9 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "graphics/ImageLib.h"
 
 extern char** environ;
 
@@ -132,6 +135,54 @@ TEST_F(ProgramTest, RunsHeadlessShutsDownAndWritesSettings) {
   // A second run reads what the first wrote: it ended cleanly.
   RunResult again = Run({}, GameData());
   EXPECT_EQ(again.exitCode, 0) << again.err;
+}
+
+// The distance of two 0x00RRGGBB pixels: the sum of the squared channel differences.
+int DistanceSq(uint32_t a, uint32_t b) {
+  int sum = 0;
+  for (int shift : {0, 8, 16}) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    sum += d * d;
+  }
+  return sum;
+}
+
+TEST_F(ProgramTest, ForcedThreeDDrawsTheGameThroughOpenGLAsTheSoftwarePathDoes) {
+  env["KITE_RUN_MS"] = "1000";
+  env["KITE_SCREENSHOT"] = (home / "software.png").string();
+  // The first start tests the renderer; Mesa's software renderer is on the
+  // refused list, so the game draws by the software loops.
+  RunResult software = Run({}, GameData());
+  ASSERT_EQ(software.exitCode, 0) << software.err;
+  EXPECT_EQ(software.out.find("Direct3D"), std::string::npos) << software.out;
+  // The settings force 3-D.
+  const fs::path registryFile = home / "config" / "registry.txt";
+  std::string registry = ReadFile(registryFile);
+  const std::string key = "key HKEY_CURRENT_USER\\SOFTWARE\\Ostrel\\Tamberlow\n";
+  const size_t at = registry.find(key);
+  ASSERT_NE(at, std::string::npos) << registry;
+  registry.insert(at + key.size(), "value Is3D 4 01000000\n");
+  std::ofstream(registryFile, std::ios::binary | std::ios::trunc) << registry;
+  env["KITE_SCREENSHOT"] = (home / "gl.png").string();
+  RunResult gl = Run({}, GameData());
+  ASSERT_EQ(gl.exitCode, 0) << gl.err;
+  EXPECT_NE(gl.out.find("tamberlow: drawn through Direct3D on "), std::string::npos) << gl.out;
+  EXPECT_EQ(ReadFile(registryFile).find("RuntimeError"), std::string::npos);
+
+  std::unique_ptr<ImageLib::Image> a(ImageLib::ReadPNG((home / "software.png").string()));
+  std::unique_ptr<ImageLib::Image> b(ImageLib::ReadPNG((home / "gl.png").string()));
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->width, b->width);
+  ASSERT_EQ(a->height, b->height);
+  // The same frame within the 3-D tolerance, in all but a few edge pixels.
+  const size_t n = static_cast<size_t>(a->width) * a->height;
+  size_t off = 0, lit = 0;
+  for (size_t i = 0; i < n; ++i) {
+    off += DistanceSq(a->bits[i], b->bits[i]) > 3 * 12 * 12;
+    lit += (b->bits[i] & 0xFFFFFF) != 0;
+  }
+  EXPECT_GT(lit, n / 4);  // the screen shows the game, not an empty frame
+  EXPECT_LE(off, n / 500) << off << " of " << n << " pixels differ";
 }
 
 TEST_F(ProgramTest, UnknownOptionEndsWithItsMessageAndCodeZero) {
