@@ -41,6 +41,7 @@ struct Context {
   GLuint presentTexture = 0, presentFramebuffer = 0;
   int presentWidth = 0, presentHeight = 0;
   uint64_t windowFrames = 0;
+  SDL_Window* pacedWindow = nullptr;  // the last window whose swap interval was set
   bool keepShown = false;  // tests: keep a copy of each picture shown on a window
   std::vector<uint32_t> shown;
   int shownWidth = 0, shownHeight = 0;
@@ -277,6 +278,11 @@ bool PresentOnWindow(SDL_Window* window, const uint32_t* pixels, int width, int 
   if (SDL_GL_MakeCurrent(window, c.windowContext) != 0) {
     MakeCurrent(c);
     return false;
+  }
+  // Frame pacing is the main loop's: showing a frame does not wait for the screen.
+  if (c.pacedWindow != window) {
+    SDL_GL_SetSwapInterval(0);
+    c.pacedWindow = window;
   }
   // The frame goes into a texture of its own, read through a framebuffer and
   // copied onto the window, scaled with its aspect kept (black bars).

@@ -15,6 +15,7 @@
 #include "TestImages.h"
 #include "app/KiteAppBase.h"
 #include "graphics/DrawHelpers.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
 #include "graphics/MemoryImage.h"
@@ -347,6 +348,51 @@ TEST_F(MatrixText, WritersFollowEscapesAndWrapLinesOutsideTheClip) {
   EXPECT_FLOAT_EQ(GlyphCorner(dest.calls[4]).y - GlyphCorner(dest.calls[0]).y,
                   static_cast<float>(font->GetLineSpacing()));
   EXPECT_EQ(g.GetColor(), Color(1, 2, 3, 255));
+}
+
+}  // namespace
+
+namespace {
+
+// A font of solid blocks, 6 x 10 in an advance of 8, 8 above the baseline.
+class BlockFont : public Font {
+ public:
+  BlockFont() {
+    mAscent = 8;
+    mHeight = 10;
+  }
+  int StringWidth(const std::wstring& text) override { return 8 * static_cast<int>(text.size()); }
+  void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const Rect&) override {
+    const Color saved = g->GetColor();
+    g->SetColor(color);
+    for (size_t i = 0; i < text.size(); ++i) g->FillRect(x + 8 * static_cast<int>(i) + 1, y - 8, 6, 10);
+    g->SetColor(saved);
+  }
+  Font* Duplicate() override { return new BlockFont(*this); }
+};
+
+TEST(MatrixTextOtherFonts, DrawnUprightIntoAPictureThenThroughTheMatrix) {
+  SwRasterizerInit();
+  BlockFont font;
+  auto upright = KiteTest::MakeImage(120, 60, 0xFF000000u);
+  auto through = KiteTest::MakeImage(120, 60, 0xFF000000u);
+  Graphics a(upright.get()), b(through.get());
+  for (Graphics* g : {&a, &b}) {
+    g->SetFont(&font);
+    g->SetColor(Color(255, 200, 100, 255));
+  }
+  a.DrawString(L"abc", 10, 30);
+  DrawStringMatrix(&b, L"abc", Matrix3(), 10, 30);
+  for (int i = 0; i < 120 * 60; ++i) ASSERT_EQ(through->GetBits()[i], upright->GetBits()[i]) << i;
+  // Places and matrices that are not numbers draw nothing.
+  auto clean = KiteTest::MakeImage(120, 60, 0xFF000000u);
+  Graphics c(clean.get());
+  c.SetFont(&font);
+  Matrix3 broken;
+  broken.m[1][2] = INFINITY;
+  DrawStringMatrix(&c, L"abc", Matrix3(), NAN, 30);
+  DrawStringMatrix(&c, L"abc", broken, 10, 30);
+  for (int i = 0; i < 120 * 60; ++i) ASSERT_EQ(clean->GetBits()[i], 0xFF000000u) << i;
 }
 
 }  // namespace
