@@ -19,7 +19,9 @@
 #include "platform/Window.h"
 #include "script/LuaManager.h"
 #include "ui/MenuController.h"
+#include "ui/CheckboxExWidget.h"
 #include "ui/MenuWidget.h"
+#include "ui/SliderExWidget.h"
 #include "ui/StaticWidget.h"
 
 namespace Kite {
@@ -201,6 +203,77 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
   }
   EXPECT_EQ(Field("YesNoDialog", "Result"), "1");
   EXPECT_TRUE(app->mShuttingDown);
+}
+
+// The options dialog's sliders and check boxes, through the window procedure:
+// its thumb dragged and its bar pressed, its boxes clicked; the dialog's
+// script hears them and the frames show them.
+TEST_F(ScreensEndToEndTest, OptionsDialogSlidersAndCheckBoxes) {
+  constexpr uint32_t kFrameEdge = 0x3C2814, kGroove = 0x5A3C1E, kGold = 0xDCAA3C, kTick = 0x287832;
+  RunUpdates(3);
+  Click(400, 332);
+  RunUpdates(35);
+  ASSERT_EQ(Top(), "OptionsMenu");
+  MenuWidget* dialog = menus->GetTop();
+  auto* sound = dynamic_cast<SliderExWidget*>(dialog->FindChild("sldSound"));
+  auto* music = dynamic_cast<SliderExWidget*>(dialog->FindChild("sldMusic"));
+  auto* windowed = dynamic_cast<CheckboxExWidget*>(dialog->FindChild("btnWindowed"));
+  ASSERT_NE(sound, nullptr);
+  ASSERT_NE(music, nullptr);
+  ASSERT_NE(windowed, nullptr);
+  // The frame's edge and the parchment; the sound slider at 0.8: a 16-pixel
+  // knob with 204 pixels of travel, at 163 in the slider (150, 68), the dialog at (200, 150).
+  EXPECT_PRED2(Near, PixelAt(201, 151), kFrameEdge);
+  EXPECT_PRED2(Near, PixelAt(220, 215), kPanel);
+  EXPECT_EQ(sound->thumb.width, 16);
+  EXPECT_EQ(sound->thumb.x, 163);
+  EXPECT_PRED2(Near, PixelAt(350 + 100, 218 + 12), kGold);  // the full part, left of the knob
+  EXPECT_PRED2(Near, PixelAt(350 + 200, 218 + 12), kGroove);
+
+  // Drag the knob to the left end: the value follows, the script counts the moves.
+  const int knobX = 350 + 163 + 8, knobY = 218 + 12;
+  Mouse(SDL_MOUSEMOTION, knobX, knobY);
+  Mouse(SDL_MOUSEBUTTONDOWN, knobX, knobY);
+  for (int x = knobX; x >= 300; x -= 40) {
+    Mouse(SDL_MOUSEMOTION, x, knobY);
+    RunUpdates(1);
+  }
+  Mouse(SDL_MOUSEBUTTONUP, 300, knobY);
+  RunUpdates(2);
+  EXPECT_EQ(sound->GetValue(), 0.0f);
+  EXPECT_EQ(sound->thumb.x, 0);
+  EXPECT_GE(std::stoi(Field("OptionsMenu", "sldSoundMoves")), 2);
+  EXPECT_PRED2(Near, PixelAt(350 + 100, 218 + 12), kGroove);
+  // A press on the music bar right of its knob moves the value there at once.
+  const float before = music->GetValue();
+  Click(350 + 200, 256 + 12);
+  EXPECT_GT(music->GetValue(), before);
+  EXPECT_EQ(Field("OptionsMenu", "sldMusicMoves"), "1");
+
+  // The window box: checked by a click, the tick drawn; a second click clears it.
+  EXPECT_PRED2(Near, PixelAt(232 + 14, 300 + 11), kPanel);
+  Click(232 + 12, 300 + 12);
+  EXPECT_TRUE(windowed->IsChecked());
+  EXPECT_EQ(Field("OptionsMenu", "btnWindowed"), "1");
+  RunUpdates(1);
+  EXPECT_PRED2(Near, PixelAt(232 + 14, 300 + 11), kTick);
+  Click(232 + 12, 300 + 12);
+  EXPECT_FALSE(windowed->IsChecked());
+  EXPECT_EQ(Field("OptionsMenu", "btnWindowed"), "0");
+  Click(232 + 12, 336 + 12);
+  EXPECT_EQ(Field("OptionsMenu", "btnCursor"), "1");
+
+  // Closed, and opened again: the same dialog keeps its settings.
+  Click(400, 402);
+  RunUpdates(35);
+  EXPECT_EQ(Top(), "MainMenu");
+  Click(400, 332);
+  RunUpdates(35);
+  ASSERT_EQ(Top(), "OptionsMenu");
+  EXPECT_EQ(Field("OptionsMenu", "Opened"), "2");
+  auto* again = dynamic_cast<SliderExWidget*>(menus->GetTop()->FindChild("sldSound"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetValue(), 0.0f);
 }
 
 }  // namespace
