@@ -256,6 +256,12 @@ class KiteAppBase : public ImageHost {
   void DemoSyncBool(bool& b);
   // Writes a record of the other kind with its type (header included).
   void WriteDemoEvent(int type);
+  // Writes a record's header (after any fillers) and its payload, given as
+  // payloadBits bits packed low bits first.
+  void WriteDemoRecord(bool mouseKind, int type, uint32_t payload, int payloadBits);
+  // Writes the fillers a long gap needs and counts the record; returns the
+  // update delta of its header.
+  int32_t TakeDemoDelta();
   // Writes a taken deferred message into the recording (recording only).
   void RecordDemoMessage(const DeferredMessage& m);
   // Playback: reads the screen-mode record display set-up wrote at start.

@@ -199,24 +199,35 @@ void KiteAppBase::WriteDemoFile() {
 
 // ---------------------------------------------------------------- headers
 
-void KiteAppBase::WriteDemoEventHeader() {
+int32_t KiteAppBase::TakeDemoDelta() {
   while (mUpdateCount - mDemoLastEventUpdate > 15) {
-    mDemoBuffer.WriteBits(15, 4);
-    mDemoBuffer.WriteBits(0, 1);
-    mDemoBuffer.WriteBits(DEMO_FILLER, 5);
+    mDemoBuffer.WriteBits(15 | DEMO_FILLER << 5, 10);  // delta 15, kind 0, filler
     mDemoLastEventUpdate += 15;
     ++mDemoEventCount;
   }
-  mDemoBuffer.WriteBits(mUpdateCount - mDemoLastEventUpdate, 4);
+  const int32_t delta = mUpdateCount - mDemoLastEventUpdate;
   ++mDemoEventCount;
   mDemoLastEventUpdate = mUpdateCount;
+  return delta;
 }
 
-void KiteAppBase::WriteDemoEvent(int type) {
-  WriteDemoEventHeader();
-  mDemoBuffer.WriteBits(0, 1);
-  mDemoBuffer.WriteBits(type, 5);
+void KiteAppBase::WriteDemoEventHeader() { mDemoBuffer.WriteBits(TakeDemoDelta(), 4); }
+
+void KiteAppBase::WriteDemoRecord(bool mouseKind, int type, uint32_t payload, int payloadBits) {
+  // Header and payload go into the stream in as few writes as they fit.
+  const int headBits = mouseKind ? 6 : 10;
+  const uint32_t head = static_cast<uint32_t>(TakeDemoDelta()) | (mouseKind ? 1u : 0u) << 4 |
+                        static_cast<uint32_t>(type) << 5;
+  if (headBits + payloadBits <= 32) {
+    const uint32_t mask = payloadBits >= 32 ? ~0u : (1u << payloadBits) - 1u;
+    mDemoBuffer.WriteBits(static_cast<int32_t>(head | (payload & mask) << headBits), headBits + payloadBits);
+  } else {
+    mDemoBuffer.WriteBits(static_cast<int32_t>(head), headBits);
+    mDemoBuffer.WriteBits(static_cast<int32_t>(payload), payloadBits);
+  }
 }
+
+void KiteAppBase::WriteDemoEvent(int type) { WriteDemoRecord(false, type, 0, 0); }
 
 bool KiteAppBase::ReadDemoEventHeader() {
   if (mDemoHeaderPending) {
@@ -270,53 +281,42 @@ bool KiteAppBase::ReadDemoRecordOf(int type) {
 
 void KiteAppBase::RecordDemoMessage(const DeferredMessage& m) {
   const UINT msg = m.message;
+  const auto low8 = static_cast<uint32_t>(m.wparam & 0xFF);
   if (msg == WM_ACTIVATEAPP && m.hwnd == mHWnd) {
-    WriteDemoEvent(DEMO_ACTIVATION);
-    mDemoBuffer.WriteBits(m.wparam != 0 ? 1 : 0, 1);
+    WriteDemoRecord(false, DEMO_ACTIVATION, m.wparam != 0 ? 1 : 0, 1);
   } else if (msg == WM_CLOSE && (m.hwnd == mHWnd || m.hwnd == mInvisHWnd)) {
     WriteDemoEvent(DEMO_CLOSE);
   } else if (msg == WM_SIZE) {
-    WriteDemoEvent(DEMO_WINDOW_SIZE);
-    mDemoBuffer.WriteBool(m.wparam == SIZE_MINIMIZED);
+    WriteDemoRecord(false, DEMO_WINDOW_SIZE, m.wparam == SIZE_MINIMIZED ? 1 : 0, 8);  // a bool byte
   } else if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
-    WriteDemoEvent(DEMO_KEY_DOWN);
-    mDemoBuffer.WriteBits(static_cast<int32_t>(m.wparam & 0xFF), 8);
+    WriteDemoRecord(false, DEMO_KEY_DOWN, low8, 8);
   } else if (msg == WM_KEYUP || msg == WM_SYSKEYUP) {
-    WriteDemoEvent(DEMO_KEY_UP);
-    mDemoBuffer.WriteBits(static_cast<int32_t>(m.wparam & 0xFF), 8);
+    WriteDemoRecord(false, DEMO_KEY_UP, low8, 8);
   } else if (msg == WM_CHAR) {
-    WriteDemoEvent(DEMO_CHARACTER);
-    mDemoBuffer.WriteBits(1, 1);
-    mDemoBuffer.WriteBits(static_cast<int32_t>(m.wparam & 0xFFFF), 16);
+    // The wide bit, then 16 bits of the character.
+    WriteDemoRecord(false, DEMO_CHARACTER, 1u | static_cast<uint32_t>(m.wparam & 0xFFFF) << 1, 17);
   } else if (msg == WM_MOUSEWHEEL) {
-    WriteDemoEvent(DEMO_MOUSE_WHEEL);
-    mDemoBuffer.WriteBits(static_cast<short>(HIWORD(m.wparam)) / WHEEL_DELTA, 8);
+    WriteDemoRecord(false, DEMO_MOUSE_WHEEL, static_cast<uint32_t>(static_cast<short>(HIWORD(m.wparam)) / WHEEL_DELTA),
+                    8);
   } else if (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONUP) {
     // The mouse comes back in: written first, so that the replay knows it
     // before the move and the button act (and read what they read).
     if (!mMouseIn && !mWindowHidden && mWidgetManager != nullptr) WriteDemoEvent(DEMO_MOUSE_ENTER);
     const int x = static_cast<short>(LOWORD(static_cast<uint32_t>(m.lparam)));
     const int y = static_cast<short>(HIWORD(static_cast<uint32_t>(m.lparam)));
-    // A record of the mouse kind: header, kind 1, subtype, two fields.
-    auto mouseRecord = [this](int subtype, int a, int aBits, int b, int bBits) {
-      WriteDemoEventHeader();
-      mDemoBuffer.WriteBits(1, 1);
-      mDemoBuffer.WriteBits(subtype, 1);
-      mDemoBuffer.WriteBits(a, aBits);
-      mDemoBuffer.WriteBits(b, bBits);
-    };
     int lastX = mDemoMouseX;
     int lastY = mDemoMouseY;
     const int dx = x - lastX;
     const int dy = y - lastY;
     if (std::abs(dx) < 32 && std::abs(dy) < 32) {
-      if (dx != 0 || dy != 0) mouseRecord(0, dx, 6, dy, 6);
+      // A relative move of the mouse kind: two 6-bit fields.
+      if (dx != 0 || dy != 0)
+        WriteDemoRecord(true, 0, (static_cast<uint32_t>(dx) & 63u) | (static_cast<uint32_t>(dy) & 63u) << 6, 12);
       lastX = x;
       lastY = y;
     } else {
-      WriteDemoEvent(DEMO_ABSOLUTE_MOVE);
-      mDemoBuffer.WriteBits(x, 12);
-      mDemoBuffer.WriteBits(y, 12);
+      WriteDemoRecord(false, DEMO_ABSOLUTE_MOVE,
+                      (static_cast<uint32_t>(x) & 0xFFFu) | (static_cast<uint32_t>(y) & 0xFFFu) << 12, 24);
       // The replay knows the position only in 12 bits: later relative moves
       // start from that position, so that both runs agree.
       lastX = x & 0xFFF;
@@ -335,7 +335,8 @@ void KiteAppBase::RecordDemoMessage(const DeferredMessage& m) {
       case WM_MBUTTONUP: down = 0; count = 3; break;
       default: break;
     }
-    if (down >= 0) mouseRecord(1, down, 1, count, 3);
+    // A button of the mouse kind: the down bit and a 3-bit signed count.
+    if (down >= 0) WriteDemoRecord(true, 1, static_cast<uint32_t>(down) | (static_cast<uint32_t>(count) & 7u) << 1, 4);
     mDemoMouseX = lastX;
     mDemoMouseY = lastY;
   }
@@ -477,8 +478,7 @@ void KiteAppBase::DemoSyncBuffer(Buffer& buffer) {
     buffer.Clear();
     for (int64_t i = 0; i < n; ++i) buffer.WriteByte(mDemoBuffer.ReadByte());
   } else if (mRecordingDemo) {
-    WriteDemoEvent(DEMO_SYNC);
-    mDemoBuffer.WriteLong(buffer.GetDataLength());
+    WriteDemoRecord(false, DEMO_SYNC, static_cast<uint32_t>(buffer.GetDataLength()), 32);
     if (buffer.GetDataLength() > 0) mDemoBuffer.WriteBytes(buffer.GetData(), buffer.GetDataLength());
   }
 }

@@ -32,12 +32,17 @@ void Buffer::WriteByte(uint8_t b) {
 
 void Buffer::WriteBits(int32_t value, int32_t n) {
     n = std::clamp(n, 0, 32);
-    const auto bits = static_cast<uint32_t>(value);
-    for (int32_t i = 0; i < n; ++i) {
-        if (mWritePos % 8 == 0) mData.push_back(0);
-        if ((bits >> i) & 1u) mData[mWritePos / 8] = static_cast<uint8_t>(mData[mWritePos / 8] | (1u << (mWritePos % 8)));
-        ++mWritePos;
-    }
+    if (n == 0) return;
+    // Writes append: the bytes the bits reach are made first (zeroed), then
+    // the value, low bits first, is ORed in from the write position on.
+    const auto needed = static_cast<size_t>((mWritePos + n + 7) / 8);
+    while (mData.size() < needed) mData.push_back(0);
+    const uint64_t mask = (uint64_t{1} << n) - 1;
+    const int32_t used = mWritePos % 8;
+    uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(value)) & mask) << used;
+    for (auto byte = static_cast<size_t>(mWritePos / 8); byte < needed; ++byte, bits >>= 8)
+        mData[byte] = static_cast<uint8_t>(mData[byte] | (bits & 0xFF));
+    mWritePos += n;
     mBitSize = std::max(mBitSize, mWritePos);
 }
 

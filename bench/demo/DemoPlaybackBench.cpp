@@ -1,0 +1,127 @@
+// What a demo costs to play back fast: a minute of the game recorded headless
+// with mouse moves and screen switches through the window procedure, then
+// played back without frame pacing, as the regression tests of demos do. The
+// counter x_real_time is the recorded game time over the wall-clock time of
+// the whole playback (start-up included); the target is at least 50.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/GameApp.h"
+#include "platform/Clock.h"
+#include "platform/Present.h"
+#include "platform/Registry.h"
+
+namespace {
+
+using namespace Kite;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kSessionMs = 60000;
+
+// Input through the window procedure while recording: the mouse circles over
+// the title screen, goes to the river screen and back every 20 s.
+class RecordingGame : public GameApp {
+ public:
+  // What the command line would select ("-record" or "-play"), taken where
+  // the program reads its command line.
+  bool record = false;
+  void ParseCommandLine() override {
+    mRecordingDemo = record;
+    mPlayingDemo = !record;
+    mCmdLineParsed = true;
+  }
+  void UpdateFrame() override {
+    GameApp::UpdateFrame();
+    if (!mRecordingDemo) return;
+    const int t = mUpdateCount % 2000;  // 20 s of updates
+    const double angle = mUpdateCount * 0.05;
+    const int x = 400 + static_cast<int>(250 * std::cos(angle));
+    const int y = 300 + static_cast<int>(200 * std::sin(angle));
+    if (mUpdateCount % 3 == 0) WindowProc(mHWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    auto click = [this](int cx, int cy) {
+      WindowProc(mHWnd, WM_MOUSEMOVE, 0, MAKELPARAM(cx, cy));
+      WindowProc(mHWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cx, cy));
+      WindowProc(mHWnd, WM_LBUTTONUP, 0, MAKELPARAM(cx, cy));
+    };
+    if (t == 500) click(400, 272);   // "To the river"
+    if (t == 1500) click(140, 522);  // back
+  }
+};
+
+fs::path Folder() {
+  static const fs::path folder = fs::temp_directory_path() / ("kite_demo_bench_" + std::to_string(getpid()));
+  return folder;
+}
+
+GameApp* MakeGame(bool record) {
+  auto* app = new RecordingGame();
+  app->record = record;
+  app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
+  app->mDemoFileName = (Folder() / "minute.dmo").string();
+  app->mFastRun = true;
+  app->mEndWithDemo = true;
+  if (record) app->mRunLimitMs = kSessionMs;
+  return app;
+}
+
+void Record() {
+  static bool recorded = false;
+  if (recorded) return;
+  recorded = true;
+  fs::create_directories(Folder());
+  platform::UseManualClock(true);
+  GameApp* app = MakeGame(true);
+  app->RegistryWriteInteger("ScreenMode", 0);  // a window, as playbacks run
+  app->Init();
+  app->Start();
+  delete app;
+}
+
+void BM_FastPlaybackOfARecordedMinute(benchmark::State& state) {
+  Record();
+  double seconds = 0;
+  int updates = 0;
+  int draws = 0;
+  for (auto _ : state) {
+    platform::UseManualClock(true);
+    const auto start = std::chrono::steady_clock::now();
+    GameApp* app = MakeGame(false);
+    app->Init();
+    app->Start();
+    updates = app->mUpdateCount;
+    draws = app->mDrawCount;
+    const bool diverged = app->mDemoDivergedFlag;
+    delete app;
+    if (diverged) {
+      state.SkipWithError("the playback no longer matched its recording");
+      return;
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  const double perRun = seconds / static_cast<double>(state.iterations());
+  state.counters["updates"] = updates;
+  state.counters["draws"] = draws;
+  state.counters["x_real_time"] = (updates * 0.010) / perRun;
+}
+BENCHMARK(BM_FastPlaybackOfARecordedMinute)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("KITE_HEADLESS", "1", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::UseMemoryRegistry();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(Folder(), ignored);
+  return 0;
+}
