@@ -555,6 +555,15 @@ TEST_F(D3DDisplayTest, EveryOperationMatchesTheSoftwareDrawing) {
        }, 0},
       {"StretchBlt", [&](D3DInterface& d) { d.StretchBlt(photo.get(), Rect(10, 10, 128, 128), Rect(0, 0, 64, 64), clip, Color::White, 0, true, false); },
        [&](MemoryImage& m) { m.StretchBlt(photo2.get(), Rect(10, 10, 128, 128), Rect(0, 0, 64, 64), clip, Color::White, 0, true); }, 0},
+      {"BltF clipped", [&](D3DInterface& d) { d.BltF(sprite.get(), 30, 40, Rect(0, 0, 48, 40), Rect(0, 0, 60, 70), Color::White, 0); },
+       [&](MemoryImage& m) { m.BltF(sprite2.get(), 30, 40, Rect(0, 0, 48, 40), Rect(0, 0, 60, 70), Color::White, 0); }, 20},
+      // Between pixels both sides filter: the edge pixels differ.
+      {"BltF between pixels", [&](D3DInterface& d) { d.BltF(photo.get(), 30.5f, 40.25f, Rect(0, 0, 64, 64), clip, tint, 0); },
+       [&](MemoryImage& m) { m.BltF(photo2.get(), 30.5f, 40.25f, Rect(0, 0, 64, 64), clip, tint, 0); }, 260},
+      // Area averaging against the device's linear filter: a few percent of
+      // the 15,000 pixels differ a little more than the distance.
+      {"StretchBlt smooth", [&](D3DInterface& d) { d.StretchBlt(photo.get(), Rect(10, 10, 150, 100), Rect(0, 0, 64, 64), clip, Color::White, 0, false, false); },
+       [&](MemoryImage& m) { m.StretchBlt(photo2.get(), Rect(10, 10, 150, 100), Rect(0, 0, 64, 64), clip, Color::White, 0, false); }, 500},
       {"BltMirror", [&](D3DInterface& d) { d.BltMirror(photo.get(), 100, 50, Rect(0, 0, 64, 64), Color::White, 0); },
        [&](MemoryImage& m) {
          for (int y = 0; y < 64; ++y)
