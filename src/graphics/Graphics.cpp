@@ -3,6 +3,7 @@
 #include "graphics/Graphics.h"
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "graphics/Font.h"
@@ -10,7 +11,14 @@
 namespace Kite {
 
 namespace {
-inline int Trunc(float v) { return static_cast<int>(v); }
+// Towards zero, held to the int range: a widget placed near the end of the
+// range translates its children past it. Not-a-number gives 0.
+inline int Trunc(float v) {
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(v);
+}
 
 // A source rectangle that reaches outside the image is not drawn: the blits
 // read exactly the pixels it names. (A negative x or y would read before the

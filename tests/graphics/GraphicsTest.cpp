@@ -71,6 +71,21 @@ TEST(GraphicsTest, ClipRectsAndStateStack) {
   EXPECT_EQ(made->mTransX, 10);
 }
 
+// A translation at the ends of the int range (a widget placed there with its
+// children inside) clips to nothing instead of wrapping round to the screen.
+TEST(GraphicsTest, TranslationPastTheIntRangeClipsToNothing) {
+  for (int sign : {1, -1}) {
+    Fixture f;
+    f.g.Translate(sign * INT32_MAX, 0);
+    f.g.Translate(sign * 400, 0);
+    f.g.ClipRect(0, 0, 50, 50);
+    EXPECT_EQ(f.g.GetClipRect().width, 0) << sign;
+    f.g.SetColor(Color(1, 2, 3));
+    f.g.FillRect(0, 0, 10, 10);
+    EXPECT_EQ(f.Last(), "FillRect (0,0,0,0) [1,2,3,255] 0") << sign;
+  }
+}
+
 TEST(GraphicsTest, PlainMirroredAndClippedBlits) {
   Fixture f;
   f.g.SetClipRect(10, 0, 90, 80);
