@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/Blend.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/RotatedSampler.h"
@@ -212,44 +216,51 @@ inline void AddAcc(Acc& cell, const Acc& in, int32_t w) {
   for (int k = 0; k < 4; ++k) cell.c[k] += in.c[k] * w;
 }
 
-}  // namespace
+// The placement of an area-averaging stretch: the source FRect, the source
+// window it reads (cols x rows pixels from x0, y0) and the destination size.
+struct StretchShape {
+  double x, y, w, h;
+  int x0, y0, cols, rows, W, H;
+  bool operator==(const StretchShape& o) const {
+    return x == o.x && y == o.y && w == o.w && h == o.h && x0 == o.x0 && y0 == o.y0 && cols == o.cols &&
+           rows == o.rows && W == o.W && H == o.H;
+  }
+};
 
-void MemoryImage::StretchBltSlow(MemoryImage* src, const Rect& destRect, const FRect& srcRect) {
-  const double x = srcRect.x, y = srcRect.y, w = srcRect.width, h = srcRect.height;
-  const int W = destRect.width, H = destRect.height;
-  int x0 = std::max(0, static_cast<int>(std::floor(x)));
-  int y0 = std::max(0, static_cast<int>(std::floor(y)));
-  int cols = static_cast<int>(std::ceil(x - std::floor(x) + w));
-  int rows = static_cast<int>(std::ceil(y - std::floor(y) + h));
-  cols = std::min(cols, src->mWidth - x0);
-  rows = std::min(rows, src->mHeight - y0);
-  if (cols <= 0 || rows <= 0 || W <= 0 || H <= 0) return;
-  StretchSource source(src);
-  uint32_t* bits = GetBits();
-  if (!source.Valid() || !bits) return;
+// Working buffers of the two passes, kept per thread between calls.
+struct StretchBuffers {
+  std::vector<Acc> h, v;
+};
 
+// The stretch of a window (rows lines of cols pixels) into W x H pixels, each
+// packed as its four channel values.
+void AreaAverage(const StretchShape& k, const uint32_t* window, uint32_t* out, StretchBuffers& buf) {
+  const double x = k.x, y = k.y, w = k.w, h = k.h;
+  const int W = k.W, H = k.H, x0 = k.x0, y0 = k.y0, cols = k.cols, rows = k.rows;
   const int cells = W + 4;
-  std::vector<Acc> hbuf(static_cast<size_t>(rows) * cells, Acc{{0, 0, 0, 0}});
-  auto cellAt = [cells](std::vector<Acc>& buf, int line, int i) -> Acc* {
+  buf.h.assign(static_cast<size_t>(rows) * cells, Acc{{0, 0, 0, 0}});
+  std::vector<Acc>& hbuf = buf.h;
+  auto cellAt = [cells, &hbuf](int line, int i) -> Acc* {
     if (i < 0 || i >= cells) return nullptr;
-    return &buf[static_cast<size_t>(line) * cells + i];
+    return &hbuf[static_cast<size_t>(line) * cells + i];
   };
 
-  // Horizontal pass.
+  // Horizontal pass (window columns are numbered from x0).
   for (int r = 0; r < rows; ++r) {
-    const uint32_t* s = source.Row(y0 + r);
+    const uint32_t* line = window + static_cast<size_t>(r) * cols;
+    auto s = [line, x0](int column) { return line[column - x0]; };
     if (W <= w) {
       double q = W / w;
       for (int i = 0; i < cols; ++i) {
-        uint32_t p = s[x0 + i];
+        uint32_t p = s(x0 + i);
         double l = q * (x0 - x) + 1 + q * i;
         int il = static_cast<int>(l), ir = static_cast<int>(l + q);
         if (il == ir) {
-          if (Acc* c = cellAt(hbuf, r, il)) AddPixel(*c, p, static_cast<int32_t>(q * 257));
+          if (Acc* c = cellAt(r, il)) AddPixel(*c, p, static_cast<int32_t>(q * 257));
         } else {
           double v = ir;
-          if (Acc* c = cellAt(hbuf, r, il)) AddPixel(*c, p, static_cast<int32_t>((v - l) * 257));
-          if (Acc* c = cellAt(hbuf, r, il + 1)) AddPixel(*c, p, static_cast<int32_t>((l + q - v) * 257));
+          if (Acc* c = cellAt(r, il)) AddPixel(*c, p, static_cast<int32_t>((v - l) * 257));
+          if (Acc* c = cellAt(r, il + 1)) AddPixel(*c, p, static_cast<int32_t>((l + q - v) * 257));
         }
       }
     } else {
@@ -259,21 +270,22 @@ void MemoryImage::StretchBltSlow(MemoryImage* src, const Rect& destRect, const F
         int it = static_cast<int>(t);
         int32_t a = static_cast<int32_t>((1 - (t - std::floor(t))) * 257);
         int c0 = std::clamp(it, x0, x0 + cols - 1), c1 = std::clamp(it + 1, x0, x0 + cols - 1);
-        Acc* c = cellAt(hbuf, r, i);
+        Acc* c = cellAt(r, i);
         *c = Acc{{0, 0, 0, 0}};
-        AddPixel(*c, s[c0], a);
-        AddPixel(*c, s[c1], 257 - a);
+        AddPixel(*c, s(c0), a);
+        AddPixel(*c, s(c1), 257 - a);
       }
     }
   }
 
   // Vertical pass.
-  std::vector<Acc> vbuf(static_cast<size_t>(H + 4) * cells, Acc{{0, 0, 0, 0}});
-  auto addLine = [&](int out, int in, int32_t wgt) {
-    if (out < 0 || out >= H + 4) return;
-    Acc* o = &vbuf[static_cast<size_t>(out) * cells];
+  buf.v.assign(static_cast<size_t>(H + 4) * cells, Acc{{0, 0, 0, 0}});
+  std::vector<Acc>& vbuf = buf.v;
+  auto addLine = [&](int o, int in, int32_t wgt) {
+    if (o < 0 || o >= H + 4) return;
+    Acc* dst = &vbuf[static_cast<size_t>(o) * cells];
     const Acc* n = &hbuf[static_cast<size_t>(in) * cells];
-    for (int i = 0; i < cells; ++i) AddAcc(o[i], n[i], wgt);
+    for (int i = 0; i < cells; ++i) AddAcc(dst[i], n[i], wgt);
   };
   if (H <= h) {
     double q = H / h;
@@ -300,23 +312,133 @@ void MemoryImage::StretchBltSlow(MemoryImage* src, const Rect& destRect, const F
     }
   }
 
-  // Blend into the destination.
+  // Each accumulator's upper 16 bits are the channel value.
+  auto ch = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v >> 16, 0, 255)); };
   for (int j = 0; j < H; ++j) {
     const Acc* line = &vbuf[static_cast<size_t>(j + 1) * cells];
-    uint32_t* d = bits + static_cast<size_t>(destRect.y + j) * mWidth + destRect.x;
     for (int i = 0; i < W; ++i) {
       const Acc& c = line[i + 1];
-      auto ch = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v >> 16, 0, 255)); };
-      uint32_t a = ch(c.c[0]);
-      if (!a) continue;
-      uint32_t dp = d[i], dA = A(dp);
-      uint32_t r = ((R(dp) * (256 - a)) >> 8) + ((ch(c.c[1]) * a) >> 8);
-      uint32_t g = ((G(dp) * (256 - a)) >> 8) + ((ch(c.c[2]) * a) >> 8);
-      uint32_t b = ((B(dp) * (256 - a)) >> 8) + ((ch(c.c[3]) * a) >> 8);
-      d[i] = Pack(dA + (255 - dA) * a / 255, std::min<uint32_t>(r, 255), std::min<uint32_t>(g, 255),
-                  std::min<uint32_t>(b, 255));
+      out[static_cast<size_t>(j) * W + i] = Pack(ch(c.c[0]), ch(c.c[1]), ch(c.c[2]), ch(c.c[3]));
     }
   }
+}
+
+// Particles and animated sprites stretch the same few cells to the same few
+// sizes frame after frame, so recent results are kept per thread. An entry
+// holds a copy of the window it was made from and serves only a stretch of
+// the same shape over the same pixels, so it can never be stale, whatever
+// happened to the source image since.
+struct StretchMemo {
+  StretchShape shape{};
+  std::vector<uint32_t> window;
+  std::vector<uint32_t> pixels;
+  bool used = false;
+};
+constexpr size_t kStretchMemoSlots = 256;
+constexpr int64_t kStretchMemoMaxArea = 64 * 64;  // larger stretches are computed each time
+
+struct StretchCache {
+  StretchBuffers buffers;
+  std::vector<uint32_t> window, pixels;
+  StretchMemo memo[kStretchMemoSlots];
+};
+
+size_t MemoSlot(const StretchShape& k, const MemoryImage* src) {
+  uint64_t bits[4];
+  std::memcpy(&bits[0], &k.x, 8);
+  std::memcpy(&bits[1], &k.y, 8);
+  std::memcpy(&bits[2], &k.w, 8);
+  std::memcpy(&bits[3], &k.h, 8);
+  uint64_t hash = reinterpret_cast<uintptr_t>(src) ^ (static_cast<uint64_t>(k.W) << 32 | static_cast<uint32_t>(k.H));
+  for (uint64_t b : bits) hash = (hash ^ b) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(hash >> 56) % kStretchMemoSlots;
+}
+
+// One destination row of an area-averaging stretch: each colour channel
+// becomes ((d * (256 - A)) >> 8) + ((s * A) >> 8), at most 255, and the alpha
+// dA + (255 - dA) * A / 255; a pixel of A = 0 thus stays as it was.
+void BlendStretchRow(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time in 16-bit lanes, where every product stays below
+  // 2^16 and x / 255 is (x + 1 + (x >> 8)) >> 8 for every x up to 255 * 255.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  const __m128i k256 = _mm_set1_epi16(256), k255 = _mm_set1_epi16(255), k1 = _mm_set1_epi16(1);
+  auto two = [&](__m128i s16, __m128i d16) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+    const __m128i c = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(k256, a)), 8),
+                                    _mm_srli_epi16(_mm_mullo_epi16(s16, a), 8));
+    const __m128i x = _mm_mullo_epi16(_mm_sub_epi16(k255, d16), a);
+    const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, k1), _mm_srli_epi16(x, 8)), 8);
+    return _mm_or_si128(_mm_andnot_si128(alphaLanes, c), _mm_and_si128(alphaLanes, _mm_add_epi16(d16, q)));
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i lo = two(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+    const __m128i hi = two(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) {
+    const uint32_t c = s[i];
+    const uint32_t a = A(c);
+    if (!a) continue;
+    const uint32_t dp = d[i], dA = A(dp);
+    const uint32_t r = ((R(dp) * (256 - a)) >> 8) + ((R(c) * a) >> 8);
+    const uint32_t g = ((G(dp) * (256 - a)) >> 8) + ((G(c) * a) >> 8);
+    const uint32_t b = ((B(dp) * (256 - a)) >> 8) + ((B(c) * a) >> 8);
+    d[i] = Pack(dA + (255 - dA) * a / 255, std::min<uint32_t>(r, 255), std::min<uint32_t>(g, 255),
+                std::min<uint32_t>(b, 255));
+  }
+}
+
+}  // namespace
+
+void MemoryImage::StretchBltSlow(MemoryImage* src, const Rect& destRect, const FRect& srcRect) {
+  StretchShape k;
+  k.x = srcRect.x, k.y = srcRect.y, k.w = srcRect.width, k.h = srcRect.height;
+  k.W = destRect.width, k.H = destRect.height;
+  k.x0 = std::max(0, static_cast<int>(std::floor(k.x)));
+  k.y0 = std::max(0, static_cast<int>(std::floor(k.y)));
+  k.cols = static_cast<int>(std::ceil(k.x - std::floor(k.x) + k.w));
+  k.rows = static_cast<int>(std::ceil(k.y - std::floor(k.y) + k.h));
+  k.cols = std::min(k.cols, src->mWidth - k.x0);
+  k.rows = std::min(k.rows, src->mHeight - k.y0);
+  if (k.cols <= 0 || k.rows <= 0 || k.W <= 0 || k.H <= 0) return;
+  StretchSource source(src);
+  uint32_t* bits = GetBits();
+  if (!source.Valid() || !bits) return;
+
+  thread_local StretchCache cache;
+  const size_t windowSize = static_cast<size_t>(k.cols) * k.rows;
+  cache.window.resize(windowSize);
+  for (int r = 0; r < k.rows; ++r)
+    std::memcpy(&cache.window[static_cast<size_t>(r) * k.cols], source.Row(k.y0 + r) + k.x0,
+                static_cast<size_t>(k.cols) * 4);
+  const uint32_t* pixels = nullptr;
+  const bool memoable = static_cast<int64_t>(k.cols) * k.rows <= kStretchMemoMaxArea &&
+                        static_cast<int64_t>(k.W) * k.H <= kStretchMemoMaxArea;
+  if (memoable) {
+    StretchMemo& m = cache.memo[MemoSlot(k, src)];
+    if (!m.used || !(m.shape == k) || m.window != cache.window) {
+      m.pixels.resize(static_cast<size_t>(k.W) * k.H);
+      AreaAverage(k, cache.window.data(), m.pixels.data(), cache.buffers);
+      m.shape = k;
+      m.window = cache.window;
+      m.used = true;
+    }
+    pixels = m.pixels.data();
+  } else {
+    cache.pixels.resize(static_cast<size_t>(k.W) * k.H);
+    AreaAverage(k, cache.window.data(), cache.pixels.data(), cache.buffers);
+    pixels = cache.pixels.data();
+  }
+
+  for (int j = 0; j < k.H; ++j)
+    BlendStretchRow(bits + static_cast<size_t>(destRect.y + j) * mWidth + destRect.x,
+                    pixels + static_cast<size_t>(j) * k.W, k.W);
   BitsChanged();
 }
 

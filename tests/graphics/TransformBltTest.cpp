@@ -1,7 +1,9 @@
 // Rotated, stretched, matrix and triangle blits of MemoryImage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "TestImages.h"
 #include "graphics/Blend.h"
@@ -115,6 +117,55 @@ TEST(StretchBltTest, AreaAveraging) {
   int before = out->mBitsChangedCount;
   out->StretchBlt(white.get(), Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), Rect(2, 2, 2, 2), Color::White, 0, false);
   EXPECT_EQ(out->mBitsChangedCount, before);
+}
+
+TEST(StretchBltTest, RepeatedStretchFollowsTheSourcePixels) {
+  // The same stretch drawn again after the source changed (with or without
+  // BitsChanged, and from an image at another address) shows the new pixels.
+  auto src = MakeImage(4, 4, 0xFFFF0000);
+  auto stretch = [](MemoryImage* s) {
+    auto dst = MakeImage(3, 3, 0xFF000000);
+    dst->StretchBlt(s, Rect(0, 0, 3, 3), Rect(0, 0, 4, 4), Rect(0, 0, 3, 3), Color::White, 0, false);
+    return Px(*dst, 1, 1);
+  };
+  const uint32_t red = stretch(src.get());
+  EXPECT_EQ(red & 0xFF00FFFFu, 0xFF000000u);
+  EXPECT_GT(red & 0x00FF0000u, 0x00F00000u);
+  EXPECT_EQ(stretch(src.get()), red);
+  std::fill(src->GetBits(), src->GetBits() + 16, 0xFF0000FFu);  // no BitsChanged on purpose
+  EXPECT_EQ(stretch(src.get()), (red & 0xFF000000u) | ((red >> 16) & 0xFF));
+  auto other = MakeImage(4, 4, 0xFFFF0000);
+  EXPECT_EQ(stretch(other.get()), red);
+}
+
+TEST(StretchBltTest, WideRowsBlendEveryPixelAlike) {
+  // Rows long enough for the four-pixel steps, with every source alpha from
+  // transparent to opaque, over destinations of every alpha: each pixel must
+  // match the blend worked out by hand for a same-size (1:1) stretch, where
+  // the stretched value of a channel c is (c * 257 * 256) >> 16.
+  const int W = 37;
+  std::vector<uint32_t> px(W), bg(W);
+  for (int i = 0; i < W; ++i) {
+    px[i] = (static_cast<uint32_t>(i * 7) << 24) | 0x00C08040u;
+    bg[i] = (static_cast<uint32_t>(255 - i * 5) << 24) | 0x00306090u;
+  }
+  MemoryImage src, dst;
+  src.SetBits(px.data(), W, 1, true);
+  dst.SetBits(bg.data(), W, 1, true);
+  dst.StretchBlt(&src, Rect(0, 0, W, 1), Rect(0, 0, W, 1), Rect(0, 0, W, 1), Color::White, 0, false);
+  auto stretched = [](uint32_t c) { return (c * 257 * 256) >> 16; };
+  for (int i = 0; i < W; ++i) {
+    const uint32_t a = stretched(px[i] >> 24), dA = bg[i] >> 24;
+    uint32_t want = bg[i];
+    if (a != 0) {
+      auto ch = [&](int sh) {
+        return std::min<uint32_t>((((bg[i] >> sh) & 0xFF) * (256 - a) >> 8) + ((stretched((px[i] >> sh) & 0xFF) * a) >> 8), 255)
+               << sh;
+      };
+      want = ((dA + (255 - dA) * a / 255) << 24) | ch(16) | ch(8) | ch(0);
+    }
+    EXPECT_EQ(dst.GetBits()[i], want) << i;
+  }
 }
 
 TEST(StretchBltTest, NearestPixelReadsStayInsideTheSource) {
