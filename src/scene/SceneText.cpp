@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/Font.h"
+#include "graphics/DrawHelpers.h"
 #include "graphics/Graphics.h"
 #include "resources/StringManager.h"
 #include "scene/SceneMath.h"
@@ -72,13 +73,8 @@ void SceneText::Draw(Graphics* g) {
   Color oldColor = g->GetColor();
   g->SetDrawMode(mDrawMode);
   g->SetColor(ClampedColor(mEffectiveColor));
-  const KiteVector2 origin = mMatrix.TransformPoint(mQuad[0]);
   const int32_t width = TruncToInt(mQuad[1].x - mQuad[0].x);
-  if (std::isfinite(origin.x) && std::isfinite(origin.y)) {
-    // The text is placed by the matrix; its glyphs are drawn upright at their own size.
-    Rect area(TruncToInt(origin.x), TruncToInt(origin.y), width, g->GetClipRect().height);
-    g->WriteWordWrapped(area, mShownText, mLineSpacing, mAlignment);
-  }
+  WriteWordWrappedMatrix(g, mShownText, mMatrix, mQuad[0].x, mQuad[0].y, width, mLineSpacing, mAlignment);
   g->SetDrawMode(oldMode);
   g->SetColor(oldColor);
 }

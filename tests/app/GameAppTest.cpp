@@ -25,6 +25,11 @@
 #include "graphics/Font.h"
 #include "resources/ResourceManager.h"
 #include "resources/StringManager.h"
+#include "scene/AnimationWidget.h"
+#include "scene/SceneEmitter.h"
+#include "scene/SceneSound.h"
+#include "scene/SceneSprite.h"
+#include "scene/SceneText.h"
 #include "script/LuaManager.h"
 
 namespace Kite {
@@ -142,6 +147,62 @@ TEST_F(GameAppTest, InitLoadsTheStartupGroupsAndInstallsTheCursors) {
   delete app;
 }
 
+TEST_F(GameAppTest, SampleCommonGroupHoldsTheEffectsImages) {
+  GameApp* app = MakeApp();
+  app->Init();
+  ASSERT_TRUE(app->mInitialized);
+  ResourceManager* resources = app->mResourceManager;
+  EffectContainer* effects = EffectContainer::instance();
+  ASSERT_NE(effects, nullptr);
+  EXPECT_EQ(effects->Find("glow"), nullptr);  // read only with "Common"
+  ASSERT_TRUE(app->StartLoadingGroupThread("Common"));
+  app->WaitForLoadingThread();
+  EXPECT_FALSE(app->mShutdownRequested);
+  ASSERT_NE(resources->GetImage("IMAGE_EFFECT_GLOW"), nullptr);
+  for (const char* name : {"sparkle", "coin_action", "heart", "ring_wave", "glow"})
+    EXPECT_NE(effects->Find(name), nullptr) << name;
+  // The glow's halo names its picture by id: found now that "Common" is in.
+  effects->LoadImages("glow");
+  EXPECT_EQ(effects->Find("glow")->emitters[0].image, static_cast<Image*>(resources->GetImage("IMAGE_EFFECT_GLOW")));
+  delete app;
+}
+
+TEST_F(GameAppTest, SampleScenesFindTheirGroupsResources) {
+  GameApp* app = MakeApp();
+  app->Init();
+  ASSERT_TRUE(app->mInitialized);
+  ResourceManager* resources = app->mResourceManager;
+  struct Case {
+    const char* file;
+    const char* group;
+    const char* object;
+  };
+  for (const Case& c : {Case{"data/scenes/logo.xml", "Logo", "emblem"}, Case{"data/scenes/curtain.xml", "Curtain", "left"},
+                        Case{"data/scenes/title_sparkle.xml", "TitleScene", "shimmer"}}) {
+    AnimationWidget widget;
+    ASSERT_TRUE(widget.LoadAnimation(c.file)) << c.file;
+    EXPECT_EQ(widget.resourceGroup, c.group);
+    ASSERT_TRUE(widget.LoadResourceGroup()) << c.group;
+    widget.ResolveResources();
+    SceneObject* object = widget.FindObject(c.object);
+    ASSERT_NE(object, nullptr) << c.object;
+    if (auto* sprite = dynamic_cast<SceneSprite*>(object)) EXPECT_NE(sprite->mImage, nullptr) << c.file;
+    if (auto* emitter = dynamic_cast<SceneEmitter*>(object)) EXPECT_NE(emitter->mImage, nullptr) << c.file;
+  }
+  // The logo's text and chime.
+  AnimationWidget logo;
+  ASSERT_TRUE(logo.LoadAnimation("data/scenes/logo.xml"));
+  auto* title = dynamic_cast<SceneText*>(logo.FindObject("title"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_NE(title->mFont, nullptr);
+  EXPECT_EQ(title->mFullText, L"Ostrel Works");
+  auto* chime = dynamic_cast<SceneSound*>(logo.FindObject("chime"));
+  ASSERT_NE(chime, nullptr);
+  EXPECT_GE(chime->mSoundId, 0);
+  EXPECT_EQ(resources->GetSoundId("SOUND_CHIME"), chime->mSoundId);
+  delete app;
+}
+
 TEST_F(GameAppTest, WholeRunWritesSettingsAndEndsCleanly) {
   // The real clock: a frame step may wait a fraction of a millisecond, which
   // the manual clock would never let pass.
@@ -247,6 +308,8 @@ TEST_F(GameAppTest, CommonLoadsTheTablesAndTunesOnTheLoadingThreadFirst) {
       "</Resources><Resources id=\"Broken\">"
       "<SetDefaults path=\"data/sounds\" idprefix=\"SOUND_\"/><Sound id=\"GONE\" path=\"no-such-sound\"/>"
       "</Resources></ResourceManifest>";
+  // The sample manifest's own "Common" resources come first; these two are appended.
+  const int sample = app->mResourceManager->GetGroupResourceCount("Common");
   ASSERT_TRUE(app->mResourceManager->ParseResourcesData(manifest.data(), manifest.size(), "common.xml"))
       << app->mResourceManager->GetErrorText();
   auto* music = dynamic_cast<BassMusicInterface*>(app->mMusicInterface);
@@ -259,9 +322,9 @@ TEST_F(GameAppTest, CommonLoadsTheTablesAndTunesOnTheLoadingThreadFirst) {
   EXPECT_TRUE(recorder.Take().empty());
   ASSERT_TRUE(app->StartLoadingGroupThread("Common"));
   app->WaitForLoadingThread();
-  // Two resources, five more steps for the tables and the tunes.
-  std::vector<std::vector<int>> expected = {{1, 0, 2}};
-  for (int i = 1; i <= 7; ++i) expected.push_back({2, i, 7});
+  // Two more resources, five more steps for the tables and the tunes.
+  std::vector<std::vector<int>> expected = {{1, 0, sample + 2}};
+  for (int i = 1; i <= sample + 7; ++i) expected.push_back({2, i, sample + 7});
   EXPECT_EQ(recorder.Take(), expected);
   EXPECT_NE(app->mResourceManager->GetImage("IMAGE_COMMON_ARROW").GetImage(), nullptr);
   EXPECT_GE(app->mResourceManager->GetSoundId("SOUND_COMMON_CHIME"), 0);
