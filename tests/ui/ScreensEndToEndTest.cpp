@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "app/GameApp.h"
 #include "platform/Clock.h"
@@ -17,12 +19,21 @@
 #include "platform/Present.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
+#include "resources/ResourceManager.h"
 #include "script/LuaManager.h"
 #include "ui/MenuController.h"
 #include "ui/CheckboxExWidget.h"
+#include "ui/EditExWidget.h"
+#include "ui/ListViewItemWidget.h"
+#include "ui/ListViewWidget.h"
+#include "ui/MenuFactory.h"
 #include "ui/MenuWidget.h"
+#include "ui/ScrollbarExWidget.h"
 #include "ui/SliderExWidget.h"
 #include "ui/StaticWidget.h"
+#include "util/Common.h"
+#include "widgets/WidgetManager.h"
+#include "../widgets/SdlInput.h"
 
 namespace Kite {
 namespace {
@@ -100,6 +111,11 @@ class ScreensEndToEndTest : public ::testing::Test {
     Mouse(SDL_MOUSEBUTTONDOWN, x, y);
     Mouse(SDL_MOUSEBUTTONUP, x, y);
     RunUpdates(2);
+  }
+  // A key pressed and let go.
+  static void Key(SDL_Keycode sym, SDL_Scancode scan) {
+    sdlinput::Key(true, sym, scan);
+    sdlinput::Key(false, sym, scan);
   }
   static uint32_t PixelAt(int x, int y) {
     ddraw::Frame f = ddraw::LastPresentedFrame();
@@ -274,6 +290,191 @@ TEST_F(ScreensEndToEndTest, OptionsDialogSlidersAndCheckBoxes) {
   auto* again = dynamic_cast<SliderExWidget*>(menus->GetTop()->FindChild("sldSound"));
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetValue(), 0.0f);
+}
+
+// What a profile screen's code hears of its list and its name field.
+struct ProfileRecorder : ListViewListener, EditExListener {
+  void OnListViewEvent(ListViewWidget*, ListViewItemWidget* item, int32_t event, intptr_t) override {
+    if (event == LIST_EVENT_SELECTION || event == LIST_EVENT_PRESSED || event == LIST_EVENT_RELEASED ||
+        event == LIST_EVENT_DRAGGED)
+      list.push_back(std::to_string(event) + " " + WStringToString(item->text));
+  }
+  bool OnEditEvent(EditExWidget*, int32_t event, int32_t arg) override {
+    if (event == EDIT_EVENT_CHAR) chars += static_cast<wchar_t>(arg);
+    if (event == EDIT_EVENT_CHANGED) ++changes;
+    return true;
+  }
+  std::vector<std::string> list;
+  std::wstring chars;
+  int changes = 0;
+};
+
+// Takes the focus and adds up the wheel notches it is given.
+struct WheelProbe : WidgetEx {
+  void MouseWheel(int delta) override { total += delta; }
+  int total = 0;
+};
+
+// A profile chooser from the test data, in the sample game's pictures: a name
+// typed into its field, profiles pressed, selected and marked in its list,
+// the list scrolled by its bar's arrow held down and by its thumb dragged,
+// and the wheel; all through SDL events and the window procedure.
+TEST_F(ScreensEndToEndTest, ProfileListNameFieldAndScrollBar) {
+  constexpr uint32_t kItem = 0xAA783C, kItemOver = 0xCCA464, kItemSelected = 0x835C2E, kItemMarked = 0xA0835F;
+  constexpr uint32_t kParchment = 0xECD296, kInk = 0x502814;
+  RunUpdates(3);
+  ASSERT_TRUE(app->mResourceManager->LoadGroup("OptionsMenu"));
+  MenuFactory* factory = MenuFactory::instance();
+  const std::string gamePrefix = factory->prefix;
+  factory->prefix = std::string(KITE_TEST_DATA) + "/screens/";
+  menus->Activate("ProfileList", false, false);
+  factory->prefix = gamePrefix;
+  RunUpdates(3);
+  ASSERT_EQ(Top(), "ProfileList");
+  EXPECT_EQ(Field("ProfileList", "Opened"), "1");
+  MenuWidget* screen = menus->GetTop();
+  auto* edit = dynamic_cast<EditExWidget*>(screen->FindChild("edtName"));
+  auto* list = dynamic_cast<ListViewWidget*>(screen->FindChild("lvwProfiles"));
+  auto* bar = dynamic_cast<ScrollbarExWidget*>(screen->FindChild("scbProfiles"));
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(bar, nullptr);
+  ProfileRecorder heard;
+  list->listener = &heard;
+  edit->listener = &heard;
+  // Eight profiles of 40 pixels with 5 between: 365 pixels shown 200 at a time.
+  std::vector<ListViewItemWidget*> items;
+  for (const wchar_t* n : {L"Ann", L"Ben", L"Cleo", L"Dan", L"Eve", L"Finn", L"Gus", L"Hal"})
+    items.push_back(list->AddItem(n, true));
+  list->SetVScrollbar(bar);
+  EXPECT_EQ(bar->maximum, 165);
+  RunUpdates(2);
+  // An item's face left of its text, half way down: the list at (100, 120),
+  // items from (5, 5 + 45 i), the picture stretched over them.
+  auto itemPixel = [&](int i) { return PixelAt(100 + 5 + 60, 120 + items[static_cast<size_t>(i)]->y + 20); };
+  EXPECT_PRED2(Near, PixelAt(10, 10), kSky);
+  EXPECT_PRED2(Near, itemPixel(0), kItem);
+  EXPECT_PRED2(Near, itemPixel(3), kItem);
+  auto inkInField = [&] {
+    const ddraw::Frame f = ddraw::LastPresentedFrame();
+    int n = 0;
+    for (int y = 64; y < 88; ++y)
+      for (int x = 114; x < 300; ++x) n += Near(f.At(x, y) & 0xFFFFFF, kInk) ? 1 : 0;
+    return n;
+  };
+  EXPECT_PRED2(Near, PixelAt(300, 76), kParchment);
+  EXPECT_EQ(inkInField(), 0);
+
+  // Typing: a click gives the field the focus; text input becomes WM_CHAR;
+  // Backspace deletes as a key, its character 8 is not inserted.
+  Click(150, 76);
+  sdlinput::Text("Zoe");
+  RunUpdates(1);
+  Key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+  RunUpdates(1);
+  sdlinput::Text("\xC3\xAB");  // e with diaeresis
+  RunUpdates(2);
+  EXPECT_EQ(edit->GetText(), L"Zo\u00EB");
+  EXPECT_EQ(heard.chars, L"Zoe\u00EB");
+  EXPECT_EQ(heard.changes, 5);
+  EXPECT_EQ(edit->caretIndex, 3);
+  EXPECT_GT(inkInField(), 20);
+
+  // A profile pressed: pressed, selected, released; its face goes dark, the
+  // one under the pointer light.
+  heard.list.clear();
+  Click(200, 120 + 50 + 20);
+  EXPECT_EQ(list->selected, items[1]);
+  ASSERT_GE(heard.list.size(), 3u);
+  EXPECT_EQ(heard.list[0], "3 Ben");
+  EXPECT_EQ(heard.list[1], "0 Ben");
+  EXPECT_EQ(heard.list.back(), "4 Ben");
+  Mouse(SDL_MOUSEMOTION, 200, 120 + 5 + 20);
+  RunUpdates(2);
+  EXPECT_PRED2(Near, itemPixel(0), kItemOver);
+  EXPECT_PRED2(Near, itemPixel(1), kItemSelected);
+  // Another one: the first loses the selection. Dragging over it is heard too.
+  heard.list.clear();
+  Mouse(SDL_MOUSEMOTION, 200, 120 + 95 + 20);
+  Mouse(SDL_MOUSEBUTTONDOWN, 200, 120 + 95 + 20);
+  RunUpdates(1);
+  Mouse(SDL_MOUSEMOTION, 210, 120 + 95 + 22);
+  RunUpdates(1);
+  Mouse(SDL_MOUSEBUTTONUP, 210, 120 + 95 + 22);
+  RunUpdates(2);
+  EXPECT_EQ(list->selected, items[2]);
+  ASSERT_GE(heard.list.size(), 4u);
+  EXPECT_EQ(heard.list[0], "3 Cleo");
+  EXPECT_EQ(heard.list[1], "0 Ben");
+  EXPECT_EQ(heard.list[2], "0 Cleo");
+  EXPECT_NE(std::find(heard.list.begin(), heard.list.end(), "6 Cleo"), heard.list.end());
+  EXPECT_EQ(heard.list.back(), "4 Cleo");
+  // Marked by the screen's code: the selection is dropped and said.
+  heard.list.clear();
+  items[2]->SetMarked(true);
+  EXPECT_EQ(heard.list, (std::vector<std::string>{"0 Cleo"}));
+  Mouse(SDL_MOUSEMOTION, 700, 500);
+  RunUpdates(2);
+  EXPECT_PRED2(Near, itemPixel(1), kItem);
+  EXPECT_PRED2(Near, itemPixel(2), kItemMarked);
+
+  // The lower arrow held: one step at once, then a step an update after the delay.
+  EXPECT_EQ(bar->GetValue(), 0);
+  const int arrowX = 410 + 12, arrowY = 320 - 12;
+  Mouse(SDL_MOUSEMOTION, arrowX, arrowY);
+  Mouse(SDL_MOUSEBUTTONDOWN, arrowX, arrowY);
+  RunUpdates(1);
+  EXPECT_EQ(bar->GetValue(), 1);
+  RunUpdates(bar->repeatDelay);
+  EXPECT_LE(bar->GetValue(), 2);
+  RunUpdates(10);
+  Mouse(SDL_MOUSEBUTTONUP, arrowX, arrowY);
+  RunUpdates(2);
+  const int held = bar->GetValue();
+  EXPECT_GE(held, 10);
+  EXPECT_LE(held, 13);
+  EXPECT_EQ(list->scrollY, -held);
+  EXPECT_EQ(items[0]->y, 5 - held);
+  EXPECT_PRED2(Near, itemPixel(1), kItem);
+
+  // The thumb dragged to the bottom: the list shows its last profile.
+  const int thumbX = 410 + bar->thumb.x + bar->thumb.width / 2, thumbY = 120 + bar->thumb.y + bar->thumb.height / 2;
+  Mouse(SDL_MOUSEMOTION, thumbX, thumbY);
+  Mouse(SDL_MOUSEBUTTONDOWN, thumbX, thumbY);
+  RunUpdates(1);
+  for (int y = thumbY; y <= 340; y += 30) {
+    Mouse(SDL_MOUSEMOTION, thumbX, y);
+    RunUpdates(1);
+  }
+  Mouse(SDL_MOUSEBUTTONUP, thumbX, 340);
+  RunUpdates(2);
+  EXPECT_EQ(bar->GetValue(), 165);
+  EXPECT_EQ(list->scrollY, -165);
+  EXPECT_EQ(items[7]->y, 5 + 7 * 45 - 165);
+  EXPECT_PRED2(Near, itemPixel(7), kItem);
+
+  // The wheel goes to the widget with the focus; the list and its bar keep
+  // their places under it.
+  auto* probe = new WheelProbe();
+  probe->Resize(600, 400, 50, 50);
+  screen->AddWidget(probe);
+  app->mWidgetManager->SetFocus(probe);
+  Mouse(SDL_MOUSEMOTION, 200, 200);
+  sdlinput::Wheel(-2);
+  sdlinput::Wheel(1);
+  RunUpdates(2);
+  EXPECT_EQ(probe->total, -1);  // in notches
+  EXPECT_EQ(bar->GetValue(), 165);
+
+  // Key presses and clicks on the screen itself reach its script.
+  app->mWidgetManager->SetFocus(screen);
+  Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+  RunUpdates(2);
+  EXPECT_EQ(Field("ProfileList", "Keys"), std::to_string(VK_RETURN) + " ");
+  EXPECT_EQ(edit->GetText(), L"Zo\u00EB");
+  Click(600, 500);
+  EXPECT_EQ(Field("ProfileList", "Presses"), "1");
+  EXPECT_EQ(Field("ProfileList", "LastPress"), "600,500");
 }
 
 }  // namespace

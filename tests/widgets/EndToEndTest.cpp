@@ -19,9 +19,12 @@
 #include "platform/Window.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
+#include "SdlInput.h"
 
 namespace Kite {
 namespace {
+
+using namespace sdlinput;
 
 using Strings = std::vector<std::string>;
 
@@ -232,30 +235,6 @@ class EndToEndTest : public ::testing::Test {
     Motion(x, y);
     Button(true, x, y, which, clicks);
     Button(false, x, y, which, clicks);
-  }
-  static void Key(bool down, SDL_Keycode sym, SDL_Scancode scan) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = scan;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    platform::InjectSdlEvent(e);
-  }
-  static void Text(const char* utf8) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = SDL_TEXTINPUT;
-    std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
-    platform::InjectSdlEvent(e);
-  }
-  static void Wheel(int notches) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = notches;
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    platform::InjectSdlEvent(e);
   }
 
   Strings Of(const std::string& who) const {
