@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "campaign/CheatManager.h"
-
+#include "game/MyMenuFactory.h"
 #include "graphics/DDImage.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
@@ -36,10 +36,8 @@ GameApp::GameApp() {
   // The game's managers, in this order (each publishes itself):
   //   GameController, GlobalMap, Town, Market, Prices, Objective, Player,
   //   ProfileManager, MyMenuFactory (screen prefix "data/screens/"),
-  //   CheatManager. Each is created here by the subsystem that provides it;
-  // until the game's screen table exists the framework's factory builds the
-  // screens.
-  MenuFactory* factory = new MenuFactory();
+  //   CheatManager. Each is created here by the subsystem that provides it.
+  MenuFactory* factory = new MyMenuFactory();
   factory->prefix = "data/screens/";
   new CheatManager();
 }

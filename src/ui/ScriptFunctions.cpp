@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "resources/StringManager.h"
+#include "scene/AnimationWidget.h"
 #include "script/LuaManager.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/MenuController.h"
@@ -173,6 +174,20 @@ int StaticSetTextEx(lua_State* L) {
   return 0;
 }
 
+// ---- AnimationWidget
+
+int AnimationStart(lua_State* L) {
+  auto* animation = dynamic_cast<AnimationWidget*>(WidgetArg(L, 1));
+  if (animation != nullptr) animation->GetRoot().Play();
+  return 0;
+}
+
+int AnimationStop(lua_State* L) {
+  auto* animation = dynamic_cast<AnimationWidget*>(WidgetArg(L, 1));
+  if (animation != nullptr) animation->GetRoot().Stop(true);
+  return 0;
+}
+
 // ---- resources, sound, shell
 
 int UploadResourceGroupFn(lua_State* L) {
@@ -261,6 +276,9 @@ void RegisterUiScriptFunctions(LuaManager* lua) {
   lua->SetGlobal("StaticWidget", 't');
   lua->RegisterTableFunction("StaticWidget", "SetText", StaticSetText);
   lua->RegisterTableFunction("StaticWidget", "SetTextEx", StaticSetTextEx);
+  lua->SetGlobal("AnimationWidget", 't');
+  lua->RegisterTableFunction("AnimationWidget", "Start", AnimationStart);
+  lua->RegisterTableFunction("AnimationWidget", "Stop", AnimationStop);
 }
 
 void RegisterResourceScriptFunctions(LuaManager* lua) {

@@ -1,5 +1,5 @@
 // The script functions of the screen system: screens and dialogs (globals
-// and the tables Widget, Menu, StaticWidget), resources, sound, music and
+// and the tables Widget, Menu, StaticWidget, AnimationWidget), resources, sound, music and
 // the shell. Widgets cross into scripts as light userdata; a value that is
 // no live described widget is refused like a missing argument.
 #pragma once
@@ -23,7 +23,7 @@ struct ScriptSoundServices {
 };
 
 // The globals ActivateMenu, SwitchMenu, SwitchOnDialog, SwitchOffDialog,
-// SetDefCuratin, then the tables Widget, Menu, StaticWidget.
+// SetDefCuratin, then the tables Widget, Menu, StaticWidget, AnimationWidget.
 void RegisterUiScriptFunctions(LuaManager* lua);
 // UploadResourceGroup, LoadResourceGroup, PlaySound, LoadMusic, UnloadMusic,
 // FadeInMusic, FadeOutMusic, FadeOutAllMusic, ShellExecute.

@@ -1,0 +1,17 @@
+// The game's screen factory: builds the game's own classes for its screen
+// names (the animated curtains, the animated screens, the splash curtain)
+// and leaves every other screen and element name to the framework's factory.
+#pragma once
+
+#include <string>
+
+#include "ui/MenuFactory.h"
+
+namespace Kite {
+
+class MyMenuFactory : public MenuFactory {
+ public:
+  MenuWidget* NewMenu(const std::string& menuName) override;
+};
+
+}  // namespace Kite

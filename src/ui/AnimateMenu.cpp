@@ -1,0 +1,109 @@
+#include "ui/AnimateMenu.h"
+
+#include <lua.hpp>
+
+#include "script/LuaManager.h"
+
+namespace Kite {
+
+namespace {
+
+// A global of the script host as text; false when it is missing or neither a
+// text nor a number.
+bool GlobalText(LuaManager* lua, const char* globalName, std::string* out) {
+  lua_State* L = lua != nullptr ? lua->GetState() : nullptr;
+  if (L == nullptr) return false;
+  lua_getfield(L, LUA_GLOBALSINDEX, globalName);
+  size_t length = 0;
+  const char* s = lua_isstring(L, -1) ? lua_tolstring(L, -1, &length) : nullptr;
+  if (s != nullptr) out->assign(s, length);
+  lua_pop(L, 1);
+  return s != nullptr;
+}
+
+}  // namespace
+
+AnimateMenu::AnimateMenu() = default;
+
+void AnimateMenu::OnChildLoaded(WidgetEx* child) {
+  MenuExWidget::OnChildLoaded(child);
+  if (child->name != "Animation") return;
+  if (auto* widget = dynamic_cast<AnimationWidget*>(child)) {
+    animation = widget;
+    animation->listener = this;
+  }
+}
+
+void AnimateMenu::OnActivate(MenuWidget* previous, int32_t newDepth) {
+  MenuExWidget::OnActivate(previous, newDepth);
+  LuaManager* lua = LuaManager::instance();
+  std::string path;
+  if (animation != nullptr && GlobalText(lua, "AnimationPath", &path)) {
+    const std::string file = GetUserAttr("ani", std::string());
+    if (animation->LoadAnimation(path + file)) {
+      lua->SetTableField(name.c_str(), "AniFileName", 's', file.c_str());
+      animation->LoadResourceGroup();
+      animation->ResolveResources();
+      // Objects stopped by the rewind must not finish the screen.
+      armed = false;
+      animation->GetRoot().Rewind();
+      armed = true;
+      animation->GetRoot().RefreshRecursive();
+    }
+  }
+  switchedIn = false;
+  if (EventManager* events = EventManager::instance()) events->Post(this, this, 0, 0, 0);
+}
+
+void AnimateMenu::OnDeactivate(MenuWidget* next) {
+  MenuExWidget::OnDeactivate(next);
+  if (IsUserAttr("upload") && animation != nullptr) {
+    animation->UnloadResourceGroup();
+    animation->Clear();
+  }
+  ClearUserAttrs();
+}
+
+void AnimateMenu::MouseDown(int mx, int my, int button, int clickCount) {
+  MenuExWidget::MouseDown(mx, my, button, clickCount);
+  FinishAnimation();
+}
+
+void AnimateMenu::GotFocus() {
+  MenuExWidget::GotFocus();
+  flagsAdd = 0;
+  flagsRemove = 0;
+}
+
+void AnimateMenu::LostFocus() { MenuExWidget::LostFocus(); }
+
+void AnimateMenu::OnSwitcherEvent(MenuSwitcher* /*switcher*/, int32_t event) {
+  if (event == SWITCHER_OPEN_BEGIN) {
+    switchedIn = true;
+  } else if (event == SWITCHER_OPENED) {
+    if (animation != nullptr) animation->GetRoot().Play();
+  }
+}
+
+void AnimateMenu::OnEvent(void* sender, int32_t type, intptr_t /*arg1*/, intptr_t /*arg2*/) {
+  if (sender != this || type != 0 || animation == nullptr) return;
+  if (!switchedIn) animation->GetRoot().Play();
+  const std::string file = GetUserAttr("ani", std::string());
+  CallScript("OnAnimationBegin", "ss", file.c_str(), name.c_str());
+}
+
+void AnimateMenu::OnAnimationEvent(int32_t code, AnimationWidget* widget, SceneObject* /*object*/) {
+  if (code == AnimationEvent_AllEnd && widget == animation && armed && hasFocus) FinishAnimation();
+}
+
+void AnimateMenu::FinishAnimation() {
+  const std::string next = GetUserAttr("menu", std::string());
+  if (!next.empty()) {
+    if (MenuSwitcher* switcher = MenuSwitcher::instance()) switcher->Switch(std::string(), next);
+    return;
+  }
+  const std::string file = GetUserAttr("ani", std::string());
+  CallScript("OnAnimationEnd", "ss", file.c_str(), name.c_str());
+}
+
+}  // namespace Kite
