@@ -68,9 +68,11 @@ WidgetContainer::~WidgetContainer() {
 Rect WidgetContainer::GetRect() const { return Rect(x, y, width, height); }
 
 bool WidgetContainer::Intersects(const WidgetContainer* other) const {
-  Rect a = GetRect();
-  Rect b = other->GetRect();
-  return b.x + b.width > a.x && b.y + b.height > a.y && b.x < a.x + a.width && b.y < a.y + a.height;
+  // In 64 bits: a widget may lie at the end of the int range.
+  const Rect a = GetRect();
+  const Rect b = other->GetRect();
+  const int64_t ax = a.x, ay = a.y, bx = b.x, by = b.y;
+  return bx + b.width > ax && by + b.height > ay && bx < ax + a.width && by < ay + a.height;
 }
 
 std::vector<Widget*> WidgetContainer::SnapshotChildren() const {

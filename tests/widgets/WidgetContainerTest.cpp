@@ -189,6 +189,15 @@ TEST_F(TreeTest, InvalidateMarksTheWidgetsInFrontThatOverlap) {
   EXPECT_EQ(DirtyNames(), (Strings{"a"}));
 }
 
+TEST_F(TreeTest, WidgetsAtTheEndOfTheIntRangeOverlapNothingBelowIt) {
+  Make("bg", 0, 0, 800, 600);
+  LogWidget* far = Make("far", 2147483647, 2147483647 - 5, 120, 120);
+  Make("front", 0, 0, 100, 100);
+  ClearDirty();
+  far->Invalidate();
+  EXPECT_EQ(DirtyNames(), (Strings{"far"}));
+}
+
 TEST_F(TreeTest, TranslucentWidgetRedrawsWhatLiesBehind) {
   Make("bg", 0, 0, 800, 600);
   LogWidget* a = Make("a", 10, 10, 100, 100);
