@@ -1,8 +1,9 @@
 // The sample screens in the running game, headless: clicks travel from SDL
 // events through the window procedure and the input queue to the buttons of
 // the title screen, whose script opens and closes the options and quit
-// dialogs and switches to another screen behind the fading curtain; the
-// presented frames and the scripts' own records are checked on the way.
+// dialogs and switches to another screen behind the fading curtain, and back
+// behind the theatre curtain; the studio logo plays on the animated screen;
+// the presented frames and the scripts' own records are checked on the way.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
@@ -28,6 +29,7 @@
 #include "ui/ListViewWidget.h"
 #include "ui/MenuFactory.h"
 #include "ui/MenuWidget.h"
+#include "ui/ResourceLookup.h"
 #include "ui/ScrollbarExWidget.h"
 #include "ui/SliderExWidget.h"
 #include "ui/StaticWidget.h"
@@ -38,7 +40,7 @@
 namespace Kite {
 namespace {
 
-constexpr uint32_t kSky = 0x18344C, kPlate = 0xAA783C, kPanel = 0xECD296, kRiverSky = 0x78AAC8;
+constexpr uint32_t kLogoBack = 0x101420, kSky = 0x18344C, kPlate = 0xAA783C, kPanel = 0xECD296, kRiverSky = 0x78AAC8;
 
 class ScreensEndToEndTest : public ::testing::Test {
  protected:
@@ -136,6 +138,11 @@ class ScreensEndToEndTest : public ::testing::Test {
     }
     return true;
   }
+  // The theatre curtain's velvet: deep red.
+  static bool Velvet(uint32_t c) {
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    return r > 40 && r > 3 * g && r > 2 * b;
+  }
   static bool Between(uint32_t c, uint32_t a, uint32_t b) {
     for (int shift = 0; shift < 24; shift += 8) {
       const int x = (c >> shift) & 0xFF, lo = std::min((a >> shift) & 0xFF, (b >> shift) & 0xFF),
@@ -150,6 +157,36 @@ class ScreensEndToEndTest : public ::testing::Test {
   LuaManager* lua = nullptr;
   MenuController* menus = nullptr;
 };
+
+// The studio logo on the animated screen, switched to by a script: it plays
+// to its end and goes back to the title; requested again, a click skips it.
+TEST_F(ScreensEndToEndTest, TheLogoPlaysToItsEndOrUntilAClick) {
+  RunUpdates(3);
+  ASSERT_EQ(Top(), "MainMenu");
+  const std::string logo = "SwitchMenu('AnimateMenu?ani=logo.xml&menu=MainMenu')";
+  ASSERT_TRUE(lua->DoString(logo));
+  RunUntilTop("AnimateMenu");
+  EXPECT_EQ(Field("AnimateMenu", "AniFileName"), "");  // the screen has no script table
+  EXPECT_PRED2(Near, PixelAt(10, 10), kLogoBack);
+  RunUpdates(100);  // the emblem has faded in
+  const uint32_t emblem = PixelAt(400, 250);
+  // The scene's pictures come with the group "Logo" of the manifest.
+  if (LookupImage("IMAGE_SCENE_EMBLEM") != nullptr) EXPECT_GT((emblem >> 16) & 0xFF, 0x80u) << std::hex << emblem;
+  EXPECT_EQ(Top(), "AnimateMenu");
+  RunUpdates(190);
+  EXPECT_EQ(Top(), "AnimateMenu");
+  // Three seconds after the curtain opened the scene ends and the curtain closes.
+  for (int i = 0; i < 30 && Top() == "AnimateMenu"; ++i) RunUpdates(1);
+  EXPECT_EQ(Top(), "FadeCurtainMenu");
+  RunUntilTop("MainMenu");
+  EXPECT_PRED2(Near, PixelAt(10, 10), kSky);
+
+  ASSERT_TRUE(lua->DoString(logo));
+  RunUntilTop("AnimateMenu");
+  Click(400, 300);
+  EXPECT_EQ(Top(), "FadeCurtainMenu");
+  RunUntilTop("MainMenu");
+}
 
 TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
   RunUpdates(3);
@@ -202,9 +239,22 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
   EXPECT_PRED2(Near, PixelAt(10, 10), kRiverSky);
   EXPECT_EQ(Field("RiverMenu", "From"), "MainMenu");
   EXPECT_EQ(menus->stack.size(), 1u);
-  // And back.
+  // And back, behind the theatre curtain: its panels meet in half a second.
   Click(140, 522);
-  RunUntilTop("MainMenu");
+  EXPECT_EQ(Top(), "AniCurtainMenu");
+  const bool velvet = LookupImage("IMAGE_SCENE_CURTAIN") != nullptr;  // the group "Curtain"
+  RunUpdates(20);
+  EXPECT_FALSE(Velvet(PixelAt(395, 300))) << std::hex << PixelAt(395, 300);
+  RunUpdates(26);  // nearly closed: the panels cover the sides
+  if (velvet) {
+    EXPECT_PRED1(Velvet, PixelAt(10, 300));
+    EXPECT_PRED1(Velvet, PixelAt(790, 300));
+  }
+  EXPECT_EQ(Field("RiverMenu", "From"), "MainMenu");
+  // Ten frames each way, against 80 updates each way of the fading curtain.
+  for (int i = 0; i < 80 && (Top() != "MainMenu" || menus->stack.size() != 1); ++i) RunUpdates(1);
+  EXPECT_EQ(Top(), "MainMenu");
+  EXPECT_EQ(menus->stack.size(), 1u);
   EXPECT_PRED2(Near, PixelAt(10, 10), kSky);
   EXPECT_EQ(Field("MainMenu", "Shown"), "2");
 

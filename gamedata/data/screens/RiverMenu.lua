@@ -1,4 +1,4 @@
--- The river screen: back to the title behind the curtain.
+-- The river screen: back to the title behind the theatre curtain.
 RiverMenu = RiverMenu or {}
 
 function RiverMenu:OnActivate(previous, depth)
@@ -7,6 +7,6 @@ end
 
 function RiverMenu:ButtonEvent(button, event, arg)
   if event == 1 and Widget.GetName(button) == "btnBack" then
-    SwitchMenu("MainMenu")
+    SwitchMenu("MainMenu", "AniCurtainMenu")
   end
 end

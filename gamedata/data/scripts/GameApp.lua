@@ -3,6 +3,9 @@
 
 GameApp = GameApp or {}
 
+-- Scene files of the animated screens ("ani" of their requests) lie here.
+AnimationPath = "data/scenes/"
+
 -- The first screen shown; later data replaces it with its own choice.
 GameApp.FirstMenu = GameApp.FirstMenu or "MainMenu"
 GameApp.InitCount = 0
@@ -11,6 +14,10 @@ function GameApp:Init()
     self.InitCount = self.InitCount + 1
     self.Initialized = true
     Trace("GameApp.Init")
+    -- The theatre curtain (AniCurtainMenu) finds its panels in this group.
+    if LoadResourceGroup ~= nil then
+        LoadResourceGroup("Curtain")
+    end
     -- The first tune fades in under the title screen.
     if LoadMusic ~= nil then
         LoadMusic(0, "data/music/music1.ogg")
