@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockFont.h"
 #include "ImageFiles.h"
 #include "TestImages.h"
 #include "app/KiteAppBase.h"
@@ -354,22 +355,7 @@ TEST_F(MatrixText, WritersFollowEscapesAndWrapLinesOutsideTheClip) {
 
 namespace {
 
-// A font of solid blocks, 6 x 10 in an advance of 8, 8 above the baseline.
-class BlockFont : public Font {
- public:
-  BlockFont() {
-    mAscent = 8;
-    mHeight = 10;
-  }
-  int StringWidth(const std::wstring& text) override { return 8 * static_cast<int>(text.size()); }
-  void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const Rect&) override {
-    const Color saved = g->GetColor();
-    g->SetColor(color);
-    for (size_t i = 0; i < text.size(); ++i) g->FillRect(x + 8 * static_cast<int>(i) + 1, y - 8, 6, 10);
-    g->SetColor(saved);
-  }
-  Font* Duplicate() override { return new BlockFont(*this); }
-};
+using KiteTest::BlockFont;
 
 TEST(MatrixTextOtherFonts, DrawnUprightIntoAPictureThenThroughTheMatrix) {
   SwRasterizerInit();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "BlockFont.h"
 #include "TestImages.h"
 #include "graphics/DrawHelpers.h"
 #include "graphics/Font.h"
@@ -18,24 +19,7 @@ using KiteTest::MakeImage;
 
 namespace {
 
-// Every character is a solid block 6 pixels wide and 10 high in an advance
-// of 8, standing on the baseline 2 pixels above its bottom.
-class BlockFont : public Font {
- public:
-  BlockFont() {
-    mAscent = 8;
-    mHeight = 10;
-  }
-  int StringWidth(const std::wstring& text) override { return 8 * static_cast<int>(text.size()); }
-  void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const Rect&) override {
-    Color saved = g->GetColor();
-    g->SetColor(color);
-    for (size_t i = 0; i < text.size(); ++i)
-      if (text[i] != L' ') g->FillRect(x + 8 * static_cast<int>(i) + 1, y - 8, 6, 10);
-    g->SetColor(saved);
-  }
-  Font* Duplicate() override { return new BlockFont(*this); }
-};
+using KiteTest::BlockFont;
 
 // The bounds of the pixels that differ from the background.
 Rect Lit(MemoryImage& image, uint32_t background) {
