@@ -388,7 +388,6 @@ class KiteAppBase : public ImageHost {
   // When non-zero, the program shuts down once this much game time (updates
   // x frame time, in ms) has run: bounded runs without a display.
   uint32_t mRunLimitMs = 0;
-  bool mRunLimitReached = false;  // the run ends at the next update, after the frame is drawn
   // Statics of the idle check and the display recovery.
   uint32_t mLastSaverSettingsRead = 0;
   bool mSaverSettingsReadOnce = false;

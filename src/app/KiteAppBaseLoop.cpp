@@ -231,10 +231,6 @@ void KiteAppBase::HandOverLoading() {
 }
 
 bool KiteAppBase::TryUpdate() {
-  if (mRunLimitReached) {
-    Shutdown();
-    return false;
-  }
   if (gAppIsIdle) return false;
   if (mPlayingDemo) {
     if (mLoadingFinished && !mLoadingHandedOver && mDemoLoadingComplete) HandOverLoading();
@@ -260,13 +256,10 @@ void KiteAppBase::UpdateFrame() {
   if (mMusicInterface != nullptr) mMusicInterface->Update();
   PurgeSharedImages();
   // A playback ends where its recording ended; a recording ended this way
-  // says so with a close record. Like a playback, which stops when the next
-  // update would pass its recording's last, the run stops at the next update,
-  // so the frame of this one is drawn in both.
-  if (mRunLimitMs != 0 && !mPlayingDemo && !mRunLimitReached &&
-      static_cast<uint64_t>(mUpdateCount) * mFrameTime >= mRunLimitMs) {
+  // says so with a close record.
+  if (mRunLimitMs != 0 && !mPlayingDemo && static_cast<uint64_t>(mUpdateCount) * mFrameTime >= mRunLimitMs) {
     if (mRecordingDemo && !mShuttingDown) WriteDemoEvent(6);
-    mRunLimitReached = true;
+    Shutdown();
   }
 }
 
