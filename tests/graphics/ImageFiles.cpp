@@ -66,7 +66,11 @@ Bytes EncodePng(int w, int h, const std::vector<uint32_t>& argb, int colorType, 
   return out;
 }
 
-Bytes EncodeJpegCmyk(int w, int h, const std::vector<uint8_t>& cmyk, bool ycck) {
+namespace {
+// Compresses interleaved rows of `components` bytes a pixel, given in the
+// colour space `in`, into a JPEG file stored in the colour space `out`.
+Bytes CompressJpeg(int w, int h, const unsigned char* pixels, int components, J_COLOR_SPACE in,
+                   J_COLOR_SPACE out, int quality) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -76,59 +80,43 @@ Bytes EncodeJpegCmyk(int w, int h, const std::vector<uint8_t>& cmyk, bool ycck) 
   jpeg_mem_dest(&c, &mem, &size);
   c.image_width = w;
   c.image_height = h;
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
+  c.input_components = components;
+  c.in_color_space = in;
   jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, ycck ? JCS_YCCK : JCS_CMYK);
-  jpeg_set_quality(&c, 100, TRUE);
+  if (out != in) jpeg_set_colorspace(&c, out);
+  jpeg_set_quality(&c, quality, TRUE);
   jpeg_start_compress(&c, TRUE);
-  std::vector<unsigned char> row(cmyk.begin(), cmyk.end());
   while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data() + static_cast<size_t>(c.next_scanline) * w * 4;
+    auto* r = const_cast<JSAMPROW>(pixels + static_cast<size_t>(c.next_scanline) * w * components);
     jpeg_write_scanlines(&c, &r, 1);
   }
   jpeg_finish_compress(&c);
   jpeg_destroy_compress(&c);
-  Bytes out(mem, mem + size);
+  Bytes bytes(mem, mem + size);
   free(mem);
-  return out;
+  return bytes;
+}
+}  // namespace
+
+Bytes EncodeJpegCmyk(int w, int h, const std::vector<uint8_t>& cmyk, bool ycck) {
+  return CompressJpeg(w, h, cmyk.data(), 4, JCS_CMYK, ycck ? JCS_YCCK : JCS_CMYK, 100);
 }
 
 Bytes EncodeJpeg(int w, int h, const std::vector<uint32_t>& argb, bool grey, int quality) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = grey ? 1 : 3;
-  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
-  while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < w; ++x) {
-      uint32_t p = argb[c.next_scanline * w + x];
-      if (grey) {
-        row[x] = static_cast<unsigned char>(p);
-      } else {
-        row[x * 3] = static_cast<unsigned char>(p >> 16);
-        row[x * 3 + 1] = static_cast<unsigned char>(p >> 8);
-        row[x * 3 + 2] = static_cast<unsigned char>(p);
-      }
+  const int components = grey ? 1 : 3;
+  std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * components);
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+    const uint32_t p = argb[i];
+    if (grey) {
+      pixels[i] = static_cast<unsigned char>(p);
+    } else {
+      pixels[i * 3] = static_cast<unsigned char>(p >> 16);
+      pixels[i * 3 + 1] = static_cast<unsigned char>(p >> 8);
+      pixels[i * 3 + 2] = static_cast<unsigned char>(p);
     }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
   }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes out(mem, mem + size);
-  free(mem);
-  return out;
+  return CompressJpeg(w, h, pixels.data(), components, grey ? JCS_GRAYSCALE : JCS_RGB,
+                      grey ? JCS_GRAYSCALE : JCS_RGB, quality);
 }
 
 namespace {
