@@ -2,6 +2,7 @@
 // destruction; the framework's own string table and the command line.
 #include "app/KiteAppBase.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,9 +51,26 @@ int32_t CountArgument(const std::string& value) {
   return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
 }
 
+// Screens load their resource groups when they are made and unload them when
+// they go, so much the same memory is freed and taken again and again. By
+// default the C library hands freed memory at the top of the heap back to the
+// system and serves large blocks from fresh mappings, so that every page of
+// the next load is faulted in anew, which can cost more than decoding the
+// pictures. The process keeps freed memory instead: up to 64 MB at the top of
+// the heap, and blocks up to 32 MB come from the heap.
+void KeepFreedMemory() {
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    return true;
+  }();
+  (void)done;
+}
+
 }  // namespace
 
 KiteAppBase::KiteAppBase() {
+  KeepFreedMemory();
   mStartTick = GetTickCount();
   uint32_t now = timeGetTime();
   mLastDrawTime = now;

@@ -10,6 +10,7 @@
 
 #include "util/Common.h"
 #include "graphics/ImageLibInternal.h"
+#include "platform/Paths.h"
 #include "resources/PakInterface.h"
 
 namespace ImageLib {
@@ -337,6 +338,9 @@ Image* ReadGIF(const std::string& fileName) {
 // ---------------------------------------------------------------- choice and alpha merge
 
 Image* LoadImageFile(const std::string& path, bool lookForAlpha) {
+  // The picture and its alpha-file names are looked up against one view of
+  // each folder on the disk.
+  platform::FolderScope folders;
   auto lastOf = [&](char c) {
     size_t p = path.rfind(c);
     return p == std::string::npos ? -1 : static_cast<long>(p);

@@ -208,14 +208,15 @@ void MemoryImage::RecomputeAlphaFlags() {
   if (!mBitsChanged || mForcedMode) return;
   mHasAlpha = false;
   auto scan = [this](const uint32_t* p, size_t n) {
-    mHasTrans = false;
+    // Branch-free, so that the loop runs over several pixels at a time.
+    bool trans = false, alpha = false;
     for (size_t i = 0; i < n; ++i) {
       uint32_t a = p[i] >> 24;
-      if (a == 0)
-        mHasTrans = true;
-      else if (a != 255)
-        mHasAlpha = true;
+      trans |= a == 0;
+      alpha |= a - 1u < 254u;  // neither 0 nor 255
     }
+    mHasTrans = trans;
+    mHasAlpha = alpha;
   };
   if (mBits)
     scan(mBits, static_cast<size_t>(mWidth) * mHeight);
@@ -332,26 +333,32 @@ void MemoryImage::Commit() {
 }
 
 bool BuildPalette(int width, const uint32_t* bits, int height, uint8_t* indices, uint32_t* palette) {
-  uint32_t sorted[256];
-  uint8_t sortedIndex[256];
+  // The colours seen so far, found through a hash table of 1024 slots (at
+  // most a quarter full) holding palette index + 1, 0 when empty; a pixel
+  // equal to the one before takes its index without a look-up.
+  constexpr int kSlotBits = 10;
+  constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+  uint16_t slots[1u << kSlotBits] = {};
   int count = 0;
+  uint32_t previous = 0;
+  uint8_t previousIndex = 0;
   size_t n = static_cast<size_t>(width) * height;
   for (size_t i = 0; i < n; ++i) {
     uint32_t c = bits[i];
-    uint32_t* pos = std::lower_bound(sorted, sorted + count, c);
-    int at = static_cast<int>(pos - sorted);
-    if (at < count && sorted[at] == c) {
-      indices[i] = sortedIndex[at];
+    if (i > 0 && c == previous) {
+      indices[i] = previousIndex;
       continue;
     }
-    if (count == 256) return false;
-    std::memmove(sorted + at + 1, sorted + at, (count - at) * sizeof(uint32_t));
-    std::memmove(sortedIndex + at + 1, sortedIndex + at, (count - at) * sizeof(uint8_t));
-    sorted[at] = c;
-    sortedIndex[at] = static_cast<uint8_t>(count);
-    palette[count] = c;
-    indices[i] = static_cast<uint8_t>(count);
-    ++count;
+    uint32_t slot = (c * 0x9E3779B1u) >> (32 - kSlotBits);
+    while (slots[slot] != 0 && palette[slots[slot] - 1] != c) slot = (slot + 1) & kSlotMask;
+    if (slots[slot] == 0) {
+      if (count == 256) return false;
+      palette[count] = c;
+      slots[slot] = static_cast<uint16_t>(++count);
+    }
+    previous = c;
+    previousIndex = static_cast<uint8_t>(slots[slot] - 1);
+    indices[i] = previousIndex;
   }
   return true;
 }

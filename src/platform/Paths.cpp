@@ -66,6 +66,29 @@ std::string MatchInFolder(const std::string& folder, const std::string& name) {
 // times were at least two seconds old when it was read: file systems stamp
 // changes in steps (FAT in steps of two seconds), and a change within the
 // step of the reading would leave the times unchanged.
+// The folders looked at on this thread while a FolderScope lives there, with
+// what the look found.
+struct ScopeFolders {
+  int depth = 0;
+  std::vector<std::pair<std::string, struct stat>> seen;
+};
+thread_local ScopeFolders tScope;
+
+// stat of a folder of the lookups; inside a FolderScope a folder looked at
+// before in the scope is taken as it was then.
+bool StatFolder(const std::string& folder, struct stat* st) {
+  if (tScope.depth > 0) {
+    for (const auto& [name, seen] : tScope.seen)
+      if (name == folder) {
+        *st = seen;
+        return true;
+      }
+  }
+  if (::stat(folder.empty() ? "." : folder.c_str(), st) != 0) return false;
+  if (tScope.depth > 0 && S_ISDIR(st->st_mode)) tScope.seen.emplace_back(folder, *st);
+  return true;
+}
+
 class FolderListings {
  public:
   enum Result { kUnlisted, kNone, kExact, kMatch };
@@ -77,7 +100,7 @@ class FolderListings {
   Result Find(const std::string& folder, const std::string& name, std::string* match) {
     const char* path = folder.empty() ? "." : folder.c_str();
     struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return kUnlisted;
+    if (!StatFolder(folder, &st) || !S_ISDIR(st.st_mode)) return kUnlisted;
     std::lock_guard<std::mutex> lock(mMutex);
     auto it = mListings.find(folder);
     if (it == mListings.end() || !it->second.Same(st)) {
@@ -95,6 +118,17 @@ class FolderListings {
       if (mListings.size() >= kMaxFolders) mListings.clear();
       it = mListings.insert_or_assign(folder, std::move(fresh)).first;
     }
+    return it->second.Look(name, match);
+  }
+
+  // As Find, but answered only from a listing kept and still valid for the
+  // folder as it is now: kUnlisted otherwise (the folder is not read here).
+  Result FindKept(const std::string& folder, const std::string& name, std::string* match) {
+    struct stat st;
+    if (!StatFolder(folder, &st) || !S_ISDIR(st.st_mode)) return kUnlisted;
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto it = mListings.find(folder);
+    if (it == mListings.end() || !it->second.Same(st)) return kUnlisted;
     return it->second.Look(name, match);
   }
 
@@ -161,7 +195,23 @@ FolderListings& Listings() {
 std::string Resolve(const std::string& path, bool* found) {
   const std::string native = NativePath(path);
   *found = true;
-  if (native.empty() || Exists(native)) return native;
+  if (native.empty()) return native;
+  // A relative path is looked up first in the kept listing of the working
+  // folder: a first component found there in no letter case ends the search
+  // with one look at the folder, where looking at the path and then at the
+  // folder would take two (loading an image probes two alpha-file names that
+  // are usually absent).
+  FolderListings::Result first = FolderListings::kUnlisted;
+  std::string firstMatch;
+  if (native[0] != '/') {
+    const std::string part = native.substr(0, native.find('/'));
+    if (!part.empty() && part != "." && part != "..") first = Listings().FindKept("", part, &firstMatch);
+    if (first == FolderListings::kNone) {
+      *found = false;
+      return native;
+    }
+  }
+  if (Exists(native)) return native;
 
   // Split into components; remember whether the path is absolute.
   const bool absolute = native[0] == '/';
@@ -180,8 +230,8 @@ std::string Resolve(const std::string& path, bool* found) {
     const std::string& part = parts[i];
     std::string chosen = part;
     if (!missing && !part.empty() && part != "." && part != "..") {
-      std::string match;
-      switch (Listings().Find(current, part, &match)) {
+      std::string match = firstMatch;
+      switch (i == 0 && first != FolderListings::kUnlisted ? first : Listings().Find(current, part, &match)) {
         case FolderListings::kExact:
           break;
         case FolderListings::kMatch:
@@ -210,6 +260,12 @@ std::string Resolve(const std::string& path, bool* found) {
 }
 
 }  // namespace
+
+FolderScope::FolderScope() { ++tScope.depth; }
+
+FolderScope::~FolderScope() {
+  if (--tScope.depth == 0) tScope.seen.clear();
+}
 
 std::string NativePath(const std::string& path) {
   std::string result(path);

@@ -26,6 +26,18 @@ std::string FindFileNoCase(const std::string& path);
 // system the data files come from.
 FILE* OpenFile(const std::string& path, const char* mode);
 
+// While one lives on a thread, the lookups of that thread take each folder as
+// they first found it in the scope rather than looking at it again: the few
+// lookups of one short task (a picture and its alpha-file names) see the
+// folders as they were at its start. Scopes nest.
+class FolderScope {
+ public:
+  FolderScope();
+  ~FolderScope();
+  FolderScope(const FolderScope&) = delete;
+  FolderScope& operator=(const FolderScope&) = delete;
+};
+
 // Whether FindFileNoCase finds an existing file or folder for the path.
 bool FileExistsNoCase(const std::string& path);
 

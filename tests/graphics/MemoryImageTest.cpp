@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "TestImages.h"
@@ -164,6 +165,52 @@ TEST(MemoryImageTest, Palettise) {
   ASSERT_TRUE(BuildPalette(5, in, 1, out, idx));
   EXPECT_EQ(std::vector<int>(out, out + 5), (std::vector<int>{0, 1, 0, 2, 1}));
   EXPECT_EQ(idx[2], 9u);
+}
+
+// Pictures of many colours, many repeats and colours that land on the same
+// slots of a look-up table: the palette and indices are those of a plain
+// first-appearance numbering, and the 257th colour fails wherever it comes.
+TEST(MemoryImageTest, PaletteFollowsFirstAppearance) {
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  struct Case {
+    const char* name;
+    int colours;     // distinct colours drawn from
+    uint32_t step;   // colour k is k * step (0 included)
+    int pixels;
+  };
+  const Case cases[] = {
+      {"few colours, long runs", 3, 0x01000001u, 4096},
+      {"exactly 256", 256, 0x00010000u, 5000},
+      {"multiples of 1024", 256, 1024u, 3000},
+      {"257 colours", 257, 0x9E3779B9u, 6000},
+      {"1024 colours", 1024, 7u, 2048},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> px(c.pixels);
+    for (int i = 0; i < c.pixels; ++i) {
+      const uint32_t k = (i % 5 == 0 && i > 0) ? 0 : next() % static_cast<uint32_t>(c.colours);
+      px[i] = (i % 7 == 1 && i > 0) ? px[i - 1] : k * c.step;
+    }
+    std::vector<uint32_t> palette;
+    std::vector<uint8_t> expected(c.pixels);
+    bool fits = true;
+    for (int i = 0; i < c.pixels && fits; ++i) {
+      auto at = std::find(palette.begin(), palette.end(), px[i]);
+      if (at == palette.end()) {
+        fits = palette.size() < 256;
+        palette.push_back(px[i]);
+        at = palette.end() - 1;
+      }
+      expected[i] = static_cast<uint8_t>(at - palette.begin());
+    }
+    std::vector<uint8_t> indices(c.pixels);
+    std::vector<uint32_t> table(256);
+    ASSERT_EQ(BuildPalette(c.pixels, px.data(), 1, indices.data(), table.data()), fits) << c.name;
+    if (!fits) continue;
+    EXPECT_EQ(indices, expected) << c.name;
+    EXPECT_EQ(std::vector<uint32_t>(table.begin(), table.begin() + palette.size()), palette) << c.name;
+  }
 }
 
 TEST(MemoryImageTest, NativeFormAndBack) {

@@ -79,6 +79,22 @@ TEST_F(PathsTest, LookupsSeeChangesInFreshAndSettledFolders) {
       EXPECT_EQ(platform::FindFileNoCase(lower + "alpha.png"), folder + "/Sub/Alpha.PNG") << folder;
       EXPECT_EQ(platform::FindFileNoCase(lower + "_alpha.png"), folder + "/Sub/_alpha.png") << folder;
     }
+    {
+      // Inside a scope a kept listing is taken as the scope first found it;
+      // a folder read afresh at every look still shows the change.
+      platform::FolderScope scope;
+      EXPECT_EQ(platform::FindFileNoCase(lower + "delta.png"), folder + "/Sub/delta.png") << folder;
+      std::ofstream(dir + "/Sub/Delta.PNG") << "d";
+      const std::string seen = folder == "Settled" ? "/Sub/delta.png" : "/Sub/Delta.PNG";
+      EXPECT_EQ(platform::FindFileNoCase(lower + "delta.png"), folder + seen) << folder;
+    }
+    EXPECT_EQ(platform::FindFileNoCase(lower + "delta.png"), folder + "/Sub/Delta.PNG") << folder;
+    // A first folder the working folder lacks: missing, then found once made.
+    EXPECT_EQ(platform::FindFileNoCase(folder + "-later/x.txt"), folder + "-later/x.txt");
+    EXPECT_EQ(platform::OpenFile(folder + "-LATER/X.TXT", "rb"), nullptr);
+    std::filesystem::create_directories(mRoot + "/" + folder + "-Later");
+    std::ofstream(mRoot + "/" + folder + "-Later/X.txt") << "x";
+    EXPECT_EQ(platform::FindFileNoCase(folder + "-later/x.txt"), folder + "-Later/X.txt");
     std::ofstream(dir + "/Sub/_ALPHA.png") << "b";
     EXPECT_EQ(platform::FindFileNoCase(lower + "_alpha.png"), folder + "/Sub/_ALPHA.png") << folder;
     std::filesystem::rename(dir + "/Sub/Alpha.PNG", dir + "/Sub/alpha.gif");
