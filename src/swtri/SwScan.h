@@ -77,7 +77,10 @@ inline Sorted SortByY(const SwTriangleSpanVertex* v) {
 
 // Fills one triangle with the pixel step op. Op provides Pixel (the
 // destination word), kFirstAttr and kAttrCount (the run of vertex fields to
-// interpolate) and operator()(Pixel*, const uint32_t* attributes).
+// interpolate) and operator()(Pixel*, const uint32_t* attributes); an Op
+// that also has Span(Pixel*, count, attributes, gradients) is handed each
+// row's span whole, with the attributes at its first pixel and their change
+// per pixel.
 template <class Op>
 void ScanTriangle(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t pitch, const Op& op) {
   using Pixel = typename Op::Pixel;
@@ -151,9 +154,13 @@ void ScanTriangle(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t 
         uint32_t at[kCount];
         for (int i = 0; i < kCount; ++i) at[i] = attrLong[i] + static_cast<uint32_t>(Mul16(attrGrad[i], d));
         Pixel* p = reinterpret_cast<Pixel*>(row) + startCol;
-        for (int32_t n = endCol - startCol; n > 0; --n, ++p) {
-          op(p, at);
-          for (int i = 0; i < kCount; ++i) at[i] += static_cast<uint32_t>(attrGrad[i]);
+        if constexpr (requires { op.Span(p, int32_t{}, at, attrGrad); }) {
+          op.Span(p, endCol - startCol, at, attrGrad);  // a whole span at once
+        } else {
+          for (int32_t n = endCol - startCol; n > 0; --n, ++p) {
+            op(p, at);
+            for (int i = 0; i < kCount; ++i) at[i] += static_cast<uint32_t>(attrGrad[i]);
+          }
         }
       }
       longX = Add(longX, longSlope);

@@ -29,6 +29,19 @@ void TexturedTriangle(const SwTriangleSpanVertex* v, uint8_t* dest, uint32_t pit
 
 // With the constant colour, each vertex's a, r, g, b is first multiplied by
 // the constant channel / 256, on working copies of the vertices.
+// The vector span loops in use, by slot (SwUseVectorSpans).
+SwVectorTriangleFunc gVectorRoutines[4] = {};
+
+// A nearest-sampled blended routine of a 32-bit block: its vector loop when
+// one is on and can draw the triangle, else the portable loop.
+template <int Slot, class Dest, class Colors>
+void TexturedTriangleWithVectorSpans(const SwTriangleSpanVertex* v, uint8_t* dest, uint32_t pitch,
+                                     const SwTextureInfo* texture, const SwConstantColor* color) {
+  const SwVectorTriangleFunc vector = gVectorRoutines[Slot];
+  if (vector != nullptr && vector(v, dest, pitch, texture, color)) return;
+  TexturedTriangle<Dest, NearestFetch, Colors, true>(v, dest, pitch, texture, color);
+}
+
 template <class Dest, bool WithConstColor>
 void GouraudTriangle(const SwTriangleSpanVertex* v, uint8_t* dest, uint32_t pitch, const SwTextureInfo*,
                      const SwConstantColor* color) {
@@ -75,7 +88,10 @@ constexpr SwTriangleFunc VariantOf() {
   } else {
     constexpr bool shared = Block == 1 && !blended && !vertex && !constColor;
     using Fetch = std::conditional_t<bilinear, BilinearFetch, NearestFetch>;
-    return &TexturedTriangle<DestOf<shared ? 0 : Block>, Fetch, ColorsOf<vertex, constColor>, blended>;
+    if constexpr (Block <= 1 && blended && !vertex && !bilinear)
+      return &TexturedTriangleWithVectorSpans<Block * 2 + (constColor ? 1 : 0), DestOf<Block>, ColorsOf<false, constColor>>;
+    else
+      return &TexturedTriangle<DestOf<shared ? 0 : Block>, Fetch, ColorsOf<vertex, constColor>, blended>;
   }
 }
 
@@ -90,7 +106,19 @@ void FillTable(std::index_sequence<I...>) {
 SW_NAMED_VARIANTS(SW_DEFINE_VARIANT)
 #undef SW_DEFINE_VARIANT
 
-void SwRasterizerInit() { FillTable(std::make_index_sequence<128>{}); }
+void SwRasterizerInit() {
+  FillTable(std::make_index_sequence<128>{});
+  SwUseVectorSpans(true);
+}
+
+bool SwUseVectorSpans(bool on) {
+  bool any = false;
+  for (int slot = 0; slot < 4; ++slot) {
+    gVectorRoutines[slot] = on ? SwVectorSpanRoutine(slot) : nullptr;
+    any = any || gVectorRoutines[slot] != nullptr;
+  }
+  return any;
+}
 
 int SwTriangleFuncIndex(int format, bool textured, bool blended, bool vertexColor, bool constColor,
                         bool bilinear) {

@@ -12,6 +12,21 @@ namespace Kite {
 void SwTriangleNoop(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t pitch,
                     const SwTextureInfo* texture, const SwConstantColor* color);
 
+// Span loops that draw eight pixels at a time for the nearest-sampled,
+// blended routines without vertex colours on 32-bit destinations (entries 24
+// and 26 of the ARGB8888 and XRGB8888 blocks, the sprites and particles).
+// They write exactly the pixels of the portable loops. SwRasterizerInit
+// turns them on where the processor has AVX2; false turns them off. Returns
+// whether they are on.
+bool SwUseVectorSpans(bool on);
+
+// A vector routine of one of those entries, slot = block x 2 + (constant
+// colour ? 1 : 0); it returns false, drawing nothing, when it cannot draw
+// the triangle exactly. Null where the processor lacks AVX2.
+using SwVectorTriangleFunc = bool (*)(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t pitch,
+                                      const SwTextureInfo* texture, const SwConstantColor* color);
+SwVectorTriangleFunc SwVectorSpanRoutine(int slot);
+
 // X(name, block, index within block) for every routine but SwTriangleNoop.
 #define SW_TEXTURED_VARIANTS_OF(X, F, B)                                                          \
   X(Sw##F##TexColor, B, 18) X(Sw##F##TexColorBilinear, B, 19) X(Sw##F##TexVColor, B, 20)          \

@@ -1,0 +1,168 @@
+// Span loops for processors with AVX2: the nearest-sampled, blended textured
+// routines without vertex colours on 32-bit destinations (sprites and
+// particles) draw eight pixels of a row at a time. They compute exactly what
+// the pixel steps of SwPixel.h compute, in 16-bit lanes wherever a product
+// of two channels (at most 255 x 256) fits, and the ARGB composite's
+// division in single floats, exact for its dividends.
+#include "swtri/SwVariants.h"
+
+#include "swtri/SwPixel.h"
+#include "swtri/SwScan.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SW_HAVE_AVX2_SPANS 1
+#include <immintrin.h>
+#endif
+
+namespace Kite {
+
+#if defined(SW_HAVE_AVX2_SPANS)
+
+namespace {
+
+using namespace SwPixel;
+
+// (((dc x da) >> 8) x inv + pc x 256) / aout, low 8 bits, in 32-bit lanes
+// of channels 0..255 (da 0..255, inv 1..256).
+__attribute__((target("avx2"), always_inline)) inline __m256i Over(__m256i dc, __m256i pc, __m256i da, __m256i inv,
+                                                                  __m256 aout) {
+  const __m256i weighted = _mm256_mullo_epi16(_mm256_srli_epi32(_mm256_mullo_epi16(dc, da), 8), inv);
+  const __m256i dividend = _mm256_add_epi32(weighted, _mm256_slli_epi32(pc, 8));
+  const __m256i quotient = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(dividend), aout));
+  return _mm256_and_si256(quotient, _mm256_set1_epi32(0xFF));
+}
+
+template <class Dest, class Colors>
+struct Avx2Span : TexturedPixel<Dest, NearestFetch, Colors, true> {
+  using Base = TexturedPixel<Dest, NearestFetch, Colors, true>;
+  using Pixel = typename Base::Pixel;
+  static_assert(!Colors::kVertex && Base::kAttrCount == 2);
+
+  __attribute__((target("avx2"))) void Span(Pixel* p, int32_t n, const uint32_t* at, const int32_t* grad) const;
+};
+
+template <class Dest, class Colors>
+__attribute__((target("avx2"))) void Avx2Span<Dest, Colors>::Span(Pixel* p, int32_t n, const uint32_t* at,
+                                                                    const int32_t* grad) const {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i gu = _mm256_set1_epi32(grad[0]), gv = _mm256_set1_epi32(grad[1]);
+  // Lane k holds the attributes after k steps (the same wrapping sums).
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(at[0])), _mm256_mullo_epi32(lane, gu));
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(at[1])), _mm256_mullo_epi32(lane, gv));
+  const __m256i stepU = _mm256_slli_epi32(gu, 3), stepV = _mm256_slli_epi32(gv, 3);
+  const __m256i width = _mm256_set1_epi32(static_cast<int>(this->tex.width));
+  // Unsigned index < count as a signed compare with both sides' top bits flipped.
+  const __m256i bias = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+  const __m256i biasedCount = _mm256_set1_epi32(static_cast<int>(this->tex.count ^ 0x80000000u));
+  const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF), byte = _mm256_set1_epi32(0xFF);
+  const __m256i opaqueAlpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i skipAlpha = _mm256_set1_epi32(8), opaqueFrom = _mm256_set1_epi32(239);
+  const __m256i k256 = _mm256_set1_epi32(256);
+  const int* texels = reinterpret_cast<const int*>(this->tex.texels);
+  // Colour factors in 16-bit lanes: red over blue, and green alone.
+  const __m256i kRedBlue = _mm256_set1_epi32((this->color.red << 16) | this->color.blue);
+  const __m256i kGreen = _mm256_set1_epi32(this->color.green);
+  const __m256i kAlpha = _mm256_set1_epi32(this->color.alpha);
+
+  for (int32_t i = 0; i < n; i += 8, p += 8) {
+    const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
+    const __m256i index =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), width), _mm256_srli_epi32(u, 16));
+    u = _mm256_add_epi32(u, stepU);
+    v = _mm256_add_epi32(v, stepV);
+    const __m256i inTexture = _mm256_cmpgt_epi32(biasedCount, _mm256_xor_si256(index, bias));
+    // Lanes past the span or outside the texture read 0, whose alpha skips them.
+    const __m256i w = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index,
+                                                  _mm256_and_si256(inSpan, inTexture), 4);
+    const __m256i fetchedAlpha = _mm256_srli_epi32(w, 24);
+    const __m256i drawn = _mm256_cmpgt_epi32(fetchedAlpha, skipAlpha);
+    if (_mm256_testz_si256(drawn, drawn)) continue;
+
+    __m256i sa = fetchedAlpha;
+    __m256i mRedBlue = _mm256_and_si256(w, lowBytes);
+    __m256i mGreen = _mm256_and_si256(_mm256_srli_epi32(w, 8), byte);
+    if constexpr (Colors::kConst) {
+      sa = _mm256_srli_epi32(_mm256_mullo_epi16(fetchedAlpha, kAlpha), 8);
+      mRedBlue = _mm256_srli_epi16(_mm256_mullo_epi16(mRedBlue, kRedBlue), 8);
+      mGreen = _mm256_srli_epi16(_mm256_mullo_epi16(mGreen, kGreen), 8);
+    }
+    const __m256i opaque = _mm256_cmpgt_epi32(sa, opaqueFrom);
+    const __m256i opaqueValue = _mm256_or_si256(_mm256_or_si256(mRedBlue, _mm256_slli_epi32(mGreen, 8)), opaqueAlpha);
+    // The source term: each channel times the coverage, >> 8.
+    const __m256i sa2 = _mm256_or_si256(sa, _mm256_slli_epi32(sa, 16));
+    const __m256i pRedBlue = _mm256_srli_epi16(_mm256_mullo_epi16(mRedBlue, sa2), 8);
+    const __m256i pGreen = _mm256_srli_epi16(_mm256_mullo_epi16(mGreen, sa2), 8);
+
+    const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), drawn);
+    const __m256i dRedBlue = _mm256_and_si256(d, lowBytes);
+    const __m256i dGreen = _mm256_and_si256(_mm256_srli_epi32(d, 8), byte);
+    __m256i blended;
+    __m256i written = drawn;
+    if constexpr (Dest::kComposite) {
+      // The over operator: the destination channel weighted by its alpha,
+      // then by 256 - sa, plus the source term, over the combined alpha.
+      // The dividends stay below 2^17, so the quotients of single floats,
+      // truncated, are the exact integer quotients.
+      const __m256i da = _mm256_srli_epi32(d, 24);
+      const __m256i inv = _mm256_sub_epi32(k256, sa);
+      const __m256i aout =
+          _mm256_sub_epi32(k256, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(k256, da), inv), 8));
+      const __m256 divisor = _mm256_cvtepi32_ps(aout);
+      const __m256i dRed = _mm256_srli_epi32(dRedBlue, 16), dBlue = _mm256_and_si256(dRedBlue, byte);
+      const __m256i pRed = _mm256_srli_epi32(pRedBlue, 16), pBlue = _mm256_and_si256(pRedBlue, byte);
+      blended = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(Over(dRed, pRed, da, inv, divisor), 16),
+                                                _mm256_slli_epi32(Over(dGreen, pGreen, da, inv, divisor), 8)),
+                                _mm256_or_si256(Over(dBlue, pBlue, da, inv, divisor),
+                                                _mm256_slli_epi32(_mm256_sub_epi32(aout, _mm256_set1_epi32(1)), 24)));
+      // Nothing over nothing (a combined alpha of 0) leaves the pixel.
+      written = _mm256_andnot_si256(_mm256_cmpeq_epi32(aout, _mm256_setzero_si256()), drawn);
+    } else {
+      // The destination scaled by (255 - sa) / 256 plus the source term.
+      const __m256i keep = _mm256_sub_epi32(_mm256_set1_epi32(255), sa);
+      const __m256i keep2 = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
+      const __m256i scaled = _mm256_or_si256(_mm256_srli_epi16(_mm256_mullo_epi16(dRedBlue, keep2), 8),
+                                             _mm256_slli_epi32(_mm256_srli_epi16(_mm256_mullo_epi16(dGreen, keep2), 8), 8));
+      const __m256i source = _mm256_or_si256(pRedBlue, _mm256_slli_epi32(pGreen, 8));
+      blended = _mm256_or_si256(_mm256_add_epi32(scaled, source), opaqueAlpha);
+    }
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), written, _mm256_blendv_epi8(blended, opaqueValue, opaque));
+  }
+}
+
+// Draws the triangle unless a constant colour channel lies outside 0..255
+// (the lanes hold products of two channels of 0..255 only).
+template <class Dest, class Colors>
+bool Avx2Triangle(const SwTriangleSpanVertex* v, uint8_t* dest, uint32_t pitch, const SwTextureInfo* texture,
+                  const SwConstantColor* color) {
+  if constexpr (Colors::kConst) {
+    const auto channel = [](int32_t c) { return c >= 0 && c <= 255; };
+    if (!channel(color->alpha) || !channel(color->red) || !channel(color->green) || !channel(color->blue))
+      return false;
+  }
+  const Avx2Span<Dest, Colors> op{
+      {TexView{texture->texels, static_cast<uint32_t>(texture->width), static_cast<uint32_t>(texture->texelCount)},
+       Colors::kConst ? *color : SwConstantColor{}}};
+  SwScan::ScanTriangle(v, dest, pitch, op);
+  return true;
+}
+
+}  // namespace
+
+SwVectorTriangleFunc SwVectorSpanRoutine(int slot) {
+  if (!__builtin_cpu_supports("avx2")) return nullptr;
+  switch (slot) {
+    case 0: return &Avx2Triangle<Argb8888, NoColor>;
+    case 1: return &Avx2Triangle<Argb8888, ConstColor>;
+    case 2: return &Avx2Triangle<Xrgb8888, NoColor>;
+    case 3: return &Avx2Triangle<Xrgb8888, ConstColor>;
+    default: return nullptr;
+  }
+}
+
+#else
+
+SwVectorTriangleFunc SwVectorSpanRoutine(int) { return nullptr; }
+
+#endif
+
+}  // namespace Kite
