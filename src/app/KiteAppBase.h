@@ -386,8 +386,10 @@ class KiteAppBase : public ImageHost {
   std::atomic<bool> mShutdownRequested{false};
   bool mCloseRequested = false;
   // When non-zero, the program shuts down once this much game time (updates
-  // x frame time, in ms) has run: bounded runs without a display.
+  // x frame time, in ms) has run: bounded runs without a display. A recording
+  // ended this way ends with a close record.
   uint32_t mRunLimitMs = 0;
+  bool RunLimitReached() const;
   // Statics of the idle check and the display recovery.
   uint32_t mLastSaverSettingsRead = 0;
   bool mSaverSettingsReadOnce = false;

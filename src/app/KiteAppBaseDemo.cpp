@@ -355,6 +355,17 @@ void KiteAppBase::ReadDemoScreenMode() {
 }
 
 void KiteAppBase::ReplayDemoEvents() {
+  if (!mPlayingDemo) {
+    // A timed run ends here, as the window closed, after the frame of its last
+    // update and before any later input: where a playback of its recording
+    // replays the close, so that the records written by the shutdown follow
+    // it in both.
+    if (RunLimitReached() && !mShuttingDown) {
+      if (mRecordingDemo) WriteDemoEvent(DEMO_CLOSE);
+      Shutdown();
+    }
+    return;
+  }
   while (mPlayingDemo && !mShuttingDown && !mDemoDivergedFlag) {
     if (mUpdateCount != mDemoLastEventUpdate) return;
     if (mDemoHeaderPending && mDemoBuffer.AtEnd()) return;

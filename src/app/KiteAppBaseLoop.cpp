@@ -41,7 +41,9 @@ bool KiteAppBase::PumpStep(bool& updated) {
       DispatchMessageA(&msg);
     }
     ReplayDemoEvents();
-    if (!ProcessDeferredMessages()) mLoopState = 1;
+    // Input that comes after the program began to shut down (a replayed
+    // close, the end of a timed run) is neither recorded nor handled.
+    if (mShuttingDown || !ProcessDeferredMessages()) mLoopState = 1;
   } else if (mLoopState == 1 || mLoopState == 2) {
     int before = mUpdateCount;
     FrameStep(true);
@@ -232,6 +234,7 @@ void KiteAppBase::HandOverLoading() {
 
 bool KiteAppBase::TryUpdate() {
   if (gAppIsIdle) return false;
+  if (RunLimitReached()) return false;  // the run ends at the next replay point
   if (mPlayingDemo) {
     if (mLoadingFinished && !mLoadingHandedOver && mDemoLoadingComplete) HandOverLoading();
     if (mLoadingHandedOver != mDemoLoadingComplete) return false;
@@ -255,12 +258,10 @@ void KiteAppBase::UpdateFrame() {
   }
   if (mMusicInterface != nullptr) mMusicInterface->Update();
   PurgeSharedImages();
-  // A playback ends where its recording ended; a recording ended this way
-  // says so with a close record.
-  if (mRunLimitMs != 0 && !mPlayingDemo && static_cast<uint64_t>(mUpdateCount) * mFrameTime >= mRunLimitMs) {
-    if (mRecordingDemo && !mShuttingDown) WriteDemoEvent(6);
-    Shutdown();
-  }
+}
+
+bool KiteAppBase::RunLimitReached() const {
+  return mRunLimitMs != 0 && !mPlayingDemo && static_cast<uint64_t>(mUpdateCount) * mFrameTime >= mRunLimitMs;
 }
 
 void KiteAppBase::UpdateFraction(float share) {

@@ -136,6 +136,27 @@ std::vector<uint8_t> DemoHeader(int32_t version, const std::string& productVersi
   return v;
 }
 
+// Input given at an update through the window procedure.
+MSG At(UINT message, WPARAM w, LPARAM l) {
+  MSG m{};
+  m.message = message;
+  m.wParam = w;
+  m.lParam = l;
+  return m;
+}
+
+// What a headless session shows: its frame hashes, what reached the probe, the
+// settings at shutdown.
+struct Outcome {
+  std::string hashes;
+  std::vector<std::string> events;
+  std::string lastDrag;
+  std::string settings;
+  int updates = 0;
+  uint32_t colour = 0;
+  bool diverged = false;
+};
+
 class DemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -188,6 +209,45 @@ class DemoTest : public ::testing::Test {
       app->mUpdateCount = i;
       app->ReplayDemoEvents();
     }
+  }
+
+  // Records (with the scripted input and a time limit) or plays back the demo
+  // file fast and headless.
+  Outcome RunSession(bool record, const fs::path& hashPath, uint32_t runLimitMs,
+                     const std::vector<std::pair<int, MSG>>& script) {
+    ProbeWidget* probe = nullptr;
+    auto* app = static_cast<DemoApp*>(MakeApp(&probe));
+    app->mWidgetManager->RemoveWidget(probe);
+    app->mDemoFileName = (dir / "session.dmo").string();
+    app->record = record;
+    app->play = !record;
+    app->mCmdLineParsed = false;
+    app->mFastRun = true;
+    app->mEndWithDemo = true;
+    app->mRunLimitMs = runLimitMs;
+    std::FILE* hashes = std::fopen(hashPath.c_str(), "w");
+    app->mFrameHashFile = hashes;
+    app->script = script;
+    app->Init();
+    EXPECT_NE(app->mDDInterface, nullptr);
+    app->mWidgetManager->AddWidget(probe);
+    app->mWidgetManager->SetFocus(probe);
+    app->Start();
+    Outcome out;
+    std::fclose(hashes);
+    out.hashes = Slurp(hashPath);
+    // A replayed button acts where the mouse is, without moving it again.
+    for (const std::string& e : probe->events)
+      if (e.rfind("drag", 0) != 0 || out.events.empty() || e != out.lastDrag) {
+        out.events.push_back(e);
+        if (e.rfind("drag", 0) == 0) out.lastDrag = e;
+      }
+    out.settings = app->settingsAtShutdown;
+    out.updates = app->mUpdateCount;
+    out.colour = probe->colour;
+    out.diverged = app->mDemoDivergedFlag;
+    DeleteApp(app, probe);
+    return out;
   }
 
   fs::path dir;
@@ -788,66 +848,18 @@ TEST_F(DemoTest, ScreenSaverEndsOnActivity) {
 // A short session recorded headless with input through the window procedure,
 // then replayed twice: the same frames at the same updates, the same settings.
 TEST_F(DemoTest, RecordedSessionReplaysToTheSameFrames) {
-  struct Outcome {
-    std::string hashes;
-    std::vector<std::string> events;
-    std::string lastDrag;
-    std::string settings;
-    int updates = 0;
-    uint32_t colour = 0;
-  };
   const fs::path file = dir / "session.dmo";
-  auto run = [&](bool record, const fs::path& hashPath) {
-    ProbeWidget* probe = nullptr;
-    auto* app = static_cast<DemoApp*>(MakeApp(&probe));
-    app->mWidgetManager->RemoveWidget(probe);
-    app->mDemoFileName = file.string();
-    app->record = record;
-    app->play = !record;
-    app->mCmdLineParsed = false;
-    app->mFastRun = true;
-    app->mEndWithDemo = true;
-    app->mRunLimitMs = 1500;
-    std::FILE* hashes = std::fopen(hashPath.c_str(), "w");
-    app->mFrameHashFile = hashes;
-    auto at = [](UINT message, WPARAM w, LPARAM l) {
-      MSG m{};
-      m.message = message;
-      m.wParam = w;
-      m.lParam = l;
-      return m;
-    };
-    app->script = {
-        {10, at(WM_MOUSEMOVE, 0, MAKELPARAM(100, 100))}, {12, at(WM_MOUSEMOVE, 0, MAKELPARAM(110, 95))},
-        {20, at(WM_LBUTTONDOWN, 0, MAKELPARAM(110, 95))}, {22, at(WM_LBUTTONUP, 0, MAKELPARAM(110, 95))},
-        {40, at(WM_MOUSEMOVE, 0, MAKELPARAM(400, 300))},  {50, at(WM_KEYDOWN, 'V', 0)},
-        {50, at(WM_CHAR, 'v', 0)},                        {51, at(WM_KEYUP, 'V', 0)},
-        {60, at(WM_MOUSEWHEEL, 120u << 16, 0)},           {90, at(WM_RBUTTONDOWN, 0, MAKELPARAM(400, 300))},
-        {91, at(WM_RBUTTONUP, 0, MAKELPARAM(400, 300))},  {120, at(WM_LBUTTONDOWN, 0, MAKELPARAM(400, 300))},
-    };
-    app->Init();
-    EXPECT_NE(app->mDDInterface, nullptr);
-    app->mWidgetManager->AddWidget(probe);
-    app->mWidgetManager->SetFocus(probe);
-    app->Start();
-    Outcome out;
-    std::fclose(hashes);
-    out.hashes = Slurp(hashPath);
-    // A replayed button acts where the mouse is, without moving it again.
-    for (const std::string& e : probe->events)
-      if (e.rfind("drag", 0) != 0 || out.events.empty() || e != out.lastDrag) {
-        out.events.push_back(e);
-        if (e.rfind("drag", 0) == 0) out.lastDrag = e;
-      }
-    out.settings = app->settingsAtShutdown;
-    out.updates = app->mUpdateCount;
-    out.colour = probe->colour;
-    EXPECT_FALSE(app->mDemoDivergedFlag);
-    DeleteApp(app, probe);
-    return out;
+  const std::vector<std::pair<int, MSG>> script = {
+      {10, At(WM_MOUSEMOVE, 0, MAKELPARAM(100, 100))}, {12, At(WM_MOUSEMOVE, 0, MAKELPARAM(110, 95))},
+      {20, At(WM_LBUTTONDOWN, 0, MAKELPARAM(110, 95))}, {22, At(WM_LBUTTONUP, 0, MAKELPARAM(110, 95))},
+      {40, At(WM_MOUSEMOVE, 0, MAKELPARAM(400, 300))},  {50, At(WM_KEYDOWN, 'V', 0)},
+      {50, At(WM_CHAR, 'v', 0)},                        {51, At(WM_KEYUP, 'V', 0)},
+      {60, At(WM_MOUSEWHEEL, 120u << 16, 0)},           {90, At(WM_RBUTTONDOWN, 0, MAKELPARAM(400, 300))},
+      {91, At(WM_RBUTTONUP, 0, MAKELPARAM(400, 300))},  {120, At(WM_LBUTTONDOWN, 0, MAKELPARAM(400, 300))},
   };
-  const Outcome recorded = run(true, dir / "recorded.txt");
+  const Outcome recorded = RunSession(true, dir / "recorded.txt", 1500, script);
   ASSERT_TRUE(fs::exists(file));
+  EXPECT_FALSE(recorded.diverged);
   EXPECT_EQ(recorded.updates, 150);
   EXPECT_EQ(recorded.settings.rfind("music 0.25 ", 0), 0u) << recorded.settings;
   EXPECT_GE(std::count(recorded.hashes.begin(), recorded.hashes.end(), '\n'), 5);
@@ -859,13 +871,44 @@ TEST_F(DemoTest, RecordedSessionReplaysToTheSameFrames) {
   DeleteApp(other, probe);
 
   for (int i = 0; i < 2; ++i) {
-    const Outcome replayed = run(false, dir / ("replayed" + std::to_string(i) + ".txt"));
+    const Outcome replayed = RunSession(false, dir / ("replayed" + std::to_string(i) + ".txt"), 0, {});
+    EXPECT_FALSE(replayed.diverged);
     EXPECT_EQ(replayed.hashes, recorded.hashes) << "replay " << i;
     EXPECT_EQ(replayed.events, recorded.events) << "replay " << i;
     EXPECT_EQ(replayed.colour, recorded.colour);
     EXPECT_EQ(replayed.settings, recorded.settings);
     EXPECT_EQ(replayed.updates, recorded.updates);
   }
+}
+
+// A session ended by its time limit: the frame of the last update is drawn,
+// as in the playback; input that arrives in that update comes after the close
+// and is neither recorded nor handled (here a key that would change and save
+// a setting), so the playback reads the shutdown's records where it expects
+// them.
+TEST_F(DemoTest, InputAfterTheTimeLimitIsNotPartOfTheSession) {
+  const std::vector<std::pair<int, MSG>> script = {
+      {10, At(WM_MOUSEMOVE, 0, MAKELPARAM(100, 100))},
+      {29, At(WM_MOUSEMOVE, 0, MAKELPARAM(120, 110))},  // handled before the last update
+      {30, At(WM_MOUSEMOVE, 0, MAKELPARAM(300, 200))},
+      {30, At(WM_KEYDOWN, 'V', 0)},
+  };
+  const Outcome recorded = RunSession(true, dir / "recorded.txt", 300, script);
+  EXPECT_FALSE(recorded.diverged);
+  EXPECT_EQ(recorded.updates, 30);
+  EXPECT_EQ(recorded.lastDrag, "drag 120,110");
+  EXPECT_EQ(std::find(recorded.events.begin(), recorded.events.end(), "key 86"), recorded.events.end());
+  EXPECT_EQ(recorded.settings.rfind("music 0.85 ", 0), 0u) << recorded.settings;
+  // The last line is the frame of the last update.
+  const size_t last = recorded.hashes.rfind('\n', recorded.hashes.size() - 2);
+  EXPECT_EQ(recorded.hashes.substr(last == std::string::npos ? 0 : last + 1, 3), "30 ") << recorded.hashes;
+
+  const Outcome replayed = RunSession(false, dir / "replayed.txt", 0, {});
+  EXPECT_FALSE(replayed.diverged);
+  EXPECT_EQ(replayed.hashes, recorded.hashes);
+  EXPECT_EQ(replayed.events, recorded.events);
+  EXPECT_EQ(replayed.settings, recorded.settings);
+  EXPECT_EQ(replayed.updates, 30);
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   fs::path GameData() const { return fs::path(KITE_SOURCE_DIR) / "gamedata"; }
+  void RecordThenPlay(const fs::path& gameData, std::string* recordedOut);
 
   fs::path home;
   std::map<std::string, std::string> env;
@@ -267,6 +268,26 @@ TEST_F(ProgramTest, ScriptErrorsOfTheMainScriptReachStandardError) {
 // always runs in a window, so the recording is made in a window too (full
 // screen draws in the 16-bit mode, a window in the desktop's format).
 TEST_F(ProgramTest, RecordThenPlayGivesTheSameFrames) {
+  RecordThenPlay(GameData(), nullptr);
+}
+
+// A first screen that changes on every update: a frame is drawn after every
+// update, the last one included, in the recording as in the playbacks.
+TEST_F(ProgramTest, RecordThenPlayGivesTheSameFramesOfAnAnimatedScreen) {
+  const fs::path game = home / "game";
+  fs::copy(GameData(), game, fs::copy_options::recursive);
+  const fs::path script = game / "data" / "scripts" / "GameApp.lua";
+  std::string text = ReadFile(script);
+  text = "GameApp = {FirstMenu = 'AnimateMenu?ani=logo.xml&menu=MainMenu'}\n" + text;
+  std::ofstream(script, std::ios::trunc) << text;
+  std::string recorded;
+  RecordThenPlay(game, &recorded);
+  EXPECT_EQ(std::count(recorded.begin(), recorded.end(), '\n'), 200);
+}
+
+// Records 2 s headless in a window on the data folder, then plays it back
+// twice: every playback gives the recording's frame hashes.
+void ProgramTest::RecordThenPlay(const fs::path& gameData, std::string* recordedOut) {
   fs::create_directories(home / "config");
   std::ofstream(home / "config" / "registry.txt")
       << "kite-registry 1\nkey HKEY_CURRENT_USER\\SOFTWARE\nkey HKEY_CURRENT_USER\\SOFTWARE\\Ostrel\n"
@@ -274,7 +295,7 @@ TEST_F(ProgramTest, RecordThenPlayGivesTheSameFrames) {
   env["KITE_DEMO_FAST"] = "1";
   env["KITE_RUN_MS"] = "2000";
   env["KITE_FRAME_HASHES"] = (home / "recorded.txt").string();
-  RunResult rec = Run({"-record"}, GameData());
+  RunResult rec = Run({"-record"}, gameData);
   ASSERT_EQ(rec.exitCode, 0) << rec.err;
   std::vector<fs::path> demos;
   for (const auto& entry : fs::recursive_directory_iterator(home / "data"))
@@ -282,13 +303,14 @@ TEST_F(ProgramTest, RecordThenPlayGivesTheSameFrames) {
   ASSERT_EQ(demos.size(), 1u) << "the demo lies in the application-data folder";
   const std::string recorded = ReadFile(home / "recorded.txt");
   EXPECT_FALSE(recorded.empty());
+  if (recordedOut != nullptr) *recordedOut = recorded;
 
   env.erase("KITE_RUN_MS");  // a playback ends with its demo
   std::string first;
   for (int i = 0; i < 2; ++i) {
     const fs::path hashes = home / ("played" + std::to_string(i) + ".txt");
     env["KITE_FRAME_HASHES"] = hashes.string();
-    RunResult play = Run({"-play"}, GameData());
+    RunResult play = Run({"-play"}, gameData);
     ASSERT_EQ(play.exitCode, 0) << play.err;
     EXPECT_NE(play.out.find("tamberlow: 200 updates"), std::string::npos) << play.out;
     const std::string played = ReadFile(hashes);
