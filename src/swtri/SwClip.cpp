@@ -97,6 +97,17 @@ int SwClipPassMaxY(const TriVertex* const* in, const TriVertex** out, float edge
 int SwClipPolygon(const TriVertex* v0, const TriVertex* v1, const TriVertex* v2,
                   const TriVertex* out[kSwClipMaxVertices], float left, float right, float top, float bottom) {
   SwClipVertexPoolUsed = 0;
+  // A triangle inside every edge comes through the four passes unchanged.
+  auto inside = [&](const TriVertex& v) {
+    return !(v.x < left) && !(v.x > right) && !(v.y < top) && !(v.y > bottom);
+  };
+  if (inside(*v0) && inside(*v1) && inside(*v2)) {
+    out[0] = v0;
+    out[1] = v1;
+    out[2] = v2;
+    out[3] = nullptr;
+    return 3;
+  }
   const TriVertex* triangle[4] = {v0, v1, v2, nullptr};
   const TriVertex* work[kSwClipMaxVertices];
   if (SwClipPassMinX(triangle, work, left) < 3) return 0;

@@ -170,6 +170,13 @@ void ScanTriangle(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t 
     }
   };
 
+  if constexpr (requires { op.Span(static_cast<Pixel*>(nullptr), int32_t{}, attrLong, attrGrad); }) {
+    // The rows of a small triangle come from all over the destination: ask
+    // for all of them at once rather than one after another.
+    const int32_t rows = std::min(endRow - firstRow, 64);
+    const intptr_t left = colLo * static_cast<intptr_t>(sizeof(Pixel));
+    for (int32_t r = 0; r < rows; ++r) __builtin_prefetch(row + r * rowStep + left, 1);
+  }
   if (midRow != firstRow) {
     const int32_t shortSlope = Slope(Sub(mid.x, top.x), Reciprocal(midDy));
     int32_t shortX = Add(top.x, Mul16(shortSlope, pre));

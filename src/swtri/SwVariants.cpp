@@ -89,7 +89,8 @@ constexpr SwTriangleFunc VariantOf() {
     constexpr bool shared = Block == 1 && !blended && !vertex && !constColor;
     using Fetch = std::conditional_t<bilinear, BilinearFetch, NearestFetch>;
     if constexpr (Block <= 1 && blended && !vertex && !bilinear)
-      return &TexturedTriangleWithVectorSpans<Block * 2 + (constColor ? 1 : 0), DestOf<Block>, ColorsOf<false, constColor>>;
+      return &TexturedTriangleWithVectorSpans<Block * 2 + (constColor ? 1 : 0), DestOf<Block>,
+                                              ColorsOf<false, constColor>>;
     else
       return &TexturedTriangle<DestOf<shared ? 0 : Block>, Fetch, ColorsOf<vertex, constColor>, blended>;
   }

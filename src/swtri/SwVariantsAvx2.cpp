@@ -3,7 +3,8 @@
 // particles) draw eight pixels of a row at a time. They compute exactly what
 // the pixel steps of SwPixel.h compute, in 16-bit lanes wherever a product
 // of two channels (at most 255 x 256) fits, and the ARGB composite's
-// division in single floats, exact for its dividends.
+// division as a product with a single-float reciprocal, exact for its
+// dividends.
 #include "swtri/SwVariants.h"
 
 #include "swtri/SwPixel.h"
@@ -23,13 +24,23 @@ namespace {
 using namespace SwPixel;
 
 // (((dc x da) >> 8) x inv + pc x 256) / aout, low 8 bits, in 32-bit lanes
-// of channels 0..255 (da 0..255, inv 1..256).
+// of channels 0..255 (da 0..255, inv 1..256), the quotient taken as the
+// dividend times a reciprocal of aout (see Reciprocal).
 __attribute__((target("avx2"), always_inline)) inline __m256i Over(__m256i dc, __m256i pc, __m256i da, __m256i inv,
-                                                                  __m256 aout) {
+                                                                  __m256 reciprocal) {
   const __m256i weighted = _mm256_mullo_epi16(_mm256_srli_epi32(_mm256_mullo_epi16(dc, da), 8), inv);
   const __m256i dividend = _mm256_add_epi32(weighted, _mm256_slli_epi32(pc, 8));
-  const __m256i quotient = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(dividend), aout));
+  const __m256i quotient = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(dividend), reciprocal));
   return _mm256_and_si256(quotient, _mm256_set1_epi32(0xFF));
+}
+
+// 1 / d for divisors 1..256, raised by a factor of 1 + 2^-20: any integer
+// x below 2^18 times it, truncated, is x / d exactly (the raise keeps an
+// exact quotient from rounding below its integer, and is far too small to
+// reach the next one). Checked for every such x and d.
+__attribute__((target("avx2"), always_inline)) inline __m256 Reciprocal(__m256i d) {
+  return _mm256_mul_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(d)),
+                       _mm256_set1_ps(1.0f + 1.0f / 1048576.0f));
 }
 
 template <class Dest, class Colors>
@@ -101,18 +112,17 @@ __attribute__((target("avx2"))) void Avx2Span<Dest, Colors>::Span(Pixel* p, int3
     if constexpr (Dest::kComposite) {
       // The over operator: the destination channel weighted by its alpha,
       // then by 256 - sa, plus the source term, over the combined alpha.
-      // The dividends stay below 2^17, so the quotients of single floats,
-      // truncated, are the exact integer quotients.
+      // The dividends stay below 2^17.
       const __m256i da = _mm256_srli_epi32(d, 24);
       const __m256i inv = _mm256_sub_epi32(k256, sa);
       const __m256i aout =
           _mm256_sub_epi32(k256, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(k256, da), inv), 8));
-      const __m256 divisor = _mm256_cvtepi32_ps(aout);
+      const __m256 reciprocal = Reciprocal(aout);
       const __m256i dRed = _mm256_srli_epi32(dRedBlue, 16), dBlue = _mm256_and_si256(dRedBlue, byte);
       const __m256i pRed = _mm256_srli_epi32(pRedBlue, 16), pBlue = _mm256_and_si256(pRedBlue, byte);
-      blended = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(Over(dRed, pRed, da, inv, divisor), 16),
-                                                _mm256_slli_epi32(Over(dGreen, pGreen, da, inv, divisor), 8)),
-                                _mm256_or_si256(Over(dBlue, pBlue, da, inv, divisor),
+      blended = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(Over(dRed, pRed, da, inv, reciprocal), 16),
+                                                _mm256_slli_epi32(Over(dGreen, pGreen, da, inv, reciprocal), 8)),
+                                _mm256_or_si256(Over(dBlue, pBlue, da, inv, reciprocal),
                                                 _mm256_slli_epi32(_mm256_sub_epi32(aout, _mm256_set1_epi32(1)), 24)));
       // Nothing over nothing (a combined alpha of 0) leaves the pixel.
       written = _mm256_andnot_si256(_mm256_cmpeq_epi32(aout, _mm256_setzero_si256()), drawn);
@@ -120,8 +130,9 @@ __attribute__((target("avx2"))) void Avx2Span<Dest, Colors>::Span(Pixel* p, int3
       // The destination scaled by (255 - sa) / 256 plus the source term.
       const __m256i keep = _mm256_sub_epi32(_mm256_set1_epi32(255), sa);
       const __m256i keep2 = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
+      const __m256i scaledGreen = _mm256_srli_epi16(_mm256_mullo_epi16(dGreen, keep2), 8);
       const __m256i scaled = _mm256_or_si256(_mm256_srli_epi16(_mm256_mullo_epi16(dRedBlue, keep2), 8),
-                                             _mm256_slli_epi32(_mm256_srli_epi16(_mm256_mullo_epi16(dGreen, keep2), 8), 8));
+                                             _mm256_slli_epi32(scaledGreen, 8));
       const __m256i source = _mm256_or_si256(pRedBlue, _mm256_slli_epi32(pGreen, 8));
       blended = _mm256_or_si256(_mm256_add_epi32(scaled, source), opaqueAlpha);
     }

@@ -40,7 +40,8 @@ void ExpectSamePixels(const Entry& e, Canvas32& start, const std::vector<Draw>& 
   for (Canvas32* c : {&vector, &portable}) {
     SwUseVectorSpans(c == &vector);
     for (const Draw& d : draws)
-      for (size_t t = 0; t + 2 < d.triangles.size(); t += 3) (*e.routine)(&d.triangles[t], c->Bits(), c->pitch, &tex, &d.color);
+      for (size_t t = 0; t + 2 < d.triangles.size(); t += 3)
+        (*e.routine)(&d.triangles[t], c->Bits(), c->pitch, &tex, &d.color);
   }
   SwUseVectorSpans(true);
   for (int y = 0; y < start.height; ++y)
@@ -104,7 +105,9 @@ TEST_P(VectorVariants, RandomTrianglesDrawTheSamePixels) {
     for (int t = 0; t < 4; ++t)
       for (int k = 0; k < 3; ++k)
         tris.push_back(SpanVertex(uniform(0, 36.99), uniform(0, 28.99), uniform(-2, tw + 2), uniform(-2, th + 2)));
-    auto channel = [&] { return rng() % 16 == 0 ? static_cast<int>(rng() % 600) - 100 : static_cast<int>(rng() % 256); };
+    auto channel = [&] {
+      return rng() % 16 == 0 ? static_cast<int>(rng() % 600) - 100 : static_cast<int>(rng() % 256);
+    };
     ExpectSamePixels(e, start, {{tris, SwConstantColor{channel(), channel(), channel(), channel()}}}, tex,
                      "random triangles");
     if (HasFatalFailure()) return;
