@@ -1,7 +1,9 @@
 // Resource loading and bitmap text against their floors:
 // - a group of 200 small PNG images read from a pak archive through the
 //   resource manager, against decoding the same 200 files with libpng in a
-//   loop (the floor);
+//   loop (the floor). Both decode to the same 0xAARRGGBB words; the group
+//   does what a typical manifest entry asks besides (alpha-file probes, the
+//   palettising attempt, the alpha flags, 200 display images kept);
 // - laying out (word wrap) and drawing a 2,000-character paragraph with the
 //   sample bitmap font into a 32-bit image.
 //

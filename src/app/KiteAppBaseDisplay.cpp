@@ -195,7 +195,7 @@ DDImage* KiteAppBase::LoadImageFile(const std::string& path, bool commit) {
   if (decoded == nullptr) return nullptr;
   auto* image = new DDImage(mDDInterface);
   image->SetFilePath(path);
-  image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight(), commit);
+  image->TakeBits(decoded, commit);
   delete decoded;
   return image;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "util/Common.h"
@@ -24,7 +25,7 @@ std::atomic<int64_t> gMaxPixels{int64_t{1} << 26};
 void SetMaxPixels(int64_t maxPixels) { gMaxPixels.store(maxPixels); }
 int64_t GetMaxPixels() { return gMaxPixels.load(); }
 
-Image::~Image() { std::free(bits); }
+Image::~Image() { delete[] bits; }
 
 namespace detail {
 
@@ -48,12 +49,14 @@ bool SizeAllowed(int64_t width, int64_t height) {
 
 Image* NewImage(int64_t width, int64_t height) {
   if (!SizeAllowed(width, height)) return nullptr;
-  void* bits = std::calloc(static_cast<size_t>(width * height), sizeof(uint32_t));
+  // One word more than the pixels: a display image takes the buffer over as
+  // its bits, which end in a guard word.
+  uint32_t* bits = new (std::nothrow) uint32_t[static_cast<size_t>(width * height) + 1]();
   if (!bits) return nullptr;
   Image* img = new Image();
   img->width = static_cast<int32_t>(width);
   img->height = static_cast<int32_t>(height);
-  img->bits = static_cast<uint32_t*>(bits);
+  img->bits = bits;
   return img;
 }
 

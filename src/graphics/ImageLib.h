@@ -16,7 +16,7 @@ class Image {
  public:
   int32_t width = 0;
   int32_t height = 0;
-  uint32_t* bits = nullptr;  // owned (malloc)
+  uint32_t* bits = nullptr;  // owned (new[], one word beyond the pixels for a memory image's guard)
 
   Image() = default;
   Image(const Image&) = delete;

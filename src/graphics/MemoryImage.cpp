@@ -2,6 +2,7 @@
 #include "graphics/MemoryImage.h"
 
 #include "graphics/D3DInterface.h"
+#include "graphics/ImageLib.h"
 
 #include <algorithm>
 #include <cstring>
@@ -142,6 +143,24 @@ void MemoryImage::SetBits(const uint32_t* bits, int width, int height, bool comm
   if (commitBits) RecomputeAlphaFlags();
 }
 
+void MemoryImage::TakeBits(ImageLib::Image* picture, bool commitBits) {
+  int64_t n = PixelCount(picture->width, picture->height);
+  if (picture->bits == nullptr || n < 0) {
+    SetBits(picture->bits, picture->width, picture->height, commitBits);
+    return;
+  }
+  FreeArray(mColorIndices);
+  FreeArray(mColorTable);
+  FreeArray(mBits);
+  mBits = picture->bits;
+  picture->bits = nullptr;
+  mWidth = picture->width;
+  mHeight = picture->height;
+  mBits[n] = kMemoryImageGuard;
+  BitsChanged();
+  if (commitBits) RecomputeAlphaFlags();
+}
+
 uint32_t* MemoryImage::GetBits() {
   if (mBits) return mBits;
   uint32_t* bits = AllocBits(mWidth, mHeight);
@@ -208,15 +227,17 @@ void MemoryImage::RecomputeAlphaFlags() {
   if (!mBitsChanged || mForcedMode) return;
   mHasAlpha = false;
   auto scan = [this](const uint32_t* p, size_t n) {
-    // Branch-free, so that the loop runs over several pixels at a time.
-    bool trans = false, alpha = false;
+    // Branch-free OR reductions, which the compiler runs over several pixels
+    // at a time. An alpha byte flipped when its top bit is set is 0 exactly
+    // for alpha 0 and 255.
+    uint32_t partial = 0, zero = 0;
     for (size_t i = 0; i < n; ++i) {
-      uint32_t a = p[i] >> 24;
-      trans |= a == 0;
-      alpha |= a - 1u < 254u;  // neither 0 nor 255
+      const uint32_t w = p[i];
+      partial |= (w ^ static_cast<uint32_t>(static_cast<int32_t>(w) >> 31)) >> 24;
+      zero |= (w >> 24) == 0 ? 1u : 0u;
     }
-    mHasTrans = trans;
-    mHasAlpha = alpha;
+    mHasTrans = zero != 0;
+    mHasAlpha = partial != 0;
   };
   if (mBits)
     scan(mBits, static_cast<size_t>(mWidth) * mHeight);

@@ -10,6 +10,10 @@
 #include "graphics/Image.h"
 #include "graphics/ImageHost.h"
 
+namespace ImageLib {
+class Image;
+}
+
 namespace Kite {
 
 class DDInterface;
@@ -81,6 +85,10 @@ class MemoryImage : public Image {
   virtual void DeleteNativeData();
   virtual void Clear();
   virtual void SetBits(const uint32_t* bits, int width, int height, bool commitBits = true);
+  // SetBits with a decoded picture's pixels, whose buffer (one word longer
+  // than the pixels) becomes the bits instead of being copied; the picture
+  // is left without pixels.
+  void TakeBits(ImageLib::Image* picture, bool commitBits);
   virtual void Create(int width, int height);
   virtual uint32_t* GetBits();
   virtual void SetTransAlpha(bool hasTrans, bool hasAlpha);

@@ -2,6 +2,7 @@
 // kinds, and the lookups by id.
 #include <thread>
 
+#include "platform/Paths.h"
 #include "resources/ResourceManager.h"
 #include "util/Common.h"
 
@@ -33,6 +34,10 @@ T* Find(const ResourceManager::ResMap& map, const std::string& id) {
 // ---------------------------------------------------------------- groups
 
 bool ResourceManager::LoadGroup(const std::string& group) {
+    // A group is loaded against one view of each folder on the disk: the
+    // alpha-file names every picture probes (usually absent) are answered
+    // from the folder listings without looking at the folders again.
+    platform::FolderScope folders;
     mErrorText.clear();
     mHasError = false;
     BeginGroupLoad(group);

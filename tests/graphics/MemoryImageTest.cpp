@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "TestImages.h"
+#include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 
 using namespace Kite;
@@ -79,6 +80,14 @@ TEST(MemoryImageTest, AlphaFlags) {
     EXPECT_EQ(img->mHasTrans, c.trans);
     EXPECT_EQ(img->mHasAlpha, c.alpha);
   }
+  // Every alpha value, alone among 37 opaque pixels at varying places.
+  for (uint32_t a = 0; a < 256; ++a) {
+    std::vector<uint32_t> px(37, 0xFF123456u);
+    px[a % 37] = a << 24 | 0x00ABCDEFu;
+    auto img = Row(px);
+    EXPECT_EQ(img->mHasTrans, a == 0) << a;
+    EXPECT_EQ(img->mHasAlpha, a != 0 && a != 255) << a;
+  }
   MemoryImage empty;
   empty.mBitsChanged = true;
   empty.RecomputeAlphaFlags();
@@ -117,6 +126,38 @@ TEST(MemoryImageTest, CreateSetBitsAndGuard) {
   MemoryImage huge;
   huge.Create(70000, 70000);
   EXPECT_EQ(huge.GetBits(), nullptr);
+}
+
+// A decoded picture's buffer becomes the bits as SetBits would copy them:
+// the palette goes, the guard is written, the change is counted and the
+// alpha flags follow the commit flag.
+TEST(MemoryImageTest, TakeBitsFromADecodedPicture) {
+  for (bool commit : {false, true}) {
+    auto img = Row({0xFF000000, 0xFF00FF00, 0xFF000000});
+    ASSERT_TRUE(img->Palletize());
+    const int count = img->mBitsChangedCount;
+    ImageLib::Image picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.bits = new uint32_t[5]{0x00000000, 0x80FFFFFF, 0xFF000001, 0xFF000002, 0};
+    uint32_t* buffer = picture.bits;
+    img->TakeBits(&picture, commit);
+    EXPECT_EQ(picture.bits, nullptr);
+    EXPECT_EQ(img->mBits, buffer);
+    EXPECT_FALSE(img->IsPalettized());
+    EXPECT_EQ(img->mColorTable, nullptr);
+    EXPECT_EQ(img->mWidth, 2);
+    EXPECT_EQ(img->mHeight, 2);
+    EXPECT_EQ(std::vector<uint32_t>(img->mBits, img->mBits + 4),
+              (std::vector<uint32_t>{0x00000000, 0x80FFFFFF, 0xFF000001, 0xFF000002}));
+    EXPECT_EQ(img->mBits[4], kMemoryImageGuard);
+    EXPECT_EQ(img->mBitsChangedCount, count + 1);
+    EXPECT_EQ(img->mBitsChanged, !commit);
+    if (commit) {
+      EXPECT_TRUE(img->mHasTrans);
+      EXPECT_TRUE(img->mHasAlpha);
+    }
+  }
 }
 
 TEST(MemoryImageTest, BitsChangedDropsDerivedForms) {
