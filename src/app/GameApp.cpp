@@ -4,8 +4,9 @@
 
 #include <cstdio>
 
+#include "campaign/CampaignMenuFactory.h"
 #include "campaign/CheatManager.h"
-#include "game/MyMenuFactory.h"
+#include "campaign/LoadingMenu.h"
 #include "graphics/DDImage.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
@@ -19,6 +20,13 @@
 #include "ui/MenuWidget.h"
 
 namespace Kite {
+
+namespace {
+
+// The framework application alive now, or null.
+KiteAppBaseEx* CurrentApp() { return dynamic_cast<KiteAppBaseEx*>(gApp); }
+
+}  // namespace
 
 GameApp::GameApp() {
   mProductName = "Tamberlow";
@@ -37,7 +45,25 @@ GameApp::GameApp() {
   //   GameController, GlobalMap, Town, Market, Prices, Objective, Player,
   //   ProfileManager, MyMenuFactory (screen prefix "data/screens/"),
   //   CheatManager. Each is created here by the subsystem that provides it.
-  MenuFactory* factory = new MyMenuFactory();
+  // The loading screen loads its group through the application alive at
+  // each call, so a screen that outlives its application finds none.
+  GroupLoadServices& loading = GetGroupLoadServices();
+  loading.startGroupLoad = [](const std::string& group) {
+    KiteAppBaseEx* app = CurrentApp();
+    return app != nullptr && app->StartLoadingGroupThread(group);
+  };
+  loading.addLoadListener = [](ravk::listener* l) {
+    if (KiteAppBaseEx* app = CurrentApp()) app->AddLoadListener(l);
+  };
+  loading.removeLoadListener = [](ravk::listener* l) {
+    if (KiteAppBaseEx* app = CurrentApp()) app->RemoveLoadListener(l);
+  };
+  loading.loadingGroup = [] {
+    KiteAppBaseEx* app = CurrentApp();
+    return app != nullptr ? app->mLoadingGroup : std::string();
+  };
+  loading.application = []() -> const void* { return CurrentApp(); };
+  MenuFactory* factory = new CampaignMenuFactory();
   factory->prefix = "data/screens/";
   new CheatManager();
 }

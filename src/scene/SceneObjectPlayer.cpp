@@ -1,6 +1,7 @@
 #include "scene/SceneObjectPlayer.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "scene/SceneAnimation.h"
 #include "scene/SceneMath.h"
@@ -90,6 +91,9 @@ bool SceneObjectPlayer::PlayFromTime(float t, bool looping) {
   if (track == nullptr || track->GetKeyCount() == 0) return false;
   const float ftl = track->frameTimeLength;
   uint32_t n = TruncToUnsigned(t / ftl);
+  // A time made from a frame (frame x frame time length) may fall a rounding
+  // step short of it; it still stands on that frame.
+  if (ftl > 0 && n < std::numeric_limits<uint32_t>::max() && static_cast<float>(n + 1) * ftl <= t) ++n;
   if (looping) {
     uint32_t last = track->GetLastKey()->frame;
     if (last != 0) {

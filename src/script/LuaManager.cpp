@@ -289,6 +289,24 @@ bool LuaManager::GetTableField(const char* table, const char* field, char letter
     return true;
 }
 
+bool LuaManager::GetGlobalText(const char* name, std::string* out) {
+    StackGuard guard(mState);
+    lua_getfield(mState, LUA_GLOBALSINDEX, name);
+    if (!lua_isstring(mState, -1)) return false;
+    FetchInto('s', out, -1);
+    return true;
+}
+
+bool LuaManager::GetTableFieldText(const char* table, const char* field, std::string* out) {
+    StackGuard guard(mState);
+    lua_getfield(mState, LUA_GLOBALSINDEX, table);
+    if (!lua_istable(mState, -1)) return false;
+    lua_getfield(mState, -1, field);
+    if (!lua_isstring(mState, -1)) return false;
+    FetchInto('s', out, -1);
+    return true;
+}
+
 void LuaManager::RegisterFunction(const char* name, lua_CFunction function) {
     StackGuard guard(mState);
     lua_pushcclosure(mState, function, 0);

@@ -47,6 +47,10 @@ public:
     bool GetGlobal(const char* name, char letter, void* target);
     bool SetTableField(const char* table, const char* field, int letter, ...);
     bool GetTableField(const char* table, const char* field, char letter, void* target);
+    // A global, or a field of a global table, as text: false when it is
+    // missing or neither a text nor a number (a number gives its text).
+    bool GetGlobalText(const char* name, std::string* out);
+    bool GetTableFieldText(const char* table, const char* field, std::string* out);
 
     void RegisterFunction(const char* name, lua_CFunction function);
     // Stores the function in an existing global table; false when the global

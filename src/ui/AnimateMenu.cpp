@@ -1,27 +1,8 @@
 #include "ui/AnimateMenu.h"
 
-#include <lua.hpp>
-
 #include "script/LuaManager.h"
 
 namespace Kite {
-
-namespace {
-
-// A global of the script host as text; false when it is missing or neither a
-// text nor a number.
-bool GlobalText(LuaManager* lua, const char* globalName, std::string* out) {
-  lua_State* L = lua != nullptr ? lua->GetState() : nullptr;
-  if (L == nullptr) return false;
-  lua_getfield(L, LUA_GLOBALSINDEX, globalName);
-  size_t length = 0;
-  const char* s = lua_isstring(L, -1) ? lua_tolstring(L, -1, &length) : nullptr;
-  if (s != nullptr) out->assign(s, length);
-  lua_pop(L, 1);
-  return s != nullptr;
-}
-
-}  // namespace
 
 AnimateMenu::AnimateMenu() = default;
 
@@ -38,7 +19,7 @@ void AnimateMenu::OnActivate(MenuWidget* previous, int32_t newDepth) {
   MenuExWidget::OnActivate(previous, newDepth);
   LuaManager* lua = LuaManager::instance();
   std::string path;
-  if (animation != nullptr && GlobalText(lua, "AnimationPath", &path)) {
+  if (animation != nullptr && lua != nullptr && lua->GetGlobalText("AnimationPath", &path)) {
     const std::string file = GetUserAttr("ani", std::string());
     if (animation->LoadAnimation(path + file)) {
       lua->SetTableField(name.c_str(), "AniFileName", 's', file.c_str());

@@ -154,6 +154,28 @@ TEST_F(PlayerFixture, PlayFromTimeNotices) {
   EXPECT_EQ(log.Take(), Events{});
 }
 
+// A time made from a key's frame (frame x frame time length, as the story
+// screen jumps to its next key) starts at that key, though the product may
+// fall a rounding step short of it.
+TEST_F(PlayerFixture, ATimeMadeFromAFrameStartsAtThatFrame) {
+  for (float ftl : {0.01f, 0.03f, 0.05f, 0.07f, 0.1f, 0.2f}) {
+    for (uint32_t k = 1; k <= 120; ++k) {
+      SceneObject o;
+      EventLog l;
+      o.mListener = &l;
+      AddTrack(&o, {0, k, k + 10}, ftl);
+      ASSERT_TRUE(o.mPlayer.PlayFromTime(static_cast<float>(k) * ftl, false)) << ftl << " " << k;
+      ASSERT_EQ(l.Take(), (Events{"Begin", "Key"})) << ftl << " " << k;
+      ASSERT_FLOAT_EQ(o.mPosition.x, static_cast<float>(k) * 10.0f) << ftl << " " << k;
+    }
+  }
+  // A time just short of a frame is still before it.
+  AddTrack(&object, {0, 5, 10});
+  ASSERT_TRUE(object.mPlayer.PlayFromTime(0.999f, false));
+  EXPECT_EQ(log.Take(), (Events{"Begin"}));
+  EXPECT_NEAR(object.mPosition.x, 49.95f, 1e-3);
+}
+
 TEST_F(PlayerFixture, HoldKeysAndEasing) {
   SceneAnimation* track = AddTrack(&object, {0, 10});
   track->GetKey(0)->interpolation = 0;

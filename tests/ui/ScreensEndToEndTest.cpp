@@ -1,9 +1,11 @@
 // The sample screens in the running game, headless: clicks travel from SDL
 // events through the window procedure and the input queue to the buttons of
 // the title screen, whose script opens and closes the options and quit
-// dialogs and switches to another screen behind the fading curtain, and back
-// behind the theatre curtain; the studio logo plays on the animated screen;
-// the presented frames and the scripts' own records are checked on the way.
+// dialogs and switches to another screen behind the fading curtain (the first
+// time by way of the loading screen, which loads the shared group and the
+// effect table), and back behind the theatre curtain; the river screen plays
+// an effect; the studio logo plays on the animated screen; the presented
+// frames and the scripts' own records are checked on the way.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
@@ -15,12 +17,15 @@
 #include <algorithm>
 
 #include "app/GameApp.h"
+#include "campaign/LoadingMenu.h"
 #include "platform/Clock.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "resources/ResourceManager.h"
+#include "scene/EffectContainer.h"
+#include "scene/EffectWidget.h"
 #include "script/LuaManager.h"
 #include "ui/MenuController.h"
 #include "ui/CheckboxExWidget.h"
@@ -118,6 +123,22 @@ class ScreensEndToEndTest : public ::testing::Test {
   static void Key(SDL_Keycode sym, SDL_Scancode scan) {
     sdlinput::Key(true, sym, scan);
     sdlinput::Key(false, sym, scan);
+  }
+  // From the loading screen, once "Common" has loaded behind it, its
+  // button on to the river screen.
+  void PassTheLoadingScreen() {
+    RunUntilTop("LoadingMenu");
+    WidgetEx* button = menus->GetTop() != nullptr ? menus->GetTop()->FindChild("ClickButton") : nullptr;
+    ASSERT_NE(button, nullptr);
+    for (int i = 0; i < 1000 && !button->visible; ++i) {
+      RunUpdates(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(button->visible);
+    RunUpdates(2);
+    Click(400, 482);
+    EXPECT_EQ(Top(), "FadeCurtainMenu");
+    RunUntilTop("RiverMenu");
   }
   static uint32_t PixelAt(int x, int y) {
     ddraw::Frame f = ddraw::LastPresentedFrame();
@@ -228,16 +249,17 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
   EXPECT_EQ(Field("YesNoDialog", "Result"), "0");
   EXPECT_FALSE(app->mShutdownRequested);
 
-  // Play: the curtain closes over the title, the river screen appears under it.
+  // Play: the curtain closes over the title, the loading screen appears
+  // under it, and its button leads on to the river screen.
   Click(400, 272);
   EXPECT_EQ(Top(), "FadeCurtainMenu");
   RunUpdates(40);
   EXPECT_TRUE(Between(PixelAt(10, 10), kSky, 0x000000)) << std::hex << PixelAt(10, 10);
   RunUpdates(45);
   EXPECT_PRED2(Near, PixelAt(10, 10), 0x000000u);
-  RunUntilTop("RiverMenu");
+  PassTheLoadingScreen();
   EXPECT_PRED2(Near, PixelAt(10, 10), kRiverSky);
-  EXPECT_EQ(Field("RiverMenu", "From"), "MainMenu");
+  EXPECT_EQ(Field("RiverMenu", "From"), "LoadingMenu");
   EXPECT_EQ(menus->stack.size(), 1u);
   // And back, behind the theatre curtain: its panels meet in half a second.
   Click(140, 522);
@@ -250,7 +272,7 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
     EXPECT_PRED1(Velvet, PixelAt(10, 300));
     EXPECT_PRED1(Velvet, PixelAt(790, 300));
   }
-  EXPECT_EQ(Field("RiverMenu", "From"), "MainMenu");
+  EXPECT_EQ(Field("RiverMenu", "From"), "LoadingMenu");
   // Ten frames each way, against 80 updates each way of the fading curtain.
   for (int i = 0; i < 80 && (Top() != "MainMenu" || menus->stack.size() != 1); ++i) RunUpdates(1);
   EXPECT_EQ(Top(), "MainMenu");
@@ -269,6 +291,80 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
   }
   EXPECT_EQ(Field("YesNoDialog", "Result"), "1");
   EXPECT_TRUE(app->mShuttingDown);
+}
+
+// The way to the river passes the loading screen once: the shared group and
+// the effect table load behind it while its bar fills, then its water wheel
+// turns and its button leads on. On the river screen the effect "glow" of the
+// table breathes at the mill's window, drawn into the presented frames. The
+// title goes straight to the river after that.
+TEST_F(ScreensEndToEndTest, TheLoadingScreenLeadsToTheRiverWhereTheMillGlows) {
+  constexpr uint32_t kLoadingBack = 0x182838, kMill = 0x96643C;
+  RunUpdates(3);
+  EXPECT_EQ(EffectContainer::instance()->Find("glow"), nullptr);  // not read yet
+  Click(400, 272);
+  RunUntilTop("LoadingMenu");
+  auto* loading = dynamic_cast<LoadingMenu*>(menus->GetTop());
+  ASSERT_NE(loading, nullptr);
+  ASSERT_NE(loading->animation, nullptr);
+  ASSERT_NE(loading->progress, nullptr);
+  SceneObject* wheel = loading->animation->FindObject("wheel");
+  ASSERT_NE(wheel, nullptr);
+  EXPECT_PRED2(Near, PixelAt(10, 10), kLoadingBack);
+  for (int i = 0; i < 1000 && !loading->clickButton->visible; ++i) {
+    EXPECT_FALSE(wheel->mPlayer.IsPlaying());  // the wheel stands until everything is in
+    RunUpdates(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(loading->clickButton->visible);
+  EXPECT_EQ(loading->progress->GetValue(), 1.0f);
+  bool loaded = false;
+  lua->GetTableField("LoadingMenu", "Loaded", 'b', &loaded);
+  EXPECT_TRUE(loaded);
+  EXPECT_NE(LookupImage("IMAGE_EFFECT_GLOW"), nullptr);  // of the group "Common"
+  EXPECT_NE(EffectContainer::instance()->Find("glow"), nullptr);
+  EXPECT_TRUE(wheel->mPlayer.IsPlaying());
+  const float angle = wheel->mAngle;
+  RunUpdates(10);
+  EXPECT_NE(wheel->mAngle, angle);
+  EXPECT_PRED2(Near, PixelAt(310, 482), kPlate);  // the button's face
+
+  Click(400, 482);
+  RunUntilTop("RiverMenu");
+  auto* glow = dynamic_cast<EffectWidget*>(menus->GetTop()->FindChild("effGlow"));
+  ASSERT_NE(glow, nullptr);
+  EXPECT_TRUE(glow->IsRunning());
+  RunUpdates(50);
+  EXPECT_GE(glow->GetLiveParticleCount(), 2u);  // the halo and some motes
+  // The halo at the window, (590, 260), lights the mill's wall; far from it
+  // the wall is plain.
+  auto sum = [](uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+  const uint32_t lit = PixelAt(590, 260);
+  EXPECT_GT(sum(lit), sum(kMill) + 60) << std::hex << lit;
+  EXPECT_PRED2(Near, PixelAt(650, 370), kMill);
+  // The same frame without the effect shows the plain wall there.
+  glow->SetVisible(false);
+  RunUpdates(2);
+  EXPECT_PRED2(Near, PixelAt(590, 260), kMill);
+  glow->SetVisible(true);
+  RunUpdates(2);
+  EXPECT_GT(sum(PixelAt(590, 260)), sum(kMill) + 60);
+
+  // Back to the title, and to the river again: straight there now.
+  Click(140, 522);
+  for (int i = 0; i < 200 && (Top() != "MainMenu" || menus->stack.size() != 1); ++i) RunUpdates(1);
+  ASSERT_EQ(Top(), "MainMenu");
+  Click(400, 272);
+  bool passedLoading = false;
+  for (int i = 0; i < 1000 && (Top() != "RiverMenu" || menus->stack.size() != 1); ++i) {
+    passedLoading = passedLoading || Top() == "LoadingMenu";
+    RunUpdates(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_EQ(Top(), "RiverMenu");
+  EXPECT_FALSE(passedLoading);
+  EXPECT_EQ(Field("RiverMenu", "From"), "MainMenu");
+  EXPECT_TRUE(glow->IsRunning());
 }
 
 // The options dialog's sliders and check boxes, through the window procedure:

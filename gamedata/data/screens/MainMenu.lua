@@ -1,5 +1,6 @@
 -- The title screen: its buttons open the options and the quit question, or
--- lead to the river behind the curtain.
+-- lead to the river behind the curtain (the first time by way of the
+-- loading screen, which loads what the river shows).
 MainMenu = MainMenu or {}
 
 local BUTTON_CLICKED = 1
@@ -16,7 +17,11 @@ function MainMenu:ButtonEvent(button, event, arg)
   local name = Widget.GetName(button)
   self.LastClicked = name
   if name == "btnPlay" then
-    SwitchMenu("RiverMenu?from=MainMenu")
+    if LoadingMenu ~= nil and LoadingMenu.Loaded then
+      SwitchMenu("RiverMenu?from=MainMenu")
+    else
+      SwitchMenu("LoadingMenu")
+    end
   elseif name == "btnOptions" then
     SwitchOnDialog("OptionsMenu")
   elseif name == "btnQuit" then

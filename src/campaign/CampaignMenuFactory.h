@@ -1,0 +1,17 @@
+// The game's screen factory with the campaign's own screens: the loading,
+// story and tutorial screens by their names; every other name goes to the
+// game's factory below it.
+#pragma once
+
+#include <string>
+
+#include "game/MyMenuFactory.h"
+
+namespace Kite {
+
+class CampaignMenuFactory : public MyMenuFactory {
+ public:
+  MenuWidget* NewMenu(const std::string& menuName) override;
+};
+
+}  // namespace Kite
