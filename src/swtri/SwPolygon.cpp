@@ -61,16 +61,8 @@ void SwRasterizePolygonFrom(const Color& color, const Rect& clip, const TriVerte
   const double texHeight = textured ? static_cast<float>(texture->Height()) : 0.0;
 
   SwTextureInfo texInfo;
-  SwTriangleSpanVertex span[kSwClipMaxVertices];
-  const TriVertex* clipped[kSwClipMaxVertices];
-  for (int k = 0; k + 2 < count; ++k) {
-    // Odd triangles swap their last two vertices so the whole strip keeps
-    // one winding.
-    const TriVertex* b = &vertices[k + ((k & 1) ? 2 : 1)];
-    const TriVertex* c = &vertices[k + ((k & 1) ? 1 : 2)];
-    const int n = SwClipPolygon(&vertices[k], b, c, clipped, left, right, top, bottom);
-    if (n == 0) continue;
-
+  // Converts the clipped polygon into span and draws it.
+  auto drawClipped = [&](const TriVertex* const* clipped, int n, SwTriangleSpanVertex* span) {
     for (int i = 0; i < n; ++i) {
       const TriVertex& v = *clipped[i];
       SwTriangleSpanVertex& s = span[i];
@@ -89,7 +81,7 @@ void SwRasterizePolygonFrom(const Color& color, const Rect& clip, const TriVerte
     }
     if (textured) {
       texInfo.texels = texture->GetBits();
-      if (texInfo.texels == nullptr) continue;  // no pixels to sample
+      if (texInfo.texels == nullptr) return;  // no pixels to sample
       texInfo.width = texture->Width();
       texInfo.texelCount = static_cast<int32_t>(static_cast<uint32_t>(texture->Width()) *
                                                 static_cast<uint32_t>(texture->Height()));
@@ -102,6 +94,28 @@ void SwRasterizePolygonFrom(const Color& color, const Rect& clip, const TriVerte
       tri[2] = span[j];
       SwRasterizeTriangle(tri, static_cast<uint8_t*>(dest), static_cast<uint32_t>(pitch), &texInfo, &constColor,
                           format, textured, blended, vertexColor, withConstColor, bilinear);
+    }
+  };
+
+  // A triangle clipped to the rectangle has at most seven corners; the
+  // records for them are made small (a full-size array, zeroed on every
+  // call, costs more than a small sprite's pixels), and a full-size one only
+  // for the odd polygon with more (corners that are not numbers).
+  constexpr int kShortPolygon = 8;
+  SwTriangleSpanVertex shortSpan[kShortPolygon];
+  const TriVertex* clipped[kSwClipMaxVertices];
+  for (int k = 0; k + 2 < count; ++k) {
+    // Odd triangles swap their last two vertices so the whole strip keeps
+    // one winding.
+    const TriVertex* b = &vertices[k + ((k & 1) ? 2 : 1)];
+    const TriVertex* c = &vertices[k + ((k & 1) ? 1 : 2)];
+    const int n = SwClipPolygon(&vertices[k], b, c, clipped, left, right, top, bottom);
+    if (n == 0) continue;
+    if (n <= kShortPolygon) {
+      drawClipped(clipped, n, shortSpan);
+    } else {
+      SwTriangleSpanVertex longSpan[kSwClipMaxVertices];
+      drawClipped(clipped, n, longSpan);
     }
   }
 }

@@ -141,10 +141,13 @@ __attribute__((target("avx2"))) void Avx2Span<Dest, Colors>::Span(Pixel* p, int3
 }
 
 // Draws the triangle unless a constant colour channel lies outside 0..255
-// (the lanes hold products of two channels of 0..255 only).
+// (the lanes hold products of two channels of 0..255 only). The scan and the
+// span loop are folded into it, so the span loop's constants are made once
+// per triangle, not once per row.
 template <class Dest, class Colors>
-bool Avx2Triangle(const SwTriangleSpanVertex* v, uint8_t* dest, uint32_t pitch, const SwTextureInfo* texture,
-                  const SwConstantColor* color) {
+__attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanVertex* v, uint8_t* dest,
+                                                          uint32_t pitch, const SwTextureInfo* texture,
+                                                          const SwConstantColor* color) {
   if constexpr (Colors::kConst) {
     const auto channel = [](int32_t c) { return c >= 0 && c <= 255; };
     if (!channel(color->alpha) || !channel(color->red) || !channel(color->green) || !channel(color->blue))
