@@ -140,6 +140,31 @@ TEST_F(LuaFixture, GlobalsFieldsAndRegisteredFunctions) {
     EXPECT_EQ(untouched, "2.5");
 }
 
+// Texts read where a missing value must be told from an empty one.
+TEST_F(LuaFixture, GlobalAndFieldTextsTellMissingValuesApart) {
+    Run("Path = 'data/scenes/'; Empty = ''; Number = 12; Flag = true; Tab = { Path = 'own/', N = 3, T = {} }");
+    struct Case {
+        const char* table;  // null: a global
+        const char* name;
+        bool found;
+        const char* text;
+    };
+    const Case cases[] = {
+        {nullptr, "Path", true, "data/scenes/"}, {nullptr, "Empty", true, ""},  {nullptr, "Number", true, "12"},
+        {nullptr, "Missing", false, "kept"},     {nullptr, "Flag", false, "kept"}, {nullptr, "Tab", false, "kept"},
+        {"Tab", "Path", true, "own/"},           {"Tab", "N", true, "3"},        {"Tab", "Missing", false, "kept"},
+        {"Tab", "T", false, "kept"},             {"Path", "x", false, "kept"},   {"Nope", "Path", false, "kept"},
+    };
+    for (const Case& c : cases) {
+        std::string out = "kept";
+        const bool found =
+            c.table == nullptr ? lua.GetGlobalText(c.name, &out) : lua.GetTableFieldText(c.table, c.name, &out);
+        EXPECT_EQ(found, c.found) << (c.table ? c.table : "") << "." << c.name;
+        EXPECT_EQ(out, c.text) << (c.table ? c.table : "") << "." << c.name;
+    }
+    EXPECT_EQ(lua_gettop(lua.GetState()), 0);  // the stack is left as it was
+}
+
 TEST_F(LuaFixture, IsNullAndFileExists) {
     int x = 0;
     lua.SetGlobal("ptr", 'p', &x);
