@@ -23,15 +23,25 @@ namespace {
 
 using namespace SwPixel;
 
-// (((dc x da) >> 8) x inv + pc x 256) / aout, low 8 bits, in 32-bit lanes
-// of channels 0..255 (da 0..255, inv 1..256), the quotient taken as the
-// dividend times a reciprocal of aout (see Reciprocal).
+// (((dc x da) >> 8) x inv + pc x 256) / aout in 32-bit lanes of channels
+// 0..255 (da 0..255, inv 1..256, aout not 0), the quotient taken as the
+// dividend times a reciprocal of aout (see Reciprocal). It never exceeds
+// 255: the dividend is at most 255 x (sa + da x inv / 256), which aout is
+// at least, so no bits above the low 8 need masking.
 __attribute__((target("avx2"), always_inline)) inline __m256i Over(__m256i dc, __m256i pc, __m256i da, __m256i inv,
                                                                   __m256 reciprocal) {
   const __m256i weighted = _mm256_mullo_epi16(_mm256_srli_epi32(_mm256_mullo_epi16(dc, da), 8), inv);
   const __m256i dividend = _mm256_add_epi32(weighted, _mm256_slli_epi32(pc, 8));
-  const __m256i quotient = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(dividend), reciprocal));
-  return _mm256_and_si256(quotient, _mm256_set1_epi32(0xFF));
+  return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(dividend), reciprocal));
+}
+
+// ((dc x da) >> 8) x inv + pc x 256, >> 8, in each 16-bit lane: the over
+// operator where the combined alpha is 256 (inv at most 255, so each sum
+// stays below 2^16).
+__attribute__((target("avx2"), always_inline)) inline __m256i OverFull(__m256i dc, __m256i pc, __m256i da,
+                                                                      __m256i inv) {
+  const __m256i weighted = _mm256_srli_epi16(_mm256_mullo_epi16(dc, da), 8);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(weighted, inv), _mm256_slli_epi16(pc, 8)), 8);
 }
 
 // 1 / d for divisors 1..256, raised by a factor of 1 + 2^-20: any integer
@@ -69,6 +79,9 @@ __attribute__((target("avx2"))) void Avx2Span<Dest, Colors>::Span(Pixel* p, int3
   const __m256i opaqueAlpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i skipAlpha = _mm256_set1_epi32(8), opaqueFrom = _mm256_set1_epi32(239);
   const __m256i k256 = _mm256_set1_epi32(256);
+  // Bytes b0..b3 g0..g3 r0..r3 a0..a3 of each half into pixels b g r a.
+  const __m256i kInterleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                               9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
   const int* texels = reinterpret_cast<const int*>(this->tex.texels);
   // Colour factors in 16-bit lanes: red over blue, and green alone.
   const __m256i kRedBlue = _mm256_set1_epi32((this->color.red << 16) | this->color.blue);
@@ -117,13 +130,28 @@ __attribute__((target("avx2"))) void Avx2Span<Dest, Colors>::Span(Pixel* p, int3
       const __m256i inv = _mm256_sub_epi32(k256, sa);
       const __m256i aout =
           _mm256_sub_epi32(k256, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(k256, da), inv), 8));
+      const __m256i full = _mm256_cmpeq_epi32(aout, k256);
+      if (_mm256_testc_si256(full, _mm256_andnot_si256(opaque, drawn))) {
+        // Every blended lane over an opaque enough pixel: the combined alpha
+        // is 256, the division a shift, and red and blue go side by side.
+        const __m256i da2 = _mm256_or_si256(da, _mm256_slli_epi32(da, 16));
+        const __m256i inv2 = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
+        const __m256i overRedBlue = OverFull(dRedBlue, pRedBlue, da2, inv2);
+        const __m256i overGreen = OverFull(dGreen, pGreen, da2, inv2);
+        blended = _mm256_or_si256(_mm256_or_si256(overRedBlue, _mm256_slli_epi32(overGreen, 8)), opaqueAlpha);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), drawn, _mm256_blendv_epi8(blended, opaqueValue, opaque));
+        continue;
+      }
       const __m256 reciprocal = Reciprocal(aout);
       const __m256i dRed = _mm256_srli_epi32(dRedBlue, 16), dBlue = _mm256_and_si256(dRedBlue, byte);
       const __m256i pRed = _mm256_srli_epi32(pRedBlue, 16), pBlue = _mm256_and_si256(pRedBlue, byte);
-      blended = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(Over(dRed, pRed, da, inv, reciprocal), 16),
-                                                _mm256_slli_epi32(Over(dGreen, pGreen, da, inv, reciprocal), 8)),
-                                _mm256_or_si256(Over(dBlue, pBlue, da, inv, reciprocal),
-                                                _mm256_slli_epi32(_mm256_sub_epi32(aout, _mm256_set1_epi32(1)), 24)));
+      // Blue, green, red and the alpha Aout - 1, each 0..255 in its lane,
+      // packed into the bytes of each pixel.
+      const __m256i blueGreen = _mm256_packus_epi32(Over(dBlue, pBlue, da, inv, reciprocal),
+                                                    Over(dGreen, pGreen, da, inv, reciprocal));
+      const __m256i redAlpha = _mm256_packus_epi32(Over(dRed, pRed, da, inv, reciprocal),
+                                                   _mm256_sub_epi32(aout, _mm256_set1_epi32(1)));
+      blended = _mm256_shuffle_epi8(_mm256_packus_epi16(blueGreen, redAlpha), kInterleave);
       // Nothing over nothing (a combined alpha of 0) leaves the pixel.
       written = _mm256_andnot_si256(_mm256_cmpeq_epi32(aout, _mm256_setzero_si256()), drawn);
     } else {
