@@ -14,6 +14,7 @@
 #include "scene/SceneEmitter.h"
 #include "scene/SceneSprite.h"
 #include "swtri/SwRasterizer.h"
+#include "swtri/SwVariants.h"
 #include "util/Random.h"
 
 using namespace Kite;
@@ -46,8 +47,11 @@ std::unique_ptr<MemoryImage> Dot(int w, int h, int cols) {
   return img;
 }
 
-void SceneParticles(benchmark::State& state) {
+// Five thousand scene-emitter particles; vectorSpans false draws them with
+// the portable span loops, for comparison with the vector ones.
+void RunSceneParticles(benchmark::State& state, bool vectorSpans) {
   SwRasterizerInit();
+  SwUseVectorSpans(vectorSpans);
   SeedRandom(1);
   auto screen = Screen();
   auto dot = Dot(16, 16, 1);
@@ -85,8 +89,14 @@ void SceneParticles(benchmark::State& state) {
   state.counters["particles"] = benchmark::Counter(static_cast<double>(particles), benchmark::Counter::kAvgIterations);
   root.RemoveAllChildren();
   SceneEmitter::FreeParticlePool();
+  SwUseVectorSpans(true);
 }
+
+void SceneParticles(benchmark::State& state) { RunSceneParticles(state, true); }
 BENCHMARK(SceneParticles)->Unit(benchmark::kMillisecond);
+
+void SceneParticlesPortableSpans(benchmark::State& state) { RunSceneParticles(state, false); }
+BENCHMARK(SceneParticlesPortableSpans)->Unit(benchmark::kMillisecond);
 
 void EffectParticles(benchmark::State& state) {
   SwRasterizerInit();
