@@ -23,11 +23,15 @@ namespace {
 
 constexpr int kW = 800, kH = 600;
 
-std::unique_ptr<MemoryImage> Screen() {
+// An image with alpha (drawn as ARGB8888, blends by the over operator), or
+// one marked opaque, which the rasterizer draws as XRGB8888 like a 32-bit
+// display surface drawn in software.
+std::unique_ptr<MemoryImage> Screen(bool opaque = false) {
   auto screen = std::make_unique<MemoryImage>();
   screen->Create(kW, kH);
   std::fill(screen->GetBits(), screen->GetBits() + kW * kH, 0xFF102030u);
   screen->BitsChanged();
+  if (opaque) screen->SetTransAlpha(false, false);
   return screen;
 }
 
@@ -49,11 +53,11 @@ std::unique_ptr<MemoryImage> Dot(int w, int h, int cols) {
 
 // Five thousand scene-emitter particles; vectorSpans false draws them with
 // the portable span loops, for comparison with the vector ones.
-void RunSceneParticles(benchmark::State& state, bool vectorSpans) {
+void RunSceneParticles(benchmark::State& state, bool vectorSpans, bool opaqueScreen = false) {
   SwRasterizerInit();
   SwUseVectorSpans(vectorSpans);
   SeedRandom(1);
-  auto screen = Screen();
+  auto screen = Screen(opaqueScreen);
   auto dot = Dot(16, 16, 1);
   SceneObject root;
   // Five emitters of a thousand live particles each: one particle per 2 ms,
@@ -97,6 +101,9 @@ BENCHMARK(SceneParticles)->Unit(benchmark::kMillisecond);
 
 void SceneParticlesPortableSpans(benchmark::State& state) { RunSceneParticles(state, false); }
 BENCHMARK(SceneParticlesPortableSpans)->Unit(benchmark::kMillisecond);
+
+void SceneParticlesOpaqueScreen(benchmark::State& state) { RunSceneParticles(state, true, true); }
+BENCHMARK(SceneParticlesOpaqueScreen)->Unit(benchmark::kMillisecond);
 
 void EffectParticles(benchmark::State& state) {
   SwRasterizerInit();
