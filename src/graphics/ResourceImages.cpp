@@ -76,7 +76,9 @@ void ResourceImages::ApplyImageSettings(DDImage* image, const ResourceImageSetti
         }
     }
     if (settings.palettize) {
-        if (image->GetSurface() != nullptr)
+        // Only a surface the image already has: asking for one here would make
+        // it for every opaque picture, wanted or not.
+        if (image->mSurface != nullptr)
             image->mWantPal = true;
         else
             image->Palletize();

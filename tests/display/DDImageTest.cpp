@@ -16,6 +16,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/ResourceImages.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
 #include "platform/Process.h"
@@ -784,6 +785,34 @@ TEST_P(DDImageFormatTest, LostSurfaceIsMadeAnewFromTheMemoryCopy) {
   ddraw::LoseAllSurfaces();
   EXPECT_TRUE(screen->LockSurface());
   screen->UnlockSurface();
+}
+
+TEST_P(DDImageFormatTest, ResourceSettingsPalettiseAtOnceUnlessTheImageHasASurface) {
+  // An opaque picture loaded with the default settings (palettise, no
+  // ddsurface) stays in its bits: no surface is made for it.
+  std::vector<uint32_t> px = {0xFF102030, 0xFF405060, 0xFF102030, 0xFF708090};
+  Kite::ResourceImageSettings settings;
+  DDImage plain(d->display.get());
+  plain.SetBits(px.data(), 2, 2);
+  Kite::ResourceImages::Get()->ApplyImageSettings(&plain, settings);
+  EXPECT_EQ(plain.mSurface, nullptr);
+  EXPECT_FALSE(plain.mWantsSurface);
+  EXPECT_TRUE(plain.IsPalettized());
+  // An image that already has a surface palettises when it is next committed.
+  DDImage onSurface(d->display.get());
+  onSurface.SetBits(px.data(), 2, 2);
+  ASSERT_NE(onSurface.GetSurface(), nullptr);
+  Kite::ResourceImages::Get()->ApplyImageSettings(&onSurface, settings);
+  EXPECT_TRUE(onSurface.mWantPal);
+  EXPECT_FALSE(onSurface.IsPalettized());
+  // ddsurface asks for the surface: the opaque picture gets one and drops its bits.
+  DDImage wanted(d->display.get());
+  wanted.SetBits(px.data(), 2, 2);
+  settings.ddsurface = true;
+  Kite::ResourceImages::Get()->ApplyImageSettings(&wanted, settings);
+  EXPECT_TRUE(wanted.mWantsSurface);
+  EXPECT_TRUE(wanted.mPurgeBits);
+  EXPECT_NE(wanted.mSurface, nullptr);
 }
 
 }  // namespace
