@@ -14,11 +14,13 @@
 #include "TestImages.h"
 #include "app/KiteAppBase.h"
 #include "graphics/DDImage.h"
+#include "graphics/DrawHelpers.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
 #include "graphics/MemoryImage.h"
 #include "platform/MessageBox.h"
+#include "swtri/SwRasterizer.h"
 
 using namespace Kite;
 
@@ -326,4 +328,22 @@ TEST_F(FontTest, GoldenSampleFonts) {
         EXPECT_EQ(image.GetBits()[15 * 40 + x] & 0xFFFFFF, 0u) << x;
     // Above the cap height nothing is drawn.
     for (int x = 0; x < 40; ++x) EXPECT_EQ(image.GetBits()[2 * 40 + x] & 0xFFFFFF, 0u) << x;
+    // Text drawn through a matrix (scene texts) takes the layers in list
+    // order: the sample font lists its outline before "main", so the stem is
+    // font colour there too, not the black of the outline.
+    SwRasterizerInit();
+    MemoryImage turned;
+    turned.Create(40, 30);
+    Graphics tg(&turned);
+    tg.FillRect(Rect(0, 0, 40, 30));
+    tg.SetFont(&font);
+    tg.SetColor(Color(255, 220, 120));
+    DrawStringMatrix(&tg, L"I", Matrix3(), 2, 28);
+    int turnedSolid = 0;
+    for (int x = 2; x < 2 + font.CharWidth(L'I'); ++x) {
+        const uint32_t p = turned.GetBits()[15 * 40 + x];
+        turnedSolid += std::abs(int((p >> 16) & 0xFF) - 255) <= 3 && std::abs(int((p >> 8) & 0xFF) - 220) <= 3 &&
+                       std::abs(int(p & 0xFF) - 120) <= 3;
+    }
+    EXPECT_GE(turnedSolid, 2);
 }

@@ -236,42 +236,71 @@ int main(int argc, char** argv) {
       }
   }
 
+  // The layers in the order they are drawn: text drawn through a matrix takes
+  // them in list order rather than by base order, so the layers that lie under
+  // "main" must come before it. The first layer carries the shared metrics and
+  // the others are made from it, each setting what it does not share.
+  struct Layer {
+    std::string name, image, rects, offsets, offset = "(0 0)", colorMult = "(1 1 1 1)", colorAdd = "(0 0 0 0)";
+    std::string tag = {};
+    int drawMode = 0, order = 0;
+  };
   const std::string image = FileName(out) + ".png";
-  std::string text = "# Made by kitefont from " + FileName(fontPath) + " at " + std::to_string(pixels) + " pixels.\n";
-  text += "Define Chars (" + list + ");\n";
-  if (pointSize > 0) text += "SetDefaultPointSize " + std::to_string(pointSize) + ";\n";
-  text += "CreateLayer main;\n";
-  text += "LayerSetImage main \"" + image + "\";\n";
-  text += "LayerSetAscent main " + std::to_string(ascent) + ";\n";
-  text += "LayerSetHeight main " + std::to_string(ascent + descent) + ";\n";
-  if (pointSize > 0) text += "LayerSetPointSize main " + std::to_string(pointSize) + ";\n";
-  text += "LayerSetCharWidths main Chars (" + widths + ");\n";
-  text += "LayerSetImageMap main Chars (" + rects + ");\n";
-  text += "LayerSetCharOffsets main Chars (" + offsets + ");\n";
-  if (!kerning.empty()) text += "LayerSetKerningPairs main (" + kerning + ") (" + kerningValues + ");\n";
-  text += "LayerSetBaseOrder main 10;\n";
+  std::vector<Layer> layers;
   if (shadow) {
-    text += "CreateLayerFrom shadow main;\n";
-    text += "LayerSetOffset shadow (" + std::to_string(shadowX) + " " + std::to_string(shadowY) + ");\n";
-    text += "LayerSetColorMult shadow (0 0 0 0.6);\n";
-    text += "LayerSetBaseOrder shadow 0;\n";
+    Layer l{"shadow", image, rects, offsets};
+    l.offset = "(" + std::to_string(shadowX) + " " + std::to_string(shadowY) + ")";
+    l.colorMult = "(0 0 0 0.6)";
+    layers.push_back(l);
   }
   if (outline) {
     const std::string outlineImage = FileName(out) + "_outline.png";
     if (!WritePng(out + "_outline.png", outlineStrip)) Fail("cannot write the outline strip");
-    text += "CreateLayerFrom outline main;\n";
-    text += "LayerSetImage outline \"" + outlineImage + "\";\n";
-    text += "LayerSetImageMap outline Chars (" + outlineRects + ");\n";
-    text += "LayerSetCharOffsets outline Chars (" + outlineOffsets + ");\n";
-    text += "LayerSetColorMult outline (0 0 0 1);\n";
-    text += "LayerSetBaseOrder outline 0;\n";
+    Layer l{"outline", outlineImage, outlineRects, outlineOffsets};
+    l.colorMult = "(0 0 0 1)";
+    layers.push_back(l);
   }
+  Layer mainLayer{"main", image, rects, offsets};
+  mainLayer.order = 10;
+  // The glow's tag would be handed on to the layers made from it: with no
+  // layer under it, it follows "main".
+  if (!shadow && !outline) layers.push_back(mainLayer);
   if (!glowTag.empty()) {
-    text += "CreateLayerFrom glow main;\n";
-    text += "LayerRequireTags glow (\"" + glowTag + "\");\n";
-    text += "LayerSetDrawMode glow 1;\n";
-    text += "LayerSetColorAdd glow (0.2 0.2 0 0);\n";
-    text += "LayerSetBaseOrder glow 5;\n";
+    Layer l{"glow", image, rects, offsets};
+    l.tag = glowTag;
+    l.drawMode = 1;
+    l.colorAdd = "(0.2 0.2 0 0)";
+    l.order = 5;
+    layers.push_back(l);
+  }
+  if (shadow || outline) layers.push_back(mainLayer);
+
+  std::string text = "# Made by kitefont from " + FileName(fontPath) + " at " + std::to_string(pixels) + " pixels.\n";
+  text += "Define Chars (" + list + ");\n";
+  if (pointSize > 0) text += "SetDefaultPointSize " + std::to_string(pointSize) + ";\n";
+  const Layer& first = layers.front();
+  const std::string& base = first.name;
+  text += "CreateLayer " + base + ";\n";
+  text += "LayerSetAscent " + base + " " + std::to_string(ascent) + ";\n";
+  text += "LayerSetHeight " + base + " " + std::to_string(ascent + descent) + ";\n";
+  if (pointSize > 0) text += "LayerSetPointSize " + base + " " + std::to_string(pointSize) + ";\n";
+  text += "LayerSetCharWidths " + base + " Chars (" + widths + ");\n";
+  if (!kerning.empty()) text += "LayerSetKerningPairs " + base + " (" + kerning + ") (" + kerningValues + ");\n";
+  const Layer blank;
+  for (const Layer& l : layers) {
+    // What a layer made from the first one would otherwise take over from it.
+    const Layer& from = &l == &first ? blank : first;
+    if (&l != &first) text += "CreateLayerFrom " + l.name + " " + base + ";\n";
+    if (&l == &first || l.image != from.image) text += "LayerSetImage " + l.name + " \"" + l.image + "\";\n";
+    if (&l == &first || l.rects != from.rects) text += "LayerSetImageMap " + l.name + " Chars (" + l.rects + ");\n";
+    if (&l == &first || l.offsets != from.offsets)
+      text += "LayerSetCharOffsets " + l.name + " Chars (" + l.offsets + ");\n";
+    if (l.offset != from.offset) text += "LayerSetOffset " + l.name + " " + l.offset + ";\n";
+    if (l.colorMult != from.colorMult) text += "LayerSetColorMult " + l.name + " " + l.colorMult + ";\n";
+    if (l.colorAdd != from.colorAdd) text += "LayerSetColorAdd " + l.name + " " + l.colorAdd + ";\n";
+    if (!l.tag.empty()) text += "LayerRequireTags " + l.name + " (\"" + l.tag + "\");\n";
+    if (l.drawMode != from.drawMode) text += "LayerSetDrawMode " + l.name + " " + std::to_string(l.drawMode) + ";\n";
+    text += "LayerSetBaseOrder " + l.name + " " + std::to_string(l.order) + ";\n";
   }
   if (!WritePng(out + ".png", strip)) Fail("cannot write " + out + ".png");
   std::FILE* file = std::fopen((out + ".txt").c_str(), "w");
