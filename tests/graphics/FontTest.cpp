@@ -316,14 +316,18 @@ TEST_F(FontTest, GoldenSampleFonts) {
     Graphics g(&image);
     g.FillRect(Rect(0, 0, 40, 30));
     font.DrawString(&g, 2, 28, L"I", Color(255, 220, 120), Rect());
-    // (The blitter's integer blend may lose a step of a channel.)
-    int solid = 0;
-    for (int x = 2; x < 2 + font.CharWidth(L'I'); ++x) {
-        const uint32_t p = image.GetBits()[15 * 40 + x];
-        solid += std::abs(int((p >> 16) & 0xFF) - 255) <= 3 && std::abs(int((p >> 8) & 0xFF) - 220) <= 3 &&
-                 std::abs(int(p & 0xFF) - 120) <= 3;
-    }
-    EXPECT_GE(solid, 2);
+    // Pixels of the stem's row in font colour (the blitter's integer blend
+    // may lose a step of a channel).
+    auto solidInStem = [&](MemoryImage& picture) {
+        int solid = 0;
+        for (int x = 2; x < 2 + font.CharWidth(L'I'); ++x) {
+            const uint32_t p = picture.GetBits()[15 * 40 + x];
+            solid += std::abs(int((p >> 16) & 0xFF) - 255) <= 3 && std::abs(int((p >> 8) & 0xFF) - 220) <= 3 &&
+                     std::abs(int(p & 0xFF) - 120) <= 3;
+        }
+        return solid;
+    };
+    EXPECT_GE(solidInStem(image), 2);
     for (int x = 2 + font.CharWidth(L'I') + 2; x < 40; ++x)
         EXPECT_EQ(image.GetBits()[15 * 40 + x] & 0xFFFFFF, 0u) << x;
     // Above the cap height nothing is drawn.
@@ -339,11 +343,5 @@ TEST_F(FontTest, GoldenSampleFonts) {
     tg.SetFont(&font);
     tg.SetColor(Color(255, 220, 120));
     DrawStringMatrix(&tg, L"I", Matrix3(), 2, 28);
-    int turnedSolid = 0;
-    for (int x = 2; x < 2 + font.CharWidth(L'I'); ++x) {
-        const uint32_t p = turned.GetBits()[15 * 40 + x];
-        turnedSolid += std::abs(int((p >> 16) & 0xFF) - 255) <= 3 && std::abs(int((p >> 8) & 0xFF) - 220) <= 3 &&
-                       std::abs(int(p & 0xFF) - 120) <= 3;
-    }
-    EXPECT_GE(turnedSolid, 2);
+    EXPECT_GE(solidInStem(turned), 2);
 }
