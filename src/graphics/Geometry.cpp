@@ -9,17 +9,6 @@ void Matrix3::LoadIdentity() {
     for (int c = 0; c < 3; ++c) m[r][c] = r == c ? 1.0f : 0.0f;
 }
 
-Matrix3 Matrix3::operator*(const Matrix3& o) const {
-  Matrix3 out(false);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) {
-      float s = 0;
-      for (int k = 0; k < 3; ++k) s += m[r][k] * o.m[k][c];
-      out.m[r][c] = s;
-    }
-  return out;
-}
-
 KiteVector2 Matrix3::TransformPoint(const KiteVector2& p) const {
   return {m[0][0] * p.x + m[0][1] * p.y + m[0][2], m[1][0] * p.x + m[1][1] * p.y + m[1][2]};
 }

@@ -32,7 +32,16 @@ class Matrix3 {
   }
 
   void LoadIdentity();
-  Matrix3 operator*(const Matrix3& o) const;
+  Matrix3 operator*(const Matrix3& o) const {
+    Matrix3 out(false);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        float s = 0;
+        for (int k = 0; k < 3; ++k) s += m[r][k] * o.m[k][c];
+        out.m[r][c] = s;
+      }
+    return out;
+  }
   KiteVector2 TransformPoint(const KiteVector2& p) const;
   void TransformVector3(float x, float y, float z, float& ox, float& oy, float& oz) const;
 

@@ -89,6 +89,7 @@ void Image::StretchBltMirror(Image*, const Rect&, const Rect&, const Rect&, cons
 Rect Image::GetCelRect(int cel) const {
   int w = GetCelWidth(), h = GetCelHeight();
   int c = mNumCols > 0 ? mNumCols : 1;
+  if (c == 1) return Rect(0, h * cel, w, h);  // one column: no division
   return Rect(w * (cel % c), h * (cel / c), w, h);
 }
 

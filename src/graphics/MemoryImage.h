@@ -106,6 +106,9 @@ class MemoryImage : public Image {
   static void BltMatrixHelper(const Rect& srcRect, Image* image, float x, float y, const Matrix3& matrix,
                               const Rect& clipRect, const Color& color, void* destBits, int destPitch,
                               int pixelFormat, bool blend);
+  static void BltMatrixHelper(const Rect& srcRect, MemoryImage* src, float x, float y, const Matrix3& matrix,
+                              const Rect& clipRect, const Color& color, void* destBits, int destPitch,
+                              int pixelFormat, bool blend);
   static void BltTrianglesTexHelper(Image* texture, const TriVertex (*vertices)[3], int numTriangles,
                                     const Rect& clipRect, const Color& color, void* destBits, int destPitch,
                                     int pixelFormat, float tx, float ty, bool blend);

@@ -445,7 +445,13 @@ void MemoryImage::StretchBltSlow(MemoryImage* src, const Rect& destRect, const F
 void MemoryImage::BltMatrixHelper(const Rect& srcRect, Image* image, float x, float y, const Matrix3& matrix,
                                   const Rect& clipRect, const Color& color, void* destBits, int destPitch,
                                   int pixelFormat, bool blend) {
-  MemoryImage* src = dynamic_cast<MemoryImage*>(image);
+  BltMatrixHelper(srcRect, dynamic_cast<MemoryImage*>(image), x, y, matrix, clipRect, color, destBits, destPitch,
+                  pixelFormat, blend);
+}
+
+void MemoryImage::BltMatrixHelper(const Rect& srcRect, MemoryImage* src, float x, float y, const Matrix3& matrix,
+                                  const Rect& clipRect, const Color& color, void* destBits, int destPitch,
+                                  int pixelFormat, bool blend) {
   if (!src || src->mWidth <= 0 || src->mHeight <= 0) return;
   float w = static_cast<float>(srcRect.width), h = static_cast<float>(srcRect.height);
   float sx = static_cast<float>(srcRect.x), sy = static_cast<float>(srcRect.y);
@@ -473,7 +479,7 @@ void MemoryImage::BltMatrix(Image* image, float x, float y, const Matrix3& matri
   if (!src) return;
   uint32_t* bits = GetBits();
   if (!bits) return;
-  BltMatrixHelper(srcRect, image, x, y, matrix, clipRect, color, bits, mWidth * 4, GetRasterizerFormat(), blend);
+  BltMatrixHelper(srcRect, src, x, y, matrix, clipRect, color, bits, mWidth * 4, GetRasterizerFormat(), blend);
   BitsChanged();
 }
 

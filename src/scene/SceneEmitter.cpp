@@ -35,10 +35,12 @@ FreeParticles& Pool() {
 }
 
 int32_t LerpChannel(int32_t a, int32_t b, float f) {
+  if (a == b) return a;  // what the sum below gives for any f, without it
   return TruncToInt(static_cast<double>(a) + TruncToInt((static_cast<double>(b) - a) * f));
 }
 
 int32_t Tint(int32_t channel, int32_t by) {
+  if (by == 255) return channel;  // the untinted channel, as below
   return TruncToInt(static_cast<double>(static_cast<int64_t>(channel) * by / 255));
 }
 
@@ -94,7 +96,9 @@ void SceneEmitterParticle::OnUpdate() {
   velocity = startVelocity + acceleration * age;
   scale = scaleBegin + f * (scaleEnd - scaleBegin);
   angle = angleBegin + f * (angleEnd - angleBegin);
-  frame = TruncToInt(static_cast<double>(frameBegin) + TruncToInt(f * (static_cast<double>(frameEnd) - frameBegin)));
+  frame = frameBegin == frameEnd
+              ? frameBegin
+              : TruncToInt(static_cast<double>(frameBegin) + TruncToInt(f * (static_cast<double>(frameEnd) - frameBegin)));
   color = Color(LerpChannel(colorBegin.red, colorEnd.red, f), LerpChannel(colorBegin.green, colorEnd.green, f),
                 LerpChannel(colorBegin.blue, colorEnd.blue, f), LerpChannel(colorBegin.alpha, colorEnd.alpha, f));
   if (owner != nullptr) {
@@ -122,7 +126,8 @@ void SceneEmitterParticle::Draw(Graphics* g, Image* image) {
   Color saved = g->GetColor();
   g->SetColor(ClampedColor(color));
   int64_t cels = static_cast<int64_t>(std::max(1, image->mNumCols)) * std::max(1, image->mNumRows);
-  int cel = static_cast<int>(((frame % cels) + cels) % cels);
+  // Most particles show a cel in range (or the only one): no division then.
+  int cel = frame >= 0 && frame < cels ? frame : static_cast<int>(((frame % cels) + cels) % cels);
   g->SetColorizeImages(true);
   g->DrawImageMatrix(image, matrix, image->GetCelRect(cel), -0.5f, -0.5f);
   g->SetColorizeImages(false);

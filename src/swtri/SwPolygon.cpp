@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 
 #include "swtri/SwClip.h"
 #include "swtri/SwRasterizer.h"
@@ -61,11 +62,12 @@ void SwRasterizePolygonFrom(const Color& color, const Rect& clip, const TriVerte
   const double texHeight = textured ? static_cast<float>(texture->Height()) : 0.0;
 
   SwTextureInfo texInfo;
+  bool texInfoSet = false;
   // Converts the clipped polygon into span and draws it.
   auto drawClipped = [&](const TriVertex* const* clipped, int n, SwTriangleSpanVertex* span) {
     for (int i = 0; i < n; ++i) {
       const TriVertex& v = *clipped[i];
-      SwTriangleSpanVertex& s = span[i];
+      SwTriangleSpanVertex& s = *new (&span[i]) SwTriangleSpanVertex{};
       s.x = Clamp(TruncToInt32(static_cast<double>(v.x * 65536.0f)), minX, maxX);
       s.y = Clamp(TruncToInt32(static_cast<double>(v.y * 65536.0f)), minY, maxY);
       if (textured) {
@@ -79,12 +81,14 @@ void SwRasterizePolygonFrom(const Color& color, const Rect& clip, const TriVerte
         s.b = static_cast<int32_t>((v.color & 0xFF) << 16);
       }
     }
-    if (textured) {
+    if (textured && !texInfoSet) {
+      // Read from the texture once, by the first polygon that shows.
       texInfo.texels = texture->GetBits();
       if (texInfo.texels == nullptr) return;  // no pixels to sample
       texInfo.width = texture->Width();
       texInfo.texelCount = static_cast<int32_t>(static_cast<uint32_t>(texture->Width()) *
                                                 static_cast<uint32_t>(texture->Height()));
+      texInfoSet = true;
     }
 
     // The polygon as a fan around its first vertex.
@@ -98,11 +102,13 @@ void SwRasterizePolygonFrom(const Color& color, const Rect& clip, const TriVerte
   };
 
   // A triangle clipped to the rectangle has at most seven corners; the
-  // records for them are made small (a full-size array, zeroed on every
-  // call, costs more than a small sprite's pixels), and a full-size one only
-  // for the odd polygon with more (corners that are not numbers).
+  // records for them are made small and left uncleared until a corner is
+  // written (a full-size array, zeroed on every call, costs more than a small
+  // sprite's pixels), and a full-size one only for the odd polygon with more
+  // (corners that are not numbers).
   constexpr int kShortPolygon = 8;
-  SwTriangleSpanVertex shortSpan[kShortPolygon];
+  alignas(SwTriangleSpanVertex) unsigned char shortStore[sizeof(SwTriangleSpanVertex) * kShortPolygon];
+  auto* const shortSpan = reinterpret_cast<SwTriangleSpanVertex*>(shortStore);
   const TriVertex* clipped[kSwClipMaxVertices];
   for (int k = 0; k + 2 < count; ++k) {
     // Odd triangles swap their last two vertices so the whole strip keeps
