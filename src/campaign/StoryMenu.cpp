@@ -16,8 +16,8 @@ constexpr int kStorySong = 1;
 
 MusicInterface* Music() { return gApp != nullptr ? gApp->mMusicInterface : nullptr; }
 
-}  // namespace
-
+// The frame a scene object's player stands at on its current track (0
+// without a track).
 uint32_t CurrentFrame(const SceneObject& object) {
   const SceneAnimation* track = object.GetCurrentAnimation();
   if (track == nullptr || !(track->frameTimeLength > 0.0f)) return 0;
@@ -25,6 +25,8 @@ uint32_t CurrentFrame(const SceneObject& object) {
   if (!(frame > 0.0f)) return 0;
   return frame >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(frame);
 }
+
+}  // namespace
 
 StoryMenu::StoryMenu() = default;
 

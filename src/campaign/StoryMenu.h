@@ -32,8 +32,4 @@ class StoryMenu : public MenuExWidget, public AnimationListener {
   bool eventsOn = true;                  // off while the screen itself moves the scene
 };
 
-// The frame a scene object's player stands at on its current track (0
-// without a track).
-uint32_t CurrentFrame(const SceneObject& object);
-
 }  // namespace Kite

@@ -59,13 +59,6 @@ std::string MatchInFolder(const std::string& folder, const std::string& name) {
   return matches.front();
 }
 
-// The folder listings the lookups read, kept so that a folder is read once
-// rather than at every miss (loading an image probes two alpha-file names
-// that are usually absent). A listing is used again only while its folder
-// has the identity and change times it was read under, and only when those
-// times were at least two seconds old when it was read: file systems stamp
-// changes in steps (FAT in steps of two seconds), and a change within the
-// step of the reading would leave the times unchanged.
 // The folders looked at on this thread while a FolderScope lives there, with
 // what the look found.
 struct ScopeFolders {
@@ -89,6 +82,13 @@ bool StatFolder(const std::string& folder, struct stat* st) {
   return true;
 }
 
+// The folder listings the lookups read, kept so that a folder is read once
+// rather than at every miss (loading an image probes two alpha-file names
+// that are usually absent). A listing is used again only while its folder
+// has the identity and change times it was read under, and only when those
+// times were at least two seconds old when it was read: file systems stamp
+// changes in steps (FAT in steps of two seconds), and a change within the
+// step of the reading would leave the times unchanged.
 class FolderListings {
  public:
   enum Result { kUnlisted, kNone, kExact, kMatch };
