@@ -92,7 +92,8 @@ bool DSoundManager::CreateBuffer(uint32_t id, int channels, uint32_t rate, int b
   format.wFormatTag = WAVE_FORMAT_PCM;
   format.nChannels = static_cast<WORD>(channels);
   format.nSamplesPerSec = rate;
-  format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+  // Both come from 16-bit header fields: their product is taken unsigned.
+  format.nBlockAlign = static_cast<WORD>(static_cast<uint32_t>(channels) * static_cast<uint32_t>(bits) / 8);
   format.nAvgBytesPerSec = format.nBlockAlign * rate;
   format.wBitsPerSample = static_cast<WORD>(bits);
   DSBUFFERDESC desc{20, 0x80EA, bytes, 0, &format};

@@ -82,6 +82,8 @@ TEST_F(SoundLoadTest, WavFiles) {
       {"no channels", Wav(Fmt(0, 44100, 16) + Chunk("data", pcm)), false, 0, 0, 0},
       {"0 Hz", Wav(Fmt(1, 0, 16) + Chunk("data", pcm)), false, 0, 0, 0},
       {"24-bit", Wav(Fmt(1, 44100, 24) + Chunk("data", pcm)), false, 0, 0, 0},
+      // Their product overflows an int.
+      {"65281 channels of 65519 bits", Wav(Fmt(65281, 44100, 65519) + Chunk("data", pcm)), false, 0, 0, 0},
       {"lying chunk size", Wav("LIST" + Le32(0xFFFFFFF0u) + "abcd" + Fmt(1, 44100, 16) + Chunk("data", pcm)),
        false, 0, 0, 0},
       // Added in 32 bits this size would seek back to the chunk's own header for ever.
