@@ -18,7 +18,7 @@ endfunction()
 # The subsystem libraries that exist in this build.
 function(kite_existing_libs out)
   set(libs)
-  foreach(sub platform util app widgets resources script graphics ui game campaign scene sound swtri)
+  foreach(sub platform util app widgets resources script graphics ui campaign game screens scene sound swtri)
     if(TARGET kite_${sub})
       list(APPEND libs kite_${sub})
     endif()

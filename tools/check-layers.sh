@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that includes in src/ run one way, from higher layers to lower ones:
 #   platform <- util <- resources, script <- graphics, swtri, sound <- widgets
-#   <- ui, scene <- game <- campaign <- app
+#   <- ui, scene <- campaign <- game <- screens <- app
 # Folders of one layer may include each other. The one exception is the
 # application object's header, app/KiteAppBase.h, which any layer may include.
 # Tests, benchmarks and tools may include anything. Prints every upward include
@@ -10,7 +10,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-ranks='platform=0 util=1 resources=2 script=2 graphics=3 swtri=3 sound=3 widgets=4 ui=5 scene=5 game=6 campaign=7 app=8'
+ranks='platform=0 util=1 resources=2 script=2 graphics=3 swtri=3 sound=3 widgets=4 ui=5 scene=5 campaign=6 game=7 screens=8 app=9'
 exception=app/KiteAppBase.h
 
 # file:line:text of every quoted include under src/.

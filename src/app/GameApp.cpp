@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "campaign/CampaignMenuFactory.h"
+#include "screens/CampaignMenuFactory.h"
 #include "campaign/CheatManager.h"
-#include "campaign/LoadingMenu.h"
+#include "screens/LoadingMenu.h"
 #include "graphics/DDImage.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"

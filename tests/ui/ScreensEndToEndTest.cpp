@@ -17,7 +17,7 @@
 #include <algorithm>
 
 #include "app/GameApp.h"
-#include "campaign/LoadingMenu.h"
+#include "screens/LoadingMenu.h"
 #include "platform/Clock.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"

@@ -1,4 +1,4 @@
-#include "campaign/LoadingMenu.h"
+#include "screens/LoadingMenu.h"
 
 #include "app/KiteAppBase.h"
 

@@ -1,5 +1,5 @@
 // The loading, story and tutorial screens on a game application that is not
-// started (no window): screens come from tests/campaign/data/screens through the
+// started (no window): screens come from tests/screens/data/screens through the
 // game's factory, updates run as the main loop runs them (events, the hand-
 // over of a finished load, the fixed and the fractional update), and the
 // loading thread loads "Common" in steps the test releases.
@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/GameApp.h"
-#include "campaign/CampaignMenuFactory.h"
-#include "campaign/LoadingMenu.h"
-#include "campaign/StoryMenu.h"
-#include "campaign/TutorialDialog.h"
+#include "screens/CampaignMenuFactory.h"
+#include "screens/LoadingMenu.h"
+#include "screens/StoryMenu.h"
+#include "screens/TutorialDialog.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "resources/ResourceManager.h"

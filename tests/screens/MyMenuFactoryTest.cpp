@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "game/MyMenuFactory.h"
+#include "screens/MyMenuFactory.h"
 #include "ui/AnimateCurtainMenu.h"
 #include "ui/AnimateMenu.h"
 #include "ui/FadeCurtainMenu.h"

@@ -1,8 +1,8 @@
-#include "campaign/CampaignMenuFactory.h"
+#include "screens/CampaignMenuFactory.h"
 
-#include "campaign/LoadingMenu.h"
-#include "campaign/StoryMenu.h"
-#include "campaign/TutorialDialog.h"
+#include "screens/LoadingMenu.h"
+#include "screens/StoryMenu.h"
+#include "screens/TutorialDialog.h"
 
 namespace Kite {
 

@@ -1,4 +1,4 @@
-#include "campaign/StoryMenu.h"
+#include "screens/StoryMenu.h"
 
 #include <cmath>
 #include <string>

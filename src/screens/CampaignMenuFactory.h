@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/MyMenuFactory.h"
+#include "screens/MyMenuFactory.h"
 
 namespace Kite {
 

@@ -1,4 +1,4 @@
-#include "campaign/TutorialDialog.h"
+#include "screens/TutorialDialog.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "game/MyMenuFactory.h"
+#include "screens/MyMenuFactory.h"
 
 #include "ui/AnimateCurtainMenu.h"
 #include "ui/AnimateMenu.h"

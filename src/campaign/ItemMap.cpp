@@ -1,0 +1,57 @@
+#include "campaign/ItemMap.h"
+
+#include <limits>
+
+namespace Kite {
+
+namespace {
+
+int32_t SaturatedSum(int32_t a, int32_t b)
+{
+    const int64_t sum = int64_t(a) + int64_t(b);
+    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return int32_t(sum);
+}
+
+} // namespace
+
+int32_t ItemMapGet(const ItemMap& map, int32_t id)
+{
+    const auto it = map.find(id);
+    return it == map.end() ? 0 : it->second;
+}
+
+void ItemMapSet(ItemMap& map, int32_t id, int32_t count)
+{
+    if (count == 0)
+        map.erase(id);
+    else
+        map[id] = count;
+}
+
+void ItemMapAdd(ItemMap& map, int32_t id, int32_t delta)
+{
+    if (delta == 0) return;
+    ItemMapSet(map, id, SaturatedSum(ItemMapGet(map, id), delta));
+}
+
+bool ItemMapCovers(const ItemMap& need, const ItemMap& have)
+{
+    for (const auto& [id, n] : need)
+        if (n > ItemMapGet(have, id)) return false;
+    return true;
+}
+
+void AddItemCounts(const ItemMap& source, ItemMap& target)
+{
+    for (const auto& [id, n] : source)
+        ItemMapSet(target, id, SaturatedSum(ItemMapGet(target, id), n));
+}
+
+ItemMap CopyItemMap(const ItemMap& map)
+{
+    return ItemMap(map);
+}
+
+} // namespace Kite
