@@ -250,7 +250,9 @@ void KiteAppBase::Init() {
     }
   }
 
-  srand(GetTickCount());
+  // The C library's generator starts from the same seed as ours: the recorded
+  // one during a playback.
+  srand(mRandomSeed);
 
   RegisterWindowClasses();
   MakeBuiltInCursors();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -259,6 +260,42 @@ DeferredMessage Msg(UINT message, uint32_t wparam = 0, int32_t lparam = 0) {
   m.wparam = wparam;
   m.lparam = lparam;
   return m;
+}
+
+TEST_F(DemoTest, BothRandomSourcesStartFromTheDemoSeed) {
+  // Our generator and the C library's rand (weighted picks of the match-3
+  // board draw from it) start from the seed the demo records, so a playback
+  // draws the numbers the recording drew.
+  auto firstDraws = [] {
+    std::vector<int> v;
+    for (int i = 0; i < 4; ++i) v.push_back(std::rand());
+    v.push_back(static_cast<int>(RandInt(1000000)));
+    return v;
+  };
+  platform::SetManualClock(5000);
+  ProbeWidget* probe = nullptr;
+  auto* rec = static_cast<DemoApp*>(MakeApp(&probe));
+  rec->mDemoFileName = (dir / "seed.dmo").string();
+  rec->record = true;
+  rec->mCmdLineParsed = false;
+  rec->Init();
+  const uint32_t seed = rec->mRandomSeed;
+  const std::vector<int> recorded = firstDraws();
+  DeleteApp(rec, probe);
+
+  platform::SetManualClock(987654);  // the playback starts at another time
+  auto* play = static_cast<DemoApp*>(MakeApp(&probe));
+  play->mDemoFileName = (dir / "seed.dmo").string();
+  play->play = true;
+  play->mCmdLineParsed = false;
+  play->Init();
+  ASSERT_TRUE(play->mPlayingDemo);
+  EXPECT_EQ(play->mRandomSeed, seed);
+  EXPECT_EQ(firstDraws(), recorded);
+  std::srand(seed);
+  SeedRandom(seed);
+  EXPECT_EQ(firstDraws(), recorded);
+  DeleteApp(play, probe);
 }
 
 TEST_F(DemoTest, HeaderWritesFillersForLongGaps) {
