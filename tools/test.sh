@@ -29,13 +29,36 @@ run_suite() {
   rm -f "$log"
 }
 
-build=${KITE_TEST_BUILD:-build/asan}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_SANITIZE=ON \
-      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKITE_BENCH=OFF "${launch[@]}"
+# ASan + UBSan. KITE_TEST_COMPILER=clang builds the tests and the fuzz entry
+# points in one clang build: the libraries carry the fuzzers' coverage
+# instrumentation, which the tests' programs take without libFuzzer. With gcc
+# the tests build with gcc and the fuzz entry points in a clang build of their
+# own. Line tables are all the sanitizers' reports need of the debug
+# information.
+have_clang=0
+command -v clang++ >/dev/null && have_clang=1
+fuzz=0
+if [ "${KITE_SKIP_FUZZ:-0}" != 1 ] && [ -d tests/fuzz ] && [ $have_clang = 1 ]; then fuzz=1; fi
+compiler=${KITE_TEST_COMPILER:-gcc}
+[ $have_clang = 1 ] || compiler=gcc
+clang_cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only"
+          -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only")
+gcc_cc=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1")
+if [ "$compiler" = clang ]; then
+  build=${KITE_TEST_BUILD:-build/sanitize-clang}
+  fbuild=$build
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_SANITIZE=ON -DKITE_TESTS=ON -DKITE_BENCH=OFF \
+        -DKITE_FUZZ=$([ $fuzz = 1 ] && echo ON || echo OFF) "${clang_cc[@]}" "${launch[@]}"
+else
+  build=${KITE_TEST_BUILD:-build/sanitize-gcc}
+  fbuild=build/fuzz
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_SANITIZE=ON -DKITE_TESTS=ON -DKITE_BENCH=OFF \
+        "${gcc_cc[@]}" "${launch[@]}"
+fi
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-echo "tests: ASan + UBSan"
+echo "tests: ASan + UBSan ($compiler)"
 total=$(run_suite "$build")
 
 # Release: the folder tools/play.sh builds the game in, so the libraries are
@@ -51,7 +74,9 @@ total=$(( ${total:-0} + ${rtotal:-0} + 1 )) # + the layering check
 # cursor threads with the main loop); the rest of the program is one thread.
 tbuild=${KITE_TEST_TSAN_BUILD:-build/tsan}
 tsan_tests=(test_app_loading test_app_threads)
-cmake -S . -B "$tbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+tsan_cc=("${gcc_cc[@]}")
+[ "$compiler" = clang ] && tsan_cc=("${clang_cc[@]}")
+cmake -S . -B "$tbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_TSAN=ON "${tsan_cc[@]}" \
       -DKITE_BENCH=OFF -DKITE_GAME=OFF "${launch[@]}"
 cmake --build "$tbuild" -j "$jobs" --target "${tsan_tests[@]}"
 echo "tests: ThreadSanitizer (thread tests)"
@@ -64,31 +89,53 @@ ctest_run=()
 total=$(( total + ${ttotal:-0} ))
 fuzzed=0
 
-# Fuzz entry points: built with clang when it supports libFuzzer.
-if [ "${KITE_SKIP_FUZZ:-0}" != 1 ] && [ -d tests/fuzz ] && command -v clang++ >/dev/null; then
-  fbuild=build/fuzz
-  cmake -S . -B "$fbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DKITE_FUZZ=ON -DKITE_TESTS=OFF -DKITE_BENCH=OFF -DKITE_GAME=OFF
-  cmake --build "$fbuild" -j "$jobs"
-  seconds=${KITE_FUZZ_SECONDS:-20}
-  for f in "$fbuild"/tests/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
-    name=$(basename "$f")
-    corpus="tests/fuzz/corpus/${name#fuzz_}"
-    work=$(mktemp -d)
-    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+# Fuzz entry points, from the sanitized build, as many at a time as there are
+# jobs. -timeout turns an input that hangs into a finding; timeout is the
+# backstop. The seed is fixed so that a run tries the same inputs as the last
+# run on the same code (a slower machine tries a shorter prefix of them): a red
+# build always has a cause in the change, not in the luck of the draw.
+# KITE_FUZZ_SEED=0 draws a fresh seed for longer hunts.
+fuzz_one() {
+  local f=$1 name work corpus
+  name=$(basename "$f")
+  corpus="tests/fuzz/corpus/${name#fuzz_}"
+  work=$(mktemp -d)
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  if timeout $((seconds + 120)) "$f" -seed="${KITE_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$work-" -print_final_stats=0 "$work" >"$work.log" 2>&1; then
     echo "fuzz: $name for ${seconds}s"
-    # -timeout turns an input that hangs into a finding; timeout is the backstop.
-    # The seed is fixed so that a run tries the same inputs as the last run on
-    # the same code (a slower machine tries a shorter prefix of them): a red
-    # build always has a cause in the change, not in the luck of the draw.
-    # KITE_FUZZ_SEED=0 draws a fresh seed for longer hunts.
-    timeout $((seconds + 120)) "$f" -seed="${KITE_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work-" \
-      -print_final_stats=0 "$work" >"$work.log" 2>&1 \
-      || { tail -n 60 "$work.log"; echo "fuzz: $name found a fault"; exit 1; }
     rm -rf "$work" "$work.log"
-    fuzzed=$((fuzzed + 1))
+  else
+    tail -n 60 "$work.log"; echo "fuzz: $name found a fault (inputs kept in $work-*)"
+    rm -rf "$work" "$work.log"
+    return 1
+  fi
+}
+if [ $fuzz = 1 ]; then
+  if [ "$fbuild" != "$build" ]; then
+    cmake -S . -B "$fbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${clang_cc[@]}" \
+          -DKITE_FUZZ=ON -DKITE_TESTS=OFF -DKITE_BENCH=OFF -DKITE_GAME=OFF "${launch[@]}"
+    cmake --build "$fbuild" -j "$jobs"
+  fi
+  seconds=${KITE_FUZZ_SECONDS:-20}
+  fuzzers=()
+  for f in "$fbuild"/tests/fuzz/fuzz_*; do
+    [ -x "$f" ] && fuzzers+=("$f")
   done
+  running=0 failed=0
+  for f in "${fuzzers[@]}"; do
+    if [ $running -ge "$jobs" ]; then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
+    fuzz_one "$f" &
+    running=$((running + 1))
+  done
+  while [ $running -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+  done
+  [ $failed = 0 ] || exit 1
+  fuzzed=${#fuzzers[@]}
 fi
 echo "summary: $(( ${total:-0} + fuzzed )) passed, 0 failed"
