@@ -1,0 +1,176 @@
+// Gravity, spawn points, refill and the move guarantee: square cells.
+#include "game/board/Mach3Field.h"
+#include "util/Random.h"
+
+namespace Kite {
+
+namespace {
+
+// Whether a diagonal slide may take a gap: nothing above it will fall in.
+bool NothingFallsInto(Mach3Field& field, const GridPoint& target) {
+  GridPoint up;
+  field.Grid()->up(up);
+  const CFieldElement* above = field.GetElement(target + up);
+  return above == nullptr || above->HasStateFlag(CFieldElement::FLAG_HELD) || above->IsFrozen() ||
+         above->IsBlocked();
+}
+
+}  // namespace
+
+bool Mach3Field::TryFall(CFieldCell* cell) {
+  if (cell == nullptr || grid == nullptr || cell->layer < 0 || cell->IsLocked()) return false;
+  CFieldElement* e = cell->element;
+  if (e == nullptr || e->IsAnimating() || e->HasStateFlag(CFieldElement::FLAG_HELD) || e->IsFrozen() ||
+      e->IsBlocked())
+    return false;
+  if (e->IsBusy() && e->state != CFieldElement::STATE_FALL && e->state != CFieldElement::STATE_APPEAR) return false;
+  const GridPoint c = cell->Pos();
+  GridPoint o;
+  grid->down(o);
+  GridPoint target = c + o;
+  bool found = IsFreeCell(target);
+  if (!found) {
+    grid->down_left(o, c);
+    target = c + o;
+    found = IsFreeCell(target) && NothingFallsInto(*this, target);
+  }
+  if (!found) {
+    grid->down_right(o, c);
+    target = c + o;
+    found = IsFreeCell(target) && NothingFallsInto(*this, target);
+  }
+  if (!found) return false;
+  CFieldCell* to = GetCell(target);
+  to->element = e;
+  to->listPos = cell->listPos;
+  cell->element = nullptr;
+  cell->listPos = nullptr;
+  e->cell = to;
+  e->StartFall(to->center.x, to->center.y);
+  return true;
+}
+
+bool Mach3Field::ApplyGravity() {
+  bool moved = false;
+  for (int32_t row = Height() - 1; row >= 0; --row)
+    for (int32_t column = 0; column < Width(); ++column)
+      if (TryFall(GetCell(column, row))) moved = true;
+  return moved;
+}
+
+void Mach3Field::BuildSpawnPoints() {
+  ClearSpawnPoints();
+  if (grid == nullptr) return;
+  GridPoint up;
+  grid->up(up);
+  for (int32_t column = 0; column < Width(); ++column)
+    for (int32_t row = 0; row < Height(); ++row) {
+      const GridPoint c{column, row};
+      if (IsCell(c) && !IsCell(c + up)) {
+        spawnPoints.push_back(c);
+        break;
+      }
+    }
+}
+
+void Mach3Field::ClearSpawnPoints() { spawnPoints.clear(); }
+
+CFieldElement* Mach3Field::SpawnAt(CFieldCell* target, CFieldCell* start) {
+  if (target == nullptr || target->IsLocked() || target->element != nullptr) return nullptr;
+  CFieldElement* e = CreateElement(target);
+  GridPoint from;
+  GetCellCenter(from, start != nullptr ? start->Pos() : target->Pos());
+  e->SetPosition(static_cast<float>(from.x), static_cast<float>(from.y));
+  e->StartAppear(target->center.x, target->center.y);
+  refillList.push_back(e);
+  return e;
+}
+
+// The start cell of a spawn lies above the board, where there is no record.
+static CFieldElement* SpawnFrom(Mach3Field& field, CFieldCell* target, const GridPoint& start) {
+  CFieldCell above;
+  above.column = start.x;
+  above.row = start.y;
+  return field.SpawnAt(target, &above);
+}
+
+bool Mach3Field::Refill() {
+  if (spawnPoints.empty() || grid == nullptr) return false;
+  refillList.clear();
+  GridPoint up, down;
+  grid->up(up);
+  grid->down(down);
+  for (const GridPoint& s : spawnPoints) {
+    int32_t n = 0;
+    GridPoint t = s;
+    while (IsCell(t) && GetElement(t) == nullptr) {
+      ++n;
+      t += down;
+    }
+    GridPoint p = s;
+    for (int32_t i = 0; i < n; ++i) {
+      p += up;
+      t += up;
+      SpawnFrom(*this, GetCell(t), p);
+    }
+  }
+  for (CFieldElement* e : refillList) {
+    if (emitterTimer.is_running() || emitterTimer.duration <= 0 || emitterList.total <= 0) {
+      e->kind = RandInt(static_cast<uint32_t>(colorCount > 0 ? colorCount : 1));
+    } else {
+      emitterTimer.start(0);
+      e->kind = PickWeighted(emitterList);
+      SetKindFlags(e);
+    }
+  }
+  return !refillList.empty();
+}
+
+void Mach3Field::MarkRefillWild() {
+  for (CFieldElement* e : refillList) {
+    e->SetKindFlag(CFieldElement::KIND_NO_MATCH, false);
+    e->SetKindFlag(CFieldElement::KIND_WILDCARD, true);
+  }
+}
+
+void Mach3Field::RerollRefill() {
+  for (CFieldElement* e : refillList) {
+    e->SetKindFlag(CFieldElement::KIND_NO_MATCH | CFieldElement::KIND_WILDCARD, false);
+    e->kind = RandInt(static_cast<uint32_t>(colorCount > 0 ? colorCount : 1));
+  }
+}
+
+void Mach3Field::EnsureMoves() {
+  noMoves = false;
+  if (!HasMoves()) {
+    MarkRefillWild();
+    if (!HasMoves()) {
+      RerollRefill();
+      noMoves = true;
+    } else {
+      // Bounded: a board whose only moves need kinds no re-roll can make
+      // would otherwise spin for ever.
+      constexpr int kMaxRerolls = 1000;
+      int tries = 0;
+      do {
+        RerollRefill();
+      } while (!HasMoves() && ++tries < kMaxRerolls);
+      if (!HasMoves()) noMoves = true;
+    }
+  }
+  refillList.clear();
+}
+
+bool Mach3Field::AutoColorBomb() {
+  CFieldElement* target = nullptr;
+  for (CFieldElement& e : m_elements) {
+    if (e.IsRemoved() || e.IsBusy() || e.kindFlags != 0 || e.IsFrozen() || e.IsBlocked()) continue;
+    if (e.HasStateFlag(CFieldElement::FLAG_HELD | CFieldElement::FLAG_CHAINED)) continue;
+    target = &e;
+    break;
+  }
+  if (target == nullptr) return false;
+  return CastColorBomb(target);
+}
+
+}  // namespace Kite
