@@ -309,3 +309,58 @@ TEST_F(BoardFixture, SampleMapsFromTheTool) {
 }
 
 }  // namespace
+
+namespace {
+
+// A board on which only wildcards make moves: the first question after the
+// refill says no, marking the new pieces wild says yes, and no re-roll (which
+// takes the wildcards away) ever does. The re-rolls stop and the board takes
+// the no-moves path instead of spinning for ever.
+class WildOnlyBoard : public TestBoard {
+ public:
+  using TestBoard::TestBoard;
+  int questions = 0;
+  bool HasMoves() override {
+    ++questions;
+    for (CFieldElement* e : refillList)
+      if (e->HasKindFlag(CFieldElement::KIND_WILDCARD)) return true;
+    return false;
+  }
+};
+
+TEST_F(BoardFixture, ReRollsAreBounded) {
+  Recorder r;
+  WildOnlyBoard wild(Mach3Field::CELL_QUAD, &r);
+  ASSERT_TRUE(wild.LoadMap(dir.Write("wild.map", MapBytes(2, 2, {Empty(), Empty(), P(1), P(2)}))));
+  wild.BuildSpawnPoints();
+  ASSERT_TRUE(wild.Refill());
+  EXPECT_EQ(wild.refillList.size(), 2);
+  wild.EnsureMoves();
+  EXPECT_TRUE(wild.noMoves);
+  EXPECT_TRUE(wild.refillList.empty());
+  EXPECT_GT(wild.questions, 2);
+  EXPECT_LT(wild.questions, 2000);
+  for (CFieldElement& e : wild.Elements()) {
+    EXPECT_EQ(e.kindFlags, 0);
+    EXPECT_GE(e.kind, 0);
+    EXPECT_LT(e.kind, wild.colorCount);
+  }
+}
+
+// A column of three empty cells refills from above: the lowest first, each
+// piece starting three cells above its target.
+TEST_F(BoardFixture, RefillDropsAColumnFromAboveTheBoard) {
+  Make(Mach3Field::CELL_QUAD, MapBytes(1, 4, {Empty(), Empty(), Empty(), P(1)}), true);
+  ASSERT_TRUE(board->Refill());
+  std::vector<float> starts, targets;
+  for (CFieldElement* e : board->refillList) {
+    starts.push_back(e->mover.start.y);
+    targets.push_back(e->mover.target.y);
+    EXPECT_EQ(e->state, CFieldElement::STATE_APPEAR);
+  }
+  EXPECT_EQ(targets, (std::vector<float>{2 * 54 + 27, 54 + 27, 27}));
+  EXPECT_EQ(starts, (std::vector<float>{-54 + 27, -2 * 54 + 27, -3 * 54 + 27}));
+  EXPECT_EQ(board->appearing, 3);
+}
+
+}  // namespace

@@ -15,11 +15,19 @@ class Owner : public CField {
  public:
   std::vector<std::string> log;
   bool removeOnEnd = false;
+  // Pieces in the list right after the handler's removal, and whether the
+  // removed piece still reads as one.
+  int32_t listedAfterRemoval = -1;
+  bool removedFlag = false;
 
   void OnElementStateBegin(CFieldElement* e) override { log.push_back("begin " + std::to_string(e->state)); }
   void OnElementStateEnd(CFieldElement* e) override {
     log.push_back("end " + std::to_string(e->state));
-    if (removeOnEnd) RemoveElement(e->cell);
+    if (removeOnEnd) {
+      RemoveElement(e->cell);
+      listedAfterRemoval = Elements().size();
+      removedFlag = e->IsRemoved();
+    }
   }
 };
 
@@ -192,6 +200,10 @@ TEST_F(ElementFixture, RemovalFromTheEndHandlerWaitsForTheCallToReturn) {
   e->StartDestroy(100);
   other->StartFall(0, 54);  // runs past the end of e's destruction
   for (int i = 0; i < 10; ++i) field.AdvanceElements(10);
+  // Inside the handler the piece was only detached; its record went back to
+  // the pool once its Advance had returned.
+  EXPECT_EQ(field.listedAfterRemoval, 2);
+  EXPECT_TRUE(field.removedFlag);
   EXPECT_EQ(field.GetElement(0, 0), nullptr);
   EXPECT_EQ(field.Elements().size(), 1);
   EXPECT_EQ(&field.Elements().front(), other);
