@@ -86,16 +86,32 @@ void Image::BltTrianglesTex(Image*, const TriVertex (*)[3], int, const Rect&, co
 void Image::BltMirror(Image*, int, int, const Rect&, const Color&, int) {}
 void Image::StretchBltMirror(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool) {}
 
+namespace {
+
+// Where a cel starts on one axis: index x cel size in 64 bits. A cel beyond
+// the int range lies beyond every picture; it is placed at the far end, where
+// its far edge (start + size) is still an int.
+int32_t CelStart(int64_t index, int32_t size) {
+  const int64_t start = index * size;
+  return static_cast<int32_t>(std::clamp<int64_t>(start, INT32_MIN, int64_t{INT32_MAX} - std::max(size, 0)));
+}
+
+}  // namespace
+
+int Image::GetCelCount() const {
+  return Saturate(int64_t{mNumCols} * mNumRows);
+}
+
 Rect Image::GetCelRect(int cel) const {
   int w = GetCelWidth(), h = GetCelHeight();
   int c = mNumCols > 0 ? mNumCols : 1;
-  if (c == 1) return Rect(0, h * cel, w, h);  // one column: no division
-  return Rect(w * (cel % c), h * (cel / c), w, h);
+  if (c == 1) return Rect(0, CelStart(cel, h), w, h);  // one column: no division
+  return Rect(CelStart(cel % c, w), CelStart(cel / c, h), w, h);
 }
 
 Rect Image::GetCelRect(int col, int row) const {
   int w = GetCelWidth(), h = GetCelHeight();
-  return Rect(col * w, row * h, w, h);
+  return Rect(CelStart(col, w), CelStart(row, h), w, h);
 }
 
 void Image::CopyAttributes(const Image* from, Image* to) {

@@ -97,6 +97,10 @@ class Image {
   // attribute may give, counts as one.
   int GetCelWidth() const { return mNumCols > 0 ? mWidth / mNumCols : mWidth; }
   int GetCelHeight() const { return mNumRows > 0 ? mHeight / mNumRows : mHeight; }
+  // Cel columns x rows, worked out in 64 bits and held to the int range.
+  int GetCelCount() const;
+  // A cel lying beyond the int range is placed at the far end of it, outside
+  // every picture (the rectangle's far edge stays an int).
   Rect GetCelRect(int cel) const;
   Rect GetCelRect(int col, int row) const;
   const std::string& GetFilePath() const { return mFilePath; }

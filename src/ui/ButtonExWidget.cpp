@@ -48,7 +48,7 @@ void ButtonExWidget::RefreshState() {
 
 bool ButtonExWidget::SetImages(Image* sprite) {
   if (sprite == nullptr) return false;
-  const int cells = sprite->mNumCols * sprite->mNumRows;
+  const int cells = sprite->GetCelCount();
   for (int i = 0; i < BUTTON_STATE_COUNT; ++i) {
     int cel = i;
     if (i >= cells) cel = (cells == 4) ? 3 : 0;

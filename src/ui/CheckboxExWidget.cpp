@@ -30,7 +30,7 @@ void CheckboxExWidget::SetChecked(bool checked, bool notify) {
 
 bool CheckboxExWidget::SetImages(Image* strip) {
   if (strip == nullptr) return false;
-  int cells = strip->mNumCols * strip->mNumRows;
+  int cells = strip->GetCelCount();
   if (cells > CHECKBOX_STATE_COUNT) cells = CHECKBOX_STATE_COUNT;
   for (int i = 0; i < cells; ++i) {
     const Rect cell = strip->GetCelRect(i);

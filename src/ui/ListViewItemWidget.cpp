@@ -67,7 +67,7 @@ void ListViewItemWidget::OnLoaded() { RefreshState(); }
 
 bool ListViewItemWidget::SetImages(Image* strip) {
   if (strip == nullptr) return false;
-  const int cells = strip->mNumCols * strip->mNumRows;
+  const int cells = strip->GetCelCount();
   for (int i = 0; i < ITEM_STATE_COUNT; ++i) states[i] = StateLook{strip, strip->GetCelRect(cells > i ? i : 0)};
   RefreshState();
   return true;

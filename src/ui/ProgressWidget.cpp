@@ -54,7 +54,7 @@ void ProgressWidget::ComputeSplit() {
 
 bool ProgressWidget::SetImages(Image* strip) {
   if (strip == nullptr) return false;
-  const int cells = strip->mNumCols * strip->mNumRows;
+  const int cells = strip->GetCelCount();
   if (cells >= 2) {
     emptyPicture = Picture{strip, strip->GetCelRect(0)};
     fullPicture = Picture{strip, strip->GetCelRect(1)};

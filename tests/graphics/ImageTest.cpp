@@ -59,6 +59,53 @@ TEST(ImageTest, CelRects) {
   }
 }
 
+// Cel positions and counts beyond the int range (a scene key's
+// "texture_cell" of 2147483647;2147483647, a picture of 65536 x 65536 cels)
+// are worked out without overflow: a cel beyond the range lies at its far
+// end, outside the picture, with its far edge still an int.
+TEST(ImageTest, CelArithmeticStaysInRange) {
+  RecordingImage img(90, 40);
+  img.mNumCols = 3;
+  img.mNumRows = 2;
+  constexpr int kMax = INT32_MAX, kMin = INT32_MIN;
+  struct Case {
+    int col, row;
+    Rect expected;
+  };
+  const Case byColumnAndRow[] = {
+      {2, 1, Rect(60, 20, 30, 20)},
+      {kMax, kMax, Rect(kMax - 30, kMax - 20, 30, 20)},
+      {kMin, kMin, Rect(kMin, kMin, 30, 20)},
+      {kMax, 0, Rect(kMax - 30, 0, 30, 20)},
+      {-1, 71582788, Rect(-30, 1431655760, 30, 20)},  // the last row that fits
+      {0, 107374183, Rect(0, kMax - 20, 30, 20)},     // the first that does not
+  };
+  for (const Case& c : byColumnAndRow) {
+    const Rect r = img.GetCelRect(c.col, c.row);
+    EXPECT_EQ(r, c.expected) << c.col << "," << c.row;
+    EXPECT_LE(int64_t{r.x} + r.width, kMax);
+    EXPECT_LE(int64_t{r.y} + r.height, kMax);
+  }
+  const Case byIndex[] = {
+      {5, 0, Rect(60, 20, 30, 20)},
+      {kMax, 0, Rect(30, kMax - 20, 30, 20)},  // column 1 of row 715827882
+      {kMin, 0, Rect(-60, kMin, 30, 20)},
+  };
+  for (const Case& c : byIndex) EXPECT_EQ(img.GetCelRect(c.col), c.expected) << c.col;
+  img.mNumCols = 1;
+  EXPECT_EQ(img.GetCelRect(kMax), Rect(0, kMax - 20, 90, 20));
+
+  struct Grid {
+    int cols, rows, count;
+  };
+  const Grid grids[] = {{3, 2, 6}, {65536, 65536, kMax}, {-65536, 65536, kMin}, {0, 5, 0}, {46341, 46341, kMax}};
+  for (const Grid& g : grids) {
+    img.mNumCols = g.cols;
+    img.mNumRows = g.rows;
+    EXPECT_EQ(img.GetCelCount(), g.count) << g.cols << "x" << g.rows;
+  }
+}
+
 TEST(ImageTest, CopyAttributesCopiesCelsAndAnimation) {
   RecordingImage a(10, 10), b(10, 10);
   a.mNumCols = 4;
