@@ -482,7 +482,8 @@ bool D3DInterface::ReadBackImage(MemoryImage* image, uint32_t* bits) {
             case TEXFMT_A4R4G4B4: {
               uint16_t p;
               std::memcpy(&p, in + x * 2, 2);
-              v = 0xFF000000u | static_cast<uint32_t>(p >> 8 & 0xF) * 16 << 16 |
+              // The alpha nibble is kept: 15 reads back as opaque 255, 0 as clear.
+              v = static_cast<uint32_t>(p >> 12 & 0xF) * 17 << 24 | static_cast<uint32_t>(p >> 8 & 0xF) * 16 << 16 |
                   static_cast<uint32_t>(p >> 4 & 0xF) * 16 << 8 | static_cast<uint32_t>(p & 0xF) * 16;
               break;
             }
