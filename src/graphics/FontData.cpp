@@ -2,7 +2,6 @@
 #include "graphics/FontData.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <functional>
@@ -20,6 +19,8 @@ constexpr const char* kBadType = "Invalid Paramater Type";
 constexpr const char* kSizeMismatch = "List Size Mismatch";
 
 }  // namespace
+
+FontData::~FontData() { delete mHeldStrip; }
 
 void FontData::Release() {
     if (--mRefCount <= 0) delete this;
@@ -398,16 +399,18 @@ bool FontData::HandleCommand(ListDataElement& command) {
 
 namespace {
 
-// What "%d" reads: white space, an optional sign and digits (clamped).
-bool ReadInt(const std::string& text, size_t& pos, int32_t& out) {
+bool IsBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
+
+// What "%d" reads: blanks, an optional sign and digits (clamped).
+bool ReadInt(const std::wstring& text, size_t& pos, int32_t& out) {
     size_t p = pos;
-    while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+    while (p < text.size() && IsBlank(text[p])) ++p;
     bool negative = false;
-    if (p < text.size() && (text[p] == '-' || text[p] == '+')) negative = text[p++] == '-';
-    if (p >= text.size() || !std::isdigit(static_cast<unsigned char>(text[p]))) return false;
+    if (p < text.size() && (text[p] == L'-' || text[p] == L'+')) negative = text[p++] == L'-';
+    if (p >= text.size() || text[p] < L'0' || text[p] > L'9') return false;
     int64_t value = 0;
-    for (; p < text.size() && std::isdigit(static_cast<unsigned char>(text[p])); ++p)
-        value = std::min<int64_t>(value * 10 + (text[p] - '0'), int64_t(INT32_MAX) + 1);
+    for (; p < text.size() && text[p] >= L'0' && text[p] <= L'9'; ++p)
+        value = std::min<int64_t>(value * 10 + (text[p] - L'0'), int64_t(INT32_MAX) + 1);
     value = negative ? -value : std::min<int64_t>(value, INT32_MAX);
     out = static_cast<int32_t>(value);
     pos = p;
@@ -429,30 +432,36 @@ bool FontData::LoadWidthTable(Image* image, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) return false;
     mPath = path;
-    std::string text;
+    std::string bytes;
     char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) bytes.append(buffer, n);
     std::fclose(file);
 
+    // The table is UTF-8 text: a character is one code point, however many
+    // bytes it takes. A table that cannot be read to its end (bytes that are
+    // not UTF-8, a character without its width, no header) is not loaded,
+    // rather than loaded with the characters before the fault.
+    int32_t badLine = 0;
+    const std::wstring text = DecodeUtf8(bytes.data(), bytes.size(), &badLine);
+    if (badLine != 0) return false;
     size_t pos = 0;
     int32_t spaceWidth = 0, ascent = 0;
-    if (ReadInt(text, pos, spaceWidth) && ReadInt(text, pos, ascent)) {
-        layer->mAscent = ascent;
-        layer->mChars[L' '].mWidth = spaceWidth;
-        mCharMap[L' '] = L' ';
-        int64_t x = 0;
-        for (;;) {
-            while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-            if (pos >= text.size()) break;
-            const wchar_t c = static_cast<unsigned char>(text[pos++]);
-            int32_t width = 0;
-            if (!ReadInt(text, pos, width)) break;
-            CharData& data = layer->mChars[c];
-            data.mImageRect = Rect(static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), 0, width, height);
-            data.mWidth = width;
-            mCharMap[c] = c;
-            x += width;
-        }
+    if (!ReadInt(text, pos, spaceWidth) || !ReadInt(text, pos, ascent)) return false;
+    layer->mAscent = ascent;
+    layer->mChars[L' '].mWidth = spaceWidth;
+    mCharMap[L' '] = L' ';
+    int64_t x = 0;
+    for (;;) {
+        while (pos < text.size() && IsBlank(text[pos])) ++pos;
+        if (pos >= text.size()) break;
+        const wchar_t c = text[pos++];
+        int32_t width = 0;
+        if (!ReadInt(text, pos, width)) return false;
+        CharData& data = layer->mChars[c];
+        data.mImageRect = Rect(static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), 0, width, height);
+        data.mWidth = width;
+        mCharMap[c] = c;
+        x += width;
     }
     // Letters without a width of their own use the other case.
     auto width = [&](wchar_t c) {

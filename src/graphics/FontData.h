@@ -74,6 +74,10 @@ public:
     std::map<std::wstring, FontLayer*> mLayerMap;  // upper-case name
     std::string mPath;
     std::string mErrorPrefix;
+    // The strip of a width-table font when the font data holds it: freed with
+    // the record, so every font sharing the record (copies made by "!ref:"
+    // included) draws from it for as long as it lives.
+    Image* mHeldStrip = nullptr;
 
     FontData() = default;
 
@@ -97,7 +101,7 @@ public:
     const std::string& GetLastError() const { return mLastError; }
 
 private:
-    ~FontData() override = default;
+    ~FontData() override;
     bool DataToInt(const DataElement& element, int32_t& out);
     bool DataToColor(const DataElement& element, Color& out);
     bool DataToChars(const DataElement& element, std::vector<wchar_t>& out);

@@ -79,9 +79,10 @@ ImageFont::ImageFont(KiteAppBase* app, const std::string& descriptorPath) {
     mActiveLayersValid = true;
 }
 
-ImageFont::ImageFont(Image* strip, const std::string& widthTablePath) {
+ImageFont::ImageFont(Image* strip, const std::string& widthTablePath, bool holdStrip) {
     mFontData = new FontData();
     mFontData->AddRef();
+    if (holdStrip) mFontData->mHeldStrip = strip;
     mFontData->LoadWidthTable(strip, widthTablePath);
     mPointSize = mFontData->mDefaultPointSize;
     GenerateActiveLayers();

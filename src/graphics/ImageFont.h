@@ -58,8 +58,10 @@ public:
 
     // From a font descriptor.
     ImageFont(KiteAppBase* app, const std::string& descriptorPath);
-    // From an image strip and its width table (a plain file on disk).
-    ImageFont(Image* strip, const std::string& widthTablePath);
+    // From an image strip and its width table (a plain file on disk). With
+    // holdStrip the font data takes the strip and frees it with the last font
+    // that shares it; otherwise the strip stays the caller's.
+    ImageFont(Image* strip, const std::string& widthTablePath, bool holdStrip = false);
     ImageFont(const ImageFont& other);
     ImageFont& operator=(const ImageFont&) = delete;
     ~ImageFont() override;

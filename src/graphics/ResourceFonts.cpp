@@ -20,7 +20,9 @@ Font* ResourceFonts::CreateSysFont(const std::string& face, int32_t pointSize, b
     return font;
 }
 
-Font* ResourceFonts::CreateWidthTableFont(DDImage* image, const std::string& path) { return new ImageFont(image, path); }
+Font* ResourceFonts::CreateWidthTableFont(DDImage* image, const std::string& path) {
+    return new ImageFont(image, path, true);
+}
 
 Font* ResourceFonts::CreateDescriptorFont(KiteAppBase* app, const std::string& path) {
     return new ImageFont(app, path);

@@ -100,7 +100,6 @@ void ResourceManager::SoundRes::Release() {
 void ResourceManager::FontRes::Release() {
     if (mManager != nullptr) {
         if (mFont != nullptr && mManager->mFonts != nullptr) mManager->mFonts->DeleteFont(mFont);
-        if (mFontImage != nullptr && mManager->mImages != nullptr) mManager->mImages->DeleteImage(mFontImage);
     }
     mFont = nullptr;
     mFontImage = nullptr;

@@ -74,7 +74,7 @@ public:
     class FontRes : public BaseRes {
     public:
         Font* mFont = nullptr;          // owned
-        DDImage* mFontImage = nullptr;  // owned: strip of a width-table font
+        DDImage* mFontImage = nullptr;  // strip of a width-table font (held by the font)
         std::string mImagePath;
         std::string mTags;
         bool mSysFont = false;

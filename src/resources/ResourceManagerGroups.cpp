@@ -190,9 +190,11 @@ bool ResourceManager::LoadFontResource(FontRes* record) {
     } else if (!record->mImagePath.empty()) {
         DDImage* image = mImages != nullptr ? mImages->LoadImageFile(mApp, record->mImagePath) : nullptr;
         if (image == nullptr) return SetError(StrFormat("Failed to load image: %s", record->mImagePath.c_str()));
-        if (record->mFontImage != nullptr) mImages->DeleteImage(record->mFontImage);
-        record->mFontImage = image;
+        // The font holds its strip, so that copies of it ("!ref:") keep
+        // drawing after this record's group is unloaded.
         font = mFonts->CreateWidthTableFont(image, record->mPath);
+        if (font == nullptr) mImages->DeleteImage(image);
+        record->mFontImage = font != nullptr ? image : nullptr;
     } else if (record->mPath.compare(0, 5, "!ref:") == 0) {
         const std::string otherId = record->mPath.substr(5);
         Font* other = GetFont(otherId);
@@ -204,7 +206,8 @@ bool ResourceManager::LoadFontResource(FontRes* record) {
     if (font == nullptr) return SetError(StrFormat("Failed to load font: %s", record->mPath.c_str()));
     if (mFonts->IsImageFont(font)) {
         if (!mFonts->IsFontLoaded(font)) {
-            mFonts->DeleteFont(font);
+            mFonts->DeleteFont(font);  // and with it a strip it held
+            record->mFontImage = nullptr;
             return SetError(StrFormat("Failed to load font: %s", record->mPath.c_str()));
         }
         if (!record->mTags.empty()) mFonts->AddFontTags(font, SplitTags(record->mTags));

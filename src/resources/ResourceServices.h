@@ -67,8 +67,8 @@ public:
 
     virtual Font* CreateSysFont(const std::string& face, int32_t pointSize, bool bold, bool italic,
                                 bool underline, bool shadow, bool simulatedBold) = 0;
-    // A bitmap font from a strip image and its width table (the image stays
-    // the caller's).
+    // A bitmap font from a strip image and its width table. The font takes the
+    // image: it (with every copy of the font) frees it with the last of them.
     virtual Font* CreateWidthTableFont(DDImage* image, const std::string& path) = 0;
     virtual Font* CreateDescriptorFont(KiteAppBase* app, const std::string& path) = 0;
     virtual Font* DuplicateFont(Font* font) = 0;

@@ -20,6 +20,7 @@
 #include "graphics/ImageFont.h"
 #include "graphics/MemoryImage.h"
 #include "platform/MessageBox.h"
+#include "resources/ResourceManager.h"
 #include "swtri/SwRasterizer.h"
 
 using namespace Kite;
@@ -278,6 +279,76 @@ TEST_F(FontTest, WidthTables) {
 
     ImageFont missing(strip.get(), dir + "/none.txt");
     EXPECT_FALSE(missing.IsLoaded());
+}
+
+// Width tables are UTF-8: a character takes as many bytes as it needs, and
+// the glyphs after it keep their places in the strip. A table that cannot be
+// read to its end is not loaded.
+TEST_F(FontTest, WidthTablesReadUtf8AndRefuseDamagedTables) {
+    std::vector<uint32_t> px(40 * 8, 0xFFFFFFFF);
+    auto strip = std::make_unique<DDImage>(nullptr);
+    strip->SetBits(px.data(), 40, 8);
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"accents", "3 7\na 4\n\xC3\xA9 5\nb 6\n\xE2\x82\xAC 7\n\xF0\x9F\x99\x82 2\nz 1\n", true},
+        {"byte-order mark", "\xEF\xBB\xBF" "3 7\na 4\n", true},
+        {"Latin-1 byte", "3 7\na 4\n\xE9 5\nb 6\n", false},
+        {"character without a width", "3 7\na 4\n\xC3\xA9\n", false},
+        {"width that is no number", "3 7\na 4\nb x\n", false},
+        {"no header", "a 4\n", false},
+        {"empty file", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageFont font(strip.get(), Write("utf8.txt", c.text));
+        EXPECT_EQ(font.IsLoaded(), c.loads);
+        if (!c.loads) {
+            EXPECT_EQ(font.StringWidth(L"a"), 0);
+            continue;
+        }
+        EXPECT_EQ(font.StringWidth(L"a"), 4);
+    }
+    ImageFont font(strip.get(), Write("utf8.txt", cases[0].text));
+    ASSERT_TRUE(font.IsLoaded());
+    EXPECT_EQ(font.StringWidth(L"\u00e9"), 5);
+    EXPECT_EQ(font.StringWidth(L"caf\u00e9 \u20ac\U0001F642z"), 0 + 4 + 0 + 5 + 3 + 7 + 2 + 1);  // no c or f in the table
+    const FontLayer& layer = font.mFontData->mLayers.front();
+    EXPECT_EQ(layer.mChars.at(L'b').mImageRect, Rect(9, 0, 6, 8));
+    EXPECT_EQ(layer.mChars.at(L'\u20ac').mImageRect, Rect(15, 0, 7, 8));
+    EXPECT_EQ(layer.mChars.at(L'z').mImageRect, Rect(24, 0, 1, 8));
+}
+
+// A copy of a width-table font ("!ref:") made in another group keeps
+// drawing after the original's group is unloaded: the strip lives as long as
+// any font drawing from it.
+TEST_F(FontTest, ReferencesToWidthTableFontsOutliveTheOriginal) {
+    std::vector<uint32_t> px(9 * 8, 0xFFFFFFFF);
+    ASSERT_TRUE(KiteTest::WriteFile(dir + "/strip.png", KiteTest::EncodePng(9, 8, px)));
+    Write("table.txt", "3 7\na 4\nb 5\n");
+    ResourceManager& resources = *app->mResourceManager;
+    const std::string manifest = "<ResourceManifest><Resources id=\"ORIGINAL\"><Font id=\"TABLE\" path=\"" + dir +
+                                 "/table.txt\" image=\"" + dir +
+                                 "/strip.png\"/></Resources><Resources id=\"COPIES\"><Font id=\"COPY\" "
+                                 "path=\"!ref:TABLE\"/></Resources></ResourceManifest>";
+    ASSERT_TRUE(resources.ParseResourcesData(manifest.data(), manifest.size(), "fonts.xml"));
+    ASSERT_TRUE(resources.LoadGroup("ORIGINAL")) << resources.GetErrorText();
+    ASSERT_TRUE(resources.LoadGroup("COPIES")) << resources.GetErrorText();
+    resources.UnloadGroup("ORIGINAL");
+    ASSERT_EQ(resources.GetFont("TABLE"), nullptr);
+    Font* copy = resources.GetFont("COPY");
+    ASSERT_NE(copy, nullptr);
+    MemoryImage image;
+    image.Create(20, 10);
+    Graphics g(&image);
+    copy->DrawString(&g, 1, 8, L"ab", Color(255, 0, 0), Rect());
+    int red = 0;
+    for (int i = 0; i < 200; ++i) red += (image.GetBits()[i] >> 16 & 0xFF) > 200;
+    EXPECT_EQ(red, 9 * 8);
+    resources.UnloadGroup("COPIES");
 }
 
 TEST_F(FontTest, GoldenSampleFonts) {

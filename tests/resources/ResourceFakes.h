@@ -83,6 +83,7 @@ public:
         std::vector<std::wstring> tags;
         bool shadow = false, simulatedBold = false, bold = false;
         int32_t size = 0;
+        DDImage* strip = nullptr;  // a width-table font's, held by the font
     };
     std::vector<std::unique_ptr<FakeFont>> fonts;
     std::vector<std::string> failing;  // descriptor paths whose data does not load
@@ -116,7 +117,11 @@ public:
         for (const auto& f : failing) font.loaded = font.loaded && f != path;
         return Add(font);
     }
-    Font* CreateWidthTableFont(DDImage*, const std::string& path) override { return AddBitmapFont("table", path); }
+    Font* CreateWidthTableFont(DDImage* strip, const std::string& path) override {
+        Font* font = AddBitmapFont("table", path);
+        Of(font)->strip = strip;
+        return font;
+    }
     Font* CreateDescriptorFont(KiteAppBase*, const std::string& path) override {
         return AddBitmapFont("descriptor", path);
     }

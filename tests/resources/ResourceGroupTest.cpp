@@ -267,9 +267,12 @@ TEST_F(ResourceGroupTest, FontForms) {
     EXPECT_TRUE(FakeFonts::Of(manager.GetFont("SYSCOPY"))->tags.empty());
     EXPECT_EQ(FakeFonts::Of(manager.GetFont("TABLE"))->path, "table.txt");
     EXPECT_EQ(Count(images.log, "file data/fonts/strip.png"), 1);
+    EXPECT_NE(FakeFonts::Of(manager.GetFont("TABLE"))->strip, nullptr);  // handed to the font
     manager.UnloadGroup("G");
     EXPECT_EQ(fonts.deleted, 5);
-    EXPECT_EQ(Count(images.log, "delete image"), 1);  // the strip goes with its font
+    // The strip goes with its font, not with the record: copies of the font
+    // may still draw from it.
+    EXPECT_EQ(Count(images.log, "delete image"), 0);
 }
 
 TEST_F(ResourceGroupTest, FontFailures) {
