@@ -110,14 +110,16 @@ std::string MatchFontFile(const char* family, bool bold, bool italic, bool* isBo
   return file;
 }
 
-HFONT MakeFont(const LOGFONTA& logFont) {
+// fontFile, when given, is opened in place of the face fontconfig matches.
+HFONT MakeFont(const LOGFONTA& logFont, const char* fontFile = nullptr) {
   std::lock_guard<std::recursive_mutex> lock(Lock());
   auto* font = new HFONT__();
   font->logFont = logFont;
   font->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
   const bool bold = logFont.lfWeight >= 600, italic = logFont.lfItalic != 0;
   bool isBold = false, isItalic = false;
-  font->file = MatchFontFile(font->logFont.lfFaceName, bold, italic, &isBold, &isItalic);
+  font->file = fontFile != nullptr ? std::string(fontFile)
+                                   : MatchFontFile(font->logFont.lfFaceName, bold, italic, &isBold, &isItalic);
   font->synthBold = bold && !isBold;
   font->synthItalic = italic && !isItalic;
   if (!font->file.empty() && Library() != nullptr &&
@@ -422,19 +424,25 @@ BOOL TextOutW(HDC handle, int x, int y, const wchar_t* text, int count) {
   HFONT font = dc->font;
   int64_t pen = x;
   const int64_t baseline = int64_t(y) + font->ascent;
+  std::vector<uint8_t> coverage;
   for (int i = 0; i < count; ++i) {
     FT_GlyphSlot slot = LoadGlyph(font, text[i], true);
     if (slot == nullptr) continue;
-    const FT_Bitmap& bitmap = slot->bitmap;
-    const int64_t left = pen + slot->bitmap_left, top = baseline - slot->bitmap_top;
-    for (unsigned row = 0; row < bitmap.rows; ++row) {
-      const int64_t py = top + row;
-      if (py < clip.top || py >= clip.bottom) continue;
-      const unsigned char* source = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
-      for (unsigned col = 0; col < bitmap.width; ++col) {
-        const int64_t px = left + col;
-        if (px < clip.left || px >= clip.right) continue;
-        Blend(dc, static_cast<int>(px), static_cast<int>(py), source[col]);
+    // Outlines render to 8-bit grey; embedded bitmaps come as the face
+    // stores them (1-bit at small sizes in many CJK faces, 2- or 4-bit grey,
+    // colour): each is read as coverage in its own layout.
+    int glyphWidth = 0, glyphHeight = 0;
+    if (platform::GlyphCoverage(slot->bitmap, coverage, glyphWidth, glyphHeight)) {
+      const int64_t left = pen + slot->bitmap_left, top = baseline - slot->bitmap_top;
+      for (int row = 0; row < glyphHeight; ++row) {
+        const int64_t py = top + row;
+        if (py < clip.top || py >= clip.bottom) continue;
+        const uint8_t* source = coverage.data() + static_cast<size_t>(row) * glyphWidth;
+        for (int col = 0; col < glyphWidth; ++col) {
+          const int64_t px = left + col;
+          if (px < clip.left || px >= clip.right) continue;
+          Blend(dc, static_cast<int>(px), static_cast<int>(py), source[col]);
+        }
       }
     }
     pen += (slot->advance.x + 32) >> 6;
@@ -454,6 +462,64 @@ BOOL TextOutW(HDC handle, int x, int y, const wchar_t* text, int count) {
 }
 
 namespace platform {
+
+bool GlyphCoverage(const FT_Bitmap& bitmap, std::vector<uint8_t>& coverage, int& width, int& height) {
+  width = height = 0;
+  coverage.clear();
+  int across = static_cast<int>(bitmap.width), down = static_cast<int>(bitmap.rows);
+  if (bitmap.pixel_mode == FT_PIXEL_MODE_LCD) across /= 3;    // three subpixels a pixel
+  if (bitmap.pixel_mode == FT_PIXEL_MODE_LCD_V) down /= 3;   // three rows a pixel
+  if (across <= 0 || down <= 0 || bitmap.buffer == nullptr) return false;
+  // A row's first byte; an upward flow (negative pitch) stores the rows
+  // bottom first, from the buffer's start.
+  const ptrdiff_t pitch = bitmap.pitch;
+  const unsigned char* top = bitmap.buffer;
+  if (pitch < 0) top -= pitch * static_cast<ptrdiff_t>(bitmap.rows - 1);
+  auto row = [&](int r) { return top + r * pitch; };
+  // Packed grey of 1, 2 or 4 bits a pixel, the first pixel in the high bits.
+  auto packed = [&](int r, int c, int bits) {
+    const int perByte = 8 / bits, shift = 8 - bits * (c % perByte + 1);
+    const int value = row(r)[c / perByte] >> shift & ((1 << bits) - 1);
+    return static_cast<uint8_t>(value * 255 / ((1 << bits) - 1));
+  };
+  const int grays = bitmap.num_grays > 1 ? bitmap.num_grays : 256;
+  coverage.resize(static_cast<size_t>(across) * down);
+  for (int r = 0; r < down; ++r) {
+    uint8_t* out = coverage.data() + static_cast<size_t>(r) * across;
+    for (int c = 0; c < across; ++c) {
+      switch (bitmap.pixel_mode) {
+        case FT_PIXEL_MODE_MONO: out[c] = packed(r, c, 1); break;
+        case FT_PIXEL_MODE_GRAY2: out[c] = packed(r, c, 2); break;
+        case FT_PIXEL_MODE_GRAY4: out[c] = packed(r, c, 4); break;
+        case FT_PIXEL_MODE_GRAY:
+          out[c] = static_cast<uint8_t>(std::min(255, row(r)[c] * 255 / (grays - 1)));
+          break;
+        case FT_PIXEL_MODE_LCD: {
+          const unsigned char* p = row(r) + 3 * c;
+          out[c] = static_cast<uint8_t>((p[0] + p[1] + p[2] + 1) / 3);
+          break;
+        }
+        case FT_PIXEL_MODE_LCD_V:
+          out[c] = static_cast<uint8_t>((row(3 * r)[c] + row(3 * r + 1)[c] + row(3 * r + 2)[c] + 1) / 3);
+          break;
+        case FT_PIXEL_MODE_BGRA: out[c] = row(r)[4 * c + 3]; break;  // premultiplied: alpha is the coverage
+        default:
+          coverage.clear();
+          return false;
+      }
+    }
+  }
+  width = across;
+  height = down;
+  return true;
+}
+
+HFONT CreateFontFromFile(const char* file, int height) {
+  LOGFONTA logFont{};
+  logFont.lfHeight = height;
+  logFont.lfWeight = FW_NORMAL;
+  return MakeFont(logFont, file != nullptr ? file : "");
+}
 
 HDC CreateMemoryDC(void* bits, int pitch, int width, int height, int bitsPerPixel, DWORD greenMask) {
   if (bits == nullptr || width <= 0 || height <= 0 || (bitsPerPixel != 32 && bitsPerPixel != 16)) return nullptr;

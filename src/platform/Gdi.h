@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/Win32.h"
 
@@ -123,7 +124,18 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 // y is the top of the text cell.
 BOOL TextOutW(HDC dc, int x, int y, const wchar_t* text, int count);
 
+struct FT_Bitmap_;
+
 namespace platform {
+
+// The coverage (0 transparent to 255 solid) of each pixel of a FreeType glyph
+// bitmap, top row first, width x height bytes, whatever the bitmap's pixel
+// mode (1-bit, 2-, 4- and 8-bit grey, horizontal and vertical LCD, BGRA);
+// false for a mode it does not know or an empty bitmap.
+bool GlyphCoverage(const FT_Bitmap_& bitmap, std::vector<uint8_t>& coverage, int& width, int& height);
+// A font on the face in a file (tests: faces fontconfig does not list);
+// height as for CreateFontA.
+HFONT CreateFontFromFile(const char* file, int height);
 
 // A device context over 32-bit (0x00RRGGBB words) or 16-bit (5-6-5 or
 // 5-5-5 by the green mask) pixels, clipped to width x height. DeleteDC ends it.
