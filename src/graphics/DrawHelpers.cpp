@@ -35,12 +35,24 @@ int32_t SurfaceChannel(uint32_t pixel, uint32_t mask) {
 bool SurfacePixelColor(DDImage* image, Color& color, int x, int y) {
   IDirectDrawSurface7* surface = image->GetSurface();
   if (surface == nullptr) return false;
+  // A surface the drawing holds locked (the screen while it is drawn) is
+  // read through that lock: a second lock would be refused. Otherwise only
+  // the one pixel is locked, for reading: a surface that Direct3D draws is
+  // then copied back for that pixel alone and not sent up again.
+  const bool held = image->mLockCount > 0 && image->mLockedSurfaceDesc.lpSurface != nullptr;
   DDSURFACEDESC2 desc;
-  std::memset(&desc, 0, sizeof(desc));
-  desc.dwSize = sizeof(desc);
-  if (surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK) return false;
+  const uint8_t* row = nullptr;
+  if (held) {
+    desc = image->mLockedSurfaceDesc;
+    row = static_cast<const uint8_t*>(desc.lpSurface) + static_cast<size_t>(y) * desc.lPitch;
+  } else {
+    std::memset(&desc, 0, sizeof(desc));
+    desc.dwSize = sizeof(desc);
+    RECT pixelRect{x, y, x + 1, y + 1};
+    if (surface->Lock(&pixelRect, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) return false;
+    row = static_cast<const uint8_t*>(desc.lpSurface) - static_cast<size_t>(x) * (desc.ddpfPixelFormat.dwRGBBitCount / 8);
+  }
   const DDPIXELFORMAT& pf = desc.ddpfPixelFormat;
-  const auto* row = static_cast<const uint8_t*>(desc.lpSurface) + static_cast<size_t>(y) * desc.lPitch;
   uint32_t pixel = 0;
   bool known = true;
   if (pf.dwRGBBitCount == 32) {
@@ -57,7 +69,7 @@ bool SurfacePixelColor(DDImage* image, Color& color, int x, int y) {
     color.green = SurfaceChannel(pixel, pf.dwGBitMask);
     color.blue = SurfaceChannel(pixel, pf.dwBBitMask);
   }
-  surface->Unlock(nullptr);
+  if (!held) surface->Unlock(nullptr);
   return true;
 }
 
@@ -255,7 +267,7 @@ int WriteWordWrappedMatrix(Graphics* g, const std::wstring& text, const Matrix3&
                            int lineSpacing, int justification) {
   return WriteTextWrapped(
       g, text, width, lineSpacing, nullptr,
-      [&](int start, int length, int linePos, int oldColor) {
+      [&](int start, int length, int linePos, int oldColor, bool) {
         return WriteWordWrappedSegmentMatrix(g, text, matrix, x, y + static_cast<float>(linePos), width,
                                              justification, oldColor, start, length);
       },

@@ -154,7 +154,14 @@ MemoryImage* SysFont::RenderText(const std::wstring& text, const Color& color) {
 void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
                          const Rect& clipRect) {
     Image* dest = g->mDestImage;
-    if (auto* display = dynamic_cast<DDImage*>(dest)) {
+    auto* display = dynamic_cast<DDImage*>(dest);
+    // The screen that Direct3D draws cannot be locked for GDI; a lock taken
+    // behind the device's back (after ending its scene) would have the next
+    // 3-D draw of the frame open a new scene, which clears the screen. The
+    // text goes the memory way instead: as a picture drawn by the device, in
+    // its place among the frame's other draws.
+    if (display != nullptr && display->UsesD3D()) display = nullptr;
+    if (display != nullptr) {
         if (display->GetSurface() == nullptr) return;
         const bool wasLocked = display->mLockCount > 0;
         if (!wasLocked && !display->LockSurface()) return;

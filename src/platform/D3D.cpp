@@ -43,6 +43,8 @@ Config& ConfigRef() {
 }
 
 uint64_t gDrawCount = 0;
+uint64_t gPixelsReadBack = 0;  // render-target pixels copied from the device
+uint64_t gPixelsUploaded = 0;  // and to it
 
 // 0xAARRGGBB of a surface pixel (formats without alpha: opaque).
 uint32_t ToArgb(const ddraw::Format& f, uint32_t v) {
@@ -106,29 +108,42 @@ struct RenderTarget : ddraw::GpuLink {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, data->width, data->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                     scratch.data());
+    gPixelsUploaded += n;
     memoryNewer = false;
   }
 
-  void PullToMemory() override {
-    if (!gpuNewer || !UseContext()) return;
-    const size_t n = static_cast<size_t>(data->width) * data->height;
+  // Copies the framebuffer's area (x, y, w, h) into the surface's memory.
+  void Read(int x0, int y0, int w, int h) {
+    const size_t n = static_cast<size_t>(w) * h;
     scratch.resize(n);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, data->width, data->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, scratch.data());
+    glReadPixels(x0, y0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, scratch.data());
+    gPixelsReadBack += n;
     const bool plain32 = data->format.bits == 32 && data->format.red == 0xFF0000 && data->format.green == 0xFF00 &&
                          data->format.blue == 0xFF && !data->format.alpha;
-    for (int y = 0; y < data->height; ++y) {
-      const uint32_t* in = scratch.data() + static_cast<size_t>(y) * data->width;
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* in = scratch.data() + static_cast<size_t>(y) * w;
       if (plain32) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(data->Row(y));
-        for (int x = 0; x < data->width; ++x) row[x] = in[x] & 0xFFFFFF;
+        uint32_t* row = reinterpret_cast<uint32_t*>(data->Row(y0 + y)) + x0;
+        for (int x = 0; x < w; ++x) row[x] = in[x] & 0xFFFFFF;
       } else {
-        for (int x = 0; x < data->width; ++x) data->Write(x, y, FromArgb(data->format, in[x]));
+        for (int x = 0; x < w; ++x) data->Write(x0 + x, y0 + y, FromArgb(data->format, in[x]));
       }
     }
+  }
+
+  void PullToMemory() override {
+    if (!gpuNewer || !UseContext()) return;
+    Read(0, 0, data->width, data->height);
     gpuNewer = false;
+  }
+
+  // The rest of the memory stays behind the framebuffer (gpuNewer stays).
+  void PullAreaToMemory(int x, int y, int w, int h) override {
+    if (!gpuNewer || w <= 0 || h <= 0 || !UseContext()) return;
+    Read(x, y, w, h);
   }
 
   void MemoryWritten() override { memoryNewer = true; }
@@ -351,6 +366,16 @@ Config& GetConfig() {
 void ResetConfig() {
   Guard lock(State().mutex);
   ConfigRef() = Config();
+}
+
+uint64_t PixelsReadBack() {
+  Guard lock(State().mutex);
+  return gPixelsReadBack;
+}
+
+uint64_t PixelsUploaded() {
+  Guard lock(State().mutex);
+  return gPixelsUploaded;
 }
 
 uint64_t DrawCount() {

@@ -254,5 +254,9 @@ void KeepShownPictures(bool keep);
 std::vector<uint32_t> LastShownPicture(int* width, int* height);
 // Primitives drawn since the start.
 uint64_t DrawCount();
+// Render-target pixels copied back from the device into surface memory, and
+// up from the memory to the device, since the start.
+uint64_t PixelsReadBack();
+uint64_t PixelsUploaded();
 
 }  // namespace d3d

@@ -20,6 +20,9 @@ struct GpuLink {
   virtual ~GpuLink() = default;
   // Before the memory is read or written by the processor.
   virtual void PullToMemory() {}
+  // Before a read of the given area only (a read-only lock of a part): the
+  // rest of the memory may stay behind the device.
+  virtual void PullAreaToMemory(int /*x*/, int /*y*/, int /*w*/, int /*h*/) { PullToMemory(); }
   // After the processor wrote the memory.
   virtual void MemoryWritten() {}
 };
@@ -56,6 +59,9 @@ struct SurfaceData {
 
   void Pull() {
     if (gpu) gpu->PullToMemory();
+  }
+  void PullArea(int x, int y, int w, int h) {
+    if (gpu) gpu->PullAreaToMemory(x, y, w, h);
   }
   void Written() {
     ++writeCount;

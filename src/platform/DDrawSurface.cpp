@@ -112,7 +112,12 @@ HRESULT IDirectDrawSurface7::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags,
   }
   HRESULT hr = GetSurfaceDesc(desc);
   if (hr != DD_OK) return hr;
-  d->Pull();
+  // A read-only lock of a part brings only that part up to date; a lock
+  // that may write needs the whole picture, which goes back up afterwards.
+  if (rect && (flags & DDLOCK_READONLY))
+    d->PullArea(area.left, area.top, area.right - area.left, area.bottom - area.top);
+  else
+    d->Pull();
   desc->dwFlags |= DDSD_LPSURFACE;
   desc->lpSurface = d->Row(area.top) + static_cast<size_t>(area.left) * d->BytesPerPixel();
   d->locked = true;

@@ -20,6 +20,7 @@
 #include "graphics/DrawHelpers.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/SysFont.h"
 #include "platform/D3D.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
@@ -415,7 +416,9 @@ TEST_F(D3DDisplayTest, TexturesChooseFormatsReuploadAndReadBack) {
     for (size_t i = 0; i < back.size(); i += 37) {
       const uint32_t o = original[i], r = back[i];
       const int tol = c.format == TEXFMT_A4R4G4B4 ? 16 : c.format == TEXFMT_R5G6B5 ? 8 : 0;
-      for (int s : {0, 8, 16}) EXPECT_LE(std::abs(int(o >> s & 0xFF) - int(r >> s & 0xFF)), tol) << i;
+      // Alpha comes back too (4-bit alpha within a step of its nibble), so a
+      // picture read back from its texture keeps its transparency.
+      for (int s : {0, 8, 16, 24}) EXPECT_LE(std::abs(int(o >> s & 0xFF) - int(r >> s & 0xFF)), tol) << i << " " << s;
     }
   }
   // Changed pixels re-upload into the same surfaces; a new size re-creates them.
@@ -490,6 +493,16 @@ TEST_F(D3DDisplayTest, HelpersFillQuadsAndReadPixelsThroughTheDevice) {
   ASSERT_TRUE(GetPixelColor(&g, c, 5, 5));
   EXPECT_EQ(c, Color(0, 0, 0, 9));
   EXPECT_FALSE(GetPixelColor(&g, c, 320, 0));
+  // A read copies back that pixel alone and sends nothing up again: the next
+  // draw finds the device's picture current.
+  const uint64_t readBack = d3d::PixelsReadBack(), uploaded = d3d::PixelsUploaded();
+  FillQuadD3D(&g, corners);
+  ASSERT_TRUE(GetPixelColor(&g, c, 31, 41));
+  EXPECT_EQ(c, Color(255, 128, 0, 9));
+  FillQuadD3D(&g, corners);
+  EXPECT_EQ(d3d::PixelsReadBack() - readBack, 1u);
+  EXPECT_EQ(d3d::PixelsUploaded() - uploaded, 0u);
+  recorded.resize(1);
   // A corner that is not a number, or a failing draw: nothing drawn, no crash,
   // the failure reported.
   const KiteVector2 bad[4] = {{0, 0}, {NAN, 0}, {40, 30}, {0, INFINITY}};
@@ -653,6 +666,38 @@ TEST_F(D3DDisplayTest, EveryOperationMatchesTheSoftwareDrawing) {
   EXPECT_LE(ColorDistanceSq(f.At(160, 120), Gradient(32, 32)), 3 * 12 * 12) << std::hex << f.At(160, 120);
   EXPECT_LE(ColorDistanceSq(f.At(10, 150), Gradient(0, 0)), 3 * 12 * 12) << std::hex << f.At(10, 150);
   EXPECT_EQ(f.At(60, 199), 0u);  // outside the triangle
+}
+
+// Text in a system font on the screen that Direct3D draws: drawn in its place
+// among the frame's draws, with what was drawn before it kept.
+TEST_F(D3DDisplayTest, SystemFontTextDrawsOnTheThreeDScreen) {
+  Start3D();
+  Graphics g(display->GetScreenImage());
+  g.SetColor(Color(0, 0, 255, 255));
+  const KiteVector2 whole[4] = {{0, 0}, {320, 0}, {320, 240}, {0, 240}};
+  FillQuadD3D(&g, whole);
+  SysFont font("DejaVu Sans", 16, true, false, false);
+  g.Translate(10, 10);
+  font.DrawString(&g, 10, 30, L"Mill", Color(255, 255, 255), g.mClipRect);
+  g.Translate(-10, -10);
+  g.SetColor(Color(0, 255, 0, 255));
+  const KiteVector2 corner[4] = {{200, 200}, {240, 200}, {240, 230}, {200, 230}};
+  FillQuadD3D(&g, corner);
+  ASSERT_TRUE(D3DLastError.empty()) << D3DLastError;
+  ddraw::Frame f = Picture();
+  int white = 0, blue = 0;
+  const int textWidth = font.StringWidth(L"Mill");
+  for (int y = 40 - font.GetAscent(); y < 40 - font.GetAscent() + font.GetHeight(); ++y)
+    for (int x = 20; x < 20 + textWidth; ++x) {
+      const uint32_t p = f.At(x, y) & 0xFFFFFF;
+      white += ColorDistanceSq(p, 0xFFFFFF) <= 3 * 8 * 8;
+      blue += p == 0x0000FF;
+    }
+  EXPECT_GT(white, 30);  // the stems of M, i, l, l
+  EXPECT_GT(blue, 30);   // and the background between them
+  EXPECT_EQ(f.At(300, 10) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(f.At(220, 215) & 0xFFFFFF, 0x00FF00u);
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(f.At(x, 35) & 0xFFFFFF, 0x0000FFu) << x;  // left of the text
 }
 
 }  // namespace

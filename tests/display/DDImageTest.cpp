@@ -14,6 +14,8 @@
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/DrawHelpers.h"
+#include "graphics/Graphics.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/ResourceImages.h"
@@ -724,6 +726,35 @@ TEST_P(DDImageFormatTest, LocksNestAndOnlyTheLastUnlockReleases) {
   EXPECT_EQ(image.mSurface, nullptr);
   ASSERT_NE(image.mBits, nullptr);
   EXPECT_EQ(image.mBits[3], 0xFF112233u);  // nothing drew on the surface: the bits stayed current
+}
+
+// Particles take their colour from the screen while it is drawn, when the
+// screen is held locked: the read goes through that lock (a second one is
+// refused) and leaves it held.
+TEST_P(DDImageFormatTest, PixelReadsDuringTheScreenDraw) {
+  FillRaw(screen, 0);
+  screen->FillRect(Rect(2, 3, 5, 4), Color(200, 100, 50), 0);
+  Kite::Graphics g(screen);
+  Color free(1, 2, 3, 44);
+  ASSERT_TRUE(Kite::GetPixelColor(&g, free, 4, 5));
+  EXPECT_EQ(free.alpha, 44);
+  EXPECT_NEAR(free.red, 200, 3);
+  EXPECT_NEAR(free.green, 100, 5);
+  EXPECT_NEAR(free.blue, 50, 3);
+  ASSERT_TRUE(screen->LockSurface());
+  for (int x : {0, 4, 6}) {
+    Color held(9, 9, 9, 44), unheld(9, 9, 9, 44);
+    ASSERT_TRUE(Kite::GetPixelColor(&g, held, x, 5)) << x;
+    screen->UnlockSurface();
+    ASSERT_TRUE(Kite::GetPixelColor(&g, unheld, x, 5)) << x;
+    ASSERT_TRUE(screen->LockSurface());
+    EXPECT_EQ(held, unheld) << x;
+  }
+  EXPECT_EQ(screen->mLockCount, 1);
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof(desc);
+  EXPECT_EQ(screen->mSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);  // still held
+  screen->UnlockSurface();
 }
 
 TEST_P(DDImageFormatTest, ScreenImageKeepsItsSurfaceWhenPurged) {
