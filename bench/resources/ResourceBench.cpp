@@ -5,7 +5,9 @@
 //   does what a typical manifest entry asks besides (alpha-file probes, the
 //   palettising attempt, the alpha flags, 200 display images kept);
 // - laying out (word wrap) and drawing a 2,000-character paragraph with the
-//   sample bitmap font into a 32-bit image.
+//   sample bitmap font into a 32-bit image;
+// - a frame of a small label showing a 1 MiB text (BM_LongLabel): only what
+//   the label shows is drawn.
 //
 //   bench_resources --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // Run from anywhere: the archive is built in a scratch folder, the font is
@@ -159,6 +161,36 @@ void BM_Paragraph(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2000);
 }
 BENCHMARK(BM_Paragraph)->Unit(benchmark::kMicrosecond);
+
+// A label (200 x 40 at 100, 100, clipped to itself) showing a 1 MiB text, as a
+// string-table entry may hold, drawn as the static text widget draws a frame:
+// its height measured, then written word-wrapped. Argument 0: one word
+// without a space (cut at the width, line after line); 1: words.
+void BM_LongLabel(benchmark::State& state) {
+  Fixture& f = F();
+  static ImageFont* font = new ImageFont(f.app, std::string(KITE_SOURCE_DIR) + "/gamedata/data/fonts/main16.txt");
+  std::wstring text;
+  if (state.range(0) == 0) {
+    text.assign(1 << 20, L'm');
+  } else {
+    const std::wstring words[] = {L"river ", L"mill ", L"Tamberlow ", L"stone ", L"AV ", L"timber, ", L"planks. "};
+    for (int i = 0; text.size() < (1u << 20); ++i) text += words[i % 7];
+    text.resize(1 << 20);
+  }
+  MemoryImage dest;
+  dest.Create(800, 600);
+  Graphics g(&dest);
+  g.SetFont(font);
+  g.SetColor(Color(250, 240, 200));
+  g.Translate(100, 100);
+  g.SetClipRect(Rect(0, 0, 200, 40));
+  for (auto _ : state) {
+    const int h = g.GetWordWrappedHeight(200, text, -1);
+    benchmark::DoNotOptimize(g.WriteWordWrapped(Rect(0, (40 - h) / 2, 200, 0), text));
+  }
+  state.SetItemsProcessed(state.iterations() * (1 << 20));
+}
+BENCHMARK(BM_LongLabel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -115,14 +115,17 @@ int WriteTextWrapped(Graphics* g, const std::wstring& text, int width, int lineS
     if (curWidth > width || ch == L'\n') {
       int next;
       if (breakPos != -1) {
-        if (!lineTest || lineTest(linePos)) writeLine(lineStart, breakPos - lineStart, linePos, oldColor);
+        if (!lineTest || lineTest(linePos)) writeLine(lineStart, breakPos - lineStart, linePos, oldColor, true);
         maxSeen = std::max(maxSeen, curWidth);
         next = breakPos + 1;
         if (ch != L'\n')
           while (next < size && text[next] == L' ') ++next;
       } else {
+        // A word cut at the width: its width counts whether or not it is
+        // seen, but only a line in the clip is drawn, so a long text without
+        // spaces costs its visible lines, not all of them.
         int cut = std::max(i, lineStart + 1);
-        int written = writeLine(lineStart, cut - lineStart, linePos, oldColor);
+        int written = writeLine(lineStart, cut - lineStart, linePos, oldColor, !lineTest || lineTest(linePos));
         if (written < 0) stop = true;
         maxSeen = std::max(maxSeen, written);
         next = cut;
@@ -137,7 +140,7 @@ int WriteTextWrapped(Graphics* g, const std::wstring& text, int width, int lineS
     i += advance;
   }
   if (!stop) {
-    int written = writeLine(lineStart, size - lineStart, linePos, oldColor);
+    int written = writeLine(lineStart, size - lineStart, linePos, oldColor, !lineTest || lineTest(linePos));
     if (written >= 0) {
       linePos += lineSpacing;
       maxSeen = std::max(maxSeen, written);
@@ -173,9 +176,12 @@ int Graphics::WriteWordWrapped(const Rect& rect, const std::wstring& text, int l
   };
   return WriteTextWrapped(
       this, text, rect.width, lineSpacing, visible,
-      [&](int start, int length, int linePos, int oldColor) {
-        return WriteWordWrappedSegment(text, rect.x, rect.y + linePos, rect.width, justification, oldColor, start,
-                                       length);
+      [&](int start, int length, int linePos, int oldColor, bool draw) {
+        if (draw)
+          return WriteWordWrappedSegment(text, rect.x, rect.y + linePos, rect.width, justification, oldColor, start,
+                                         length);
+        if (ClampTextSegment(text, start, length) < 0) return -1;
+        return WriteString(text, rect.x, rect.y + linePos, rect.width, justification, false, start, length, oldColor);
       },
       maxWidth);
 }

@@ -13,9 +13,10 @@ class Graphics;
 
 // Draws one run of one colour, dx pixels right of the text's start.
 using TextRunDraw = std::function<void(const std::wstring& run, int dx)>;
-// Writes text[start, start + length) as one line at line position linePos;
-// its width, or -1 when nothing was left to write.
-using TextLineWrite = std::function<int(int start, int length, int linePos, int oldColor)>;
+// Writes text[start, start + length) as one line at line position linePos
+// (with draw false only measures it); its width, or -1 when nothing was left
+// to write.
+using TextLineWrite = std::function<int(int start, int length, int linePos, int oldColor, bool draw)>;
 // Whether the line at line position linePos is written (null: every line).
 using TextLineTest = std::function<bool(int linePos)>;
 

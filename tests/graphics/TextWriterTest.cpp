@@ -167,3 +167,41 @@ TEST(WordWrapTest, RestoresColourAndSkipsEscapeWidth) {
   // The old colour is the entry colour with its alpha: back to (1, 2, 3).
   EXPECT_EQ(f.font.draws.back().color, Color(1, 2, 3, 200));
 }
+
+// Only the lines in the clip are drawn, whether they end at a space or cut a
+// word at the width, however long the text: a long text
+// without a space draws only the lines the label shows. Widths and the
+// height still count every line.
+TEST(WordWrapTest, DrawsOnlyTheLinesInTheClip) {
+  struct Case {
+    const char* name;
+    std::wstring text;
+  };
+  std::wstring words;
+  while (words.size() < 400) words += L"abc ";
+  const Case cases[] = {
+      {"one long word", std::wstring(1 << 18, L'x')},
+      {"words", words},
+      {"long word ending the text", L"ab " + std::wstring(300, L'y')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture all, clipped;
+    int allWidth = 0, clippedWidth = 0;
+    const Rect box(0, 0, 40, 0);
+    const int allHeight = all.g.WriteWordWrapped(box, c.text, -1, -1, &allWidth);
+    clipped.g.SetClipRect(Rect(0, 0, 400, 40));  // the label's two lines (baselines 13 and 31)
+    const int clippedHeight = clipped.g.WriteWordWrapped(box, c.text, -1, -1, &clippedWidth);
+    EXPECT_EQ(clippedHeight, allHeight);
+    EXPECT_EQ(clippedWidth, allWidth);
+    EXPECT_GT(all.font.draws.size(), 4u);
+    // Rows up to the clip's bottom plus a line's spacing are drawn.
+    ASSERT_LE(clipped.font.draws.size(), 4u);
+    ASSERT_GE(clipped.font.draws.size(), 2u);
+    for (size_t i = 0; i < clipped.font.draws.size(); ++i) {
+      EXPECT_EQ(clipped.font.draws[i].text, all.font.draws[i].text) << i;
+      EXPECT_EQ(clipped.font.draws[i].y, all.font.draws[i].y) << i;
+      EXPECT_LT(clipped.font.draws[i].y, 40 + 18) << i;
+    }
+  }
+}
