@@ -14,10 +14,17 @@
 //       --point-size N  the point size of the glyphs (LayerSetPointSize and
 //                       SetDefaultPointSize), so other sizes scale them.
 //   kitefont widthtable <font.ttf> <pixels> <out>
-//       <out>.png: the glyphs side by side, each as wide as its advance;
+//       <out>.png: the glyphs side by side, each in a cell as wide as its
+//       advance, or as the glyph where it reaches out of its advance;
 //       <out>.txt: space width and ascent, then each character and width.
-//   --chars TEXT (both forms) the characters to render (ASCII, default
-//       every printable one).
+//   --chars TEXT (both forms) the characters to render (UTF-8, default
+//       every printable ASCII one).
+//
+// In a width table a character's width is both its cell in the strip and the
+// pen's advance, and cells touch. A glyph that reaches out of its advance
+// (the hook of a 'j' left of the pen, the bar of a 'T' on both sides) gets a
+// cell that holds it whole: it is neither cut nor spilled into its
+// neighbour's cell, and the pen moves on by the wider cell.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
@@ -33,7 +40,7 @@
 namespace {
 
 struct Glyph {
-  char c = 0;
+  char32_t c = 0;
   int width = 0, height = 0;  // bitmap
   int left = 0, top = 0;      // bitmap offset from the pen and the baseline
   int advance = 0;
@@ -89,11 +96,55 @@ bool WritePng(const std::string& path, const Strip& strip) {
   return std::fclose(file) == 0;
 }
 
+// One code point as UTF-8.
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The code points of a UTF-8 text; false at the first byte that starts no
+// valid sequence (overlong forms, surrogates and values past U+10FFFF
+// included).
+bool DecodeUtf8(const std::string& text, std::vector<char32_t>& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + extra >= text.size()) return false;
+    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = c << 6 | (next & 0x3F);
+    }
+    static const char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    out.push_back(c);
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
+
 // A character as the descriptor language quotes it.
-std::string Quote(char c) {
+std::string Quote(char32_t c) {
   if (c == '"') return "'\"'";
   if (c == '\\') return "\"\\\\\"";
-  return std::string("\"") + c + "\"";
+  return "\"" + Utf8(c) + "\"";
 }
 
 std::string FileName(const std::string& path) {
@@ -111,8 +162,8 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1], fontPath = argv[2], out = argv[4];
   const int pixels = std::atoi(argv[3]);
   if (pixels < 4 || pixels > 256) Fail("pixel size must be 4 to 256");
-  std::string chars;
-  for (int c = 32; c < 127; ++c) chars += static_cast<char>(c);
+  std::vector<char32_t> chars;
+  for (char32_t c = 32; c < 127; ++c) chars.push_back(c);
   int shadowX = 0, shadowY = 0, pointSize = 0;
   bool shadow = false, outline = false;
   std::string glowTag;
@@ -120,7 +171,7 @@ int main(int argc, char** argv) {
     const std::string option = argv[i];
     const bool hasValue = i + 1 < argc;
     if (option == "--chars" && hasValue) {
-      chars = argv[++i];
+      if (!DecodeUtf8(argv[++i], chars)) Fail("--chars is not UTF-8 text");
     } else if (option == "--shadow" && hasValue) {
       shadow = std::sscanf(argv[++i], "%d,%d", &shadowX, &shadowY) == 2;
       if (!shadow) Fail("--shadow takes X,Y");
@@ -144,8 +195,8 @@ int main(int argc, char** argv) {
   const int descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
 
   std::vector<Glyph> glyphs;
-  for (char c : chars) {
-    if (FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_RENDER) != 0) continue;
+  for (char32_t c : chars) {
+    if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
     FT_GlyphSlot slot = face->glyph;
     Glyph g;
     g.c = c;
@@ -161,10 +212,16 @@ int main(int argc, char** argv) {
 
   if (mode == "widthtable") {
     // Each glyph in a cell as wide as its advance and as tall as the line.
+    // A cell from the leftmost of the pen and the glyph to the rightmost of
+    // the advance and the glyph.
+    auto cellLeft = [](const Glyph& g) { return std::min(0, g.width > 0 ? g.left : 0); };
+    auto cellWidth = [&](const Glyph& g) {
+      return std::max(g.advance, g.width > 0 ? g.left + g.width : 0) - cellLeft(g);
+    };
     Strip strip;
     int total = 0;
     for (const Glyph& g : glyphs)
-      if (g.c != ' ') total += g.advance;
+      if (g.c != ' ') total += cellWidth(g);
     strip.Resize(total, ascent + descent);
     std::string table = std::to_string(glyphs.empty() ? pixels / 3 : 0) + " " + std::to_string(ascent) + "\n";
     int spaceWidth = pixels / 3, x = 0;
@@ -174,16 +231,19 @@ int main(int argc, char** argv) {
         spaceWidth = g.advance;
         continue;
       }
+      const int left = x + g.left - cellLeft(g);
       for (int y = 0; y < g.height; ++y)
         for (int gx = 0; gx < g.width; ++gx)
-          strip.Put(x + g.left + gx, ascent - g.top + y, g.coverage[static_cast<size_t>(y) * g.width + gx]);
-      pairs += std::string(1, g.c) + " " + std::to_string(g.advance) + "\n";
-      x += g.advance;
+          strip.Put(left + gx, ascent - g.top + y, g.coverage[static_cast<size_t>(y) * g.width + gx]);
+      pairs += Utf8(g.c) + " " + std::to_string(cellWidth(g)) + "\n";
+      x += cellWidth(g);
     }
     table = std::to_string(spaceWidth) + " " + std::to_string(ascent) + "\n" + pairs;
     if (!WritePng(out + ".png", strip)) Fail("cannot write " + out + ".png");
     std::FILE* file = std::fopen((out + ".txt").c_str(), "w");
     if (file == nullptr || std::fputs(table.c_str(), file) < 0 || std::fclose(file) != 0) Fail("cannot write text");
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
     return 0;
   }
   if (mode != "descriptor") Fail("unknown form " + mode);
@@ -224,14 +284,13 @@ int main(int argc, char** argv) {
     for (const Glyph& a : glyphs)
       for (const Glyph& b : glyphs) {
         FT_Vector delta;
-        if (FT_Get_Kerning(face, FT_Get_Char_Index(face, static_cast<unsigned char>(a.c)),
-                           FT_Get_Char_Index(face, static_cast<unsigned char>(b.c)), FT_KERNING_DEFAULT,
+        if (FT_Get_Kerning(face, FT_Get_Char_Index(face, a.c), FT_Get_Char_Index(face, b.c), FT_KERNING_DEFAULT,
                            &delta) != 0)
           continue;
         const int value = static_cast<int>(delta.x >= 0 ? (delta.x + 32) >> 6 : -((-delta.x + 32) >> 6));
         if (value == 0 || a.c == '"' || b.c == '"' || a.c == '\\' || b.c == '\\' || a.c == '\'' || b.c == '\'')
           continue;
-        kerning += std::string("\"") + a.c + b.c + "\" ";
+        kerning += "\"" + Utf8(a.c) + Utf8(b.c) + "\" ";
         kerningValues += std::to_string(value) + " ";
       }
   }
