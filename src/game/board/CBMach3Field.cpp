@@ -37,9 +37,25 @@ CBMach3Field::~CBMach3Field() = default;
 void CBMach3Field::SetPatterns(const MovePattern* patterns, int count, const Orientation* orientations,
                                int orientationCount) {
   mPatternCount = count;
-  for (int i = 0; i < count; ++i) mPatterns[i] = patterns[i];
+  for (int i = 0; i < count; ++i) {
+    mPatterns[i] = patterns[i];
+    PatternCells& pc = mPatternCells[i];
+    pc.count = 0;
+    for (int index = 0; index < kWindowCells; ++index)
+      if (PatternMasked(patterns[i], index)) pc.masked[pc.count++] = index;
+    pc.destination = PatternDestination(patterns[i]);
+  }
   mOrientationCount = orientationCount;
   for (int i = 0; i < orientationCount; ++i) mOrientations[i] = orientations[i];
+  // A window's cells lie at the same offsets from every anchor of one column
+  // parity: walk them once from (0, 0) and (1, 0).
+  for (int o = 0; o < orientationCount; ++o)
+    for (int32_t parity = 0; parity < 2; ++parity) {
+      GridPoint cells[kWindowCells];
+      CFieldElement* unused[kWindowCells];
+      WindowAt(GridPoint{parity, 0}, mOrientations[o], unused, cells);
+      for (int i = 0; i < kWindowCells; ++i) mOffsets[o][parity][i] = GridPoint{cells[i].x - parity, cells[i].y};
+    }
 }
 
 // ---------------------------------------------------------------- selection
@@ -325,17 +341,45 @@ bool CBMach3Field::FindHintMoveAt(const GridPoint& anchor) {
   // The windows of every orientation are gathered once; the patterns are
   // then tried in table order, each in the orientations' order.
   CFieldElement* windows[kMaxOrientations][kWindowCells];
-  GridPoint cells[kMaxOrientations][kWindowCells];
-  for (int o = 0; o < mOrientationCount; ++o) WindowAt(anchor, mOrientations[o], windows[o], cells[o]);
+  bool viable[kMaxOrientations];
+  bool any = false;
+  const int parity = anchor.x & 1;
+  for (int o = 0; o < mOrientationCount; ++o) {
+    // A move needs three pieces that may match of one kind, wildcards
+    // standing in for any: windows without them are passed over.
+    uint32_t once = 0, twice = 0, thrice = 0;
+    int wild = 0;
+    for (int i = 0; i < kWindowCells; ++i) {
+      CFieldElement* e = GetElement(anchor + mOffsets[o][parity][i]);
+      windows[o][i] = e;
+      if (e == nullptr || e->IsBlocked() || e->HasKindFlag(CFieldElement::KIND_NO_MATCH)) continue;
+      if (e->HasKindFlag(CFieldElement::KIND_WILDCARD)) {
+        ++wild;
+        continue;
+      }
+      const uint32_t bit = 1u << (static_cast<uint32_t>(e->kind) & 31u);
+      thrice |= twice & bit;
+      twice |= once & bit;
+      once |= bit;
+    }
+    viable[o] = thrice != 0 || (wild >= 1 && twice != 0) || (wild >= 2 && once != 0) || wild >= 3;
+    any |= viable[o];
+  }
+  if (!any) return false;
   for (int p = 0; p < mPatternCount; ++p) {
     const MovePattern pattern = mPatterns[p];
+    const PatternCells& pc = mPatternCells[p];
     for (int o = 0; o < mOrientationCount; ++o) {
+      if (!viable[o]) continue;
+      // The unmasked cells other than D always pass, so only the masked
+      // cells (in index order, which sets the kind) and D are tested.
       int32_t kind = kNoKind;
-      int index = 0;
-      while (index < kWindowCells && PatternCellMatches(pattern, kind, windows[o][index], index)) ++index;
-      if (index < kWindowCells) continue;
-      mHintSource = GetCell(cells[o][PatternSource(pattern)]);
-      mHintDestination = GetCell(cells[o][PatternDestination(pattern)]);
+      if (!PatternCellMatches(pattern, kind, windows[o][pc.destination], pc.destination)) continue;
+      int m = 0;
+      while (m < pc.count && PatternCellMatches(pattern, kind, windows[o][pc.masked[m]], pc.masked[m])) ++m;
+      if (m < pc.count) continue;
+      mHintSource = GetCell(anchor + mOffsets[o][parity][PatternSource(pattern)]);
+      mHintDestination = GetCell(anchor + mOffsets[o][parity][PatternDestination(pattern)]);
       return true;
     }
   }

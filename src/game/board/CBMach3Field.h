@@ -106,9 +106,19 @@ class CBMach3Field : public Mach3Field {
   std::vector<std::vector<CFieldElement*>> mGroups;
   int32_t mGroupCount = 0;
   MovePattern mPatterns[kMaxPatterns] = {};
+  // Each pattern's masked window indexes (ascending) and its destination.
+  struct PatternCells {
+    int masked[kWindowCells];
+    int count;
+    int destination;
+  };
+  PatternCells mPatternCells[kMaxPatterns] = {};
   int mPatternCount = 0;
   Orientation mOrientations[kMaxOrientations] = {};
   int mOrientationCount = 0;
+  // The window's cells relative to its anchor, by orientation and by the
+  // anchor's column parity.
+  GridPoint mOffsets[kMaxOrientations][2][kWindowCells] = {};
 };
 
 class CBQuadMach3Field : public CBMach3Field {
