@@ -1,5 +1,7 @@
 #include "game/board/CBMach3Field.h"
 
+#include <algorithm>
+
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "game/board/ShapeGravity.h"
@@ -54,7 +56,12 @@ void CBMach3Field::SetPatterns(const MovePattern* patterns, int count, const Ori
       GridPoint cells[kWindowCells];
       CFieldElement* unused[kWindowCells];
       WindowAt(GridPoint{parity, 0}, mOrientations[o], unused, cells);
-      for (int i = 0; i < kWindowCells; ++i) mOffsets[o][parity][i] = GridPoint{cells[i].x - parity, cells[i].y};
+      for (int i = 0; i < kWindowCells; ++i) {
+        const GridPoint d{cells[i].x - parity, cells[i].y};
+        mOffsets[o][parity][i] = d;
+        mMinOffset = {std::min(mMinOffset.x, d.x), std::min(mMinOffset.y, d.y)};
+        mMaxOffset = {std::max(mMaxOffset.x, d.x), std::max(mMaxOffset.y, d.y)};
+      }
     }
 }
 
@@ -392,8 +399,8 @@ bool CBMach3Field::HasMoves() {
   }
   // A window may also start on a hole, an empty cell or beside the board
   // while its pieces stand on it: those anchors are tried last.
-  for (int32_t y = -kWindowMargin; y < Height() + kWindowMargin; ++y)
-    for (int32_t x = -kWindowMargin; x < Width() + kWindowMargin; ++x)
+  for (int32_t y = -mMaxOffset.y; y < Height() - mMinOffset.y; ++y)
+    for (int32_t x = -mMaxOffset.x; x < Width() - mMinOffset.x; ++x)
       if (GetElement(x, y) == nullptr && FindHintMoveAt(GridPoint{x, y})) return true;
   return false;
 }

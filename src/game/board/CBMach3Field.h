@@ -25,8 +25,6 @@ class CBMach3Field : public Mach3Field {
   static constexpr int kMaxPatterns = 14;
   static constexpr int kMaxOrientations = 3;
   static constexpr int kWindowCells = 8;
-  // A window reaches at most this many cells from its anchor.
-  static constexpr int32_t kWindowMargin = 4;
 
   // An exchange in motion.
   struct PendingSwap {
@@ -119,6 +117,10 @@ class CBMach3Field : public Mach3Field {
   // The window's cells relative to its anchor, by orientation and by the
   // anchor's column parity.
   GridPoint mOffsets[kMaxOrientations][2][kWindowCells] = {};
+  // The smallest and largest of those offsets: anchors further off the
+  // board see none of it.
+  GridPoint mMinOffset;
+  GridPoint mMaxOffset;
 };
 
 class CBQuadMach3Field : public CBMach3Field {
