@@ -1,6 +1,8 @@
 // The recently typed characters and the cheat words tested against them.
 #include "campaign/CheatManager.h"
 
+namespace Kite {
+
 namespace {
 constexpr size_t kKeptCharacters = 10;
 }
@@ -19,3 +21,5 @@ bool CheatManager::EndsWith(const std::wstring& word) const {
 }
 
 bool CheatManager::CheckWord(const std::wstring& word) const { return enabled && EndsWith(word); }
+
+}  // namespace Kite

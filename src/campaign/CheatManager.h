@@ -8,6 +8,8 @@
 
 #include "util/Singleton.h"
 
+namespace Kite {
+
 class CheatManager : public tusm::singleton<CheatManager> {
  public:
   // Appends c; only the last 10 characters are kept.
@@ -21,3 +23,5 @@ class CheatManager : public tusm::singleton<CheatManager> {
   std::deque<wchar_t> recent;
   bool enabled = false;  // once on, on for the rest of the run
 };
+
+}  // namespace Kite
