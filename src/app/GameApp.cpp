@@ -6,6 +6,13 @@
 
 #include "screens/CampaignMenuFactory.h"
 #include "campaign/CheatManager.h"
+#include "campaign/GameController.h"
+#include "campaign/GlobalMap.h"
+#include "campaign/Market.h"
+#include "campaign/Objective.h"
+#include "campaign/Player.h"
+#include "campaign/Prices.h"
+#include "campaign/Town.h"
 #include "screens/LoadingMenu.h"
 #include "graphics/DDImage.h"
 #include "resources/PakInterface.h"
@@ -44,7 +51,15 @@ GameApp::GameApp() {
   // The game's managers, in this order (each publishes itself):
   //   GameController, GlobalMap, Town, Market, Prices, Objective, Player,
   //   ProfileManager, MyMenuFactory (screen prefix "data/screens/"),
-  //   CheatManager. Each is created here by the subsystem that provides it.
+  //   CheatManager. The town listens to the controller for the days.
+  new GameController();
+  new GlobalMap();
+  new Town();
+  new Market();
+  new Prices();
+  new Objective();
+  new Player();
+  // ProfileManager is created here once profiles exist.
   // The loading screen loads its group through the application alive at
   // each call, so a screen that outlives its application finds none.
   GroupLoadServices& loading = GetGroupLoadServices();
@@ -70,12 +85,26 @@ GameApp::GameApp() {
 
 GameApp::~GameApp() {
   if (mResourceManager != nullptr) mResourceManager->UnloadGroup("Init");
-  // The game's managers are deleted here in this order, each global pointer
-  // cleared: MyMenuFactory,
-  // GlobalMap, Market, Town, Player, GameController, Prices, Objective,
-  // ProfileManager, CheatManager.
+  // The game's managers are deleted in this order, each global pointer
+  // cleared: MyMenuFactory, GlobalMap, Market, Town, Player, GameController,
+  // Prices, Objective, ProfileManager, CheatManager.
   delete MenuFactory::instance();
   MenuFactory::reset_instance();
+  delete GlobalMap::instance();
+  GlobalMap::reset_instance();
+  delete Market::instance();
+  Market::reset_instance();
+  delete Town::instance();
+  Town::reset_instance();
+  delete Player::instance();
+  Player::reset_instance();
+  delete GameController::instance();
+  GameController::reset_instance();
+  delete Prices::instance();
+  Prices::reset_instance();
+  delete Objective::instance();
+  Objective::reset_instance();
+  // ProfileManager is deleted here once profiles exist.
   delete CheatManager::instance();
   CheatManager::reset_instance();
 }
@@ -153,12 +182,13 @@ void GameApp::LoadingThreadProc() {
   if (mLoadingGroup == "Common") {
     // The game's tables and tunes come first, as five more steps.
     mLoadingTotal += 5;
-    // The price table (two steps) and the town table (one) are read here by
-    // the campaign's Prices::Load and Town::Load once the campaign has them.
+    // The main thread uses the tables only once loading has ended.
+    if (Prices* prices = Prices::instance()) prices->Load("data/xml/prices.xml");
     NotifyLoadProgress();
     NotifyLoadProgress();
     if (EffectContainer* effects = EffectContainer::instance()) effects->Load("data/xml/effects.xml", "");
     NotifyLoadProgress();
+    if (Town* town = Town::instance()) town->Load();
     NotifyLoadProgress();
     if (mMusicInterface != nullptr) {
       // Song 1 is not one of these.

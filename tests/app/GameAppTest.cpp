@@ -11,6 +11,14 @@
 
 #include "app/GameApp.h"
 #include "campaign/CheatManager.h"
+#include "campaign/GameController.h"
+#include "campaign/GameHelpers.h"
+#include "campaign/GlobalMap.h"
+#include "campaign/Market.h"
+#include "campaign/Objective.h"
+#include "campaign/Player.h"
+#include "campaign/Prices.h"
+#include "campaign/Town.h"
 #include "scene/EffectContainer.h"
 #include "sound/BassMusicInterface.h"
 #include "ui/MenuWidget.h"
@@ -79,10 +87,34 @@ TEST_F(GameAppTest, ConstructorSettings) {
   EXPECT_EQ(KiteAppBaseEx::instance(), app);
   EXPECT_NE(StringManager::instance(), nullptr);
   EXPECT_NE(LuaManager::instance(), nullptr);
+  // The campaign's managers; the town hears the days.
+  ASSERT_NE(GameController::instance(), nullptr);
+  EXPECT_NE(GlobalMap::instance(), nullptr);
+  EXPECT_NE(Market::instance(), nullptr);
+  EXPECT_NE(Prices::instance(), nullptr);
+  EXPECT_NE(Objective::instance(), nullptr);
+  EXPECT_NE(Player::instance(), nullptr);
+  EXPECT_NE(CheatManager::instance(), nullptr);
+  ASSERT_NE(Town::instance(), nullptr);
+  EXPECT_EQ(GameController::instance()->listener_count(), 1);
+  Town::instance()->enabled = true;
+  Town::instance()->buildings[0].levels.resize(1);
+  Town::instance()->buildings[0].levels[0].gain[7] = 3;
+  Town::instance()->buildings[0].level = 1;
+  EXPECT_EQ(GameController::instance()->ChangeDay(), 1);
+  EXPECT_EQ(Player::instance()->GetItem(7), 3);
   delete app;
   EXPECT_EQ(gApp, nullptr);
   EXPECT_EQ(StringManager::instance(), nullptr);
   EXPECT_EQ(LuaManager::instance(), nullptr);
+  EXPECT_EQ(GameController::instance(), nullptr);
+  EXPECT_EQ(GlobalMap::instance(), nullptr);
+  EXPECT_EQ(Town::instance(), nullptr);
+  EXPECT_EQ(Market::instance(), nullptr);
+  EXPECT_EQ(Prices::instance(), nullptr);
+  EXPECT_EQ(Objective::instance(), nullptr);
+  EXPECT_EQ(Player::instance(), nullptr);
+  EXPECT_EQ(CheatManager::instance(), nullptr);
 }
 
 TEST_F(GameAppTest, InitReadsStringsRunsTheScriptAndItsHooks) {
@@ -320,8 +352,21 @@ TEST_F(GameAppTest, CommonLoadsTheTablesAndTunesOnTheLoadingThreadFirst) {
 
   EXPECT_FALSE(app->StartLoadingGroupThread("Init"));  // already loaded
   EXPECT_TRUE(recorder.Take().empty());
+  EXPECT_TRUE(Prices::instance()->bundles.empty());
+  EXPECT_EQ(Town::instance()->buildings[1].LevelCount(), 0);
   ASSERT_TRUE(app->StartLoadingGroupThread("Common"));
   app->WaitForLoadingThread();
+  // The sample price and town tables, the town's costs resolved from the prices.
+  EXPECT_EQ(Prices::instance()->GetPrice(2), 6);
+  EXPECT_EQ(Prices::instance()->GetBundle("recipe_beams"), (ItemMap{{0, 3}, {1, 1}}));
+  TownBuilding* woodshop = Town::instance()->GetBuilding(1);
+  EXPECT_EQ(woodshop->name, "Woodshop");
+  ASSERT_EQ(woodshop->LevelCount(), 2);
+  EXPECT_EQ(woodshop->GetLevel(1)->cost, Prices::instance()->GetBundle("cost_woodshop_1"));
+  EXPECT_FALSE(woodshop->GetLevel(1)->cost.empty());
+  ASSERT_NE(woodshop->GetLevel(2)->FindProduct(3), nullptr);
+  EXPECT_EQ(woodshop->GetLevel(2)->FindProduct(3)->cost, (ItemMap{{0, 3}, {1, 1}}));
+  EXPECT_EQ(Town::instance()->GetBuilding(8)->name, "Trading post");
   // Two more resources, five more steps for the tables and the tunes.
   std::vector<std::vector<int>> expected = {{1, 0, sample + 2}};
   for (int i = 1; i <= sample + 7; ++i) expected.push_back({2, i, sample + 7});
@@ -380,6 +425,23 @@ TEST_F(GameAppTest, TheCheatWordSwitchesCheatsOnForGood) {
   EXPECT_FALSE(words.EndsWith(L"bcdefghijkl")) << "only the last 10 are kept";
   EXPECT_TRUE(words.EndsWith(L""));
   CheatManager::reset_instance();
+}
+
+TEST_F(GameAppTest, ItemImagesAreTheResourcesTheScriptNames) {
+  GameApp* app = MakeApp();
+  app->Init();
+  ASSERT_TRUE(app->mInitialized);
+  ASSERT_TRUE(LuaManager::instance()->DoString(
+      "function GetItemImageId(id)\n"
+      "  if id == 7 then return 'IMAGE_CUSTOM_HAND' end\n"
+      "  if id == 8 then return 'IMAGE_NOT_LOADED' end\n"
+      "  return ''\n"
+      "end"));
+  ASSERT_NE(app->mCustomCursors[CURSOR_HAND], nullptr);
+  EXPECT_EQ(GetItemImage(7), app->mCustomCursors[CURSOR_HAND]);
+  EXPECT_EQ(GetItemImage(8), nullptr);
+  EXPECT_EQ(GetItemImage(3), nullptr);
+  delete app;
 }
 
 TEST_F(GameAppTest, SoundReloadKeyAndTheQuitDialog) {
