@@ -112,6 +112,66 @@ std::string NormalizePakPath(const std::string& source) {
     return out;
 }
 
+PakArchive::~PakArchive() {
+    if (fd >= 0) ::close(fd);
+}
+
+namespace {
+
+// Reads the archive's descrambled bytes in order from its start, a block at a
+// time (the directory is read through it).
+class DirectoryReader {
+public:
+    explicit DirectoryReader(int fd) : m_fd(fd) {}
+
+    // Fills n bytes; returns how many the archive still had.
+    size_t Read(void* out, size_t n) {
+        auto* dst = static_cast<uint8_t*>(out);
+        size_t done = 0;
+        while (done < n) {
+            if (m_pos == m_end && !Fill()) break;
+            const size_t take = std::min(n - done, m_end - m_pos);
+            for (size_t i = 0; i < take; ++i) dst[done + i] = m_block[m_pos + i] ^ kPakScrambleByte;
+            m_pos += take;
+            done += take;
+        }
+        return done;
+    }
+    int64_t Tell() const { return m_blockStart + static_cast<int64_t>(m_pos); }
+
+private:
+    bool Fill() {
+        m_blockStart += static_cast<int64_t>(m_end);
+        m_pos = m_end = 0;
+        for (;;) {
+            const ssize_t n = ::pread(m_fd, m_block, sizeof(m_block), static_cast<off_t>(m_blockStart));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            m_end = static_cast<size_t>(n);
+            return true;
+        }
+    }
+
+    int m_fd;
+    uint8_t m_block[16384];
+    int64_t m_blockStart = 0;
+    size_t m_pos = 0, m_end = 0;
+};
+
+// Reads up to size bytes at offset; returns how many were there.
+size_t ReadAt(int fd, uint8_t* out, size_t size, int64_t offset) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(offset + static_cast<int64_t>(got)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break; // cut short meanwhile: the bytes read are the file
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+} // namespace
+
 bool PakInterface::MountPak(const std::string& path) {
     const std::string diskPath = ResolveDiskPath(path);
     const int fd = ::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -121,29 +181,20 @@ bool PakInterface::MountPak(const std::string& path) {
         ::close(fd);
         return false;
     }
-    // A snapshot read now: a mapping would fault (SIGBUS) when the archive is
-    // rebuilt in place and shrinks under the running program.
-    size_t size = static_cast<size_t>(st.st_size);
-    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size]);
-    if (bytes == nullptr) {
+    const int64_t size = st.st_size;
+
+    DirectoryReader dir(fd);
+    uint32_t magic = 0;
+    uint32_t version = 0;
+    if (dir.Read(&magic, 4) != 4 || magic != kPakMagic || dir.Read(&version, 4) != 4 || version != kPakVersion) {
         ::close(fd);
         return false;
     }
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, bytes.get() + got, size - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break; // cut short meanwhile: the bytes read are the archive
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (got == 0) return false;
-    size = got;
-
-    m_archives.push_back(PakArchive{path, bytes.get(), size, std::move(bytes)});
+    m_archives.emplace_back(path, fd, size);
     PakArchive* archive = &m_archives.back();
 
-    // The archive itself, so that its header is read through the same reader.
+    // The archive itself is an entry too. A record naming the archive
+    // replaces it below, which the directory reader does not notice.
     const std::string ownKey = NormalizePakPath(path);
     PakEntry& own = m_entries[ownKey];
     own.archive = archive;
@@ -152,31 +203,20 @@ bool PakInterface::MountPak(const std::string& path) {
     own.size = static_cast<int32_t>(size);
     own.time = FILETIME{};
 
-    // The directory is read through a private copy of that entry: a record
-    // naming the archive itself replaces the table's entry while the
-    // directory is still being read, and must not redirect the reader.
-    PakEntry whole = own;
-    PakFileHandle handle{&whole, 0, nullptr};
-    PakFileHandle* h = &handle;
-    uint32_t magic = 0;
-    uint32_t version = 0;
-    if (Read(&magic, 4, 1, h) != 1 || magic != kPakMagic || Read(&version, 4, 1, h) != 1 || version != kPakVersion)
-        return false;
-
     std::vector<PakEntry*> added;
     int64_t running = 0;
     uint8_t flags = 0;
-    while (Read(&flags, 1, 1, h) == 1 && (flags & kPakEndFlag) == 0) {
+    while (dir.Read(&flags, 1) == 1 && (flags & kPakEndFlag) == 0) {
         uint8_t length = 0;
-        Read(&length, 1, 1, h);
+        dir.Read(&length, 1);
         char name[256] = {};
-        Read(name, 1, length, h);
-        name[length] = 0;
+        const size_t got = dir.Read(name, length);
+        name[got] = 0;
         int32_t fileSize = 0;
-        if (Read(&fileSize, 4, 1, h) != 1) fileSize = 0;
+        if (dir.Read(&fileSize, 4) != 4) fileSize = 0;
         FILETIME time{};
-        Read(&time.dwLowDateTime, 4, 1, h);
-        Read(&time.dwHighDateTime, 4, 1, h);
+        dir.Read(&time.dwLowDateTime, 4);
+        dir.Read(&time.dwHighDateTime, 4);
         const std::string entryName(name);
         PakEntry& e = m_entries[StringToUpperCopy(entryName)];
         e.archive = archive;
@@ -189,19 +229,19 @@ bool PakInterface::MountPak(const std::string& path) {
         added.push_back(&e);
         running += fileSize;
     }
-    const int64_t dataStart = Tell(h);
+    const int64_t dataStart = std::min(dir.Tell(), size);
     // A name stored twice keeps its later record: adjust each entry once.
     std::sort(added.begin(), added.end());
     added.erase(std::unique(added.begin(), added.end()), added.end());
-    // Turn relative offsets into view offsets. Entries whose bytes would lie
-    // outside the archive are cut to what the archive holds.
+    // Turn relative offsets into archive offsets. Entries whose bytes would
+    // lie outside the archive are cut to what the archive holds.
     for (PakEntry* e : added) {
         if (e->archive != archive) continue;
         int64_t start = dataStart + e->start;
         int64_t len = e->size;
-        if (start < 0 || start > static_cast<int64_t>(size)) start = static_cast<int64_t>(size);
+        if (start < 0 || start > size) start = size;
         if (len < 0) len = 0;
-        if (start + len > static_cast<int64_t>(size)) len = static_cast<int64_t>(size) - start;
+        if (start + len > size) len = size - start;
         e->start = static_cast<int32_t>(start);
         e->size = static_cast<int32_t>(len);
     }
@@ -211,7 +251,22 @@ bool PakInterface::MountPak(const std::string& path) {
 PakFileHandle* PakInterface::Open(const std::string& name, const std::string& mode) {
     if (IsArchiveMode(mode)) {
         auto it = m_entries.find(NormalizePakPath(name));
-        if (it != m_entries.end()) return new PakFileHandle{&it->second, 0, nullptr};
+        if (it != m_entries.end()) {
+            PakEntry& e = it->second;
+            auto* handle = new PakFileHandle{&e, 0, nullptr};
+            if (e.size > 0) {
+                handle->bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(e.size)]);
+                if (handle->bytes == nullptr) {
+                    delete handle;
+                    return nullptr;
+                }
+                const size_t got = ReadAt(e.archive->fd, handle->bytes.get(), static_cast<size_t>(e.size), e.start);
+                uint8_t* p = handle->bytes.get();
+                for (size_t i = 0; i < got; ++i) p[i] ^= kPakScrambleByte;
+                handle->size = static_cast<int32_t>(got);
+            }
+            return handle;
+        }
     }
     FILE* f = platform::OpenFile(name, mode.c_str());
     if (f == nullptr) return nullptr;
@@ -227,7 +282,7 @@ int PakInterface::Close(PakFileHandle* handle) {
 
 int PakInterface::Seek(PakFileHandle* handle, int32_t offset, int32_t origin) {
     if (handle->entry == nullptr) return fseek(handle->file, offset, origin);
-    const int64_t size = handle->entry->size;
+    const int64_t size = handle->size;
     int64_t p = handle->position;
     if (origin == SEEK_SET)
         p = offset;
@@ -250,24 +305,20 @@ int32_t PakInterface::Read(void* buffer, int32_t size, int32_t count, PakFileHan
         return static_cast<int32_t>(fread(buffer, static_cast<size_t>(size), static_cast<size_t>(count), handle->file));
     }
     if (size <= 0 || count <= 0) return 0;
-    const PakEntry* e = handle->entry;
     int64_t n = static_cast<int64_t>(size) * count;
-    const int64_t left = static_cast<int64_t>(e->size) - handle->position;
+    const int64_t left = static_cast<int64_t>(handle->size) - handle->position;
     if (n >= left) n = left;
     if (n <= 0) return 0;
-    const uint8_t* src = e->archive->view + e->start + handle->position;
-    auto* dst = static_cast<uint8_t*>(buffer);
-    for (int64_t i = 0; i < n; ++i) dst[i] = src[i] ^ kPakScrambleByte;
+    std::memcpy(buffer, handle->bytes.get() + handle->position, static_cast<size_t>(n));
     handle->position += static_cast<int32_t>(n);
     return static_cast<int32_t>(n / size);
 }
 
 int PakInterface::GetChar(PakFileHandle* handle) {
     if (handle->entry == nullptr) return fgetc(handle->file);
-    const PakEntry* e = handle->entry;
     for (;;) {
-        if (handle->position >= e->size) return -1;
-        const int c = e->archive->view[e->start + handle->position] ^ kPakScrambleByte;
+        if (handle->position >= handle->size) return -1;
+        const int c = handle->bytes[handle->position];
         ++handle->position;
         if (c != '\r') return c;
     }
@@ -282,14 +333,13 @@ int PakInterface::UngetChar(int c, PakFileHandle* handle) {
 char* PakInterface::ReadLine(char* buffer, int32_t length, PakFileHandle* handle) {
     if (handle->entry == nullptr) return fgets(buffer, length, handle->file);
     if (length <= 0) return nullptr;
-    const PakEntry* e = handle->entry;
     int32_t i = 0;
     while (i < length - 1) {
-        if (handle->position >= e->size) {
+        if (handle->position >= handle->size) {
             if (i == 0) return nullptr;
             break;
         }
-        const char c = static_cast<char>(e->archive->view[e->start + handle->position] ^ kPakScrambleByte);
+        const char c = static_cast<char>(handle->bytes[handle->position]);
         ++handle->position;
         if (c != '\r') buffer[i++] = c;
         if (c == '\n') break;
@@ -300,7 +350,7 @@ char* PakInterface::ReadLine(char* buffer, int32_t length, PakFileHandle* handle
 
 int PakInterface::IsEof(PakFileHandle* handle) {
     if (handle->entry == nullptr) return feof(handle->file);
-    return handle->position >= handle->entry->size ? 1 : 0;
+    return handle->position >= handle->size ? 1 : 0;
 }
 
 bool PakInterface::FindInPak(FindRecord* record, PakFindData* data) {

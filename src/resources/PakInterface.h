@@ -28,13 +28,19 @@ inline constexpr uint8_t kPakEndFlag = 0x40;
 using PakFileTime = FILETIME;
 using PakFindData = WIN32_FIND_DATAA;
 
-// One mounted archive, read whole at mount and kept for the life of the
-// interface (so rebuilding the file meanwhile cannot disturb it).
+// One mounted archive. Its directory is read at mount; the archive stays open
+// for the life of the interface and each file's bytes are read when the file
+// is opened (an archive replaced by a new file meanwhile is still read from the
+// one mounted; one cut short in place yields what is left of it).
 struct PakArchive {
+    PakArchive(std::string path, int fd, int64_t size) : path(std::move(path)), fd(fd), size(size) {}
+    PakArchive(const PakArchive&) = delete;
+    PakArchive& operator=(const PakArchive&) = delete;
+    ~PakArchive();
+
     std::string path;
-    const uint8_t* view = nullptr;
-    size_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes; // what view points into
+    int fd = -1;
+    int64_t size = 0; // at mount
 };
 
 // One file held by the archives.
@@ -42,7 +48,7 @@ struct PakEntry {
     PakArchive* archive = nullptr;
     std::string name; // as stored in the directory
     FILETIME time{};
-    int32_t start = 0; // offset in the archive view
+    int32_t start = 0; // offset in the archive
     int32_t size = 0;
 };
 
@@ -51,6 +57,8 @@ struct PakFileHandle {
     PakEntry* entry = nullptr; // null for a file on disk
     int32_t position = 0;      // read position inside the entry
     FILE* file = nullptr;      // stream for a file on disk
+    std::unique_ptr<uint8_t[]> bytes; // an archive entry's plain bytes, read at open
+    int32_t size = 0;                 // how many of them there are
 };
 
 class PakInterfaceBase {
@@ -80,8 +88,8 @@ public:
     PakInterface();
     ~PakInterface(); // the process instance is never deleted
 
-    // Reads one archive and adds its files; a file of a later archive replaces
-    // the one of the same name from an earlier archive.
+    // Reads one archive's directory and adds its files; a file of a later
+    // archive replaces the one of the same name from an earlier archive.
     bool MountPak(const std::string& path);
 
     PakFileHandle* Open(const std::string& name, const std::string& mode) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -343,17 +344,56 @@ TEST(PakArchiveInput, ARecordWithAnEmptyNameIsFoundOnceBySearches) {
     }
 }
 
-TEST(PakArchiveInput, AMountedArchiveRewrittenInPlaceOrRebuiltKeepsItsContent) {
+// A mount reads the directory; each file's bytes are read when it is opened.
+TEST(PakArchiveInput, FileBytesAreReadAtOpenNotAtMount) {
+    TempDir dir;
+    std::string image;
+    BuildPakImage({{"a.txt", "alpha"}, {"b.txt", "bravo"}}, image);
+    const std::string archive = dir.Write("main.pak", image);
+    PakInterface pak;
+    ASSERT_TRUE(pak.MountPak(archive));
+    PakFileHandle* early = pak.Open("a.txt", "rb");
+    ASSERT_NE(early, nullptr);
+    // The same archive with other bytes of the same length, written in place.
+    std::string other;
+    BuildPakImage({{"a.txt", "ALPHA"}, {"b.txt", "BRAVO"}}, other);
+    ASSERT_EQ(other.size(), image.size());
+    {
+        std::FILE* f = std::fopen(archive.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(other.data(), 1, other.size(), f), other.size());
+        std::fclose(f);
+    }
+    EXPECT_EQ(ReadName(pak, "b.txt"), "BRAVO");
+    EXPECT_EQ(ReadAll(pak, early), "alpha"); // opened before: its bytes are its own
+    pak.Close(early);
+}
+
+TEST(PakArchiveInput, AMountedArchiveCutShortInPlaceOrRebuiltNeverReadsOutside) {
     TempDir dir;
     std::vector<PakSourceFile> files;
     for (int i = 0; i < 64; ++i) files.push_back({"data\\f" + std::to_string(i) + ".txt", std::string(8192, 'a' + i % 26)});
     const std::string archive = dir.Pak("main.pak", files);
     PakInterface pak;
     ASSERT_TRUE(pak.MountPak(archive));
-    // Rewritten in place and much shorter (what an editor or an older tool does):
-    // a mapping of the file would fault on the pages that are gone.
+    PakFileHandle* open = pak.Open("data/f63.txt", "rb");
+    ASSERT_NE(open, nullptr);
+    // Rewritten in place and much shorter (what an editor or an older tool
+    // does): the files whose bytes are gone read as empty, the one opened
+    // before keeps what it read, and nothing is read outside the file.
     dir.Pak("main.pak", {{"x", "y"}});
-    EXPECT_EQ(ReadName(pak, "data/f63.txt"), std::string(8192, 'a' + 63 % 26));
+    EXPECT_EQ(ReadName(pak, "data/f63.txt"), "");
+    EXPECT_EQ(ReadName(pak, "data/f0.txt").size(), 0u);
+    PakFileHandle* h = pak.Open("data/f10.txt", "rb");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(pak.GetChar(h), -1);
+    char line[16];
+    EXPECT_EQ(pak.ReadLine(line, sizeof(line), h), nullptr);
+    EXPECT_EQ(pak.IsEof(h), 1);
+    pak.Close(h);
+    EXPECT_EQ(ReadAll(pak, open), std::string(8192, 'a' + 63 % 26));
+    pak.Close(open);
+    dir.Pak("main.pak", files);
 
     // kitepak puts a new file in place: the old one is never written into.
     dir.Write("in/data/new.txt", "new");
