@@ -19,6 +19,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/Present.h"
 #include "platform/Win32.h"
@@ -175,25 +176,6 @@ void MakeParents(const std::string& file) {
     if (file[i] == '/') ::mkdir(file.substr(0, i).c_str(), 0700);
 }
 
-// Removes the temporary files that writers killed before their rename left
-// beside the file; those of live processes (a save in progress) stay.
-void RemoveStaleTemporaries(const std::string& file) {
-  const size_t slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
-  const std::string prefix = file.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp.";
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string digits = name.substr(prefix.size());
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(digits));
-    if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), name.c_str(), 0);
-  }
-  ::closedir(dir);
-}
-
 // The whole file, or false with errno set.
 bool ReadWhole(const std::string& path, std::string* content) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -260,17 +242,6 @@ void LoadLocked(Store& s) {
   s.keys = std::move(keys);
 }
 
-// Makes a rename in the folder of file durable.
-bool SyncFolderOf(const std::string& file) {
-  const size_t slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
-  ::close(fd);
-  return ok;
-}
-
 // Writes the store to its file atomically (caller holds the lock). A failure
 // is reported once, with the system's reason, until a write works again.
 bool SaveLocked(Store& s) {
@@ -278,31 +249,11 @@ bool SaveLocked(Store& s) {
   s.unsaved = true;
   if (s.keepOff) return false;
   MakeParents(s.file);
-  const std::string temp = s.file + ".tmp." + std::to_string(::getpid());
-  const std::string content = Serialise(s.keys);
-  int error = 0;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = errno;
-  } else {
-    size_t done = 0;
-    while (done < content.size() && error == 0) {
-      const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-        error = n < 0 ? errno : EIO;
-      else
-        done += static_cast<size_t>(n);
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(temp.c_str(), s.file.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(temp.c_str());
-  }
-  if (error == 0 && !SyncFolderOf(s.file)) error = errno;
-  if (error != 0) {
+  std::string why;
+  const bool written = WriteFileAtomically(s.file, Serialise(s.keys), &why);
+  if (!written) {
     if (!s.warned)
-      std::fprintf(stderr, "platform: cannot write the settings file %s: %s\n", s.file.c_str(), std::strerror(error));
+      std::fprintf(stderr, "platform: cannot write the settings file %s: %s\n", s.file.c_str(), why.c_str());
     s.warned = true;
     return false;
   }

@@ -1,6 +1,7 @@
 #include "resources/XMLWriter.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/Paths.h"
@@ -18,6 +19,7 @@ bool IsValidXMLName(const std::wstring& name) {
 
 XMLWriter::~XMLWriter() {
     if (mFile != nullptr) fclose(mFile);
+    std::free(mMemory);
 }
 
 void XMLWriter::SetError(const std::wstring& text) {
@@ -30,6 +32,9 @@ bool XMLWriter::OpenFile(const std::string& name) {
         fclose(mFile);
         mFile = nullptr;
     }
+    std::free(mMemory);
+    mMemory = nullptr;
+    mMemorySize = 0;
     mOpenElements.clear();
     mPendingComments.clear();
     mStartTagOpen = false;
@@ -43,6 +48,31 @@ bool XMLWriter::OpenFile(const std::string& name) {
     mHasError = false;
     return true;
 }
+
+bool XMLWriter::OpenMemory() {
+    if (mFile != nullptr) {
+        fclose(mFile);
+        mFile = nullptr;
+    }
+    std::free(mMemory);
+    mMemory = nullptr;
+    mMemorySize = 0;
+    mText.clear();
+    mOpenElements.clear();
+    mPendingComments.clear();
+    mStartTagOpen = false;
+    mWriteFailed = false;
+    mFile = open_memstream(&mMemory, &mMemorySize);
+    if (mFile == nullptr) {
+        SetError(L"Unable to open a memory stream");
+        return false;
+    }
+    mFileName.clear();
+    mHasError = false;
+    return true;
+}
+
+std::string XMLWriter::TakeText() { return std::move(mText); }
 
 bool XMLWriter::CheckFileOpen() {
     if (mFile != nullptr) return true;
@@ -184,6 +214,12 @@ bool XMLWriter::CloseFile() {
     const int closed = fclose(mFile);
     const int error = errno;
     mFile = nullptr;
+    if (mMemory != nullptr) {
+        mText.assign(mMemory, mMemorySize);
+        std::free(mMemory);
+        mMemory = nullptr;
+        mMemorySize = 0;
+    }
     if ((failedBefore || closed != 0) && !mWriteFailed) SetWriteError(failedBefore && closed == 0 ? EIO : error);
     return !mWriteFailed;
 }

@@ -21,6 +21,10 @@ public:
     XMLWriter& operator=(const XMLWriter&) = delete;
 
     bool OpenFile(const std::string& name);
+    // Writes into memory instead; after CloseFile, TakeText gives the bytes a
+    // file would have received (its callers store them themselves).
+    bool OpenMemory();
+    std::string TakeText();
     bool HasError() const { return mHasError; }
     const std::wstring& GetErrorText() const { return mErrorText; }
     const std::string& GetFileName() const { return mFileName; }
@@ -44,6 +48,9 @@ private:
     std::string mFileName;
     std::wstring mErrorText;
     FILE* mFile = nullptr;
+    char* mMemory = nullptr; // the buffer of a memory stream
+    size_t mMemorySize = 0;
+    std::string mText;       // what the last memory stream received
     bool mHasError = false;
     bool mStartTagOpen = false;
     bool mWriteFailed = false; // since the last open

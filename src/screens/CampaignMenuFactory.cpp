@@ -1,15 +1,24 @@
 #include "screens/CampaignMenuFactory.h"
 
+#include "screens/EditTextDialog.h"
+#include "screens/HelpMenu.h"
+#include "screens/InGameMenu.h"
 #include "screens/LoadingMenu.h"
 #include "screens/StoryMenu.h"
 #include "screens/TutorialDialog.h"
+#include "screens/YesNoDialog.h"
 
 namespace Kite {
 
 // Names compare exactly, case and all.
 MenuWidget* CampaignMenuFactory::NewMenu(const std::string& menuName) {
   if (menuName == "LoadingMenu") return new LoadingMenu();
+  if (menuName == "InGameMenu") return new InGameMenu();
+  if (menuName == "HelpMenu") return new HelpMenu();
+  if (menuName == "ScoresMenu") return new ScoresMenu();
   if (menuName == "StoryMenu" || menuName == "StoryExMenu") return new StoryMenu();
+  if (menuName == "YesNoDialog") return new YesNoDialog();
+  if (menuName == "EditTextDialog" || menuName == "PlayerDialog") return new EditTextDialog();
   if (menuName == "TutorialDialog" || menuName == "TownTutorialDialog") return new TutorialDialog();
   return MyMenuFactory::NewMenu(menuName);
 }

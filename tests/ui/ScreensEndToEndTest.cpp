@@ -246,7 +246,7 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
   Click(480, 352);
   RunUpdates(35);
   EXPECT_EQ(Top(), "MainMenu");
-  EXPECT_EQ(Field("YesNoDialog", "Result"), "0");
+  EXPECT_EQ(Field("YesNoDialog", "Result"), "2");
   EXPECT_FALSE(app->mShutdownRequested);
 
   // Play: the curtain closes over the title, the loading screen appears

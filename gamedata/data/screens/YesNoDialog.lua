@@ -1,9 +1,9 @@
--- The quit question: the answer is left in YesNoDialog.Result (1 yes, 0 no)
--- and the application, told when the dialog closes, ends the game on yes.
+-- A yes/no question: its text is the request's "text" key. The dialog keeps
+-- the answer in YesNoDialog.Result (1 yes, 2 no) for the screen listening to
+-- it; the script only puts it away once a button is clicked.
 YesNoDialog = YesNoDialog or {}
 
 function YesNoDialog:OnActivate(previous, depth)
-  self.Result = 0
   StaticWidget.SetTextEx(Widget.FindChild(self.Handle, "sttText"), Widget.GetUserAttr(self.Handle, "text"))
   if GameApp and GameApp.MenuListener then
     Menu.SetListener(self.Handle, GameApp.MenuListener)
@@ -11,13 +11,10 @@ function YesNoDialog:OnActivate(previous, depth)
 end
 
 function YesNoDialog:ButtonEvent(button, event, arg)
+  if event == 0 then PlaySound("SOUND_BTN_DOWN") end
   if event ~= 1 then return end
   local name = Widget.GetName(button)
-  if name == "btnYes" then
-    self.Result = 1
-    SwitchOffDialog(self.Handle)
-  elseif name == "btnNo" then
-    self.Result = 0
+  if name == "YesButton" or name == "NoButton" then
     SwitchOffDialog(self.Handle)
   end
 end
