@@ -56,7 +56,9 @@ function(kite_test name)
   target_compile_definitions(${name} PRIVATE
     KITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KITE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "KITE_HEADLESS=1;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  # A data folder of its own (the profiles live there), never the user's.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "KITE_HEADLESS=1;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home/${name}")
 endfunction()
 
 # kite_add_subfolders(dir): adds every sub-folder of dir that has a CMakeLists.txt

@@ -7,11 +7,13 @@
 #include "screens/CampaignMenuFactory.h"
 #include "campaign/CheatManager.h"
 #include "campaign/GameController.h"
+#include "campaign/GameScriptBindings.h"
 #include "campaign/GlobalMap.h"
 #include "campaign/Market.h"
 #include "campaign/Objective.h"
 #include "campaign/Player.h"
 #include "campaign/Prices.h"
+#include "campaign/ProfileManager.h"
 #include "campaign/Town.h"
 #include "screens/LoadingMenu.h"
 #include "graphics/DDImage.h"
@@ -59,7 +61,7 @@ GameApp::GameApp() {
   new Prices();
   new Objective();
   new Player();
-  // ProfileManager is created here once profiles exist.
+  new ProfileManager();
   // The loading screen loads its group through the application alive at
   // each call, so a screen that outlives its application finds none.
   GroupLoadServices& loading = GetGroupLoadServices();
@@ -104,7 +106,8 @@ GameApp::~GameApp() {
   Prices::reset_instance();
   delete Objective::instance();
   Objective::reset_instance();
-  // ProfileManager is deleted here once profiles exist.
+  delete ProfileManager::instance();
+  ProfileManager::reset_instance();
   delete CheatManager::instance();
   CheatManager::reset_instance();
 }
@@ -130,14 +133,13 @@ void GameApp::Init() {
   if (mHWnd != nullptr) SetWindowTextW(mHWnd, mTitle.c_str());
 
   LoadResourceManifest("properties/resources.xml");
-  // ProfileManager::Init(app data + "profiles") runs here once profiles exist.
+  if (ProfileManager* profiles = ProfileManager::instance()) profiles->Init(GetAppDataFolder() + "profiles");
   if (!LoadStartupResources()) {
     mShutdownRequested = true;
     ShowResourceError(true);
     return;
   }
-  // The game's script functions (RegisterGameScriptBindings) are registered
-  // here once the campaign provides them.
+  RegisterGameScriptBindings(LuaManager::instance());
   for (int id = CURSOR_POINTER; id <= CURSOR_TEXT; ++id) SetCustomCursorImage(mCustomCursors[id], id);
 
   LuaManager* lua = LuaManager::instance();

@@ -1,5 +1,7 @@
 // The game's screen factory with the campaign's own screens: the loading,
-// story and tutorial screens by their names; every other name goes to the
+// story and tutorial screens, the main, options and profiles screens and the
+// simple dialogs (yes/no, text entry, help, scores, in-game menu) by their
+// names; every other name goes to the
 // game's factory below it.
 #pragma once
 

@@ -1,0 +1,95 @@
+#include "screens/MainMenu.h"
+
+#include "app/KiteAppBase.h"
+#include "campaign/Player.h"
+#include "campaign/ProfileManager.h"
+#include "resources/StringManager.h"
+#include "scene/AnimationWidget.h"
+#include "screens/EditTextDialog.h"
+#include "screens/YesNoDialog.h"
+#include "ui/DialogSwitcher.h"
+
+namespace Kite {
+
+std::wstring FormatWithOneText(const std::wstring& format, const std::wstring& argument) {
+  std::wstring out;
+  bool used = false;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != L'%' || i + 1 == format.size()) {
+      out.push_back(format[i]);
+      continue;
+    }
+    const wchar_t next = format[i + 1];
+    if (next == L'%') {
+      out.push_back(L'%');
+      ++i;
+    } else if (!used && (next == L's' || next == L'S')) {
+      out += argument;
+      used = true;
+      ++i;
+    } else if (!used && next == L'l' && i + 2 < format.size() && format[i + 2] == L's') {
+      out += argument;
+      used = true;
+      i += 2;
+    } else {
+      out.push_back(L'%');
+    }
+  }
+  return out;
+}
+
+void MainMenu::OnChildLoaded(WidgetEx* child) {
+  MenuExWidget::OnChildLoaded(child);
+  if (child->name == "WelcomeStatic") welcome = dynamic_cast<StaticWidget*>(child);
+}
+
+void MainMenu::OnActivate(MenuWidget* previous, int32_t newDepth) {
+  MenuExWidget::OnActivate(previous, newDepth);
+  for (Widget* child : children) {
+    auto* title = dynamic_cast<AnimationWidget*>(child);
+    if (title == nullptr || title->name != "TitleAni") continue;
+    title->LoadResourceGroup();
+    title->ResolveResources();
+    title->GetRoot().Play();
+    break;
+  }
+}
+
+void MainMenu::GotFocus() {
+  Widget::GotFocus();
+  if (welcome == nullptr) return;
+  const StringManager* strings = StringManager::instance();
+  const Player* player = Player::instance();
+  const std::wstring format = strings != nullptr ? strings->GetString("IDS_PLAYER_WELCOME", std::wstring()) : L"";
+  welcome->SetText(FormatWithOneText(format, player != nullptr ? player->name : std::wstring()));
+}
+
+void MainMenu::OnSwitcherEvent(MenuSwitcher* /*switcher*/, int32_t event) {
+  if (event != SWITCHER_OPENED) return;
+  const ProfileManager* profiles = ProfileManager::instance();
+  if (profiles != nullptr && !profiles->profilesByName.empty()) return;
+  if (EventManager* events = EventManager::instance()) events->Post(this, this, 0, 0, 0);
+}
+
+void MainMenu::OnEvent(void* sender, int32_t /*type*/, intptr_t /*arg1*/, intptr_t /*arg2*/) {
+  if (sender != this) return;
+  DialogSwitcher* dialogs = DialogSwitcher::instance();
+  if (dialogs == nullptr) return;
+  if (MenuWidget* dialog = dialogs->SwitchOn(kPlayerDialog)) dialog->listener = this;
+}
+
+void MainMenu::OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t /*arg1*/, intptr_t /*arg2*/) {
+  if (menu == nullptr || event != MENU_EVENT_DEACTIVATED) return;
+  if (menu->name == "YesNoDialog") {
+    const auto* question = dynamic_cast<YesNoDialog*>(menu);
+    if (question != nullptr && question->result == YesNoDialog::kYes && gApp != nullptr) gApp->Shutdown();
+  } else if (menu->name == "PlayerDialog") {
+    const auto* entry = dynamic_cast<EditTextDialog*>(menu);
+    ProfileManager* profiles = ProfileManager::instance();
+    if (entry == nullptr || entry->result != EditTextDialog::kConfirmed || profiles == nullptr) return;
+    profiles->CreateProfile(entry->text);
+    profiles->SelectFirstProfile();
+  }
+}
+
+}  // namespace Kite
