@@ -10,6 +10,8 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <thread>
 #include <string>
@@ -60,6 +62,14 @@ class ScreensEndToEndTest : public ::testing::Test {
     savedCwd = cwd;
     app = new GameApp();
     app->mCmdLineParsed = true;
+    // A player has played before: the main screen asks for no name.
+    char pattern[] = "/tmp/kite-e2e-data-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dataHome = pattern;
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    const std::string profiles = dataHome + "/" + app->mCompanyName + "/" + app->mProductName + "/profiles";
+    std::filesystem::create_directories(profiles);
+    std::ofstream(profiles + "/profile0.xml") << "<profile name=\"Tester\"/>";
     app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
     app->mMuteOnLostFocus = false;
     app->Init();
@@ -74,6 +84,8 @@ class ScreensEndToEndTest : public ::testing::Test {
     app->mLoopRunning = false;
     delete app;
     SetCurrentDirectoryA(savedCwd.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dataHome, ec);
     platform::ResetWindowSystem();
     platform::UseManualClock(false);
   }
@@ -174,6 +186,7 @@ class ScreensEndToEndTest : public ::testing::Test {
   }
 
   std::string savedCwd;
+  std::string dataHome;
   GameApp* app = nullptr;
   LuaManager* lua = nullptr;
   MenuController* menus = nullptr;

@@ -1,6 +1,8 @@
--- The title screen: its buttons open the options and the quit question, or
--- lead to the river behind the curtain (the first time by way of the
--- loading screen, which loads what the river shows).
+-- The title screen: its buttons open the options, the players and the quit
+-- question (whose answer the screen itself hears), or lead to the river
+-- behind the curtain (the first time by way of the loading screen, which
+-- loads what the river shows). When the curtain opens on it and nobody has
+-- played yet, the screen asks for the player's name.
 MainMenu = MainMenu or {}
 
 local BUTTON_CLICKED = 1
@@ -25,6 +27,9 @@ function MainMenu:ButtonEvent(button, event, arg)
   elseif name == "btnOptions" then
     SwitchOnDialog("OptionsMenu")
   elseif name == "btnQuit" then
-    SwitchOnDialog("YesNoDialog?text=IDS_QUIT_QUESTION")
+    local question = SwitchOnDialog("YesNoDialog?text=IDS_QUIT_QUESTION")
+    if question then Menu.SetListenerEx(question, self.Handle) end
+  elseif name == "btnProfiles" then
+    SwitchOnDialog("ProfilesMenu")
   end
 end

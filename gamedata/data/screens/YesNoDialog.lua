@@ -1,13 +1,10 @@
 -- A yes/no question: its text is the request's "text" key. The dialog keeps
--- the answer in YesNoDialog.Result (1 yes, 2 no) for the screen listening to
--- it; the script only puts it away once a button is clicked.
+-- the answer in YesNoDialog.Result (1 yes, 2 no) for the screen that opened
+-- it and listens; the script only puts it away once a button is clicked.
 YesNoDialog = YesNoDialog or {}
 
 function YesNoDialog:OnActivate(previous, depth)
   StaticWidget.SetTextEx(Widget.FindChild(self.Handle, "sttText"), Widget.GetUserAttr(self.Handle, "text"))
-  if GameApp and GameApp.MenuListener then
-    Menu.SetListener(self.Handle, GameApp.MenuListener)
-  end
 end
 
 function YesNoDialog:ButtonEvent(button, event, arg)

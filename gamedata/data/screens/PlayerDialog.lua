@@ -1,0 +1,14 @@
+-- A name to type: the title comes with the request; OK and Cancel answer
+-- (the dialog keeps the answer for the screen that listens) and close it.
+PlayerDialog = PlayerDialog or {}
+
+function PlayerDialog:OnActivate(previous, depth)
+  StaticWidget.SetTextEx(Widget.FindChild(self.Handle, "sttTitle"), Widget.GetUserAttr(self.Handle, "title"))
+end
+
+function PlayerDialog:ButtonEvent(button, event, arg)
+  if event == 0 then PlaySound("SOUND_BTN_DOWN") end
+  if event ~= 1 then return end
+  local name = Widget.GetName(button)
+  if name == "OkButton" or name == "CancelButton" then SwitchOffDialog(self.Handle) end
+end

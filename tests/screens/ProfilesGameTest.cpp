@@ -1,0 +1,195 @@
+// The players' profiles in the running game, headless, on the sample data:
+// clicks, keys and typed text travel from SDL events through the window
+// procedure to the screens. The first time the curtain opens on the main
+// screen it asks for a name and writes the first profile and default.bin;
+// the players' list then creates, selects and deletes profiles.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app/GameApp.h"
+#include "campaign/Player.h"
+#include "campaign/ProfileManager.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "platform/Window.h"
+#include "script/LuaManager.h"
+#include "ui/ListViewWidget.h"
+#include "ui/MenuController.h"
+#include "ui/StaticWidget.h"
+#include "../widgets/SdlInput.h"
+
+namespace Kite {
+namespace {
+
+class ProfilesGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetHeadless(true);
+    platform::ResetWindowSystem();
+    platform::UseMemoryRegistry();
+    platform::UseManualClock(true);
+    platform::SetManualClock(100000);
+    char pattern[] = "/tmp/kite-profiles-game-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dataHome = pattern;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    oldDataHome = old != nullptr ? old : "";
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    char cwd[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof(cwd), cwd);
+    savedCwd = cwd;
+    app = new GameApp();
+    app->mCmdLineParsed = true;
+    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
+    app->mMuteOnLostFocus = false;
+    app->Init();
+    ASSERT_NE(app->mHWnd, nullptr);
+    ShowWindow(app->mHWnd, SW_SHOW);
+    SetFocus(app->mHWnd);
+    app->mLoopRunning = true;
+    menus = MenuController::instance();
+    profiles = ProfileManager::instance();
+    ASSERT_NE(profiles, nullptr);
+    folder = profiles->folder;
+  }
+  void TearDown() override {
+    app->mLoopRunning = false;
+    delete app;
+    SetCurrentDirectoryA(savedCwd.c_str());
+    platform::ResetWindowSystem();
+    platform::UseManualClock(false);
+    if (oldDataHome.empty())
+      unsetenv("XDG_DATA_HOME");
+    else
+      setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(dataHome, ec);
+  }
+
+  void RunUpdates(int n) {
+    const int target = app->mUpdateCount + n;
+    for (int i = 0; i < 100 * n + 1000 && app->mUpdateCount < target; ++i) {
+      bool updated = false;
+      app->PumpStep(updated);
+      platform::AdvanceClock(1);
+    }
+  }
+  void RunUntilTop(const std::string& name, int maxUpdates = 1500) {
+    for (int i = 0; i < maxUpdates && Top() != name; ++i) {
+      RunUpdates(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_EQ(Top(), name);
+    RunUpdates(2);
+  }
+  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
+  static void Mouse(uint32_t type, int x, int y) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.x = x;
+      e.button.y = y;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.clicks = 1;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    platform::InjectSdlEvent(e);
+  }
+  void Click(int x, int y) {
+    Mouse(SDL_MOUSEMOTION, x, y);
+    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    Mouse(SDL_MOUSEBUTTONUP, x, y);
+    RunUpdates(2);
+  }
+  void Key(SDL_Keycode sym, SDL_Scancode scan) {
+    sdlinput::Key(true, sym, scan);
+    sdlinput::Key(false, sym, scan);
+    RunUpdates(2);
+  }
+  // Types a name into the focused field after what it holds, then Enter.
+  void TypeName(const char* text) {
+    Key(SDLK_END, SDL_SCANCODE_END);
+    sdlinput::Text(text);
+    RunUpdates(2);
+    Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+  }
+  std::string File(const std::string& name) const {
+    std::ifstream in(folder + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::wstring PlayerName() const { return Player::instance()->name; }
+
+  std::string savedCwd, dataHome, oldDataHome, folder;
+  GameApp* app = nullptr;
+  MenuController* menus = nullptr;
+  ProfileManager* profiles = nullptr;
+};
+
+TEST_F(ProfilesGameTest, TheFirstStartAsksForANameAndTheListCreatesSelectsAndDeletes) {
+  RunUpdates(3);
+  EXPECT_EQ(Top(), "MainMenu");
+  EXPECT_TRUE(profiles->profilesByName.empty());
+  // The curtain opens on the main screen: nobody has played, so it asks.
+  ASSERT_TRUE(LuaManager::instance()->DoString("SwitchMenu('AnimateMenu?ani=logo.xml&menu=MainMenu')"));
+  RunUntilTop("AnimateMenu");
+  Click(400, 300);
+  RunUntilTop("PlayerDialog");
+  TypeName("Ann");
+  RunUntilTop("MainMenu");
+  EXPECT_EQ(PlayerName(), L"PlayerAnn");
+  EXPECT_EQ(File("profile0.xml").rfind("<profile name=\"PlayerAnn\"", 0), 0u) << File("profile0.xml");
+  EXPECT_EQ(File("default.bin"), std::string("\0\0\0\0", 4));
+  auto* welcome = dynamic_cast<StaticWidget*>(menus->GetTop()->FindChild("WelcomeStatic"));
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(welcome->text, L"Welcome, PlayerAnn!");
+
+  // The players' list: a new player, chosen and played as.
+  Click(400, 462);
+  RunUntilTop("ProfilesMenu");
+  auto* list = dynamic_cast<ListViewWidget*>(menus->GetTop()->FindChild("ProfileList"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->selected, nullptr);
+  EXPECT_EQ(list->selected->text, L"PlayerAnn");
+  Click(500, 430);  // new player
+  RunUntilTop("EditTextDialog");
+  TypeName("Bo");
+  RunUntilTop("ProfilesMenu");
+  ASSERT_NE(list->selected, nullptr);
+  EXPECT_EQ(list->selected->text, L"PlayerBo");
+  EXPECT_EQ(File("profile1.xml"), "<profile name=\"PlayerBo\"/>\r\n");
+  EXPECT_EQ(PlayerName(), L"PlayerAnn");
+  Click(300, 430);  // play as the chosen one
+  EXPECT_EQ(PlayerName(), L"PlayerBo");
+  EXPECT_EQ(File("default.bin"), std::string("\x01\0\0\0", 4));
+  RunUntilTop("MainMenu");
+  EXPECT_EQ(welcome->text, L"Welcome, PlayerBo!");
+
+  // Deleting the current player plays as the first one left.
+  Click(400, 462);
+  RunUntilTop("ProfilesMenu");
+  EXPECT_EQ(list->selected->text, L"PlayerBo");
+  Click(300, 480);  // delete
+  RunUntilTop("YesNoDialog");
+  Click(320, 352);  // yes
+  RunUntilTop("ProfilesMenu");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/profile1.xml"));
+  EXPECT_EQ(PlayerName(), L"PlayerAnn");
+  ASSERT_NE(list->selected, nullptr);
+  EXPECT_EQ(list->selected->text, L"PlayerAnn");
+  EXPECT_EQ(profiles->profilesByName.size(), 1u);
+}
+
+}  // namespace
+}  // namespace Kite
