@@ -18,6 +18,7 @@
 #include "campaign/Player.h"
 #include "campaign/ProfileManager.h"
 #include "platform/Clock.h"
+#include "platform/Present.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "script/LuaManager.h"
@@ -50,6 +51,7 @@ class ProfilesGameTest : public ::testing::Test {
     app->mCmdLineParsed = true;
     app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
     app->mMuteOnLostFocus = false;
+    app->mSingleInstance = false;  // other test programs may be running
     app->Init();
     ASSERT_NE(app->mHWnd, nullptr);
     ShowWindow(app->mHWnd, SW_SHOW);

@@ -381,11 +381,14 @@ TEST_F(ScreensEndToEndTest, TheLoadingScreenLeadsToTheRiverWhereTheMillGlows) {
 }
 
 // The options dialog's sliders and check boxes, through the window procedure:
-// its thumb dragged and its bar pressed, its boxes clicked; the dialog's
-// script hears them and the frames show them.
+// its thumb dragged and its bar pressed, its boxes clicked; the dialog shows
+// and changes the application's settings (its script hears nothing of them)
+// and the frames show them.
 TEST_F(ScreensEndToEndTest, OptionsDialogSlidersAndCheckBoxes) {
   constexpr uint32_t kFrameEdge = 0x3C2814, kGroove = 0x5A3C1E, kGold = 0xDCAA3C, kTick = 0x287832;
   RunUpdates(3);
+  app->SetSfxVolume(0.8);
+  app->SetMusicVolume(0.6);
   Click(400, 332);
   RunUpdates(35);
   ASSERT_EQ(Top(), "OptionsMenu");
@@ -393,6 +396,8 @@ TEST_F(ScreensEndToEndTest, OptionsDialogSlidersAndCheckBoxes) {
   auto* sound = dynamic_cast<SliderExWidget*>(dialog->FindChild("sldSound"));
   auto* music = dynamic_cast<SliderExWidget*>(dialog->FindChild("sldMusic"));
   auto* windowed = dynamic_cast<CheckboxExWidget*>(dialog->FindChild("btnWindowed"));
+  auto* cursor = dynamic_cast<CheckboxExWidget*>(dialog->FindChild("btnCursor"));
+  ASSERT_NE(cursor, nullptr);
   ASSERT_NE(sound, nullptr);
   ASSERT_NE(music, nullptr);
   ASSERT_NE(windowed, nullptr);
@@ -405,7 +410,7 @@ TEST_F(ScreensEndToEndTest, OptionsDialogSlidersAndCheckBoxes) {
   EXPECT_PRED2(Near, PixelAt(350 + 100, 218 + 12), kGold);  // the full part, left of the knob
   EXPECT_PRED2(Near, PixelAt(350 + 200, 218 + 12), kGroove);
 
-  // Drag the knob to the left end: the value follows, the script counts the moves.
+  // Drag the knob to the left end: the value and the sound volume follow.
   const int knobX = 350 + 163 + 8, knobY = 218 + 12;
   Mouse(SDL_MOUSEMOTION, knobX, knobY);
   Mouse(SDL_MOUSEBUTTONDOWN, knobX, knobY);
@@ -417,26 +422,38 @@ TEST_F(ScreensEndToEndTest, OptionsDialogSlidersAndCheckBoxes) {
   RunUpdates(2);
   EXPECT_EQ(sound->GetValue(), 0.0f);
   EXPECT_EQ(sound->thumb.x, 0);
-  EXPECT_GE(std::stoi(Field("OptionsMenu", "sldSoundMoves")), 2);
+  EXPECT_EQ(app->GetSfxVolume(), 0.0);
+  EXPECT_EQ(Field("OptionsMenu", "sldSoundMoves"), "");
   EXPECT_PRED2(Near, PixelAt(350 + 100, 218 + 12), kGroove);
   // A press on the music bar right of its knob moves the value there at once.
   const float before = music->GetValue();
   Click(350 + 200, 256 + 12);
   EXPECT_GT(music->GetValue(), before);
-  EXPECT_EQ(Field("OptionsMenu", "sldMusicMoves"), "1");
+  EXPECT_DOUBLE_EQ(app->GetMusicVolume(), music->GetValue());
 
-  // The window box: checked by a click, the tick drawn; a second click clears it.
-  EXPECT_PRED2(Near, PixelAt(232 + 14, 300 + 11), kPanel);
+  // The window box shows the display's mode; a click switches it (or, when the
+  // display refuses, the box stays and a message says so), the tick drawn
+  // when checked. The cursor box, checked, asks for the system cursor.
+  EXPECT_EQ(windowed->IsChecked(), app->mIsWindowed);
+  const bool wasWindowed = windowed->IsChecked();
   Click(232 + 12, 300 + 12);
-  EXPECT_TRUE(windowed->IsChecked());
-  EXPECT_EQ(Field("OptionsMenu", "btnWindowed"), "1");
+  RunUpdates(35);
+  if (Top() == "MessageDialog") {
+    EXPECT_EQ(windowed->IsChecked(), wasWindowed);
+    Click(400, 352);
+    RunUpdates(35);
+  } else {
+    EXPECT_EQ(windowed->IsChecked(), !wasWindowed);
+  }
+  ASSERT_EQ(Top(), "OptionsMenu");
+  EXPECT_EQ(windowed->IsChecked(), app->mIsWindowed);
   RunUpdates(1);
-  EXPECT_PRED2(Near, PixelAt(232 + 14, 300 + 11), kTick);
-  Click(232 + 12, 300 + 12);
-  EXPECT_FALSE(windowed->IsChecked());
-  EXPECT_EQ(Field("OptionsMenu", "btnWindowed"), "0");
+  EXPECT_PRED2(Near, PixelAt(232 + 14, 300 + 11), windowed->IsChecked() ? kTick : kPanel);
+  const bool wasSystemCursor = cursor->IsChecked();
   Click(232 + 12, 336 + 12);
-  EXPECT_EQ(Field("OptionsMenu", "btnCursor"), "1");
+  EXPECT_EQ(cursor->IsChecked(), !wasSystemCursor);
+  EXPECT_EQ(app->mCustomCursorsEnabled, !cursor->IsChecked());
+  EXPECT_EQ(Field("OptionsMenu", "btnCursor"), "");
 
   // Closed, and opened again: the same dialog keeps its settings.
   Click(400, 402);
