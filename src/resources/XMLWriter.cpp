@@ -19,7 +19,6 @@ bool IsValidXMLName(const std::wstring& name) {
 
 XMLWriter::~XMLWriter() {
     if (mFile != nullptr) fclose(mFile);
-    std::free(mMemory);
 }
 
 void XMLWriter::SetError(const std::wstring& text) {
@@ -32,9 +31,7 @@ bool XMLWriter::OpenFile(const std::string& name) {
         fclose(mFile);
         mFile = nullptr;
     }
-    std::free(mMemory);
-    mMemory = nullptr;
-    mMemorySize = 0;
+    mToMemory = false;
     mOpenElements.clear();
     mPendingComments.clear();
     mStartTagOpen = false;
@@ -54,19 +51,12 @@ bool XMLWriter::OpenMemory() {
         fclose(mFile);
         mFile = nullptr;
     }
-    std::free(mMemory);
-    mMemory = nullptr;
-    mMemorySize = 0;
     mText.clear();
     mOpenElements.clear();
     mPendingComments.clear();
     mStartTagOpen = false;
     mWriteFailed = false;
-    mFile = open_memstream(&mMemory, &mMemorySize);
-    if (mFile == nullptr) {
-        SetError(L"Unable to open a memory stream");
-        return false;
-    }
+    mToMemory = true;
     mFileName.clear();
     mHasError = false;
     return true;
@@ -75,7 +65,7 @@ bool XMLWriter::OpenMemory() {
 std::string XMLWriter::TakeText() { return std::move(mText); }
 
 bool XMLWriter::CheckFileOpen() {
-    if (mFile != nullptr) return true;
+    if (mFile != nullptr || mToMemory) return true;
     SetError(L"No File Opened for writing");
     return false;
 }
@@ -120,6 +110,10 @@ bool XMLWriter::WriteUtf8(const std::wstring& text) {
             out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
             out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
         }
+    }
+    if (mToMemory) {
+        mText += out;
+        return true;
     }
     if (fwrite(out.data(), 1, out.size(), mFile) != out.size()) {
         if (!mWriteFailed) SetWriteError(errno);
@@ -176,7 +170,7 @@ bool XMLWriter::WriteAttribute(const std::wstring& name, const std::wstring& val
 }
 
 bool XMLWriter::WriteIntAttribute(const std::wstring& name, int32_t value) {
-    return WriteAttribute(name, StrFormatW(L"%d", value));
+    return WriteAttribute(name, std::to_wstring(value));  // as "%d"
 }
 
 bool XMLWriter::WriteFloatAttribute(const std::wstring& name, float value) {
@@ -205,6 +199,10 @@ bool XMLWriter::StopElement() {
 bool XMLWriter::CloseFile() {
     while (!mOpenElements.empty())
         if (!StopElement()) break;
+    if (mToMemory) {
+        mToMemory = false;
+        return !mWriteFailed;
+    }
     if (mFile == nullptr) {
         SetError(L"File not Open");
         return false;
@@ -214,12 +212,6 @@ bool XMLWriter::CloseFile() {
     const int closed = fclose(mFile);
     const int error = errno;
     mFile = nullptr;
-    if (mMemory != nullptr) {
-        mText.assign(mMemory, mMemorySize);
-        std::free(mMemory);
-        mMemory = nullptr;
-        mMemorySize = 0;
-    }
     if ((failedBefore || closed != 0) && !mWriteFailed) SetWriteError(failedBefore && closed == 0 ? EIO : error);
     return !mWriteFailed;
 }

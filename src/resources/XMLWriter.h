@@ -48,9 +48,8 @@ private:
     std::string mFileName;
     std::wstring mErrorText;
     FILE* mFile = nullptr;
-    char* mMemory = nullptr; // the buffer of a memory stream
-    size_t mMemorySize = 0;
-    std::string mText;       // what the last memory stream received
+    bool mToMemory = false;  // writing into mText
+    std::string mText;       // what the last memory writing received
     bool mHasError = false;
     bool mStartTagOpen = false;
     bool mWriteFailed = false; // since the last open
