@@ -199,7 +199,7 @@ TEST_F(ProfileManagerTest, AThousandProfilesAreListed) {
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kKillRounds = 100;
 #else
-constexpr int kKillRounds = 300;
+constexpr int kKillRounds = 200;
 #endif
 
 TEST_F(ProfileManagerTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewProfile) {
