@@ -1,0 +1,116 @@
+// The marks the rule sets draw over the board: the swap rules' selection and
+// hint, the chain rules' selection marks, hint group and arrows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "RulesTestUtil.h"
+#include "game/board/CBMach3Field.h"
+#include "game/board/CMMach3Field.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "swtri/SwRasterizer.h"
+
+namespace {
+
+using namespace Kite;
+using namespace rulestest;
+
+constexpr uint32_t kBackground = 0xFF000000;
+constexpr uint32_t kHint = 0xFFFF0000;
+constexpr uint32_t kGood = 0xFF00FF00;
+constexpr uint32_t kBad = 0xFF0000FF;
+constexpr uint32_t kArrow = 0xFFFFFF00;
+
+std::unique_ptr<MemoryImage> Solid(int w, int h, uint32_t colour) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h, colour);
+  auto img = std::make_unique<MemoryImage>();
+  img->SetBits(px.data(), w, h, true);
+  return img;
+}
+
+uint32_t Pixel(MemoryImage& img, GridPoint p) { return img.GetBits()[p.y * img.mWidth + p.x]; }
+
+// Colour channels within the rotated blit's rounding of each other.
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 3) return false;
+  return true;
+}
+
+struct Marks {
+  std::unique_ptr<MemoryImage> hint = Solid(10, 10, kHint);
+  std::unique_ptr<MemoryImage> good = Solid(12, 12, kGood);
+  std::unique_ptr<MemoryImage> bad = Solid(12, 12, kBad);
+  std::unique_ptr<MemoryImage> arrow = Solid(6, 6, kArrow);
+  void Give(Mach3Field& board) {
+    board.images[Mach3Field::IMAGE_HINT] = hint.get();
+    board.images[Mach3Field::IMAGE_GOOD_SELECTION] = good.get();
+    board.images[Mach3Field::IMAGE_BAD_SELECTION] = bad.get();
+    board.images[Mach3Field::IMAGE_ARROW] = arrow.get();
+  }
+};
+
+class RulesDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SwRasterizerInit(); }
+  std::unique_ptr<MemoryImage> DrawBoard(Mach3Field& board) {
+    auto canvas = Solid(board.Width() * 60, board.Height() * 60, kBackground);
+    Graphics g(canvas.get());
+    board.Draw(&g);
+    return canvas;
+  }
+};
+
+TEST_F(RulesDrawTest, SwapRulesMarkTheSelectionAndTheHintCells) {
+  CBQuadMach3Field board(nullptr);
+  Lay(board, "a b c|d a a|b c d");
+  Marks marks;
+  marks.Give(board);
+  ASSERT_TRUE(RunUntilSettled(board));
+  ASSERT_TRUE(board.HasMoves());
+  ASSERT_TRUE(board.ShowHint(3000.0f));
+  CFieldCell* s = board.GetHintSource();
+  CFieldCell* d = board.GetHintDestination();
+  auto canvas = DrawBoard(board);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 3; ++x) {
+      CFieldCell* c = board.GetCell(x, y);
+      EXPECT_EQ(Pixel(*canvas, c->center) == kHint, c == s || c == d) << x << "," << y;
+    }
+  // A selected piece gets the good mark; the hint goes once the board moves.
+  board.MouseDown(board.GetCell(2, 2)->center.x, board.GetCell(2, 2)->center.y, 0, 1);
+  canvas = DrawBoard(board);
+  EXPECT_EQ(Pixel(*canvas, board.GetCell(2, 2)->center), kGood);
+}
+
+TEST_F(RulesDrawTest, ChainRulesMarkTheChainAndPointAlongIt) {
+  CMQuadMach3Field board(nullptr);
+  Lay(board, "a a a|b c b|c b c");
+  Marks marks;
+  marks.Give(board);
+  ASSERT_TRUE(RunUntilSettled(board));
+  auto centre = [&](int x, int y) { return board.GetCell(x, y)->center; };
+  board.MouseDown(centre(0, 0).x, centre(0, 0).y, 0, 1);
+  board.MouseDrag(centre(1, 0).x, centre(1, 0).y);
+  auto canvas = DrawBoard(board);
+  // Two pieces: the bad mark; the arrow half way between them.
+  EXPECT_EQ(Pixel(*canvas, centre(0, 0)), kBad);
+  EXPECT_EQ(Pixel(*canvas, centre(1, 0)), kBad);
+  EXPECT_TRUE(Near(Pixel(*canvas, {(centre(0, 0).x + centre(1, 0).x) / 2, centre(0, 0).y}), kArrow));
+
+  board.MouseDrag(centre(2, 0).x, centre(2, 0).y);
+  canvas = DrawBoard(board);
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(*canvas, centre(x, 0)), kGood) << x;
+  // The hint group of a settled board with its hint showing.
+  board.CancelSelection();
+  ASSERT_TRUE(board.HasMoves());
+  ASSERT_TRUE(board.ShowHint(3000.0f));
+  canvas = DrawBoard(board);
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(*canvas, centre(x, 0)), kHint) << x;
+  EXPECT_NE(Pixel(*canvas, centre(1, 1)), kHint);
+}
+
+}  // namespace
