@@ -5,12 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "scene/EffectWidget.h"
+#include "scene/SceneReader.h"
 #include "scene/SceneEmitter.h"
 #include "scene/SceneSprite.h"
 #include "swtri/SwRasterizer.h"
@@ -186,6 +190,32 @@ void SpriteScene(benchmark::State& state) {
   }
 }
 BENCHMARK(SpriteScene)->Unit(benchmark::kMillisecond);
+
+// Reading a scene file of many sibling objects: linear in their number (the
+// objects per second are the same for 20,000 and 40,000).
+void SceneBuild(benchmark::State& state) {
+  const int64_t count = state.range(0);
+  const std::string path = "/tmp/kite_bench_scene_" + std::to_string(count) + ".xml";
+  {
+    std::ofstream xml(path);
+    xml << "<body resource_group=\"G\"><object id=\"root\"><childs>\n";
+    for (int64_t i = 0; i < count; ++i)
+      xml << "<object id=\"o" << i << "\" type=\"sprite\" texture=\"IMAGE_X\"><animation ftl=\"0.1\">"
+          << "<key frame=\"0\" pos=\"" << i % 800 << ";" << i % 600 << "\"/></animation></object>\n";
+    xml << "</childs></object></body>\n";
+  }
+  for (auto _ : state) {
+    SceneObject root;
+    SceneReader reader(&root, nullptr);
+    benchmark::DoNotOptimize(reader.ReadFile(path));
+    state.PauseTiming();
+    root.RemoveAllChildren();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  std::remove(path.c_str());
+}
+BENCHMARK(SceneBuild)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

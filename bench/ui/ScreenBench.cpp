@@ -91,6 +91,31 @@ void BM_BuildScreen200(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildScreen200)->Unit(benchmark::kMillisecond);
 
+// A screen of many sibling buttons: building stays linear in their number
+// (the time per button is the same for 20,000 and 40,000).
+void BM_BuildScreenOfButtons(benchmark::State& state) {
+  Screens s;
+  const int64_t count = state.range(0);
+  {
+    std::ofstream xml(s.folder + "/Many.xml");
+    xml << "<Menu>\n";
+    for (int64_t i = 0; i < count; ++i)
+      xml << "<Button Name=\"b" << i << "\" Position=\"" << (i % 100) * 8 << " " << (i / 100) % 600
+          << "\" Size=\"8 8\"/>\n";
+    xml << "</Menu>\n";
+  }
+  for (auto _ : state) {
+    MenuWidget* menu = s.factory->CreateMenu("Many");
+    benchmark::DoNotOptimize(menu);
+    state.PauseTiming();
+    s.factory->DestroyMenu(menu);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  std::remove((s.folder + "/Many.xml").c_str());
+}
+BENCHMARK(BM_BuildScreenOfButtons)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
 void BM_SwitchCachedScreens(benchmark::State& state) {
   Screens s;
   s.menus->Activate("BenchA", false, false);

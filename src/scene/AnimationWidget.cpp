@@ -46,16 +46,26 @@ void AnimationWidget::Clear() {
 
 bool AnimationWidget::LoadAnimation(const std::string& path) {
   Clear();
+  file = path;
   SceneReader reader(mRoot.get(), this);
-  if (!reader.ReadFile(path)) return false;
+  if (!reader.ReadFile(path)) {
+    ReportContentFault("scene", path, "cannot be opened");
+    return false;
+  }
   resourceGroup = reader.GetResourceGroup();
   mRoot->Rewind();
   mRoot->SetListenerRecursive(this);
   mRoot->RefreshRecursive();
+  if (reader.HadXmlError()) ReportContentFault("scene", path, reader.GetXmlErrorText());
   return !reader.HadXmlError();
 }
 
-bool AnimationWidget::LoadResourceGroup() { return Kite::LoadResourceGroup(resourceGroup); }
+bool AnimationWidget::LoadResourceGroup() {
+  if (Kite::LoadResourceGroup(resourceGroup)) return true;
+  const std::string why = ResourceGroupError();
+  if (!why.empty()) ReportContentFault("scene", file, "its resource group '" + resourceGroup + "' did not load: " + why);
+  return false;
+}
 
 void AnimationWidget::UnloadResourceGroup() { Kite::UnloadResourceGroup(resourceGroup); }
 

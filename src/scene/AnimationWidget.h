@@ -42,6 +42,7 @@ class AnimationListener {
 class AnimationWidget : public WidgetEx, public SceneObjectListener, public SceneObjectFactory {
  public:
   std::string resourceGroup;
+  std::string file;  // the scene file last loaded
   AnimationListener* listener = nullptr;
   int32_t runningCount = 0;  // objects begun and not ended
   int32_t pausedCount = 0;

@@ -161,13 +161,17 @@ const std::vector<Point>* EffectContainer::FindAreaImage(const std::string& path
   return it == mAreaImages.end() ? nullptr : it->second.get();
 }
 
-Image* EffectContainer::LoadPathImage(const std::string& path) {
-  auto it = mPathImages.find(path);
+Image* EffectContainer::LoadPathImage(const std::string& path, int32_t frameCount) {
+  // The frame count is the image's column count: emitters that cut one
+  // picture into different numbers of frames each get an image of their own.
+  const std::string key = path + '\n' + std::to_string(frameCount);
+  auto it = mPathImages.find(key);
   if (it != mPathImages.end()) return it->second.get();
   if (gApp == nullptr) return nullptr;
   Image* image = gApp->LoadImageFile(path, true);
   if (image == nullptr) return nullptr;
-  mPathImages[path].reset(image);
+  image->mNumCols = frameCount;
+  mPathImages[key].reset(image);
   return image;
 }
 
@@ -209,8 +213,12 @@ void EffectContainer::Store(const EffectDescription& working) {
 
 bool EffectContainer::Load(const std::string& path, const std::string& name) {
   XMLParser parser;
-  if (!parser.OpenFile(path)) return false;
+  if (!parser.OpenFile(path)) {
+    ReportContentFault("effect table", path, "cannot be opened");
+    return false;
+  }
   Read(parser, name);
+  if (parser.HasError()) ReportContentFault("effect table", path, XmlFault(parser));
   return true;
 }
 
@@ -264,13 +272,13 @@ void EffectContainer::Read(XMLParser& parser, const std::string& name) {
       e.preserveColor = ReadFlag(item, L"preverse_color");
     } else if (element == L"image") {
       std::string imagePath = Attr(item, L"path");
-      Image* image = imagePath.empty() ? nullptr : LoadPathImage(imagePath);
+      int32_t frameCount = ReadInt(item, L"frame_count");
+      if (frameCount == 0) frameCount = 1;
+      Image* image = imagePath.empty() ? nullptr : LoadPathImage(imagePath, frameCount);
       if (image != nullptr) {
         e.pathImage = true;
         e.image = image;
-        e.frameCount = ReadInt(item, L"frame_count");
-        if (e.frameCount == 0) e.frameCount = 1;
-        image->mNumCols = e.frameCount;
+        e.frameCount = frameCount;
         e.imageName = imagePath;
       } else {
         e.pathImage = false;
@@ -330,7 +338,8 @@ void EffectContainer::Read(XMLParser& parser, const std::string& name) {
       ReadRange(item, e.acceleration);
       e.accelerationCurve.Parse(Attr(item, L"over_life"), 1.0f);
     } else if (element == L"color") {
-      if (item.HasAttribute(L"val")) e.color = ParseBracketColor(Attr(item, L"val"), e.color);
+      // Pieces that are missing read as 0, the whole value as well.
+      e.color = ParseBracketColor(Attr(item, L"val"), e.color);
       e.colorCurve.Parse(Attr(item, L"over_life"), e.color);
       e.randomColor = ReadFlag(item, L"random");
       e.colorFromDest = ReadFlag(item, L"from_dest");

@@ -132,11 +132,11 @@ class EffectContainer : public tusm::singleton<EffectContainer> {
 
  private:
   void Store(const EffectDescription& working);
-  Image* LoadPathImage(const std::string& path);
+  Image* LoadPathImage(const std::string& path, int32_t frameCount);
 
   std::map<std::string, std::unique_ptr<EffectDescription>> mDescriptions;
   std::map<std::string, std::unique_ptr<std::vector<Point>>> mAreaImages;
-  // Images of emitters that name a file, one per path, kept for the life of
+  // Images of emitters that name a file, one per path and frame count, kept for the life of
   // the container: descriptions copied into playing widgets point at them.
   std::map<std::string, std::unique_ptr<Image>> mPathImages;
 };

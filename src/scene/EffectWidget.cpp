@@ -276,12 +276,13 @@ void EffectWidget::DrawParticle(Graphics* g, EffectParticle& p) {
   Transform2D t;
   if (e->centerX != 0 || e->centerY != 0) t.Translate(e->centerX, e->centerY);
   g->SetDrawMode(e->additive ? DRAWMODE_ADDITIVE : DRAWMODE_NORMAL);
+  Image* image = e->image;
+  // Without an image nothing is drawn, and no tint is left on for the next.
+  if (image == nullptr) return;
   if (p.color.IsNotWhite() || e->colorFromDest) {
     g->SetColor(ClampedColor(p.color));
     g->SetColorizeImages(true);
   }
-  Image* image = e->image;
-  if (image == nullptr) return;
   const int32_t columns = std::max(1, image->mNumCols);
   int32_t cell = ((p.startCell % columns) + columns) % columns;
   if (columns > 1 && e->frameTime != 0) {

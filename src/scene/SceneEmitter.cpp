@@ -1,5 +1,6 @@
 #include "scene/SceneEmitter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "util/Random.h"
@@ -33,6 +34,9 @@ FreeParticles& Pool() {
   static FreeParticles pool;
   return pool;
 }
+
+// Live particles of every emitter of every scene (main thread only).
+int32_t gLiveParticles = 0;
 
 int32_t LerpChannel(int32_t a, int32_t b, float f) {
   if (a == b) return a;  // what the sum below gives for any f, without it
@@ -293,9 +297,10 @@ void SceneEmitter::on_event(int32_t code, ravk::time_process<float>* process) {
     if (mCommand == 2 || mCommand == 3 || mStoppingEmission) return;
     const float d = mTimer.duration;
     const float over = mTimer.elapsed - d;
-    // Periods missed within one update, at most as many as an emitter may hold.
+    // Periods missed within one update, at most as many as the emitter and
+    // the scenes may still take (the others would be dropped).
     int32_t n = TruncToInt(over / d);
-    if (n > kMaxParticles) n = kMaxParticles;
+    n = std::min(n, std::max(0, std::min(kMaxParticles - mParticleCount, kMaxSceneParticles - gLiveParticles)));
     for (int32_t i = 0; i < n; ++i) EmitParticle();
     float rest = over - static_cast<float>(n) * d;
     if (!(rest >= 0 && rest < d)) rest = 0;
@@ -322,7 +327,7 @@ KiteVector2 SceneEmitter::GetSpawnPoint() {
 }
 
 void SceneEmitter::EmitParticle() {
-  if (mParticleCount >= kMaxParticles) return;
+  if (mParticleCount >= kMaxParticles || gLiveParticles >= kMaxSceneParticles) return;
   SceneEmitterParticle* p = NewParticle();
   p->position = GetSpawnPoint();
   float direction = RandomInRange(mAngle, mAngle + mSpread);
@@ -355,6 +360,7 @@ SceneEmitterParticle* SceneEmitter::NewParticle() {
   p->owner = this;
   mParticles.push_back(p);
   ++mParticleCount;
+  ++gLiveParticles;
   return p;
 }
 
@@ -362,6 +368,7 @@ void SceneEmitter::RecycleParticle(SceneEmitterParticle* particle) {
   if (particle == nullptr || particle->owner != this) return;
   particle->unlink();
   --mParticleCount;
+  --gLiveParticles;
   particle->Reset();
   Pool().head.push_front(particle);
   ++Pool().count;
@@ -376,6 +383,7 @@ void SceneEmitter::RecycleAllParticles() {
     pool.head.push_back(p);  // push_back unlinks it from this list first
     ++pool.count;
   }
+  gLiveParticles -= mParticleCount;
   mParticleCount = 0;
 }
 
@@ -391,6 +399,8 @@ SceneEmitterParticle* SceneEmitter::GetNextParticle(const SceneEmitterParticle* 
 void SceneEmitter::FreeParticlePool() { Pool().Free(); }
 
 int32_t SceneEmitter::GetFreeParticleCount() { return Pool().count; }
+
+int32_t SceneEmitter::GetLiveParticleCount() { return gLiveParticles; }
 
 void SceneEmitter::Update(float dt) {
   SceneObject::Update(dt);

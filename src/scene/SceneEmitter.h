@@ -44,6 +44,9 @@ class SceneEmitter : public SceneObject, public ravk::time_process_listener<floa
  public:
   // Live particles one emitter keeps at most; further emissions are dropped.
   static constexpr int32_t kMaxParticles = 20000;
+  // Live particles all emitters together keep at most, so that a scene of
+  // many emitters stays bounded as one emitter is.
+  static constexpr int32_t kMaxSceneParticles = 20000;
 
   std::string mTextureName;
   Image* mImage = nullptr;
@@ -95,6 +98,7 @@ class SceneEmitter : public SceneObject, public ravk::time_process_listener<floa
   // Deletes every idle particle of the shared free list.
   static void FreeParticlePool();
   static int32_t GetFreeParticleCount();
+  static int32_t GetLiveParticleCount();
 
  private:
   void SetDefaults();

@@ -45,9 +45,13 @@ SceneObject* SceneObject::AddChild(SceneObject* parent, SceneObject* child) {
   for (SceneObject* c = parent->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
     if (c->mId == child->mId) return c;
   }
+  AppendChild(parent, child);
+  return child;
+}
+
+void SceneObject::AppendChild(SceneObject* parent, SceneObject* child) {
   child->mParent = parent;
   parent->mChildren.push_back(child);
-  return child;
 }
 
 SceneObject* SceneObject::RemoveChildById(SceneObject* parent, const std::string& id) {

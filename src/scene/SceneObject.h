@@ -54,6 +54,9 @@ class SceneObject : public SceneObjectPlayerListener, public INTRUSIVE::ilist_no
 
   // Tree. A child whose id a sibling already has is not linked: the sibling is returned.
   static SceneObject* AddChild(SceneObject* parent, SceneObject* child);
+  // Links the child last without looking at its siblings' ids: for callers
+  // that know the id is new among them.
+  static void AppendChild(SceneObject* parent, SceneObject* child);
   static SceneObject* RemoveChildById(SceneObject* parent, const std::string& id);
   static SceneObject* RemoveChild(SceneObject* parent, SceneObject* child);
   SceneObject* AddChild(SceneObject* child) { return AddChild(this, child); }

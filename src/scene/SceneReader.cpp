@@ -10,6 +10,7 @@
 #include "scene/SceneSound.h"
 #include "scene/SceneSprite.h"
 #include "scene/SceneText.h"
+#include "ui/ResourceLookup.h"
 #include "util/Common.h"
 
 namespace Kite {
@@ -45,6 +46,7 @@ bool SceneReader::ReadParser(XMLParser& parser) {
     if (item.kind == XML_START) ReadSceneBody(item, parser);
   }
   mXmlError = parser.HasError();
+  if (mXmlError) mXmlErrorText = XmlFault(parser);
   return true;
 }
 
@@ -71,7 +73,15 @@ bool SceneReader::ReadSceneObject(const XMLItem& item, XMLParser& parser, SceneO
   }
   for (const auto& [name, value] : item.attributes) target->SetProperty(WStringToString(name), WStringToString(value));
   // A duplicate id is read to its end and then dropped with all it holds.
-  if (parent != nullptr && SceneObject::AddChild(parent, target) == target) made.release();
+  if (parent != nullptr) {
+    auto [ids, fresh] = mChildIds.try_emplace(parent);
+    if (fresh)
+      for (SceneObject* c = parent->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) ids->second.insert(c->mId);
+    if (ids->second.insert(target->mId).second) {
+      SceneObject::AppendChild(parent, target);
+      made.release();
+    }
+  }
 
   ++mDepth;
   XMLItem child;
@@ -83,6 +93,7 @@ bool SceneReader::ReadSceneObject(const XMLItem& item, XMLParser& parser, SceneO
   }
   --mDepth;
   target->SelectAnimation("");
+  if (made != nullptr) mDropped.push_back(std::move(made));
   return !parser.HasError();
 }
 

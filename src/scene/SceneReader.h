@@ -4,7 +4,11 @@
 // AnimationWidget reads through it with itself as the factory.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace Kite {
 
@@ -37,6 +41,8 @@ class SceneReader {
   bool ReadFile(const std::string& path);
   bool ReadParser(XMLParser& parser);
   bool HadXmlError() const { return mXmlError; }
+  // The syntax error with its line, when the reading ended on one.
+  const std::string& GetXmlErrorText() const { return mXmlErrorText; }
   const std::string& GetResourceGroup() const { return mResourceGroup; }
 
   bool ReadSceneBody(const XMLItem& item, XMLParser& parser);
@@ -51,7 +57,14 @@ class SceneReader {
   SceneObjectFactory* mFactory;
   std::string mResourceGroup;
   bool mXmlError = false;
+  std::string mXmlErrorText;
   int mDepth = 0;
+  // The ids of each parent's children, so that a duplicate is found without
+  // walking the siblings (long lists of objects stay linear to read).
+  std::unordered_map<const SceneObject*, std::unordered_set<std::string>> mChildIds;
+  // Duplicates, read to their end and kept until the reading is over so
+  // that no new object takes the address of one in mChildIds.
+  std::vector<std::unique_ptr<SceneObject>> mDropped;
 };
 
 }  // namespace Kite

@@ -69,6 +69,9 @@ void SceneText::SetText(const std::wstring& text) {
 void SceneText::Draw(Graphics* g) {
   if (mFont == nullptr || mShownText.empty()) return;
   g->SetFont(mFont);
+  // Invisible text is skipped as invisible sprites and particles are: the
+  // text writer would still blend it a rounding step into the display.
+  if (mEffectiveColor.alpha <= 0) return;
   int oldMode = g->GetDrawMode();
   Color oldColor = g->GetColor();
   g->SetDrawMode(mDrawMode);

@@ -240,12 +240,18 @@ Point WidgetContainer::GetAbsolutePos() const {
   return p;
 }
 
+bool WidgetContainer::IsManagerRoot() const {
+  return parent == nullptr && manager != nullptr && static_cast<const WidgetContainer*>(manager) == this;
+}
+
 void WidgetContainer::InvalidateChild(Widget* widget) {
   if (widget->dirty) return;
   Invalidate();
   widget->dirty = true;
-  // A dirty parent redraws all its children; only the root looks for overlaps.
-  if (parent != nullptr) return;
+  // A dirty parent redraws all its children; only the root looks for
+  // overlaps. A tree outside the manager (a screen being built) has no
+  // overlaps to look for: it is redrawn whole when it is added.
+  if (!IsManagerRoot()) return;
   if (widget->translucent) {
     InvalidateChildFull(widget);
     return;
@@ -270,7 +276,7 @@ void WidgetContainer::Invalidate() {
 void WidgetContainer::InvalidateChildFull(Widget* widget) {
   InvalidateFull();
   widget->dirty = true;
-  if (parent != nullptr) return;
+  if (!IsManagerRoot()) return;
   auto it = FindChild(widget);
   if (it == children.end()) return;
 

@@ -56,6 +56,8 @@ class WidgetContainer {
   virtual void Invalidate();
   virtual void InvalidateChildFull(Widget* widget);
   virtual void InvalidateFull();
+  // The manager itself: the root of the shown tree.
+  bool IsManagerRoot() const;
   virtual void AddedToManager(WidgetManager* mgr);
   virtual void RemovedFromManager(WidgetManager* mgr);
   virtual void Update();

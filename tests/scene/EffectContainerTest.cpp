@@ -161,6 +161,11 @@ TEST_F(EffectTable, ParametersOnlyAtTheirPlace) {
   ASSERT_TRUE(LoadText(R"(<effects><effect name="a"><emitter name="e"><alpha/><color val="[1,2,3]"/></emitter></effect></effects>)"));
   // "alpha" without a value is fully transparent.
   EXPECT_EQ(table.Find("a")->emitters[0].color, Color(1, 2, 3, 0));
+  // "color" without a value is black; its alpha stays.
+  ASSERT_TRUE(LoadText(
+      R"(<effects><effect name="a"><emitter name="e"><color val="[9,8,7]"/><alpha val="90"/><color random="1"/></emitter></effect></effects>)"));
+  EXPECT_EQ(table.Find("a")->emitters[0].color, Color(0, 0, 0, 90));
+  EXPECT_TRUE(table.Find("a")->emitters[0].randomColor);
 }
 
 TEST_F(EffectTable, NameFilterReadsOnlyThatEffect) {
@@ -262,7 +267,9 @@ TEST(EffectAreaImages, PointsOfOpaquePixelsAndPathImages) {
                                 << "<area type=\"image\" area_image=\"" << dir << "area.png\"/></emitter>"
                                 << "<emitter name=\"f\"><image path=\"" << dir << "none.png\" id=\"IMAGE_Y\"/>"
                                 << "<area type=\"image\" area_image=\"" << dir << "none.png\"/></emitter>"
-                                << "</effect></effects>";
+                                << "<emitter name=\"g\"><image path=\"" << dir << "spark.png\" frame_count=\"4\"/>"
+                                << "</emitter><emitter name=\"h\"><image path=\"" << dir << "spark.png\" frame_count=\"2\"/>"
+                                << "</emitter></effect></effects>";
   ASSERT_TRUE(table->Load(dir + "fx.xml", ""));
   const EmitterDescription& e = table->Find("a")->emitters[0];
   ASSERT_NE(e.areaPoints, nullptr);
@@ -286,6 +293,16 @@ TEST(EffectAreaImages, PointsOfOpaquePixelsAndPathImages) {
   EXPECT_EQ(f.imageName, "IMAGE_Y");
   EXPECT_EQ(f.areaType, 2);
   EXPECT_EQ(f.areaPoints, nullptr);
+  // One picture cut into other numbers of frames by another emitter: each
+  // keeps its own count; the same count shares the image.
+  const EmitterDescription& g = table->Find("a")->emitters[2];
+  const EmitterDescription& h = table->Find("a")->emitters[3];
+  ASSERT_NE(g.image, nullptr);
+  EXPECT_EQ(g.image->mNumCols, 4);
+  EXPECT_EQ(g.frameCount, 4);
+  EXPECT_EQ(e.image->mNumCols, 2);
+  EXPECT_EQ(e.image->GetCelRect(1), Rect(2, 0, 2, 3));
+  EXPECT_EQ(h.image, e.image);
   table.reset();  // its images go before the application
   delete app;
 }

@@ -194,6 +194,34 @@ TEST_F(EffectFixture, CellsAdvanceFromTheStartCellAndWrap) {
   EXPECT_EQ(cells, (std::vector<std::string>{"(30,0,10,10)", "(0,0,10,10)", "(10,0,10,10)"}));
 }
 
+// An emitter without an image draws nothing and leaves no tint behind: a
+// white particle of the next emitter is drawn as it is.
+TEST_F(EffectFixture, AnEmitterWithoutImageLeavesNoTint) {
+  KiteTest::RecordingImage target(200, 200);
+  auto strip = KiteTest::MakeImage(10, 10, 0xFFFFFFFF);
+  auto drawn = [&](bool withTinted) {
+    EffectWidget w;
+    if (withTinted) {
+      EmitterDescription& tinted = AddEmitter(w.description);
+      tinted.color = Color(255, 0, 0, 255);
+      tinted.startCount = 1;
+    }
+    EmitterDescription& plain = AddEmitter(w.description);
+    plain.image = strip.get();
+    plain.startCount = 1;
+    SeedRandom(7);
+    w.Start();
+    Graphics g(&target);
+    target.calls.clear();
+    w.Draw(&g);
+    EXPECT_FALSE(g.GetColorizeImages());
+    return target.calls;
+  };
+  const std::vector<std::string> alone = drawn(false);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(drawn(true), alone);
+}
+
 TEST_F(EffectFixture, Attributes) {
   EXPECT_TRUE(widget.SetAttribute("EffectPos", "12, 34"));
   EXPECT_FLOAT_EQ(widget.description.x, 12);

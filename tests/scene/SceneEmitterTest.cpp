@@ -265,6 +265,38 @@ TEST_F(EmitterFixture, HostileNumbersStayBounded) {
   emitter->mImage = nullptr;
 }
 
+// Many emitters together stay within the bound of the whole scene; what
+// dies makes room again.
+TEST_F(EmitterFixture, ManyEmittersTogetherStayBounded) {
+  std::vector<SceneEmitter*> emitters{emitter};
+  for (int i = 0; i < 4; ++i) {
+    auto* more = new SceneEmitter();
+    more->mId = "more" + std::to_string(i);
+    root.AddChild(more);
+    emitters.push_back(more);
+  }
+  for (SceneEmitter* e : emitters) {
+    e->SetProperty("period", "0.00001");
+    e->SetProperty("life_time", "1");
+    e->StartEmission();
+  }
+  root.UpdateRecursive(0.5f);
+  int total = 0;
+  for (SceneEmitter* e : emitters) total += Count(*e);
+  EXPECT_EQ(total, SceneEmitter::kMaxSceneParticles);
+  EXPECT_EQ(SceneEmitter::GetLiveParticleCount(), total);
+  // Each started with one particle; the first then filled what was left.
+  EXPECT_EQ(Count(*emitter), SceneEmitter::kMaxSceneParticles - static_cast<int>(emitters.size() - 1));
+  root.UpdateRecursive(0.6f);  // the first ones have died: the later emitters get their turn
+  total = 0;
+  for (SceneEmitter* e : emitters) total += Count(*e);
+  EXPECT_GT(total - Count(*emitter), 0);
+  EXPECT_LE(total, SceneEmitter::kMaxSceneParticles);
+  for (SceneEmitter* e : emitters) e->StopEmission();
+  root.RemoveAllChildren();
+  EXPECT_EQ(SceneEmitter::GetLiveParticleCount(), 0);
+}
+
 TEST_F(EmitterFixture, DrawsOnlyWithAnImageAndWhenVisible) {
   MemoryImage target;
   target.Create(40, 40);

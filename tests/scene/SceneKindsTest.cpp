@@ -1,7 +1,9 @@
 // The drawing kinds: sprite cells and clipping, text segments.
 #include <gtest/gtest.h>
 
+#include "../graphics/BlockFont.h"
 #include "SceneTestUtil.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "scene/SceneReader.h"
 #include "scene/SceneSprite.h"
@@ -100,6 +102,40 @@ TEST(SceneTextTest, SegmentsOfTheText) {
   EXPECT_EQ(text.mShownText, L"One");
   text.ApplyKey(&key);
   EXPECT_EQ(text.mShownText, L"Two");
+}
+
+// Counts what it is asked to write.
+class CountingFont : public KiteTest::BlockFont {
+ public:
+  void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const Rect& clip) override {
+    ++calls;
+    BlockFont::DrawString(g, x, y, text, color, clip);
+  }
+  Font* Duplicate() override { return new CountingFont(*this); }
+  int calls = 0;
+};
+
+// Invisible text is not written at all, as invisible sprites and particles
+// are not drawn (a display of 16 bits would show it a step off the ground).
+TEST(SceneTextTest, TextWithAlphaZeroIsNotWritten) {
+  MemoryImage screen;
+  screen.Create(100, 40);
+  Graphics g(&screen);
+  CountingFont font;
+  SceneText text;
+  text.mFont = &font;
+  text.mShownText = L"Hi";
+  text.mQuad = Quad(Rect(0, 0, 100, 40));
+  struct Case {
+    int32_t alpha;
+    bool written;
+  } cases[] = {{0, false}, {-20, false}, {1, true}, {255, true}};
+  for (const Case& c : cases) {
+    font.calls = 0;
+    text.mEffectiveColor = Color(255, 255, 255, c.alpha);
+    text.Draw(&g);
+    EXPECT_EQ(font.calls > 0, c.written) << c.alpha;
+  }
 }
 
 TEST(SceneTextTest, Properties) {

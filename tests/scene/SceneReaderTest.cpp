@@ -141,6 +141,19 @@ TEST(SceneReaderTest, DuplicateSiblingIsDropped) {
   EXPECT_EQ(ChildIds(&r.root), (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(r.root.FindById("x")->mDrawMode, 1);
   EXPECT_EQ(r.root.FindById("lost"), nullptr);
+
+  // Ids are compared across every "childs" of a parent and every "object"
+  // of the root, and under each parent on its own.
+  Read more(R"(<body><object id="r"><childs>
+    <object id="x" type="dummy"><childs><object id="a" type="dummy"/><object id="a" type="dummy" draw_mode="1"/></childs></object>
+    <object id="y" type="dummy"/>
+  </childs><childs><object id="y" type="dummy" draw_mode="1"/><object id="z" type="dummy"/></childs></object>
+  <object id="r"><childs><object id="x" type="dummy" draw_mode="1"/><object id="a" type="dummy"/></childs></object></body>)");
+  EXPECT_EQ(ChildIds(&more.root), (std::vector<std::string>{"x", "y", "z", "a"}));
+  EXPECT_EQ(ChildIds(more.root.FindById("x")), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(more.root.FindById("x")->mDrawMode, 0);
+  EXPECT_EQ(more.root.FindById("y")->mDrawMode, 0);
+  EXPECT_EQ(more.root.FindById("x")->GetFirstChild()->mDrawMode, 0);
 }
 
 TEST(SceneReaderTest, XmlErrorKeepsWhatWasRead) {
