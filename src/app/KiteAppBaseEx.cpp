@@ -41,7 +41,7 @@ KiteAppBaseEx::KiteAppBaseEx() {
   };
   // The music functions reach the player the application makes in Init.
   sound.loadMusic = [this](int id, const std::string& path) {
-    if (mMusicInterface != nullptr) mMusicInterface->LoadMusic(id, path);
+    return mMusicInterface != nullptr && mMusicInterface->LoadMusic(id, path);
   };
   sound.unloadMusic = [this](int id) {
     if (mMusicInterface != nullptr) mMusicInterface->UnloadMusic(id);

@@ -1,6 +1,9 @@
 #include "ui/AnimateCurtainMenu.h"
 
+#include <cmath>
+
 #include "ui/AttributeValues.h"
+#include "ui/ResourceLookup.h"
 #include "util/Common.h"
 
 namespace Kite {
@@ -48,13 +51,37 @@ void AnimateCurtainMenu::PostEnd(SceneObject* object) {
     events->Post(this, this, 0, phase, reinterpret_cast<intptr_t>(object));
 }
 
+std::string AnimateCurtainMenu::WhyNoEnd(int32_t beginFrame, int32_t endFrame) const {
+  SceneObject* object = Object();
+  if (object == nullptr) return "it has no object \"" + objectId + "\"";
+  if (endFrame < 0) return std::string("the curtain has no end frame for ") + (phase == PHASE_CLOSING ? "closing" : "opening");
+  SceneAnimation* track = object->GetCurrentAnimation();
+  if (track == nullptr) return "its object \"" + objectId + "\" has no animation";
+  if (!(track->frameTimeLength > 0) || !std::isfinite(track->frameTimeLength))
+    return "its object \"" + objectId + "\" has a frame time length of 0";
+  if (endFrame < beginFrame || !track->HasKey(static_cast<uint32_t>(endFrame)))
+    return StrFormat("its object \"%s\" has no key at frame %d after frame %d", objectId.c_str(),
+                     static_cast<int>(endFrame), static_cast<int>(beginFrame));
+  return std::string();
+}
+
 void AnimateCurtainMenu::PlayFrom(int32_t frame, bool withDescendants) {
   if (animation == nullptr) {
     // Without its scene the curtain cuts: the movement ends at once.
     PostEnd(nullptr);
     return;
   }
-  if (SceneObject* object = Object()) object->PlayFromFrame(static_cast<uint32_t>(frame), withDescendants);
+  // A movement whose end can never be reached would leave the game behind
+  // the curtain for good: it is said, and the curtain cuts instead.
+  const std::string why = WhyNoEnd(frame, phase == PHASE_CLOSING ? endFrameDown : endFrameUp);
+  if (!why.empty()) {
+    if (why != reportedFault)
+      ReportContentFault("curtain " + name + ": scene", animation->file, why + "; the curtain cuts");
+    reportedFault = why;
+    PostEnd(nullptr);
+    return;
+  }
+  Object()->PlayFromFrame(static_cast<uint32_t>(frame), withDescendants);
 }
 
 bool AnimateCurtainMenu::Close() {

@@ -31,9 +31,13 @@ class AnimateCurtainMenu : public CurtainMenu, public AnimationListener, public 
   std::string objectId;
   bool recursive = true;
   AnimationWidget* animation = nullptr;  // the child "aniCurtain"
+  std::string reportedFault;             // the last fault said, so each is said once
 
  private:
   SceneObject* Object() const;
+  // Why a movement from the begin frame cannot reach the end frame; empty
+  // when it can.
+  std::string WhyNoEnd(int32_t beginFrame, int32_t endFrame) const;
   void PostEnd(SceneObject* object);
   void PlayFrom(int32_t frame, bool withDescendants);
 };

@@ -1,6 +1,8 @@
 #include "ui/AnimateMenu.h"
 
 #include "script/LuaManager.h"
+#include "ui/MenuController.h"
+#include "ui/ResourceLookup.h"
 
 namespace Kite {
 
@@ -62,7 +64,10 @@ void AnimateMenu::OnSwitcherEvent(MenuSwitcher* /*switcher*/, int32_t event) {
   if (event == SWITCHER_OPEN_BEGIN) {
     switchedIn = true;
   } else if (event == SWITCHER_OPENED) {
-    if (animation != nullptr) animation->GetRoot().Play();
+    if (animation != nullptr) {
+      animation->GetRoot().Play();
+      FinishIfNothingPlays();
+    }
   }
 }
 
@@ -71,6 +76,22 @@ void AnimateMenu::OnEvent(void* sender, int32_t type, intptr_t /*arg1*/, intptr_
   if (!switchedIn) animation->GetRoot().Play();
   const std::string file = GetUserAttr("ani", std::string());
   CallScript("OnAnimationBegin", "ss", file.c_str(), name.c_str());
+  if (!switchedIn && IsCached()) FinishIfNothingPlays();
+}
+
+bool AnimateMenu::IsCached() {
+  MenuController* menus = MenuController::instance();
+  return menus != nullptr && menus->IsCached(this);
+}
+
+void AnimateMenu::FinishIfNothingPlays() {
+  // A scene that is missing, damaged, has no keys to play or a frame time
+  // length of 0 would never end: the screen would wait for a click on a
+  // blank display.
+  if (animation == nullptr || animation->IsPlaying() || !hasFocus || !IsActive()) return;
+  const std::string file = animation->file.empty() ? GetUserAttr("ani", std::string()) : animation->file;
+  ReportContentFault("animated screen " + name + ": scene", file, "nothing in it plays; the screen goes on at once");
+  FinishAnimation();
 }
 
 void AnimateMenu::OnAnimationEvent(int32_t code, AnimationWidget* widget, SceneObject* /*object*/) {

@@ -36,6 +36,11 @@ class AnimateMenu : public MenuExWidget, public AnimationListener, public Switch
   AnimationWidget* animation = nullptr;  // the direct child "Animation"
   bool armed = false;                    // the scene's end may finish the screen
   bool switchedIn = false;               // shown by a switch whose curtain has not opened yet
+
+ private:
+  bool IsCached();
+  // Said and finished at once when the scene just started has nothing that plays.
+  void FinishIfNothingPlays();
 };
 
 }  // namespace Kite

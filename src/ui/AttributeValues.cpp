@@ -1,5 +1,6 @@
 #include "ui/AttributeValues.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -21,6 +22,45 @@ float ToFloat(double d) {
 }
 
 bool IsSeparator(char c, const char* separators) { return c != '\0' && std::strchr(separators, c) != nullptr; }
+
+// The common parsers take a lone sign, a lone "0x" prefix or a lone point
+// for 0; attribute values must hold at least one digit of their number.
+template <typename C>
+bool HasDigits(const std::basic_string<C>& text) {
+  size_t i = 0;
+  if (i < text.size() && text[i] == C('-')) ++i;
+  if (i < text.size() && (text[i] == C('x') || text[i] == C('X')))
+    ++i;
+  else if (i + 1 < text.size() && text[i] == C('0') && (text[i + 1] == C('x') || text[i + 1] == C('X')))
+    i += 2;
+  return i < text.size();  // the common parser has checked what the digits are
+}
+
+template <typename C>
+bool StrictInt(const std::basic_string<C>& text, int32_t* value) {
+  int32_t v = 0;
+  bool ok = false;
+  if constexpr (sizeof(C) == 1)
+    ok = StringToInt(text, &v);
+  else
+    ok = WStringToInt(text, &v);
+  ok = ok && HasDigits(text);
+  if (value != nullptr) *value = ok ? v : 0;
+  return ok;
+}
+
+template <typename C>
+bool StrictDouble(const std::basic_string<C>& text, double* value) {
+  double d = 0;
+  bool ok = false;
+  if constexpr (sizeof(C) == 1)
+    ok = StringToDouble(text, &d);
+  else
+    ok = WStringToDouble(text, &d);
+  ok = ok && std::any_of(text.begin(), text.end(), [](C c) { return c >= C('0') && c <= C('9'); });
+  if (value != nullptr) *value = ok ? d : 0;
+  return ok;
+}
 
 }  // namespace
 
@@ -48,28 +88,28 @@ float RandomInRange(float a, float b) { return a + RandFloat(b - a); }
 
 bool ParseInt(const std::string& text, int32_t* value) {
   int32_t v = 0;
-  if (!StringToInt(text, &v)) return false;
+  if (!StrictInt(text, &v)) return false;
   if (value != nullptr) *value = v;
   return true;
 }
 
 bool ParseIntW(const std::wstring& text, int32_t* value) {
   int32_t v = 0;
-  if (!WStringToInt(text, &v)) return false;
+  if (!StrictInt(text, &v)) return false;
   if (value != nullptr) *value = v;
   return true;
 }
 
 bool ParseFloat(const std::string& text, float* value) {
   double d = 0;
-  if (!StringToDouble(text, &d)) return false;
+  if (!StrictDouble(text, &d)) return false;
   if (value != nullptr) *value = ToFloat(d);
   return true;
 }
 
 bool ParseFloatW(const std::wstring& text, float* value) {
   double d = 0;
-  if (!WStringToDouble(text, &d)) return false;
+  if (!StrictDouble(text, &d)) return false;
   if (value != nullptr) *value = ToFloat(d);
   return true;
 }
@@ -83,7 +123,7 @@ bool ParseInts(const std::string& text, const char* separators, int32_t* targets
   SplitTokens(text, separators, tokens, N, &count);
   if (count < N) return false;
   for (int i = 0; i < N; ++i)
-    if (!StringToInt(tokens[i], &targets[i])) return false;
+    if (!StrictInt(tokens[i], &targets[i])) return false;
   return true;
 }
 

@@ -44,11 +44,18 @@ void DialogSwitcher::OnStampEvent(StampMenu* stamp, int32_t event) {
   if (event != 1) return;
   MenuController* menus = MenuController::instance();
   if (menus == nullptr) return;
+  // The dialog of this transition: a script run by the deactivations below
+  // may start the next transition (a dialog that opens another as it
+  // closes), which takes over the fields.
+  MenuWidget* faded = dialog;
+  const bool closing = stamp->mode == StampMenu::MODE_OUT;
   menus->Deactivate(kStampName, false);
   // The dialog may have been destroyed while the fade ran.
-  if (dialog == nullptr || !menus->IsCached(dialog)) return;
-  if (stamp->mode == StampMenu::MODE_OUT) menus->Deactivate(dialog->name, false);
-  dialog->SetVisible(true);
+  if (faded == nullptr || !menus->IsCached(faded)) return;
+  if (closing) menus->Deactivate(faded->name, false);
+  // A new transition of this same dialog keeps it hidden behind its fade.
+  if (!menus->IsCached(faded) || (faded == dialog && menus->IsActive(kStampName))) return;
+  faded->SetVisible(true);
 }
 
 }  // namespace Kite

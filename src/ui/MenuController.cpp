@@ -5,6 +5,7 @@
 #include "app/KiteAppBase.h"
 #include "ui/MenuFactory.h"
 #include "ui/MenuWidget.h"
+#include "ui/ResourceLookup.h"
 #include "widgets/WidgetManager.h"
 
 namespace Kite {
@@ -21,6 +22,8 @@ MenuController::~MenuController() {
   for (MenuWidget* menu : stack)
     if (manager != nullptr && manager->HasWidget(menu)) manager->RemoveWidget(menu);
   stack.clear();
+  for (MenuWidget* menu : mRetired) delete menu;
+  mRetired.clear();
   MenuFactory* factory = MenuFactory::instance();
   while (!cache.empty()) {
     MenuWidget* menu = cache.begin()->second;
@@ -93,6 +96,7 @@ void MenuController::ActivateNow(MenuWidget* menu, bool stacked) {
     if (n > 1) manager->RemoveBaseModal(previous);
     previous->OnDeactivate(menu);
   }
+  const bool replaced = !stacked && previous != nullptr;
   manager->AddWidget(menu);
   if (stacked) {
     manager->AddBaseModal(menu);
@@ -110,7 +114,36 @@ void MenuController::ActivateNow(MenuWidget* menu, bool stacked) {
     if (n > 1) manager->AddBaseModal(menu);
   }
   menu->OnActivate(previous, static_cast<int32_t>(stack.size()));
-  if (IsOnStack(menu)) manager->SetFocus(menu);
+  // OnActivate may have stacked a dialog or a curtain above the screen: the
+  // input goes to whatever is on top now.
+  if (IsOnStack(menu)) manager->SetFocus(GetTop());
+  if (replaced) Left(previous);
+}
+
+void MenuController::Left(MenuWidget* menu) {
+  if (IsOnStack(menu) || mPendingUnloads.count(menu->name) == 0 || IsActive(menu->name)) return;
+  mPendingUnloads.erase(menu->name);
+  UnloadGroupNow(menu->name);
+}
+
+void MenuController::UnloadGroup(const std::string& group) {
+  if (IsActive(group)) {
+    mPendingUnloads.insert(group);
+    return;
+  }
+  UnloadGroupNow(group);
+}
+
+void MenuController::UnloadGroupNow(const std::string& group) {
+  UnloadResourceGroup(group);
+  auto it = cache.find(group);
+  if (it == cache.end() || IsOnStack(it->second)) return;
+  // Its script may be running (the unload may come from its own hooks):
+  // deleted at the next update, not now.
+  mRetired.push_back(it->second);
+  cache.erase(it);
+  if (EventManager* events = EventManager::instance())
+    events->Post(this, this, DEFERRED_DELETE_RETIRED, 0, 0);
 }
 
 bool MenuController::Deactivate(const std::string& menuName, bool deferred) {
@@ -133,6 +166,12 @@ void MenuController::DeactivateNow(MenuWidget* menu) {
   Detach(menu);
   menu->OnDeactivate(GetTop());
   manager->RemoveBaseModal(menu);
+  // The focus handed back may be that of a screen that has left meanwhile
+  // (the one replaced while this screen was stacked): the top takes it.
+  MenuWidget* top = GetTop();
+  if (top != nullptr && (manager->focusWidget == nullptr || manager->focusWidget->manager != manager))
+    manager->SetFocus(top);
+  Left(menu);
 }
 
 bool MenuController::UnloadMenu(const std::string& menuName) {
@@ -158,6 +197,12 @@ void MenuController::DestroyMenu(MenuWidget* menu) {
 
 void MenuController::OnEvent(void* sender, int32_t type, intptr_t arg1, intptr_t arg2) {
   if (sender != this) return;
+  if (type == DEFERRED_DELETE_RETIRED) {
+    std::list<MenuWidget*> retired;
+    retired.swap(mRetired);
+    for (MenuWidget* menu : retired) delete menu;
+    return;
+  }
   auto* menu = reinterpret_cast<MenuWidget*>(arg1);
   // A record may outlive its screen (destroyed meanwhile): only screens
   // still in the cache are touched.

@@ -19,7 +19,12 @@ class WidgetManager;
 
 class MenuController : public tusm::singleton<MenuController>, public EventListener {
  public:
-  enum DeferredType : int32_t { DEFERRED_ACTIVATE = 0, DEFERRED_DEACTIVATE = 1, DEFERRED_DESTROY = 2 };
+  enum DeferredType : int32_t {
+    DEFERRED_ACTIVATE = 0,
+    DEFERRED_DEACTIVATE = 1,
+    DEFERRED_DESTROY = 2,
+    DEFERRED_DELETE_RETIRED = 3  // screens whose pictures were unloaded under them
+  };
 
   // Screens without a size get the application's (800 x 600 without one).
   explicit MenuController(WidgetManager* widgetManager);
@@ -39,6 +44,12 @@ class MenuController : public tusm::singleton<MenuController>, public EventListe
   // Schedules the destruction of a cached, inactive screen.
   bool UnloadMenu(const std::string& menuName);
   void DestroyMenu(MenuWidget* menu);
+  // Unloads a resource group for a script. The widgets of the screen named
+  // like the group draw its pictures: while that screen is shown the unload
+  // waits until it leaves the stack; a cached screen of that name is then
+  // taken out of the cache (deleted at the next update) so that the next
+  // request builds it again on pictures that exist.
+  void UnloadGroup(const std::string& group);
 
   void OnEvent(void* sender, int32_t type, intptr_t arg1, intptr_t arg2) override;
 
@@ -53,6 +64,12 @@ class MenuController : public tusm::singleton<MenuController>, public EventListe
  private:
   // Takes a screen out of the widget tree.
   void Detach(MenuWidget* menu);
+  // A screen that has just left the stack: runs an unload that waited for it.
+  void Left(MenuWidget* menu);
+  void UnloadGroupNow(const std::string& group);
+
+  std::set<std::string> mPendingUnloads;  // groups of shown screens to unload once hidden
+  std::list<MenuWidget*> mRetired;         // out of the cache, deleted at the next update
 
   std::set<std::string> mCreating;  // screens whose creation is under way
 };

@@ -1,8 +1,10 @@
 #include "ui/MenuExWidget.h"
 
+#include "resources/PakInterface.h"
 #include "script/LuaManager.h"
 #include "ui/CheckboxExWidget.h"
 #include "ui/SliderExWidget.h"
+#include "util/Common.h"
 
 namespace Kite {
 
@@ -11,7 +13,15 @@ MenuExWidget::MenuExWidget() = default;
 void MenuExWidget::OnLoaded() {
   LuaManager* lua = LuaManager::instance();
   if (scriptPath.empty() || lua == nullptr) return;
-  lua->DoFile(scriptPath);  // a failure only leaves the host's error text
+  // A failure only leaves the host's error text; a file that cannot be read
+  // is said as well, with its name, since the host reports only scripts that
+  // fail to run.
+  if (!lua->DoFile(scriptPath)) {
+    if (PakFileHandle* file = PakFileOpen(scriptPath, "r"))
+      PakFileClose(file);
+    else
+      lua->SetLastError(StrFormat("screen '%s': cannot open its script '%s'", name.c_str(), scriptPath.c_str()));
+  }
   lua->SetTableField(name.c_str(), "Handle", 'p', ScriptHandle(this));
 }
 

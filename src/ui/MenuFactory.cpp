@@ -87,8 +87,10 @@ void MenuFactory::DestroyMenu(MenuWidget* menu) {
 bool MenuFactory::LoadMenuXml(MenuWidget* menu, const std::string& menuName) {
   XMLParser parser;
   parser.ForceEncoding(XML_ENCODING_SINGLE_BYTE);
-  if (!parser.OpenFile(prefix + menuName + ".xml")) return false;
+  const std::string path = prefix + menuName + ".xml";
+  if (!parser.OpenFile(path)) return false;  // a screen may have no description
   ReadMenu(parser, menu);
+  if (parser.HasError()) ReportContentFault("screen description", path, XmlFault(parser));
   return true;
 }
 

@@ -1,9 +1,27 @@
 #include "ui/MenuWidget.h"
 
+#include <unordered_set>
+
 #include "ui/MenuController.h"
 #include "util/Common.h"
 
 namespace Kite {
+
+namespace {
+std::unordered_set<const void*>& LiveListeners() {
+  static std::unordered_set<const void*> live;
+  return live;
+}
+}  // namespace
+
+MenuListener::MenuListener() { LiveListeners().insert(static_cast<const void*>(this)); }
+MenuListener::MenuListener(const MenuListener&) { LiveListeners().insert(static_cast<const void*>(this)); }
+MenuListener::~MenuListener() { LiveListeners().erase(static_cast<const void*>(this)); }
+
+MenuListener* MenuListener::FindLive(const void* address) {
+  if (address == nullptr || LiveListeners().count(address) == 0) return nullptr;
+  return static_cast<MenuListener*>(const_cast<void*>(address));
+}
 
 MenuWidget::MenuWidget() { kind = WIDGETKIND_MENU; }
 

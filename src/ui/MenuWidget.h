@@ -19,8 +19,15 @@ class MenuListener {
   // Activated: arg1 the previous top screen, arg2 the depth; deactivated: both 0.
   virtual void OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t arg1, intptr_t arg2) = 0;
 
+  // The listener whose MenuListener part lies at the address (the form in
+  // which listeners are handed to scripts), or null when none lives there.
+  static MenuListener* FindLive(const void* address);
+
  protected:
-  ~MenuListener() = default;
+  MenuListener();
+  MenuListener(const MenuListener&);
+  MenuListener& operator=(const MenuListener&) = default;
+  ~MenuListener();
 };
 
 class MenuWidget : public ImageWidget {

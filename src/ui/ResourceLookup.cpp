@@ -4,6 +4,10 @@
 #include "graphics/DDImage.h"
 #include "graphics/SharedImage.h"
 #include "resources/ResourceManager.h"
+#include "resources/XMLParser.h"
+#include "util/Common.h"
+
+#include <cstdio>
 
 namespace Kite {
 
@@ -40,6 +44,22 @@ bool LoadResourceGroup(const std::string& group) {
 
 void UnloadResourceGroup(const std::string& group) {
   if (ResourceManager* resources = Resources()) resources->UnloadGroup(group);
+}
+
+std::string ResourceGroupError() {
+  ResourceManager* resources = Resources();
+  return resources != nullptr && resources->HadError() ? resources->GetErrorText() : std::string();
+}
+
+void ReportContentFault(const std::string& what, const std::string& file, const std::string& why) {
+  std::fprintf(stderr, "%s '%s': %s\n", what.c_str(), EchoText(file).c_str(), EchoText(why).c_str());
+}
+
+std::string XmlFault(const XMLParser& parser) {
+  std::string text = WStringToString(parser.GetErrorText());
+  if (text.empty()) text = "syntax error";
+  if (parser.GetCurrentLine() > 0) text += StrFormat(" on line %d", static_cast<int>(parser.GetCurrentLine()));
+  return text;
 }
 
 }  // namespace Kite

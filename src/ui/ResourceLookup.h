@@ -9,6 +9,7 @@ namespace Kite {
 
 class Image;
 class Font;
+class XMLParser;
 
 Image* LookupImage(const std::string& id);
 Font* LookupFont(const std::string& id);
@@ -18,5 +19,14 @@ int32_t LookupSoundId(const std::string& id);
 bool IsResourceGroupLoaded(const std::string& group);
 bool LoadResourceGroup(const std::string& group);
 void UnloadResourceGroup(const std::string& group);
+// Why the last group load failed (the resource manager's text, which names
+// the file); empty when it did not.
+std::string ResourceGroupError();
+
+// Content that cannot be read is said on standard error, one line naming
+// the kind of content, its file and why: "<what> '<file>': <why>".
+void ReportContentFault(const std::string& what, const std::string& file, const std::string& why);
+// The parser's error with its line, for ReportContentFault.
+std::string XmlFault(const XMLParser& parser);
 
 }  // namespace Kite

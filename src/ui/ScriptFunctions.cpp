@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "resources/PakInterface.h"
 #include "resources/StringManager.h"
 #include "scene/AnimationWidget.h"
 #include "script/LuaManager.h"
@@ -145,9 +146,23 @@ int MenuDeactivate(lua_State* L) {
 int MenuSetListener(lua_State* L) {
   auto* menu = dynamic_cast<MenuWidget*>(WidgetArg(L, 1));
   if (menu == nullptr || !Enough(L, 2)) return 0;
-  // The object is taken as it comes: scripts pass the listeners the program
-  // gave them (such as GameApp.MenuListener).
-  menu->listener = static_cast<MenuListener*>(lua_touserdata(L, 2));
+  // Scripts pass the listeners the program gave them (such as
+  // GameApp.MenuListener), a screen that listens, or null to clear it.
+  // Anything else would later be called as a listener that it is not.
+  const int type = lua_type(L, 2);
+  const void* address = type == LUA_TLIGHTUSERDATA ? lua_touserdata(L, 2) : nullptr;
+  if (type == LUA_TNIL || (type == LUA_TLIGHTUSERDATA && address == nullptr)) {
+    menu->listener = nullptr;
+  } else if (MenuListener* listener = MenuListener::FindLive(address)) {
+    menu->listener = listener;
+  } else if (auto* screen = dynamic_cast<MenuListener*>(WidgetArg(L, 2))) {
+    menu->listener = screen;
+  } else if (LuaManager* lua = LuaManager::instance()) {
+    luaL_where(L, 1);
+    lua->SetLastError(StrFormat("%sbad argument #2 to 'Menu.SetListener' (%s is no menu listener)",
+                                lua_tostring(L, -1), lua_typename(L, type)));
+    lua_pop(L, 1);
+  }
   return 0;
 }
 
@@ -191,12 +206,22 @@ int AnimationStop(lua_State* L) {
 // ---- resources, sound, shell
 
 int UploadResourceGroupFn(lua_State* L) {
-  if (Enough(L, 1)) UnloadResourceGroup(Text(L, 1));
+  if (!Enough(L, 1)) return 0;
+  // The screen system keeps the pictures of a shown screen until it is hidden.
+  if (MenuController* menus = MenuController::instance())
+    menus->UnloadGroup(Text(L, 1));
+  else
+    UnloadResourceGroup(Text(L, 1));
   return 0;
 }
 
 int LoadResourceGroupFn(lua_State* L) {
-  if (Enough(L, 1)) LoadResourceGroup(Text(L, 1));
+  if (!Enough(L, 1)) return 0;
+  const std::string group = Text(L, 1);
+  if (!LoadResourceGroup(group)) {
+    const std::string why = ResourceGroupError();
+    if (!why.empty()) ReportContentFault("resource group", group, why);
+  }
   return 0;
 }
 
@@ -208,7 +233,16 @@ int PlaySoundFn(lua_State* L) {
 
 int LoadMusicFn(lua_State* L) {
   auto& s = GetScriptSoundServices();
-  if (Enough(L, 2) && s.loadMusic) s.loadMusic(static_cast<int>(lua_tointeger(L, 1)), Text(L, 2));
+  if (!Enough(L, 2) || !s.loadMusic) return 0;
+  const std::string path = Text(L, 2);
+  if (!s.loadMusic(static_cast<int>(lua_tointeger(L, 1)), path)) {
+    bool opens = false;
+    if (PakFileHandle* file = PakFileOpen(path, "rb")) {
+      PakFileClose(file);
+      opens = true;
+    }
+    ReportContentFault("tune", path, opens ? "cannot be decoded" : "cannot be opened");
+  }
   return 0;
 }
 

@@ -14,7 +14,7 @@ class LuaManager;
 // What the sound and shell functions call; an unset entry does nothing.
 struct ScriptSoundServices {
   std::function<void(const std::string& soundId)> playSoundByName;
-  std::function<void(int id, const std::string& path)> loadMusic;
+  std::function<bool(int id, const std::string& path)> loadMusic;  // false when it does not load
   std::function<void(int id)> unloadMusic;
   std::function<void(int id, int offset, double speed, bool noLoop)> fadeInMusic;
   std::function<void(int id, bool stop, double speed)> fadeOutMusic;

@@ -1,7 +1,10 @@
 // The animated curtain and the animated screen, driven update by update and
 // read back from the drawn display; the script table AnimationWidget.
+#include <functional>
+
 #include "ScreenFixture.h"
 #include "scene/AnimationWidget.h"
+#include "scene/EffectContainer.h"
 #include "swtri/SwRasterizer.h"
 #include "ui/AnimateCurtainMenu.h"
 #include "ui/AnimateMenu.h"
@@ -145,26 +148,52 @@ TEST_F(AnimatedScreensTest, CurtainWithoutFocusStandsStillAndGoesOnWithIt) {
 
 TEST_F(AnimatedScreensTest, CurtainsThatCannotReportTheirEnd) {
   menus->Activate("Backdrop", false, false);
-  // Default end frames (-1): the scene plays but no end is ever reported.
-  // "Object" naming nothing: no movement, no end.
+  // A movement whose end can never come is said with the scene's file and
+  // why, and the curtain cuts: each movement ends at the next update, so a
+  // switch behind it still finishes. Each fault is said once.
   struct Case {
     const char* curtain;
-    bool moves;
-  } cases[] = {{"AniCurtainEndless", true}, {"AniCurtainNoObject", false}};
+    const char* said;
+  } cases[] = {
+      {"AniCurtainEndless", "scene 'scenes/cover.xml': the curtain has no end frame for closing"},
+      {"AniCurtainNoObject", "scene 'scenes/cover.xml': it has no object \"nobody\""},
+      {"AniCurtainStill", "scene 'scenes/still.xml': its object \"cover\" has a frame time length of 0"},
+      {"AniCurtainNoFile", "scene 'scenes/nosuchcurtain.xml': it has no object \"cover\""},
+      {"AniCurtainNoKey", "scene 'scenes/cover.xml': its object \"cover\" has no key at frame 12 after frame 0"},
+  };
   for (const Case& c : cases) {
     AnimateCurtainMenu* curtain = Curtain(c.curtain);
     ASSERT_NE(curtain, nullptr);
     CurtainLog events;
     curtain->curtainListener = &events;
     menus->Activate(c.curtain, false, true);
+    testing::internal::CaptureStderr();
     curtain->Close();
-    EXPECT_EQ(Playing(curtain->animation, "cover"), c.moves) << c.curtain;
-    Update(60);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(std::string("curtain ") + c.curtain + ": " + c.said), std::string::npos) << err;
+    EXPECT_FALSE(Playing(curtain->animation, "cover")) << c.curtain;
     EXPECT_EQ(events.events, (std::vector<int32_t>{5, 2})) << c.curtain;
+    Update();
+    EXPECT_EQ(events.events, (std::vector<int32_t>{5, 2, 3})) << c.curtain;
+    testing::internal::CaptureStderr();
+    curtain->Close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.curtain;
+    Update();
+    curtain->Open();
+    for (int i = 0; i < 15 && events.events.back() != 1; ++i) Update();
+    EXPECT_EQ(events.events.back(), 1) << c.curtain;
     curtain->curtainListener = nullptr;
     menus->Deactivate(c.curtain, false);
   }
   EXPECT_EQ(Curtain("AniCurtainEndless")->endFrameDown, -1);
+
+  // Switching behind such a curtain finishes.
+  menus->Activate("Backdrop", false, false);
+  testing::internal::CaptureStderr();
+  switcher->Switch("AniCurtainNoObject", "Screen");
+  UpdateUntilAlone("Screen", 20);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Top(), "Screen");
 
   // No animation child named "aniCurtain": the curtain cuts, each movement
   // ending at the next update, so a switch behind it still finishes.
@@ -360,21 +389,39 @@ TEST_F(AnimatedScreensTest, TheEndUnderADialogDoesNotFinishTheScreen) {
 }
 
 TEST_F(AnimatedScreensTest, WhatCannotBeLoadedStillBeginsAndClicksStillFinish) {
-  // No scene file of that name: nothing new is loaded, the script still hears the beginning.
+  // No scene file of that name: nothing new is loaded, the script still hears
+  // the beginning; the file is said, and since nothing plays the screen
+  // finishes at once instead of waiting on a blank display for a click.
+  testing::internal::CaptureStderr();
   menus->Activate("Anim?ani=missing.xml", false, false);
   AnimateMenu* anim = Anim();
   ASSERT_NE(anim, nullptr);
   EXPECT_EQ(Lua("Anim.AniFileName"), "nil");
   Update();
-  EXPECT_EQ(ScriptLog("Anim").back(), "begin missing.xml Anim");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("scene 'scenes/missing.xml': cannot be opened"), std::string::npos) << err;
+  EXPECT_NE(err.find("animated screen Anim: scene 'scenes/missing.xml': nothing in it plays"), std::string::npos) << err;
+  EXPECT_EQ(ScriptLog("Anim"), (std::vector<std::string>{"activate", "begin missing.xml Anim", "end missing.xml Anim"}));
   menus->Activate("Backdrop", false, false);
+
+  // A scene whose frames take no time never ends either; with "menu" the
+  // switch goes on.
+  testing::internal::CaptureStderr();
+  menus->Activate("Anim?ani=still.xml&menu=Screen", false, false);
+  Update();
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("scene 'scenes/still.xml': nothing in it plays"), std::string::npos) << err;
+  UpdateUntilAlone("Screen", 200);
+  EXPECT_EQ(Top(), "Screen");
 
   // Without the global AnimationPath nothing is loaded either.
   lua->DoString("AnimationPath = nil; Anim.log = {}");
+  testing::internal::CaptureStderr();
   menus->Activate("Anim?ani=show.xml", false, false);
   Update(10);
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(anim->animation->FindObject("square"), nullptr);
-  EXPECT_EQ(ScriptLog("Anim"), (std::vector<std::string>{"activate", "begin show.xml Anim"}));
+  EXPECT_EQ(ScriptLog("Anim"), (std::vector<std::string>{"activate", "begin show.xml Anim", "end show.xml Anim"}));
 
   // A screen whose "Animation" is no animation widget: no beginning; a press finishes it.
   menus->Activate("AnimBare?ani=x.xml", false, false);
@@ -396,6 +443,32 @@ TEST_F(AnimatedScreensTest, AScreenDestroyedBeforeItsBeginningIsForgotten) {
   EXPECT_EQ(menus->FindMenu("Anim"), nullptr);
   EXPECT_EQ(Top(), "Backdrop");
   EXPECT_EQ(menus->stack.size(), 1u);
+}
+
+// Damaged content fails no longer in silence: each kind says its file and why.
+TEST_F(AnimatedScreensTest, DamagedContentIsSaidWithItsFile) {
+  AnimationWidget scene;
+  EffectContainer effects;
+  struct Case {
+    std::function<void()> load;
+    const char* said;
+  } cases[] = {
+      {[&] { menus->Activate("Damaged", false, false); }, "screen description 'screens/Damaged.xml': "},
+      {[&] { scene.LoadAnimation("scenes/broken.xml"); }, "scene 'scenes/broken.xml': "},
+      {[&] { effects.Load("screens/Damaged.xml", ""); }, "effect table 'screens/Damaged.xml': "},
+      {[&] { effects.Load("screens/none.xml", ""); }, "effect table 'screens/none.xml': cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    c.load();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind(c.said, 0), 0u) << c.said << " / " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+  // What was read before the fault stays.
+  ASSERT_NE(menus->FindMenu("Damaged"), nullptr);
+  EXPECT_NE(menus->FindMenu("Damaged")->FindChild("fill"), nullptr);
+  EXPECT_NE(scene.FindObject("a"), nullptr);
 }
 
 // ---- script table AnimationWidget

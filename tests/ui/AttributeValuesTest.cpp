@@ -16,7 +16,10 @@ TEST(AttributeValuesTest, ParseIntIsStrictAndWritesOnlyOnSuccess) {
     bool ok;
     int32_t value;
   } cases[] = {{"12", true, 12},  {"-7", true, -7},  {"0x1F", true, 31}, {" 12", false, 99},
-               {"12 ", false, 99}, {"1.5", false, 99}, {"", false, 99},    {"+3", false, 99}};
+               {"12 ", false, 99}, {"1.5", false, 99}, {"", false, 99},    {"+3", false, 99},
+               // a sign or a prefix without digits is no number
+               {"-", false, 99},   {"0x", false, 99},  {"0X", false, 99},  {"-x", false, 99},
+               {"0", true, 0},     {"-0", true, 0},    {"-x1F", true, -31}};
   for (const Case& c : cases) {
     int32_t v = 99;
     EXPECT_EQ(ParseInt(c.text, &v), c.ok) << c.text;
@@ -38,6 +41,21 @@ TEST(AttributeValuesTest, ParseFloatAcceptsOnlyPointNumbers) {
   EXPECT_FLOAT_EQ(f, 2.5f);
   EXPECT_TRUE(ParseFloatW(L"-0.25", &f));
   EXPECT_FLOAT_EQ(f, -0.25f);
+  // A lone sign or point is no number; a point on either side of digits is.
+  struct Case {
+    const char* text;
+    bool ok;
+    float value;
+  } cases[] = {{"-", false, 7}, {".", false, 7}, {"-.", false, 7}, {".5", true, 0.5f}, {"3.", true, 3}, {"-0", true, 0}};
+  for (const Case& c : cases) {
+    float v = 7;
+    EXPECT_EQ(ParseFloat(c.text, &v), c.ok) << c.text;
+    EXPECT_FLOAT_EQ(v, c.value) << c.text;
+    float w = 7;
+    const std::string t = c.text;
+    EXPECT_EQ(ParseFloatW(std::wstring(t.begin(), t.end()), &w), c.ok) << c.text;
+    EXPECT_FLOAT_EQ(w, c.value) << c.text;
+  }
   // Beyond the float range: an infinity, not an undefined conversion.
   EXPECT_TRUE(ParseFloat(std::string(60, '9'), &f));
   EXPECT_TRUE(std::isinf(f));
@@ -70,6 +88,14 @@ TEST(AttributeValuesTest, IntPairAndRectWriteUpToTheFirstBadToken) {
   EXPECT_EQ(r, Rect(10, 20, 30, 40));
   EXPECT_FALSE(ParseRect("5 6 q 8", " ", r));
   EXPECT_EQ(r, Rect(5, 6, 0, 40));
+  EXPECT_FALSE(ParseRect("1 - 3 4", " ", r));  // a lone sign is a bad token too
+  EXPECT_EQ(r, Rect(1, 0, 0, 40));
+  EXPECT_FALSE(ParseIntPair("0x,4", ",", pair));
+  EXPECT_EQ(pair[0], 0);
+  EXPECT_EQ(pair[1], 2);
+  float fp[2] = {1, 2};
+  EXPECT_FALSE(ParseFloatPair("., 4", ", ", fp));
+  EXPECT_FLOAT_EQ(fp[0], 1);
 }
 
 TEST(AttributeValuesTest, FloatPairAndQuadKeepTheTargetOfABadToken) {

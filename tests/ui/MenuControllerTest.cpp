@@ -148,6 +148,58 @@ TEST_F(MenuControllerTest, ScreensWithoutScriptOrWithFailingHooksGoOn) {
   EXPECT_EQ(menus->GetTop(), bare);
 }
 
+TEST_F(MenuControllerTest, AScriptFileThatCannotBeReadIsSaidWithItsName) {
+  testing::internal::CaptureStderr();
+  MenuWidget* menu = menus->Activate("MissingScript", false, false);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_NE(menu, nullptr);  // the screen still shows
+  EXPECT_NE(err.find("screens/NoSuchScript.lua"), std::string::npos) << err;
+  EXPECT_NE(lua->GetLastError().find("MissingScript"), std::string::npos);
+}
+
+// A screen that listens to other screens.
+class ListeningMenu : public MenuWidget, public MenuListener {
+ public:
+  void OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t, intptr_t) override {
+    heard.push_back(menu->name + " " + std::to_string(event));
+  }
+  std::vector<std::string> heard;
+};
+
+TEST_F(MenuControllerTest, SetListenerTakesOnlyListeners) {
+  Probe probe;
+  ListeningMenu listening;
+  lua->SetGlobal("probe", 'p', static_cast<void*>(static_cast<MenuListener*>(&probe)));
+  lua->SetGlobal("listening", 'p', ScriptHandle(&listening));
+  lua->DoString("base = ActivateMenu('Bare') other = ActivateMenu('Other', false, true)");
+  MenuWidget* base = menus->FindMenu("Bare");
+  ASSERT_NE(base, nullptr);
+  lua->DoString("Menu.SetListener(base, probe)");
+  EXPECT_EQ(base->listener, &probe);
+  // A screen that is no listener, a stale listener, values of other kinds:
+  // refused as a bad argument, said, and the listener stays.
+  auto* gone = new Probe();
+  lua->SetGlobal("gone", 'p', static_cast<void*>(static_cast<MenuListener*>(gone)));
+  delete gone;
+  for (const char* arg : {"other", "gone", "12", "'text'", "{}"}) {
+    testing::internal::CaptureStderr();
+    lua->DoString(std::string("Menu.SetListener(base, ") + arg + ")");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(base->listener, &probe) << arg;
+    EXPECT_NE(err.find("bad argument #2 to 'Menu.SetListener'"), std::string::npos) << arg << ": " << err;
+  }
+  // A screen that is a listener is taken as one; nil clears.
+  lua->DoString("Menu.SetListener(base, listening)");
+  EXPECT_EQ(base->listener, static_cast<MenuListener*>(&listening));
+  menus->Activate("Other2", false, false);  // replaces Other: base hears nothing yet
+  menus->Deactivate("Other2", false);
+  EXPECT_TRUE(listening.heard.empty());
+  menus->Activate("Bare2", false, false);
+  EXPECT_EQ(listening.heard, (std::vector<std::string>{"Bare 1"}));
+  lua->DoString("Menu.SetListener(base, nil)");
+  EXPECT_EQ(base->listener, nullptr);
+}
+
 TEST_F(MenuControllerTest, AScreenAskingForItselfWhileBuiltGetsNull) {
   MenuWidget* menu = menus->Activate("SelfLoop", false, false);
   ASSERT_NE(menu, nullptr);
@@ -200,7 +252,10 @@ TEST_F(MenuControllerTest, SoundMusicAndShellFunctionsWithTheirDefaults) {
   std::vector<std::string> calls;
   ScriptSoundServices& s = GetScriptSoundServices();
   s.playSoundByName = [&](const std::string& id) { calls.push_back("play " + id); };
-  s.loadMusic = [&](int id, const std::string& path) { calls.push_back("load " + std::to_string(id) + " " + path); };
+  s.loadMusic = [&](int id, const std::string& path) {
+    calls.push_back("load " + std::to_string(id) + " " + path);
+    return true;
+  };
   s.unloadMusic = [&](int id) { calls.push_back("unload " + std::to_string(id)); };
   s.fadeInMusic = [&](int id, int offset, double speed, bool noLoop) {
     calls.push_back("in " + std::to_string(id) + " " + std::to_string(offset) + " " + std::to_string(speed) + " " +
@@ -221,6 +276,28 @@ TEST_F(MenuControllerTest, SoundMusicAndShellFunctionsWithTheirDefaults) {
   EXPECT_EQ(calls, (std::vector<std::string>{"play SOUND_BTN_DOWN", "load 2 data/music/a.ogg", "unload 2",
                                              "in 3 -1 0.002000 0", "in 3 100 0.500000 1", "out 3 0 0.004000",
                                              "out 3 1 0.100000", "all 0 0.004000", "shell https://example.org/"}));
+  s = ScriptSoundServices();
+}
+
+// A tune that does not load is said with its file and why.
+TEST_F(MenuControllerTest, ATuneThatDoesNotLoadIsSaid) {
+  ScriptSoundServices& s = GetScriptSoundServices();
+  s.loadMusic = [](int, const std::string& path) { return path == "screens/Bare.xml"; };
+  struct Case {
+    const char* path;
+    const char* said;  // empty: nothing
+  } cases[] = {{"screens/Bare.xml", ""},
+               {"screens/Scripted.lua", "tune 'screens/Scripted.lua': cannot be decoded"},
+               {"screens/none.ogg", "tune 'screens/none.ogg': cannot be opened"}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    lua->DoString(std::string("LoadMusic(1, '") + c.path + "')");
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (*c.said == '\0')
+      EXPECT_EQ(err, "") << c.path;
+    else
+      EXPECT_EQ(err, std::string(c.said) + "\n") << c.path;
+  }
   s = ScriptSoundServices();
 }
 

@@ -158,6 +158,12 @@ class ScreensEndToEndTest : public ::testing::Test {
     return f.At(x, y) & 0xFFFFFF;
   }
   std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
+  std::string Lua(const std::string& expr) {
+    std::string out;
+    lua->DoString("__probe = tostring(" + expr + ")");
+    lua->GetGlobal("__probe", 's', &out);
+    return out;
+  }
   std::string Field(const char* table, const char* field) {
     std::string out;
     lua->GetTableField(table, field, 's', &out);
@@ -220,6 +226,34 @@ TEST_F(ScreensEndToEndTest, TheLogoPlaysToItsEndOrUntilAClick) {
   Click(400, 300);
   EXPECT_EQ(Top(), "FadeCurtainMenu");
   RunUntilTop("MainMenu");
+}
+
+// A script that unloads the group of the dialog on show: the dialog keeps
+// drawing its pictures until it is closed; then the group goes, and the next
+// opening builds the dialog again on a fresh load.
+TEST_F(ScreensEndToEndTest, UnloadingTheGroupOfAShownScreenWaitsUntilItIsHidden) {
+  RunUpdates(3);
+  ASSERT_EQ(Top(), "MainMenu");
+  Click(400, 332);
+  RunUpdates(32);
+  ASSERT_EQ(Top(), "OptionsMenu");
+  ASSERT_TRUE(IsResourceGroupLoaded("OptionsMenu"));
+  ASSERT_TRUE(lua->DoString("UploadResourceGroup('OptionsMenu')"));
+  RunUpdates(5);  // drawn on
+  EXPECT_TRUE(IsResourceGroupLoaded("OptionsMenu"));
+  EXPECT_PRED2(Near, PixelAt(220, 215), kPanel);
+  Click(400, 402);
+  RunUpdates(35);
+  ASSERT_EQ(Top(), "MainMenu");
+  EXPECT_FALSE(IsResourceGroupLoaded("OptionsMenu"));
+  EXPECT_EQ(menus->FindMenu("OptionsMenu"), nullptr);
+  Click(400, 332);
+  RunUpdates(32);
+  ASSERT_EQ(Top(), "OptionsMenu");
+  EXPECT_TRUE(IsResourceGroupLoaded("OptionsMenu"));
+  EXPECT_PRED2(Near, PixelAt(220, 215), kPanel);
+  EXPECT_EQ(Field("OptionsMenu", "Opened"), "2");  // the script's table lives on
+  EXPECT_EQ(Lua("OptionsMenu.Handle == ActivateMenu('OptionsMenu')"), "true");
 }
 
 TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {

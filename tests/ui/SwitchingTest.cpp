@@ -182,5 +182,59 @@ TEST_F(SwitchingTest, TheFadeRepaintsWhatLiesUnderTheDialog) {
   EXPECT_LT(mid >> 16, 0xC0u);
 }
 
+// A screen whose OnActivate stacks something above itself leaves the input
+// to what it stacked: a fade or a curtain that lost it would stand still.
+TEST_F(SwitchingTest, WhatAScreenStacksInItsActivationGetsTheFocus) {
+  struct Case {
+    const char* action;  // run by Opener's OnActivate
+    const char* top;     // the top once everything has run its course
+    size_t depth;
+  } cases[] = {
+      {"ActivateMenu('Popup', false, true)", "Popup", 2},
+      {"SwitchOnDialog('Dialog')", "Dialog", 2},
+      {"SwitchMenu('New')", "New", 1},
+  };
+  for (const Case& c : cases) {
+    menus->Activate("Base", false, false);
+    lua->DoString(std::string("OpenerAction = function() ") + c.action + " end");
+    menus->Activate("Opener", false, false);
+    lua->DoString("OpenerAction = nil");
+    EXPECT_EQ(manager->focusWidget, menus->GetTop()) << c.action;
+    Update(200);
+    EXPECT_EQ(menus->GetTop()->name, c.top) << c.action;
+    EXPECT_EQ(menus->stack.size(), c.depth) << c.action;
+    EXPECT_EQ(manager->focusWidget, menus->GetTop()) << c.action;
+    EXPECT_TRUE(menus->GetTop()->visible) << c.action;
+    while (menus->stack.size() > 1) menus->Deactivate(menus->GetTop()->name, false);
+    EXPECT_EQ(manager->focusWidget, menus->GetTop()) << c.action;
+  }
+}
+
+// A dialog that opens another as it closes: the new one fades in like any
+// other, and the closed one is visible again for its next opening.
+TEST_F(SwitchingTest, ADialogOpenedFromAClosingDialogFadesIn) {
+  menus->Activate("Base", false, false);
+  MenuWidget* first = dialogs->SwitchOn("Chain");
+  ASSERT_NE(first, nullptr);
+  Update(31);
+  ASSERT_EQ(menus->GetTop(), first);
+  lua->DoString("ChainNext = 'Dialog'");
+  EXPECT_TRUE(dialogs->SwitchOff("Chain"));
+  Update(31);
+  MenuWidget* second = menus->FindMenu("Dialog");
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(menus->IsActive("Chain"));
+  EXPECT_TRUE(first->visible);
+  EXPECT_EQ(menus->GetTop()->name, "StampMenu");  // the second dialog's fade runs
+  EXPECT_FALSE(second->visible);
+  Update(15);
+  EXPECT_NEAR(dynamic_cast<StampMenu*>(menus->GetTop())->GetFadeValue(), 128, 16);  // half-way
+  Update(16);
+  EXPECT_EQ(menus->GetTop(), second);
+  EXPECT_TRUE(second->visible);
+  EXPECT_EQ(manager->focusWidget, second);
+  EXPECT_EQ(menus->stack.size(), 2u);
+}
+
 }  // namespace
 }  // namespace Kite
