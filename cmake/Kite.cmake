@@ -56,9 +56,13 @@ function(kite_test name)
   target_compile_definitions(${name} PRIVATE
     KITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KITE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   add_test(NAME ${name} COMMAND ${name})
-  # A data folder of its own (the profiles live there), never the user's.
+  # A data folder of its own (the profiles live there), never the user's, and a
+  # runtime folder of its own, so the single-instance lock of a game started by
+  # one test never meets that of another test, another build or a running game.
+  set(runtime ${CMAKE_BINARY_DIR}/test-runtime/${name})
+  file(MAKE_DIRECTORY ${runtime})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "KITE_HEADLESS=1;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home/${name}")
+    "KITE_HEADLESS=1;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home/${name};XDG_RUNTIME_DIR=${runtime}")
 endfunction()
 
 # kite_add_subfolders(dir): adds every sub-folder of dir that has a CMakeLists.txt
