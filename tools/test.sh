@@ -18,12 +18,14 @@ if command -v ccache >/dev/null; then
 fi
 
 # run_suite <build folder> [ctest options]: runs its CTest suite (through the
-# command ctest_run names, if any), prints the number of tests.
+# command ctest_run names, if any), prints the number of tests. It runs inside
+# $(...), so everything meant for the reader, a failing suite's log above all,
+# goes to standard error.
 ctest_run=()
 run_suite() {
   local log
   log=$(mktemp)
-  "${ctest_run[@]}" ctest --test-dir "$1" --output-on-failure -j "$jobs" "${@:2}" >"$log" 2>&1 || { cat "$log"; rm -f "$log"; exit 1; }
+  "${ctest_run[@]}" ctest --test-dir "$1" --output-on-failure -j "$jobs" "${@:2}" >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; exit 1; }
   tail -n 3 "$log" >&2
   sed -n 's/.*tests failed out of \([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1
   rm -f "$log"
