@@ -1,7 +1,8 @@
 // The game's screen factory with the campaign's own screens: the loading,
-// story and tutorial screens, the main, options and profiles screens and the
-// simple dialogs (yes/no, text entry, help, scores, in-game menu) by their
-// names; every other name goes to the
+// story and tutorial screens, the main, options and profiles screens, the
+// map, objective and inventory screens, the script console and the simple
+// dialogs (yes/no, text entry, help, scores, in-game menu) by their names;
+// every other name goes to the
 // game's factory below it.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "screens/MyMenuFactory.h"
 
+#include "screens/ListExWidget.h"
+#include "screens/map/MapWidgets.h"
 #include "ui/AnimateCurtainMenu.h"
 #include "ui/AnimateMenu.h"
 #include "ui/FadeCurtainMenu.h"
@@ -13,6 +15,16 @@ MenuWidget* MyMenuFactory::NewMenu(const std::string& menuName) {
   if (menuName == "AnimateMenu" || menuName == "AnimateExMenu") return new AnimateMenu();
   if (menuName == "SplashCurtainMenu") return new FadeCurtainMenu();
   return MenuFactory::NewMenu(menuName);
+}
+
+// Names compare exactly, case and all.
+WidgetEx* MyMenuFactory::NewWidget(const std::string& elementName) {
+  if (elementName == "Hero") return new HeroWidget();
+  if (elementName == "Map") return new MapWidget();
+  if (elementName == "MapRegion") return new MapRegionWidget();
+  if (elementName == "MapPoint") return new MapPointWidget();
+  if (elementName == "List") return new ListExWidget();
+  return MenuFactory::NewWidget(elementName);
 }
 
 }  // namespace Kite

@@ -1,6 +1,7 @@
 // The game's screen factory: builds the game's own classes for its screen
 // names (the animated curtains, the animated screens, the splash curtain)
-// and leaves every other screen and element name to the framework's factory.
+// and its element names (the map's widgets, the text line list) and leaves
+// every other screen and element name to the framework's factory.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@ namespace Kite {
 class MyMenuFactory : public MenuFactory {
  public:
   MenuWidget* NewMenu(const std::string& menuName) override;
+  WidgetEx* NewWidget(const std::string& elementName) override;
 };
 
 }  // namespace Kite

@@ -1,0 +1,361 @@
+// The map screen on tests/screens/data/screens/MapMenu.xml: showing it after
+// a profile load, walking the hero to points and region centres, the road
+// back from a level, the region check with its completion effect and camera
+// move, the play button, tips, scrolling, and descriptions that leave out
+// what they like.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "MapScreenFixture.h"
+#include "campaign/Town.h"
+#include "screens/map/MapMenu.h"
+#include "screens/map/MapWidgets.h"
+#include "ui/DialogSwitcher.h"
+#include "ui/MenuFactory.h"
+#include "ui/StaticWidget.h"
+#include "ui/TipWidget.h"
+
+namespace Kite {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class MapMenuTest : public MapScreenFixture {
+ protected:
+  void SetUp() override {
+    MapScreenFixture::SetUp();
+    player->AddItem(7, 12);
+    globalMap->Reset();  // as a profile load leaves it
+    // An objective that is not met keeps region 1 open.
+    objective->items["gate"].price[7] = 1000;
+    // The pointer rests in the middle, away from the edge strips.
+    app->mWidgetManager->lastMouseX = 400;
+    app->mWidgetManager->lastMouseY = 300;
+    ASSERT_NE(menus->Activate("MapMenu", false, false), nullptr);
+    screen = dynamic_cast<MapMenu*>(menus->FindMenu("MapMenu"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->map, nullptr);
+    hero = screen->map->hero;
+    ASSERT_NE(hero, nullptr);
+    Update(2);
+    ScriptLog("MapMenu");
+  }
+  ButtonExWidget* MapButton(const std::string& name) {
+    return dynamic_cast<ButtonExWidget*>(screen->map->FindChild(name));
+  }
+  void Click(ButtonExWidget* button) {
+    ASSERT_NE(button, nullptr);
+    screen->OnButtonEvent(button, BUTTON_EVENT_CLICKED, 0, nullptr);
+  }
+  // Updates until the hero stands.
+  void Arrive() {
+    for (int i = 0; i < 3000 && hero->is_running(); ++i) Update();
+    ASSERT_FALSE(hero->is_running());
+  }
+  void ExpectHeroAt(const std::string& widget) {
+    const MoverPoint at = MapMenu::WidgetBottomCentre(screen->map->FindChild(widget));
+    EXPECT_EQ(hero->position.x, at.x) << widget;
+    EXPECT_EQ(hero->position.y, at.y) << widget;
+  }
+  bool Frozen() const { return screen->playButton->frozen && screen->menuButton->frozen; }
+
+  MapMenu* screen = nullptr;
+  HeroWidget* hero = nullptr;
+};
+
+TEST_F(MapMenuTest, ShowingAfterAProfileLoadPlacesTheHeroAndSavesTheProfile) {
+  EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
+  EXPECT_FALSE(globalMap->replace);
+  EXPECT_FALSE(hero->is_running());
+  ExpectHeroAt("btnCenter1");  // (400, 325)
+  EXPECT_EQ(hero->x, 390);
+  EXPECT_EQ(hero->y, 295);
+  // Region 1 opens with its points; region 2 stays under its haze.
+  EXPECT_TRUE(globalMap->IsRegionEnabled(1));
+  EXPECT_TRUE(MapButton("btnPoint1-2")->visible);
+  EXPECT_FALSE(MapButton("btnCenter2")->visible);
+  EXPECT_TRUE(screen->map->FindChild("imgRegionHaze02")->visible);
+  // The view is centred on the hero as far as the map reaches.
+  EXPECT_EQ(screen->map->x, 0);
+  EXPECT_EQ(screen->map->y, -40);
+  // Item counts.
+  EXPECT_EQ(dynamic_cast<StaticWidget*>(screen->FindChild("sttItem07"))->text, L"12");
+  EXPECT_EQ(dynamic_cast<StaticWidget*>(screen->FindChild("sttItem14"))->text, L"0");
+  // The town is not open.
+  EXPECT_TRUE(screen->townButton->frozen);
+
+  // The profile is written every time the map is shown.
+  const std::string path = ProfilePath();
+  ASSERT_FALSE(path.empty());
+  ASSERT_TRUE(std::filesystem::remove(path));
+  ASSERT_NE(menus->Activate("Backdrop", false, false), nullptr);
+  globalMap->currentPoint = 3;
+  ASSERT_NE(menus->Activate("MapMenu", false, false), nullptr);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  // Not placed again without a new load.
+  EXPECT_EQ(screen->selectedPoint, 0);
+}
+
+TEST_F(MapMenuTest, APointIsWalkedToAndStartedAndTheCurtainBringsTheHeroBack) {
+  Click(MapButton("btnPoint1-2"));
+  EXPECT_TRUE(hero->is_running());
+  EXPECT_EQ(screen->walkState, MAP_WALK_TO_POINT);
+  EXPECT_TRUE(Frozen());
+  EXPECT_EQ(ScriptLog("MapMenu"), Log{"btnPoint1-2:1"});
+  // A click while walking only reaches the script.
+  Click(screen->playButton);
+  EXPECT_EQ(ScriptLog("MapMenu"), Log{"btnPlay:1"});
+  Update(10);
+  EXPECT_EQ(hero->direction, 7);  // right and down
+  Arrive();
+  ExpectHeroAt("btnPoint1-2");
+  EXPECT_FALSE(Frozen());
+  EXPECT_EQ(screen->walkState, MAP_WALK_POINT_STARTED);
+  EXPECT_EQ(ScriptLog("GlobalMap"), Log{"point 1-2 second 2 0"});
+  EXPECT_EQ(globalMap->currentPoint, 2);
+
+  // Back from the level: the curtain opens and the hero walks to the centre.
+  screen->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
+  EXPECT_EQ(screen->walkState, MAP_WALK_TO_REGION);
+  Arrive();
+  ExpectHeroAt("btnCenter1");
+  EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
+  // The region check ran: the objective is not met, nothing happens.
+  EXPECT_TRUE(ScriptLog("GlobalMap").empty());
+  EXPECT_FALSE(globalMap->IsRegionCompleted(1));
+}
+
+TEST_F(MapMenuTest, TheRegionCheckStopsTheRegionThenPlaysItsCompletionAndMovesTheCamera) {
+  globalMap->EnableRegion(2, true);
+  player->AddItem(7, 1000);
+  // The last item completes: the region stops at once ...
+  screen->OnMenuEvent(nullptr, MENU_EVENT_DEACTIVATED, 0, 0);
+  EXPECT_TRUE(objective->items["gate"].completed);
+  EXPECT_EQ(player->GetItem(7), 12);
+  EXPECT_EQ(ScriptLog("GlobalMap"), Log{"stopped 1"});
+  const GlobalMapRegion* region = globalMap->FindRegion(1);
+  EXPECT_TRUE(region->completed);
+  EXPECT_TRUE(region->justCompleted);
+  auto* back = dynamic_cast<MapRegionWidget*>(region->backWidget);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->completing, 0);
+  EXPECT_FALSE(screen->camera.is_running());
+  // ... and its completion waits for the next check.
+  screen->OnMenuEvent(nullptr, MENU_EVENT_DEACTIVATED, 0, 0);
+  EXPECT_FALSE(region->justCompleted);
+  EXPECT_EQ(back->completing, 1);
+  EXPECT_TRUE(screen->camera.is_running());
+  Update(200);
+  EXPECT_TRUE(back->completed);
+  EXPECT_LT(screen->map->x, 0);  // the view follows the camera to region 2
+  EXPECT_TRUE(ScriptLog("GlobalMap").empty());
+  // Once only.
+  screen->OnMenuEvent(nullptr, MENU_EVENT_DEACTIVATED, 0, 0);
+  EXPECT_EQ(back->completing, 0);
+
+  // Play in a completed region whose successor is open: to the next centre,
+  // which starts that region on arrival.
+  for (int i = 0; i < 2000 && screen->camera.is_running(); ++i) Update();
+  Click(screen->playButton);
+  EXPECT_EQ(screen->selectedRegion, 2);
+  EXPECT_EQ(screen->walkState, MAP_WALK_TO_REGION);
+  EXPECT_TRUE(ScriptLog("MapMenu").empty());  // no script call for the play button
+  Arrive();
+  ExpectHeroAt("btnCenter2");
+  EXPECT_EQ(ScriptLog("GlobalMap"), Log{"region 2 0 false"});
+  EXPECT_EQ(globalMap->currentRegion, 2);
+  EXPECT_EQ(globalMap->FindRegion(2)->visits, 1);
+  EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
+}
+
+TEST_F(MapMenuTest, PlayWalksToTheNextPointToPlayAndLevelsFollowTheVisits) {
+  // Region 1 is not completed: the first unvisited point.
+  Click(screen->playButton);
+  EXPECT_EQ(screen->selectedPoint, 1);
+  Arrive();
+  EXPECT_EQ(ScriptLog("GlobalMap"), Log{"point 1-1 first 1 0"});
+  // Every point visited, the special one passed over.
+  for (int p = 1; p <= 3; ++p) globalMap->FindPoint(1, p)->visits = 2;
+  globalMap->currentPoint = 2;
+  screen->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
+  Arrive();
+  Click(screen->playButton);
+  EXPECT_EQ(screen->selectedPoint, 1);
+  Arrive();
+  EXPECT_EQ(ScriptLog("GlobalMap"), Log{"point 1-1 first_again 1 2"});
+  // Completed, but region 2 is not open: still a point of region 1.
+  globalMap->CompleteRegion(1);
+  screen->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
+  Arrive();
+  Click(screen->playButton);
+  EXPECT_EQ(screen->walkState, MAP_WALK_TO_POINT);
+  EXPECT_EQ(screen->selectedRegion, 1);
+  EXPECT_EQ(screen->selectedPoint, 2);
+}
+
+TEST_F(MapMenuTest, CentresAndPointsMoveOnlyWhereThereIsSomewhereToGo) {
+  // The selected region's own centre: nothing moves, the script hears it.
+  Click(MapButton("btnCenter1"));
+  EXPECT_FALSE(hero->is_running());
+  EXPECT_EQ(ScriptLog("MapMenu"), Log{"btnCenter1:1"});
+  // Points without a region, or bound out of order, go nowhere.
+  Click(MapButton("btnPoint3-1"));
+  Click(MapButton("btnPoint2-9"));
+  EXPECT_FALSE(hero->is_running());
+  EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
+  EXPECT_EQ(globalMap->FindPoint(2, 9), nullptr);
+  EXPECT_EQ(globalMap->FindRegion(3), nullptr);
+  EXPECT_EQ(ScriptLog("MapMenu"), (Log{"btnPoint3-1:1", "btnPoint2-9:1"}));
+}
+
+TEST_F(MapMenuTest, AWalkOfNoLengthArrivesAndKeepsTheHerosDirection) {
+  // A first walk leaves the mover with a duration and the hero facing left-up.
+  Click(MapButton("btnPoint1-1"));
+  Arrive();
+  screen->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
+  Arrive();
+  const int32_t facing = hero->direction;
+  EXPECT_EQ(facing, 7);  // the last leg ran right and down
+  ScriptLog("GlobalMap");
+  // Walking to the centre the hero stands on.
+  screen->selectedRegion = 5;
+  Click(MapButton("btnCenter1"));
+  EXPECT_EQ(screen->walkState, MAP_WALK_TO_REGION);
+  EXPECT_EQ(hero->direction, facing);
+  // No velocity from 0 / 0: the hero stands where it is all the way.
+  EXPECT_TRUE(std::isfinite(hero->velocity.x) && std::isfinite(hero->velocity.y));
+  Update();
+  EXPECT_TRUE(std::isfinite(hero->position.x) && std::isfinite(hero->position.y));
+  EXPECT_EQ(hero->x, 390);
+  Arrive();
+  EXPECT_EQ(hero->direction, facing);
+  ExpectHeroAt("btnCenter1");
+  EXPECT_EQ(hero->x, 390);
+  EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
+  // Arrived in the current region: the region check, no new start.
+  EXPECT_TRUE(ScriptLog("GlobalMap").empty());
+}
+
+TEST_F(MapMenuTest, PointPanelButtonTipAndHoverWithoutASound) {
+  ButtonExWidget* point = MapButton("btnPoint1-1");
+  screen->OnButtonEvent(point, BUTTON_EVENT_ENTERED, 0, nullptr);
+  EXPECT_FALSE(screen->pointPanel->visible);  // shown at the next update
+  Update();
+  EXPECT_TRUE(screen->pointPanel->visible);
+  // A "SoundOver" that names no sound: no sound and no script call.
+  EXPECT_TRUE(ScriptLog("MapMenu").empty());
+  EXPECT_TRUE(screen->hoverSounds.empty());
+  screen->OnButtonEvent(point, BUTTON_EVENT_LEFT, 0, nullptr);
+  Update();
+  EXPECT_FALSE(screen->pointPanel->visible);
+  EXPECT_EQ(ScriptLog("MapMenu"), Log{"btnPoint1-1:3"});
+
+  screen->OnButtonEvent(screen->menuButton, BUTTON_EVENT_ENTERED, 0, nullptr);
+  Update();
+  EXPECT_TRUE(screen->buttonTip->visible);
+  screen->OnButtonEvent(screen->menuButton, BUTTON_EVENT_LEFT, 0, nullptr);
+  Update();
+  EXPECT_FALSE(screen->buttonTip->visible);
+  screen->OnButtonEvent(screen->playButton, BUTTON_EVENT_ENTERED, 0, nullptr);
+  Update();
+  EXPECT_FALSE(screen->buttonTip->visible);  // no "InfoText"
+  EXPECT_EQ(ScriptLog("MapMenu"), (Log{"btnMenu:4", "btnMenu:3", "btnPlay:4"}));
+
+  // While the hero walks, entering a point does nothing at all.
+  Click(MapButton("btnPoint1-2"));
+  ScriptLog("MapMenu");
+  screen->OnButtonEvent(MapButton("btnPoint1-3"), BUTTON_EVENT_ENTERED, 0, nullptr);
+  Update();
+  EXPECT_FALSE(screen->pointPanel->visible);
+  EXPECT_TRUE(ScriptLog("MapMenu").empty());
+}
+
+TEST_F(MapMenuTest, ArrowKeysAndEdgeStripsScrollWithinTheMap) {
+  MapWidget* map = screen->map;
+  map->dirty = false;
+  screen->KeyDown(37);  // left: the map is at its left edge
+  EXPECT_EQ(map->x, 0);
+  EXPECT_FALSE(map->dirty);
+  screen->KeyDown(39);
+  EXPECT_EQ(map->x, -4);
+  EXPECT_TRUE(map->dirty);
+  screen->KeyDown(38);
+  EXPECT_EQ(map->y, -36);
+  screen->KeyDown(40);
+  EXPECT_EQ(map->y, -40);
+
+  // The bottom strip is 10 pixels high; the view ends 30 above the bottom.
+  WidgetManager* manager = app->mWidgetManager;
+  manager->lastMouseX = 400;
+  manager->lastMouseY = 589;
+  Update();
+  EXPECT_EQ(map->y, -40);
+  WidgetEx* arrow3 = screen->FindChild("imgArrow3");
+  EXPECT_FALSE(arrow3->visible);
+  manager->lastMouseY = 590;
+  Update();
+  EXPECT_EQ(map->y, -44);
+  EXPECT_TRUE(arrow3->visible);
+  Update(400);
+  EXPECT_EQ(map->y, -632);  // 4 pixels a step until it has passed 570 - 1200
+  EXPECT_FALSE(arrow3->visible);
+  // The left strip, with its arrow 0.
+  manager->lastMouseX = 39;
+  manager->lastMouseY = 300;
+  Update();
+  EXPECT_EQ(map->x, 0);
+  EXPECT_TRUE(screen->FindChild("imgArrow0")->visible);
+  EXPECT_EQ(screen->zones[3].arrow, arrow3);
+  EXPECT_EQ(screen->zones[2].arrow, nullptr);  // "imgArrow7" is no zone's
+}
+
+TEST_F(MapMenuTest, ADialogOverTheMapStopsItsUpdatesAndAnObjectiveChangeOpensTheObjectives) {
+  ASSERT_NE(menus->Activate("Backdrop", false, true), nullptr);
+  EXPECT_EQ(screen->flagsAdd, 2);
+  EXPECT_EQ(screen->flagsRemove, 1);
+  menus->Deactivate("Backdrop", false);
+  EXPECT_EQ(screen->flagsAdd, 0);
+  EXPECT_EQ(screen->flagsRemove, 0);
+
+  objective->changed = true;
+  screen->RegionCheck();
+  EXPECT_FALSE(objective->changed);
+  ASSERT_NE(DialogSwitcher::instance(), nullptr);
+  EXPECT_NE(menus->FindMenu("ObjectiveMenu"), nullptr);
+}
+
+// A description with a map, points and a centre but no hero, arrows,
+// buttons, tips, levels or regions' pictures.
+TEST_F(MapMenuTest, ABareDescriptionStillRuns) {
+  auto* bare = new MapMenu();
+  MenuFactory::instance()->LoadMenuXml(bare, "MapBare");
+  bare->name = "MapBare";
+  bare->NotifyLoaded();
+  ASSERT_NE(bare->map, nullptr);
+  EXPECT_EQ(bare->map->hero, nullptr);
+  globalMap->replace = true;
+  bare->OnActivate(nullptr, 0);
+  EXPECT_EQ(bare->walkState, MAP_WALK_IDLE);  // nobody to place
+  EXPECT_NE(globalMap->FindPoint(1, 2), nullptr);
+  bare->OnButtonEvent(dynamic_cast<ButtonExWidget*>(bare->map->FindChild("btnPoint1-2")), BUTTON_EVENT_CLICKED, 0,
+                      nullptr);
+  bare->OnButtonEvent(dynamic_cast<ButtonExWidget*>(bare->map->FindChild("btnPoint1-2")), BUTTON_EVENT_ENTERED, 0,
+                      nullptr);
+  EXPECT_EQ(bare->walkState, MAP_WALK_IDLE);
+  bare->KeyDown(39);  // a map smaller than the view does not scroll
+  EXPECT_EQ(bare->map->x, 0);
+  bare->hasFocus = true;
+  bare->UpdateF(1.0f);
+  bare->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
+  bare->RegionCheck();
+  bare->MoveCameraToNextRegion();
+  bare->OnDeactivate(nullptr);
+  delete bare;
+}
+
+}  // namespace
+}  // namespace Kite

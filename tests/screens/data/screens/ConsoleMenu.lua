@@ -1,0 +1,1 @@
+ConsoleMenu = ConsoleMenu or {}

@@ -1,0 +1,1 @@
+InventoryMenu = InventoryMenu or {}

@@ -1,0 +1,1 @@
+ObjectiveMenu = ObjectiveMenu or {}
