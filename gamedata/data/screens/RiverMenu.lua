@@ -1,4 +1,5 @@
--- The river screen: back to the title behind the theatre curtain.
+-- The river screen: back to the title behind the theatre curtain, or on to
+-- the world map.
 RiverMenu = RiverMenu or {}
 
 function RiverMenu:OnActivate(previous, depth)
@@ -8,5 +9,7 @@ end
 function RiverMenu:ButtonEvent(button, event, arg)
   if event == 1 and Widget.GetName(button) == "btnBack" then
     SwitchMenu("MainMenu", "AniCurtainMenu")
+  elseif event == 1 and Widget.GetName(button) == "btnMap" then
+    SwitchMenu("MapMenu")
   end
 end

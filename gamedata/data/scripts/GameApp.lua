@@ -37,3 +37,81 @@ end
 function GameApp:PreTerminate()
     self.Terminated = true
 end
+
+-- ---------------------------------------------------------------- campaign
+
+-- The program makes these tables before this script runs; the script adds
+-- its event functions to them.
+GlobalMap = GlobalMap or {}
+
+-- The picture of an item, by the resource id of its icon.
+function GetItemImageId(item)
+    return "IMAGE_ITEM_" .. tostring(item)
+end
+
+-- The game screens by the game types that the map's points name.
+GameApp.GameScreens = GameApp.GameScreens or {
+    [1] = "Mach3Game", [2] = "ISpyGame", [3] = "WordsGame", [4] = "PuzzleGame", [5] = "BalanceGame",
+}
+
+-- Each region's objective, set when the region is first entered.
+GameApp.Objectives = {
+    [1] = { text = "IDS_OBJECTIVE_WEST",
+            items = { { id = "planks", text = "IDS_OBJ_PLANKS", bundle = "objective_planks" },
+                      { id = "woodshop", text = "IDS_OBJ_WOODSHOP", building = 1, level = 1 } } },
+    [2] = { text = "IDS_OBJECTIVE_EAST",
+            items = { { id = "beams", text = "IDS_OBJ_BEAMS", bundle = "objective_beams" } } },
+}
+
+-- The objective of a region, once: a region whose objective is set keeps it.
+function GameApp:SetObjective(region)
+    local objective = self.Objectives[region]
+    if objective == nil or Objective:GetText() == objective.text then return end
+    Objective:Clear()
+    Objective:SetText(objective.text)
+    for _, item in ipairs(objective.items) do
+        Objective:AddItem(item.id, item.text, item.bundle or "")
+        if item.building ~= nil then Objective:AddItemBuilding(item.id, item.building, item.level) end
+    end
+end
+
+-- Called by the map screen each time it is shown: a new player's first
+-- region gets its objective before the map checks it.
+function GameApp:PrepareRegion()
+    if Objective:GetText() == "" then self:SetObjective(1) end
+end
+
+function GlobalMap:OnRegionStarted(region, visits, completed)
+    if not completed then GameApp:SetObjective(region) end
+end
+
+function GlobalMap:OnRegionStoped(region)
+    GlobalMap:EnableRegion(region + 1, true)
+end
+
+-- The hero reached a point: its level is played on the screen of its game
+-- type. A point whose game has no screen (or no level) sends the player
+-- back to the map, where the hero walks back to the region's centre.
+function GlobalMap:OnPointStarted(region, point, levelName, gameType, visits)
+    GameApp.Point = { region = region, point = point, level = levelName, gameType = gameType }
+    local screen = GameApp.GameScreens[gameType]
+    if screen ~= nil and levelName ~= "" and FileExists("data/screens/" .. screen .. ".xml") then
+        Game:SetLevelName(levelName)
+        SwitchMenu(screen)
+    else
+        Trace("No game for point " .. region .. "-" .. point .. " (game type " .. gameType .. ")")
+        SwitchMenu("MapMenu")
+    end
+end
+
+-- A finished level returns to the map (result dialogs call this): a won
+-- level counts a visit of its point, so its next level comes up, and a day
+-- passes.
+function GameApp:LevelFinished(won)
+    local point = self.Point
+    if won and point ~= nil then
+        GlobalMap:VisitPoint(point.region, point.point)
+        Game:ChangeDay()
+    end
+    SwitchMenu("MapMenu")
+end

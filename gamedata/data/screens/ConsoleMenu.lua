@@ -1,0 +1,2 @@
+-- The script console runs its lines itself; nothing more to do here.
+ConsoleMenu = ConsoleMenu or {}

@@ -1,0 +1,265 @@
+// The world map in the running game, headless, on the sample data: clicks
+// travel from SDL events through the window procedure. The title leads by
+// the loading screen and the river to the map, which places the hero on the
+// player's region and saves the profile; a point pressed walks the hero
+// there and the script starts its level; the objective and inventory
+// dialogs show what the player holds and the console runs a line.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app/GameApp.h"
+#include "campaign/GlobalMap.h"
+#include "campaign/Objective.h"
+#include "campaign/Player.h"
+#include "campaign/ProfileManager.h"
+#include "platform/Clock.h"
+#include "platform/Present.h"
+#include "platform/Registry.h"
+#include "platform/Window.h"
+#include "screens/ConsoleMenu.h"
+#include "screens/InventoryMenu.h"
+#include "screens/ListExWidget.h"
+#include "screens/ObjectiveMenu.h"
+#include "screens/map/MapMenu.h"
+#include "screens/map/MapWidgets.h"
+#include "script/LuaManager.h"
+#include "ui/ListViewWidget.h"
+#include "ui/MenuController.h"
+#include "ui/StaticWidget.h"
+#include "../widgets/SdlInput.h"
+
+namespace Kite {
+namespace {
+
+class MapGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetHeadless(true);
+    platform::ResetWindowSystem();
+    platform::UseMemoryRegistry();
+    platform::UseManualClock(true);
+    platform::SetManualClock(100000);
+    char pattern[] = "/tmp/kite-map-game-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dataHome = pattern;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    oldDataHome = old != nullptr ? old : "";
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    char cwd[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof(cwd), cwd);
+    savedCwd = cwd;
+    app = new GameApp();
+    app->mCmdLineParsed = true;
+    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
+    app->mMuteOnLostFocus = false;
+    app->mSingleInstance = false;
+    app->Init();
+    ASSERT_NE(app->mHWnd, nullptr);
+    ShowWindow(app->mHWnd, SW_SHOW);
+    SetFocus(app->mHWnd);
+    app->mLoopRunning = true;
+    menus = MenuController::instance();
+    lua = LuaManager::instance();
+    profiles = ProfileManager::instance();
+    ASSERT_NE(profiles, nullptr);
+  }
+  void TearDown() override {
+    app->mLoopRunning = false;
+    delete app;
+    SetCurrentDirectoryA(savedCwd.c_str());
+    platform::ResetWindowSystem();
+    platform::UseManualClock(false);
+    if (oldDataHome.empty())
+      unsetenv("XDG_DATA_HOME");
+    else
+      setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(dataHome, ec);
+  }
+
+  void RunUpdates(int n) {
+    const int target = app->mUpdateCount + n;
+    for (int i = 0; i < 100 * n + 1000 && app->mUpdateCount < target; ++i) {
+      bool updated = false;
+      app->PumpStep(updated);
+      platform::AdvanceClock(1);
+    }
+  }
+  void RunUntilTop(const std::string& name, int maxUpdates = 1500) {
+    for (int i = 0; i < maxUpdates && (Top() != name || menus->stack.size() != 1); ++i) {
+      RunUpdates(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_EQ(Top(), name);
+    RunUpdates(2);
+  }
+  void RunUntilDialog(const std::string& name, int maxUpdates = 500) {
+    for (int i = 0; i < maxUpdates && Top() != name; ++i) {
+      RunUpdates(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_EQ(Top(), name);
+    RunUpdates(30);  // the stamp's fade
+  }
+  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
+  static void Mouse(uint32_t type, int x, int y) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.x = x;
+      e.button.y = y;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.clicks = 1;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    platform::InjectSdlEvent(e);
+  }
+  void Click(int x, int y) {
+    Mouse(SDL_MOUSEMOTION, x, y);
+    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    Mouse(SDL_MOUSEBUTTONUP, x, y);
+    RunUpdates(2);
+  }
+  void Key(SDL_Keycode sym, SDL_Scancode scan) {
+    sdlinput::Key(true, sym, scan);
+    sdlinput::Key(false, sym, scan);
+    RunUpdates(2);
+  }
+  // From the title, by the loading screen and the river, to the map.
+  MapMenu* GoToTheMap() {
+    RunUpdates(3);
+    EXPECT_EQ(Top(), "MainMenu");
+    EXPECT_TRUE(profiles->CreateProfile(L"Ann"));
+    EXPECT_TRUE(profiles->SelectProfile(L"Ann"));
+    Click(400, 272);
+    RunUntilTop("LoadingMenu");
+    WidgetEx* button = menus->GetTop()->FindChild("ClickButton");
+    for (int i = 0; i < 1500 && button != nullptr && !button->visible; ++i) {
+      RunUpdates(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    RunUpdates(2);
+    Click(400, 482);
+    RunUntilTop("RiverMenu");
+    Click(660, 522);
+    // A new player's map opens on its region's objective.
+    RunUntilDialog("ObjectiveMenu", 1500);
+    return dynamic_cast<MapMenu*>(menus->FindMenu("MapMenu"));
+  }
+  // A widget's middle on the screen.
+  static Point ScreenCentre(const WidgetEx* widget) {
+    const Point at = widget->GetAbsolutePos();
+    return Point{at.x + widget->width / 2, at.y + widget->height / 2};
+  }
+  void ClickWidget(const WidgetEx* widget) {
+    const Point c = ScreenCentre(widget);
+    Click(c.x, c.y);
+  }
+  std::string ProfileText() {
+    std::ifstream in(profiles->GetCurrentProfile()->path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  std::string savedCwd, dataHome, oldDataHome;
+  GameApp* app = nullptr;
+  MenuController* menus = nullptr;
+  LuaManager* lua = nullptr;
+  ProfileManager* profiles = nullptr;
+};
+
+TEST_F(MapGameTest, APressedPointWalksTheHeroThereAndTheScriptStartsItsLevel) {
+  MapMenu* map = GoToTheMap();
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->map, nullptr);
+  HeroWidget* hero = map->map->hero;
+  ASSERT_NE(hero, nullptr);
+  GlobalMap* world = GlobalMap::instance();
+  // A new player: on region 1's centre, its objective set, the profile saved.
+  EXPECT_EQ(map->walkState, MAP_WALK_AT_REGION);
+  EXPECT_EQ(hero->position.x, 270.0f);
+  EXPECT_EQ(hero->position.y, 413.0f);
+  EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_WEST");
+  EXPECT_NE(ProfileText().find("IDS_OBJ_PLANKS"), std::string::npos) << ProfileText();
+  EXPECT_FALSE(world->IsRegionCompleted(1));
+  // The objective dialog lists the region's goals, none done yet.
+  auto* goals = dynamic_cast<ObjectiveMenu*>(menus->GetTop());
+  ASSERT_NE(goals, nullptr);
+  ASSERT_NE(goals->items, nullptr);
+  int listed = 0;
+  for (const Widget* child : goals->items->children) listed += goals->items->IsItem(child) ? 1 : 0;
+  EXPECT_EQ(listed, 2);
+  Click(400, 458);  // its close button
+  RunUntilTop("MapMenu");
+  EXPECT_EQ(map->walkState, MAP_WALK_AT_REGION);
+
+  // The point of the west bank's gems, pressed through the window.
+  WidgetEx* point = map->map->FindChild("btnPoint1-1");
+  ASSERT_NE(point, nullptr);
+  ASSERT_TRUE(point->visible);
+  ClickWidget(point);
+  EXPECT_TRUE(hero->is_running());
+  for (int i = 0; i < 3000 && hero->is_running(); ++i) RunUpdates(1);
+  EXPECT_EQ(world->currentPoint, 1);
+  std::string level;
+  lua->DoString("__level = GameApp.Point and GameApp.Point.level or ''");
+  lua->GetGlobal("__level", 's', &level);
+  EXPECT_EQ(level, "swap_quad.xml");
+  // Without a screen for its game the script sends the player straight back:
+  // the curtain opens on the map and the hero walks back to the centre.
+  for (int i = 0; i < 3000 && (map->walkState != MAP_WALK_AT_REGION || hero->is_running()); ++i) RunUpdates(1);
+  EXPECT_EQ(Top(), "MapMenu");
+  EXPECT_EQ(map->walkState, MAP_WALK_AT_REGION);
+  EXPECT_EQ(hero->position.x, 270.0f);
+  EXPECT_EQ(hero->position.y, 413.0f);
+
+  // The inventory shows what the player holds beyond money and materials.
+  Player::instance()->AddItem(16, 2);
+  Player::instance()->AddItem(7, 30);
+  ClickWidget(map->inventoryButton);
+  RunUntilDialog("InventoryMenu");
+  auto* inventory = dynamic_cast<InventoryMenu*>(menus->GetTop());
+  ASSERT_NE(inventory, nullptr);
+  ASSERT_NE(inventory->list, nullptr);
+  int things = 0;
+  std::wstring first;
+  for (const Widget* child : inventory->list->children) {
+    if (!inventory->list->IsItem(child)) continue;
+    if (things++ == 0) first = static_cast<const ListViewItemWidget*>(child)->text;
+  }
+  EXPECT_EQ(things, 1);  // the bombs; not the coins
+  EXPECT_EQ(first, L"x2");
+  Click(400, 458);
+  RunUntilTop("MapMenu");
+  EXPECT_EQ(dynamic_cast<StaticWidget*>(map->FindChild("sttItem07"))->text, L"30");
+
+  // The console, from the key under Esc, runs a typed line.
+  Key(SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE);
+  RunUntilDialog("ConsoleMenu");
+  sdlinput::Text("Player:AddItem(7, 12)");
+  RunUpdates(2);
+  Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+  EXPECT_EQ(Player::instance()->GetItem(7), 42);
+  auto* console = dynamic_cast<ConsoleMenu*>(menus->GetTop());
+  ASSERT_NE(console, nullptr);
+  ASSERT_NE(console->history, nullptr);
+  ASSERT_EQ(console->history->LineCount(), 1u);
+  EXPECT_EQ(console->history->GetLine(0)->text, L"Player:AddItem(7, 12)");
+  Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  RunUpdates(5);
+  EXPECT_EQ(Top(), "MapMenu");
+}
+
+}  // namespace
+}  // namespace Kite
