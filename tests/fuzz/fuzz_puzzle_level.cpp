@@ -1,0 +1,64 @@
+// Reads arbitrary bytes as a jigsaw level file, cuts a small picture by the
+// level's grid and fixed count, scatters the pieces and plays them with the
+// rest of the input: presses with either button, drags, releases, updates
+// and hints. Whatever the level says, the field cuts or refuses, scattering
+// ends, and a cut level keeps at least one loose piece.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/puzzle/PuzzleField.h"
+#include "game/puzzle/PuzzleLevel.h"
+#include "graphics/DDImage.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "swtri/SwRasterizer.h"
+#include "util/Random.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace Kite;
+  if (size < 2) return 0;
+  SwRasterizerInit();
+  PuzzleLevel level;
+  const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
+  level.LoadFromMemory(text.data(), text.size(), "fuzz.xml");
+
+  // A picture of 8..71 x 8..71 pixels in a field a little larger or smaller.
+  const int w = 8 + data[0] % 64, h = 8 + data[1] % 64;
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0xFF336699u);
+  DDImage picture;
+  picture.SetBits(px.data(), w, h, true);
+  SharedImageRef ref;
+  ref = &picture;
+  PuzzleField field;
+  field.Resize(0, 0, w + (data[0] >> 6) * 40, h + (data[1] >> 6) * 30);
+  if (!field.SetImage(ref)) __builtin_trap();
+  SeedRandom(data[0] | data[1] << 8);
+  const bool cut = field.Cut(level.rows, level.cols, level.fixs);
+  if (cut) {
+    if (field.GetFixedCount() >= field.GetPieceCount()) __builtin_trap();
+    field.ScatterPieces();
+  }
+  MemoryImage screen;
+  screen.Create(field.width, field.height);
+  Graphics g(&screen);
+  size_t at = 2;
+  auto next = [&]() -> uint8_t { return at < size ? data[at++] : static_cast<uint8_t>(at++); };
+  for (int step = 0; step < 200; ++step) {
+    const int x = next() % (field.width + 20) - 10, y = next() % (field.height + 20) - 10;
+    switch (next() % 7) {
+      case 0: field.MouseDown(x, y, MOUSE_BUTTON_LEFT, 1); break;
+      case 1: field.MouseDown(x, y, MOUSE_BUTTON_RIGHT, 1); break;
+      case 2: field.MouseDrag(x, y); break;
+      case 3: field.MouseUp(x, y, MOUSE_BUTTON_LEFT, 1); break;
+      case 4: field.ShowHint(); break;
+      case 5: field.UpdateF(static_cast<float>(next() % 8)); break;
+      default: break;
+    }
+  }
+  field.Draw(&g);
+  if (field.GetPlacedCount() > field.GetPieceCount()) __builtin_trap();
+  return 0;
+}
