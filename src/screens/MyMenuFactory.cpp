@@ -1,5 +1,7 @@
 #include "screens/MyMenuFactory.h"
 
+#include "game/base/CarrierWidget.h"
+#include "game/mach3/Mach3CompleteMenu.h"
 #include "screens/ListExWidget.h"
 #include "screens/map/MapWidgets.h"
 #include "ui/AnimateCurtainMenu.h"
@@ -12,6 +14,7 @@ namespace Kite {
 MenuWidget* MyMenuFactory::NewMenu(const std::string& menuName) {
   if (menuName == "DayCurtainMenu" || menuName == "AniCurtainMenu" || menuName == "WaitCurtainMenu")
     return new AnimateCurtainMenu();
+  if (menuName == "Mach3CompleteMenu") return new Mach3CompleteMenu();
   if (menuName == "AnimateMenu" || menuName == "AnimateExMenu") return new AnimateMenu();
   if (menuName == "SplashCurtainMenu") return new FadeCurtainMenu();
   return MenuFactory::NewMenu(menuName);
@@ -24,6 +27,7 @@ WidgetEx* MyMenuFactory::NewWidget(const std::string& elementName) {
   if (elementName == "MapRegion") return new MapRegionWidget();
   if (elementName == "MapPoint") return new MapPointWidget();
   if (elementName == "List") return new ListExWidget();
+  if (elementName == "Carrier") return new CarrierWidget();
   return MenuFactory::NewWidget(elementName);
 }
 
