@@ -14,6 +14,9 @@
 #include "screens/TutorialDialog.h"
 #include "screens/YesNoDialog.h"
 #include "screens/map/MapMenu.h"
+#include "screens/town/TownDialogs.h"
+#include "screens/town/TownMenu.h"
+#include "screens/town/TownWidget.h"
 
 namespace Kite {
 
@@ -34,7 +37,18 @@ MenuWidget* CampaignMenuFactory::NewMenu(const std::string& menuName) {
   if (menuName == "YesNoDialog") return new YesNoDialog();
   if (menuName == "EditTextDialog" || menuName == "PlayerDialog") return new EditTextDialog();
   if (menuName == "TutorialDialog" || menuName == "TownTutorialDialog") return new TutorialDialog();
+  if (menuName == "TownMenu") return new TownMenu();
+  if (menuName == "ItemNumberMenu") return new ItemNumberMenu();
+  if (menuName == "Building8Menu") return new Building8Menu();
+  // "Building", any one character, "Menu", and whatever follows.
+  if (menuName.size() >= 13 && menuName.compare(0, 8, "Building") == 0 && menuName.compare(9, 4, "Menu") == 0)
+    return new BuildingMenu();
   return MyMenuFactory::NewMenu(menuName);
+}
+
+WidgetEx* CampaignMenuFactory::NewWidget(const std::string& elementName) {
+  if (elementName == "Town") return new TownWidget();
+  return MyMenuFactory::NewWidget(elementName);
 }
 
 }  // namespace Kite

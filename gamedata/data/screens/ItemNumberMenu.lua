@@ -1,0 +1,2 @@
+-- The quantity dialog closes itself through its buttons (the program's).
+ItemNumberMenu = ItemNumberMenu or {}

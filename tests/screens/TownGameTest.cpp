@@ -1,0 +1,250 @@
+// The town in the running game, headless, on the sample data: clicks travel
+// from SDL events through the window procedure to the town screen, its
+// yes/no question, the production and trading dialogs and the quantity
+// dialog. A building is built, a product is made and reaches the player's
+// items, goods are bought and sold one unit at a time and through the
+// quantity dialog, and the town survives a save and load of the profile.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/GameApp.h"
+#include "campaign/Market.h"
+#include "campaign/Player.h"
+#include "campaign/Prices.h"
+#include "campaign/Town.h"
+#include "platform/Clock.h"
+#include "platform/Present.h"
+#include "platform/Registry.h"
+#include "platform/Window.h"
+#include "screens/town/TownDialogs.h"
+#include "screens/town/TownMenu.h"
+#include "script/LuaManager.h"
+#include "ui/ListViewWidget.h"
+#include "ui/MenuController.h"
+#include "ui/StaticWidget.h"
+
+namespace Kite {
+namespace {
+
+class TownGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetHeadless(true);
+    platform::ResetWindowSystem();
+    platform::UseMemoryRegistry();
+    platform::UseManualClock(true);
+    platform::SetManualClock(100000);
+    char pattern[] = "/tmp/kite-town-game-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dataHome = pattern;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    oldDataHome = old != nullptr ? old : "";
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    char cwd[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof(cwd), cwd);
+    savedCwd = cwd;
+    app = new GameApp();
+    app->mCmdLineParsed = true;
+    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
+    app->mMuteOnLostFocus = false;
+    app->mSingleInstance = false;  // other test programs may be running
+    app->Init();
+    ASSERT_NE(app->mHWnd, nullptr);
+    ShowWindow(app->mHWnd, SW_SHOW);
+    SetFocus(app->mHWnd);
+    app->mLoopRunning = true;
+    menus = MenuController::instance();
+    // The group and the tables the loading screen loads.
+    ASSERT_TRUE(LuaManager::instance()->DoString("LoadResourceGroup('Common')"));
+    ASSERT_TRUE(Prices::instance()->Load("data/xml/prices.xml"));
+    ASSERT_TRUE(Town::instance()->Load());
+    town = Town::instance();
+    player = Player::instance();
+  }
+  void TearDown() override {
+    app->mLoopRunning = false;
+    delete app;
+    SetCurrentDirectoryA(savedCwd.c_str());
+    platform::ResetWindowSystem();
+    platform::UseManualClock(false);
+    if (oldDataHome.empty())
+      unsetenv("XDG_DATA_HOME");
+    else
+      setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(dataHome, ec);
+  }
+
+  void RunUpdates(int n) {
+    const int target = app->mUpdateCount + n;
+    for (int i = 0; i < 100 * n + 1000 && app->mUpdateCount < target; ++i) {
+      bool updated = false;
+      app->PumpStep(updated);
+      platform::AdvanceClock(1);
+    }
+  }
+  void RunUntilTop(const std::string& name, int maxUpdates = 1500) {
+    for (int i = 0; i < maxUpdates && Top() != name; ++i) {
+      RunUpdates(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_EQ(Top(), name);
+    RunUpdates(2);
+  }
+  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
+  static void Mouse(uint32_t type, int x, int y) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.x = x;
+      e.button.y = y;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.clicks = 1;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    platform::InjectSdlEvent(e);
+  }
+  void Click(int x, int y) {
+    Mouse(SDL_MOUSEMOTION, x, y);
+    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    Mouse(SDL_MOUSEBUTTONUP, x, y);
+    RunUpdates(2);
+  }
+  int Item(int32_t id) const { return player->GetItem(id); }
+  std::wstring Text(const std::string& screen, const std::string& child) const {
+    MenuWidget* menu = menus->FindMenu(screen);
+    auto* w = menu != nullptr ? dynamic_cast<StaticWidget*>(menu->FindChild(child)) : nullptr;
+    return w != nullptr ? w->text : L"<none>";
+  }
+  // Runs until the town has no animation and no delivery under way.
+  void RunUntilTownIdle(TownMenu* screen) {
+    for (int i = 0; i < 3000 && screen->GetBusyCount() != 0; ++i) RunUpdates(1);
+    ASSERT_EQ(screen->GetBusyCount(), 0u);
+    RunUpdates(2);
+  }
+  // Clicks the centre of an item of a list of the top screen.
+  void ClickEntry(ListViewWidget* list, ListViewItemWidget* entry) {
+    MenuWidget* top = menus->GetTop();
+    Click(top->x + list->x + entry->x + entry->width / 2, top->y + list->y + entry->y + entry->height / 2);
+  }
+
+  std::string savedCwd, dataHome, oldDataHome;
+  GameApp* app = nullptr;
+  MenuController* menus = nullptr;
+  Town* town = nullptr;
+  Player* player = nullptr;
+};
+
+
+TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
+  RunUpdates(3);
+  ASSERT_EQ(Top(), "MainMenu");
+  player->items = {{0, 100}, {1, 40}, {7, 200}};
+  Market::instance()->stock = {{1, 10}, {4, 2}, {7, 50}};
+  // The first visit plays the town's tutorial once.
+  ASSERT_TRUE(LuaManager::instance()->DoString("SwitchMenu('TownMenu')"));
+  RunUntilTop("TownTutorialDialog");
+  EXPECT_EQ(ItemMapGet(player->tutorials, TownMenu::kTownTutorial), 1);
+  EXPECT_EQ(ItemMapGet(player->tutorials, TownMenu::kTownVisited), 1);
+  Click(400, 442);
+  RunUntilTop("TownMenu");
+  auto* screen = dynamic_cast<TownMenu*>(menus->GetTop());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->townWidget, nullptr);
+  EXPECT_EQ(Text("TownMenu", "sttItem07"), L"200");
+  EXPECT_EQ(screen->slots[1].action->text, L"Build");
+
+  // Build the woodshop (15 timber, 10 coins): yes in the question.
+  Click(230, 566);
+  RunUntilTop("YesNoDialog");
+  Click(320, 352);
+  RunUntilTop("TownMenu");
+  EXPECT_EQ(town->GetBuilding(1)->level, 1);
+  EXPECT_EQ(Item(0), 85);
+  EXPECT_EQ(Item(7), 190);
+  RunUntilTownIdle(screen);
+  EXPECT_EQ(screen->slots[1].action->text, L"Upgrade");
+  EXPECT_FALSE(screen->slots[1].building->frozen);
+
+  // Order 3 batches of planks (2 timber each, 2 planks a batch) and produce.
+  Click(230, 513);
+  RunUntilTop("Building1Menu");
+  for (int i = 0; i < 3; ++i) Click(490, 264);
+  EXPECT_EQ(ItemMapGet(town->GetBuilding(1)->stock, 2), 6);
+  EXPECT_EQ(Text("Building1Menu", "sttProduct2"), L"+6");
+  Click(290, 460);
+  RunUntilTop("TownMenu");
+  EXPECT_EQ(Item(0), 79);  // paid when the dialog closed
+  EXPECT_EQ(screen->GetBusyCount(), 1u);
+  EXPECT_TRUE(screen->mapButton->frozen);
+  RunUntilTownIdle(screen);
+  EXPECT_EQ(Item(2), 6);
+  EXPECT_TRUE(town->GetBuilding(1)->stock.empty());
+  EXPECT_EQ(Text("TownMenu", "sttItem02"), L"6");
+  EXPECT_FALSE(screen->mapButton->frozen);
+
+  // Build the trading post and trade there.
+  Click(530, 566);
+  RunUntilTop("YesNoDialog");
+  Click(320, 352);
+  RunUntilTop("TownMenu");
+  ASSERT_EQ(town->GetBuilding(8)->level, 1);
+  EXPECT_EQ(Item(7), 165);
+  RunUntilTownIdle(screen);
+  Click(530, 513);
+  RunUntilTop("Building8Menu");
+  auto* trade = dynamic_cast<Building8Menu*>(menus->GetTop());
+  ASSERT_NE(trade, nullptr);
+  // Sell 4 of the 6 planks (6 coins each) through the quantity dialog.
+  ASSERT_NE(trade->sales.byItem.count(2), 0u);
+  ClickEntry(trade->sales.list, trade->sales.byItem[2]);
+  Click(250, 474);
+  RunUntilTop("ItemNumberMenu");
+  for (int i = 0; i < 4; ++i) Click(520, 290);
+  EXPECT_EQ(Text("ItemNumberMenu", "ItemStatic"), L"4");
+  EXPECT_EQ(Text("ItemNumberMenu", "MoneyStatic"), L"24");
+  Click(330, 360);
+  RunUntilTop("Building8Menu");
+  EXPECT_EQ(Item(2), 2);
+  EXPECT_EQ(Item(7), 189);
+  EXPECT_EQ(ItemMapGet(Market::instance()->stock, 2), 4);
+  EXPECT_EQ(ItemMapGet(Market::instance()->stock, 7), 26);
+  EXPECT_EQ(Text("Building8Menu", "sttItem07"), L"189");
+  // Buy one of the two blocks of cut stone: level 1 doubles its price of 8.
+  ASSERT_NE(trade->purchases.byItem.count(4), 0u);
+  ClickEntry(trade->purchases.list, trade->purchases.byItem[4]);
+  Click(550, 474);
+  EXPECT_EQ(Item(4), 1);
+  EXPECT_EQ(Item(7), 173);
+  EXPECT_EQ(ItemMapGet(Market::instance()->stock, 4), 1);
+  ASSERT_NE(trade->sales.byItem.count(4), 0u);
+  EXPECT_EQ(trade->sales.byItem[4]->text, L"x1");
+  Click(400, 514);  // close
+  RunUntilTop("TownMenu");
+
+  // The town's state goes into the profile and comes back from it.
+  const std::string path = dataHome + "/town-profile.xml";
+  ASSERT_TRUE(player->SaveProfile(path));
+  town->Reset();
+  player->items.clear();
+  ASSERT_TRUE(player->LoadProfile(path));
+  EXPECT_EQ(town->GetBuilding(1)->level, 1);
+  EXPECT_EQ(town->GetBuilding(8)->level, 1);
+  EXPECT_EQ(town->GetBuilding(0)->level, 0);
+  EXPECT_EQ(Item(2), 2);
+  EXPECT_EQ(Item(7), 173);
+}
+
+}  // namespace
+}  // namespace Kite
