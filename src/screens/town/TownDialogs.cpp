@@ -296,9 +296,7 @@ void Building8Menu::TradeList::Clear() {
 
 Building8Menu::Building8Menu() = default;
 
-Building8Menu::~Building8Menu() {
-  if (quantityDialog != nullptr && quantityDialog->listener == this) quantityDialog->listener = nullptr;
-}
+Building8Menu::~Building8Menu() = default;
 
 void Building8Menu::OnChildLoaded(WidgetEx* child) {
   MenuExWidget::OnChildLoaded(child);
