@@ -190,6 +190,18 @@ TEST_F(ProductionTest, ABuildingNotBuiltOrNotNamedShowsOnlyEmptyControls) {
   }
 }
 
+TEST_F(ProductionTest, HugeRecipesShowWholeNumbers) {
+  Woodshop()->level = 1;
+  TownProduct& planks = Woodshop()->GetLevel(1)->products[2];
+  planks.value = 1000000000;
+  planks.cost = {{0, 2000000000}};
+  player->items = {{0, INT32_MAX}};
+  Woodshop()->stock = {{2, 2000000000}};  // two batches
+  dialog->OnActivate(nullptr, 0);
+  EXPECT_EQ(results[2]->text, L"+2000000000");
+  EXPECT_EQ(MaterialText(2, 0), L"-4000000000");
+}
+
 TEST_F(ProductionTest, TheIconShowsTheCellOfTheLevel) {
   auto* icon = Add<ImageWidget>(dialog.get(), "BuildingIcon");
   MemoryImage strip;

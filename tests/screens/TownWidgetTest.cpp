@@ -20,7 +20,8 @@ namespace {
 // (110, 50), overlapping building 3's right half. Building 4: a level 1
 // whose produce object loops (it never ends) and no track on its build
 // object. Decorations "decor5" and "decor05" (the later one counts for 5)
-// and "decorX" (no number).
+// and "decorX" (no number). Building 6's base is far larger than any
+// picture (its corners lie beyond the 32-bit range).
 const char kScene[] = R"(<body>
 <object id="root"><childs>
   <object id="building3" type="dummy"><animation ftl="0.2"><key frame="0"/></animation><childs>
@@ -40,6 +41,11 @@ const char kScene[] = R"(<body>
     <object id="build4-1" type="dummy"/>
     <object id="produce4-1" type="dummy"><animation ftl="0.1" loop="1"><key frame="0"/><key frame="2"/></animation></object>
     <object id="base4-1" type="sprite"><animation ftl="0.2"><key frame="0" position="0;0" quad="0;0;30;0;30;20;0;20"/></animation></object>
+  </childs></object>
+  <object id="building6" type="dummy"><animation ftl="0.2"><key frame="0"/></animation><childs>
+    <object id="build6-1" type="dummy"><animation ftl="0.1"><key frame="0"/><key frame="4"/></animation></object>
+    <object id="produce6-1" type="dummy"><animation ftl="0.1"><key frame="0"/><key frame="2"/></animation></object>
+    <object id="base6-1" type="sprite"><animation ftl="0.2"><key frame="0" quad="-3000000000;-3000000000;3000000000;-3000000000;3000000000;3000000000;-3000000000;3000000000"/></animation></object>
   </childs></object>
   <object id="decor5" type="dummy"><animation ftl="0.2"><key frame="0"/></animation></object>
   <object id="decor05" type="sprite"><animation ftl="0.2"><key frame="0"/></animation></object>
@@ -68,7 +74,7 @@ class TownWidgetTest : public ::testing::Test {
     uint32_t* bits = strip.GetBits();
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 90; ++x) bits[y * 90 + x] = (x >= 45 && x < 60) ? 0x7F00FF00u : 0xFF00FF00u;
-    for (const char* id : {"base3-1", "base1-1", "base4-1"}) {
+    for (const char* id : {"base3-1", "base1-1", "base4-1", "base6-1"}) {
       auto* base = dynamic_cast<SceneSprite*>(town.FindObject(id));
       ASSERT_NE(base, nullptr) << id;
       base->mImage = &strip;
@@ -89,7 +95,7 @@ class TownWidgetTest : public ::testing::Test {
 };
 
 TEST_F(TownWidgetTest, BuildingsLevelsAndDecorationsComeFromTheScene) {
-  ASSERT_EQ(town.GetStates().size(), 3u);
+  ASSERT_EQ(town.GetStates().size(), 4u);
   EXPECT_EQ(town.GetStates()[0]->buildingId, 3);
   EXPECT_EQ(town.GetStates()[1]->buildingId, 1);
   // Level 2 of building 3 lacks its base: the building has one level.
@@ -176,6 +182,7 @@ TEST_F(TownWidgetTest, TheHitTestReadsColumnOneOfTheBaseAndTheFirstBuildingWins)
   town.ShowBuildingLevel(3, 1);
   town.ShowBuildingLevel(1, 1);
   town.ShowBuildingLevel(4, 0);
+  town.ShowBuildingLevel(6, 0);
   struct Case {
     int x, y;
     int32_t building;  // -1: none
@@ -198,6 +205,10 @@ TEST_F(TownWidgetTest, TheHitTestReadsColumnOneOfTheBaseAndTheFirstBuildingWins)
       EXPECT_EQ(hit->buildingId, c.building) << c.x << "," << c.y;
     }
   }
+  // A base whose corners lie beyond any pixel is never read.
+  town.ShowBuildingLevel(6, 1);
+  town.GetRoot().RefreshRecursive();
+  EXPECT_EQ(town.HitTest(20, 10), nullptr);
   // A busy building is passed over.
   town.PlayProduce(3);
   ASSERT_NE(town.HitTest(112, 55), nullptr);
