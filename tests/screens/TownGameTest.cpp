@@ -90,10 +90,13 @@ class TownGameTest : public ::testing::Test {
       platform::AdvanceClock(1);
     }
   }
-  void RunUntilTop(const std::string& name, int maxUpdates = 1500) {
-    for (int i = 0; i < maxUpdates && Top() != name; ++i) {
+  // Screens whose pictures load on the loading thread take real time: on a
+  // busy machine this waits up to two minutes of it.
+  void RunUntilTop(const std::string& name) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int i = 0; Top() != name && (i < 1500 || std::chrono::steady_clock::now() < deadline); ++i) {
       RunUpdates(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      std::this_thread::sleep_for(std::chrono::microseconds(i < 1500 ? 100 : 1000));
     }
     ASSERT_EQ(Top(), name);
     RunUpdates(2);
