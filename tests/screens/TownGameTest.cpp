@@ -3,7 +3,8 @@
 // yes/no question, the production and trading dialogs and the quantity
 // dialog. A building is built, a product is made and reaches the player's
 // items, goods are bought and sold one unit at a time and through the
-// quantity dialog, and the town survives a save and load of the profile.
+// quantity dialog, the map's town button leads back, and the town survives
+// a save and load of the profile.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
@@ -154,6 +155,7 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   RunUpdates(3);
   ASSERT_EQ(Top(), "MainMenu");
   player->items = {{0, 100}, {1, 40}, {7, 200}};
+  town->enabled = true;  // the scripts open the town to the map's button
   Market::instance()->stock = {{1, 10}, {4, 2}, {7, 50}};
   // The first visit plays the town's tutorial once.
   ASSERT_TRUE(LuaManager::instance()->DoString("SwitchMenu('TownMenu')"));
@@ -235,6 +237,25 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   EXPECT_EQ(trade->sales.byItem[4]->text, L"x1");
   Click(400, 514);  // close
   RunUntilTop("TownMenu");
+
+  // To the map and back by its town button.
+  Click(720, 542);
+  for (int i = 0; i < 3000 && !menus->IsOnStack(menus->FindMenu("MapMenu")); ++i) {
+    RunUpdates(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(menus->IsOnStack(menus->FindMenu("MapMenu")));
+  RunUpdates(50);
+  if (Top() == "ObjectiveMenu") {
+    Click(400, 458);  // a new player's objective, shown once
+    RunUntilTop("MapMenu");
+  }
+  ASSERT_EQ(Top(), "MapMenu");
+  Click(268, 583);
+  RunUntilTop("TownMenu");
+  screen = dynamic_cast<TownMenu*>(menus->GetTop());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->slots[8].action->text, L"Upgrade");
 
   // The town's state goes into the profile and comes back from it.
   const std::string path = dataHome + "/town-profile.xml";
