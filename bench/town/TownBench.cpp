@@ -179,7 +179,7 @@ BENCHMARK(BM_TownScreenRefreshWith100ObjectiveItems)->Unit(benchmark::kMicroseco
 // items in each list.
 void BM_TradeWith500ItemsInTheLists(benchmark::State& state) {
   Campaign campaign;
-  for (int id = 0; id < 600; ++id) campaign.prices.basePrices[id] = 1 + id % 17;
+  for (int id = 0; id < 700; ++id) campaign.prices.basePrices[id] = 1 + id % 17;
   for (int id = 0; id < 500; ++id) {
     campaign.player.items[id == 7 ? 600 : id] = 1000;
     campaign.market.stock[id == 7 ? 601 : id + 50] = 1000;
@@ -218,7 +218,7 @@ BENCHMARK(BM_TradeWith500ItemsInTheLists)->Unit(benchmark::kMicrosecond);
 // Opening the trading post: both lists filled with 500 items each.
 void BM_TradingPostActivationWith500Items(benchmark::State& state) {
   Campaign campaign;
-  for (int id = 0; id < 600; ++id) campaign.prices.basePrices[id] = 1 + id % 17;
+  for (int id = 0; id < 700; ++id) campaign.prices.basePrices[id] = 1 + id % 17;
   for (int id = 0; id < 500; ++id) {
     campaign.player.items[id == 7 ? 600 : id] = 1000;
     campaign.market.stock[id == 7 ? 601 : id] = 1000;
