@@ -253,7 +253,8 @@ PakFileHandle* PakInterface::Open(const std::string& name, const std::string& mo
         auto it = m_entries.find(NormalizePakPath(name));
         if (it != m_entries.end()) {
             PakEntry& e = it->second;
-            auto* handle = new PakFileHandle{&e, 0, nullptr};
+            auto* handle = new PakFileHandle();
+            handle->entry = &e;
             if (e.size > 0) {
                 handle->bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(e.size)]);
                 if (handle->bytes == nullptr) {
@@ -270,7 +271,9 @@ PakFileHandle* PakInterface::Open(const std::string& name, const std::string& mo
     }
     FILE* f = platform::OpenFile(name, mode.c_str());
     if (f == nullptr) return nullptr;
-    return new PakFileHandle{nullptr, 0, f};
+    auto* handle = new PakFileHandle();
+    handle->file = f;
+    return handle;
 }
 
 int PakInterface::Close(PakFileHandle* handle) {
@@ -424,7 +427,9 @@ PakFileHandle* PakFileOpen(const std::string& name, const std::string& mode) {
     if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->Open(name, mode);
     FILE* f = platform::OpenFile(name, mode.c_str());
     if (f == nullptr) return nullptr;
-    return new PakFileHandle{nullptr, 0, f};
+    auto* handle = new PakFileHandle();
+    handle->file = f;
+    return handle;
 }
 
 int PakFileClose(PakFileHandle* handle) {

@@ -103,7 +103,9 @@ TEST(CommandLineTest, OptionsTable) {
     EXPECT_EQ(app.mPlayingDemo, c.play);
     EXPECT_EQ(app.mScreenSaverMode, c.saver);
     EXPECT_EQ(app.mDemoFileName, c.demoFile);
-    if (c.folder) EXPECT_EQ(app.mProgramFolder, c.folder);
+    if (c.folder) {
+      EXPECT_EQ(app.mProgramFolder, c.folder);
+    }
   }
   SetAppDataFolder("");
 }

@@ -706,8 +706,12 @@ TEST_F(DemoTest, PlaybackKeys) {
     EXPECT_DOUBLE_EQ(app->mUpdateMultiplier, c.multiplier) << static_cast<char>(c.key);
     EXPECT_EQ(app->mDemoJumpToEnd, c.jumpToEnd) << static_cast<char>(c.key);
     EXPECT_EQ(app->mPaused, c.paused) << static_cast<char>(c.key);
-    if (c.key == 'n') EXPECT_TRUE(app->mDemoDrawDuringJump);
-    if (c.key == 'P') EXPECT_EQ(app->mElapsed, 0.0);
+    if (c.key == 'n') {
+      EXPECT_TRUE(app->mDemoDrawDuringJump);
+    }
+    if (c.key == 'P') {
+      EXPECT_EQ(app->mElapsed, 0.0);
+    }
     app->DemoPlaybackKey('=');
     EXPECT_DOUBLE_EQ(app->mUpdateMultiplier, 1.0);
     DeleteApp(app, probe);

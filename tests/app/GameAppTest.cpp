@@ -218,8 +218,12 @@ TEST_F(GameAppTest, SampleScenesFindTheirGroupsResources) {
     widget.ResolveResources();
     SceneObject* object = widget.FindObject(c.object);
     ASSERT_NE(object, nullptr) << c.object;
-    if (auto* sprite = dynamic_cast<SceneSprite*>(object)) EXPECT_NE(sprite->mImage, nullptr) << c.file;
-    if (auto* emitter = dynamic_cast<SceneEmitter*>(object)) EXPECT_NE(emitter->mImage, nullptr) << c.file;
+    if (auto* sprite = dynamic_cast<SceneSprite*>(object)) {
+      EXPECT_NE(sprite->mImage, nullptr) << c.file;
+    }
+    if (auto* emitter = dynamic_cast<SceneEmitter*>(object)) {
+      EXPECT_NE(emitter->mImage, nullptr) << c.file;
+    }
   }
   // The logo's text and chime.
   AnimationWidget logo;

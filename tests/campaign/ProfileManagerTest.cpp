@@ -186,7 +186,11 @@ TEST_F(ProfileManagerTest, AProfileThatCannotBeWrittenIsNotCreated) {
 }
 
 TEST_F(ProfileManagerTest, AThousandProfilesAreListed) {
-  for (int i = 0; i < 1000; ++i) Stub(i, "P" + std::to_string(1000 + i));
+  for (int i = 0; i < 1000; ++i) {
+    std::string name = std::to_string(1000 + i);
+    name.insert(name.begin(), 'P');
+    Stub(i, name);
+  }
   profiles->Init(dir);
   EXPECT_EQ(profiles->profilesByName.size(), 1000u);
   EXPECT_EQ(profiles->LowestFreeIndex(), 1000);

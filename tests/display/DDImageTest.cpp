@@ -679,7 +679,9 @@ TEST_P(DDImageFormatTest, TransparentImageGetsAKeyNoVisiblePixelUses) {
   EXPECT_EQ(Raw(&image, 0, 0), key.dwColorSpaceLowValue);
   EXPECT_EQ(Raw(&image, 3, 0), key.dwColorSpaceLowValue);
   EXPECT_EQ(Raw(&image, 1, 0), 0u);
-  if (d->Is16()) EXPECT_EQ(key.dwColorSpaceLowValue, 0xFFE0u);  // lowest free value of the top group
+  if (d->Is16()) {
+    EXPECT_EQ(key.dwColorSpaceLowValue, 0xFFE0u);  // lowest free value of the top group
+  }
   else EXPECT_EQ(key.dwColorSpaceLowValue, 1u);                  // lowest free value
   // Drawn on black, only the opaque pixels show.
   FillRaw(screen, 0);

@@ -48,9 +48,13 @@ TEST(BoardArt, TheSampleGroupHoldsEveryBoardImage) {
         EXPECT_EQ(cells->mNumCols, 3);
       }
       for (int32_t slot : {Mach3Field::IMAGE_FROZEN, Mach3Field::IMAGE_BLOCK})
-        if (const Image* layers = board.images[slot]) EXPECT_EQ(layers->mNumCols, 3);
+        if (const Image* layers = board.images[slot]) {
+          EXPECT_EQ(layers->mNumCols, 3);
+        }
       for (int32_t slot : {KIND_1COIN, KIND_2COIN, KIND_3COIN})
-        if (const Image* coin = board.images[slot]) EXPECT_EQ(coin->mNumCols, 4);
+        if (const Image* coin = board.images[slot]) {
+          EXPECT_EQ(coin->mNumCols, 4);
+        }
     }
   }
   for (int k = 0; k < 5; ++k) EXPECT_NE(LookupImage("IMAGE_GEM_" + std::to_string(k)), nullptr) << k;

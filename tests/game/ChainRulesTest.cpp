@@ -134,7 +134,9 @@ TEST(ChainRulesTest, BonusByChainLength) {
     EXPECT_EQ(field.GetElement(0, 0)->HasStateFlag(CFieldElement::FLAG_PENDING_BONUS), false);
     CFieldElement* second = field.GetElement(1, 0);
     EXPECT_EQ(second->HasStateFlag(CFieldElement::FLAG_PENDING_BONUS), c.bonus != 0) << c.length;
-    if (c.bonus != 0) EXPECT_EQ(second->bonusKind, c.bonus);
+    if (c.bonus != 0) {
+      EXPECT_EQ(second->bonusKind, c.bonus);
+    }
   }
 }
 

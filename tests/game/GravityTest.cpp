@@ -142,7 +142,9 @@ TEST(GravityTest, TheEmitterGivesOnePiecePerPeriod) {
   ASSERT_TRUE(field.Refill());
   EXPECT_EQ(emitted(), 1);
   for (CFieldElement& e : field.Elements())
-    if (e.kind == KIND_BOMB) EXPECT_TRUE(e.HasKindFlag(CFieldElement::KIND_NO_MATCH));
+    if (e.kind == KIND_BOMB) {
+      EXPECT_TRUE(e.HasKindFlag(CFieldElement::KIND_NO_MATCH));
+    }
   Lay(field, ". . .|. . .");
   field.Update(9000.0f);
   field.BuildSpawnPoints();

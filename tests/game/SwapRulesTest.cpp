@@ -65,7 +65,9 @@ TEST(SwapRulesTest, RunsAndBonusesOfTheFullScan) {
     Lay(field, c.drawing);
     const bool found = field.ScanMatches();
     EXPECT_EQ(found, !c.groups.empty()) << c.name;
-    if (found) EXPECT_TRUE(field.ResolveMatches()) << c.name;
+    if (found) {
+      EXPECT_TRUE(field.ResolveMatches()) << c.name;
+    }
     EXPECT_EQ(rec.groups, c.groups) << c.name;
     EXPECT_EQ(rec.Count("event", 3), c.destroyed) << c.name;
     EXPECT_EQ(Bonuses(field), c.bonuses) << c.name;

@@ -53,7 +53,7 @@ TEST(GdiGlyphTest, EveryPixelModeReadsAsCoverage) {
     std::vector<unsigned char> bytes;
     int coverWidth, coverHeight;
     std::vector<uint8_t> expected;
-    unsigned short grays;
+    unsigned short grays = 0;  // 0 for the modes that carry no level count
   };
   std::vector<Case> cases = {
       // 10 pixels a row in two bytes (and a padding byte), first pixel in the high bit.

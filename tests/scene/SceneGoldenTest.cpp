@@ -46,7 +46,6 @@ constexpr int kW = 64, kH = 48;
 uint32_t At(MemoryImage& img, int x, int y) { return img.GetBits()[y * img.GetWidth() + x]; }
 int Red(uint32_t p) { return (p >> 16) & 0xFF; }
 int Green(uint32_t p) { return (p >> 8) & 0xFF; }
-int Blue(uint32_t p) { return p & 0xFF; }
 
 struct GoldenScene : ::testing::Test {
   SceneObject root;

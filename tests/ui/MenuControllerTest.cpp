@@ -8,7 +8,7 @@ namespace Kite {
 namespace {
 
 // Logs what a plain screen hears.
-class Probe : public MenuListener {
+class Probe final : public MenuListener {
  public:
   void OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t a1, intptr_t a2) override {
     auto* prev = reinterpret_cast<MenuWidget*>(a1);

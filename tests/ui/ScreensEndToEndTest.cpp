@@ -211,7 +211,9 @@ TEST_F(ScreensEndToEndTest, TheLogoPlaysToItsEndOrUntilAClick) {
   RunUpdates(100);  // the emblem has faded in
   const uint32_t emblem = PixelAt(400, 250);
   // The scene's pictures come with the group "Logo" of the manifest.
-  if (LookupImage("IMAGE_SCENE_EMBLEM") != nullptr) EXPECT_GT((emblem >> 16) & 0xFF, 0x80u) << std::hex << emblem;
+  if (LookupImage("IMAGE_SCENE_EMBLEM") != nullptr) {
+    EXPECT_GT((emblem >> 16) & 0xFF, 0x80u) << std::hex << emblem;
+  }
   EXPECT_EQ(Top(), "AnimateMenu");
   RunUpdates(190);
   EXPECT_EQ(Top(), "AnimateMenu");
