@@ -1,7 +1,6 @@
 // Item images, play times, image hit tests and payments.
 #include "campaign/GameHelpers.h"
 
-#include <limits>
 
 #include "graphics/MemoryImage.h"
 #include "script/LuaManager.h"
@@ -9,16 +8,6 @@
 #include "util/Common.h"
 
 namespace Kite {
-
-namespace {
-
-int32_t Clamped(int64_t value) {
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
-
-}  // namespace
 
 std::string QueryItemImageId(int32_t itemId) {
   std::string id;
@@ -52,13 +41,13 @@ void SubtractItemCounts(const ItemMap& amounts, ItemMap& target) {
   for (const auto& [id, n] : amounts) {
     const int32_t have = ItemMapGet(target, id);
     // A difference beyond the 32-bit range stops at its end instead of wrapping.
-    ItemMapSet(target, id, have == n ? 0 : Clamped(int64_t(have) - int64_t(n)));
+    ItemMapSet(target, id, have == n ? 0 : ClampToInt32(int64_t(have) - int64_t(n)));
   }
 }
 
 ItemMap ScaleItemCounts(const ItemMap& amounts, int32_t factor) {
   ItemMap scaled;
-  for (const auto& [id, n] : amounts) ItemMapSet(scaled, id, Clamped(int64_t(n) * int64_t(factor)));
+  for (const auto& [id, n] : amounts) ItemMapSet(scaled, id, ClampToInt32(int64_t(n) * int64_t(factor)));
   return scaled;
 }
 

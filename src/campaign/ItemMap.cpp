@@ -4,17 +4,12 @@
 
 namespace Kite {
 
-namespace {
-
-int32_t SaturatedSum(int32_t a, int32_t b)
+int32_t ClampToInt32(int64_t value)
 {
-    const int64_t sum = int64_t(a) + int64_t(b);
-    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(sum);
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return int32_t(value);
 }
-
-} // namespace
 
 int32_t ItemMapGet(const ItemMap& map, int32_t id)
 {
@@ -33,7 +28,7 @@ void ItemMapSet(ItemMap& map, int32_t id, int32_t count)
 void ItemMapAdd(ItemMap& map, int32_t id, int32_t delta)
 {
     if (delta == 0) return;
-    ItemMapSet(map, id, SaturatedSum(ItemMapGet(map, id), delta));
+    ItemMapSet(map, id, ClampToInt32(int64_t(ItemMapGet(map, id)) + delta));
 }
 
 bool ItemMapCovers(const ItemMap& need, const ItemMap& have)
@@ -46,7 +41,7 @@ bool ItemMapCovers(const ItemMap& need, const ItemMap& have)
 void AddItemCounts(const ItemMap& source, ItemMap& target)
 {
     for (const auto& [id, n] : source)
-        ItemMapSet(target, id, SaturatedSum(ItemMapGet(target, id), n));
+        ItemMapSet(target, id, ClampToInt32(int64_t(ItemMapGet(target, id)) + n));
 }
 
 ItemMap CopyItemMap(const ItemMap& map)

@@ -2,7 +2,6 @@
 #include "campaign/Market.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "campaign/Player.h"
 #include "campaign/Prices.h"
@@ -11,19 +10,9 @@ namespace Kite {
 
 void Market::OnGameControllerEvent(int32_t, int32_t, int32_t) {}
 
-namespace {
-
-int32_t Clamped(int64_t value) {
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
-
-}  // namespace
-
 int32_t Market::LevelPrice(int32_t basePrice, int32_t level) {
-  if (level == 1) return Clamped(int64_t(basePrice) * 2);
-  if (level == 2) return Clamped(int64_t(basePrice) + basePrice / 2);
+  if (level == 1) return ClampToInt32(int64_t(basePrice) * 2);
+  if (level == 2) return ClampToInt32(int64_t(basePrice) + basePrice / 2);
   return basePrice;
 }
 
@@ -32,7 +21,7 @@ int32_t Market::Buy(int32_t item, int32_t count, int32_t unitPrice) {
   if (player == nullptr || unitPrice <= 0) return 0;
   const int32_t n = std::min(count, player->GetItem(Player::kMoney) / unitPrice);
   if (n < 1) return 0;
-  const int32_t paid = Clamped(int64_t(unitPrice) * n);  // at most the money held
+  const int32_t paid = ClampToInt32(int64_t(unitPrice) * n);  // at most the money held
   ItemMapAdd(stock, Player::kMoney, paid);
   ItemMapAdd(stock, item, -n);
   player->AddItem(item, n);
@@ -43,8 +32,8 @@ int32_t Market::Buy(int32_t item, int32_t count, int32_t unitPrice) {
 void Market::Sell(int32_t item, int32_t count, int32_t unitPrice) {
   Player* player = Player::instance();
   if (player == nullptr) return;
-  const int32_t paid = Clamped(int64_t(unitPrice) * count);
-  ItemMapAdd(stock, Player::kMoney, Clamped(-int64_t(paid)));
+  const int32_t paid = ClampToInt32(int64_t(unitPrice) * count);
+  ItemMapAdd(stock, Player::kMoney, ClampToInt32(-int64_t(paid)));
   ItemMapAdd(stock, item, count);
   player->AddItem(item, -count);
   player->AddItem(Player::kMoney, paid);

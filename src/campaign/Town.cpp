@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
 #include "campaign/GameHelpers.h"
 #include "campaign/Player.h"
@@ -21,13 +20,6 @@ namespace {
 // Level numbers above this are refused: a table naming level 2000000000
 // would otherwise ask for that many levels.
 constexpr int32_t kMaxLevels = 1000;
-
-int32_t ClampedProduct(int64_t a, int64_t b) {
-  const int64_t p = a * b;
-  if (p > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (p < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(p);
-}
 
 // Units per batch as the arithmetic uses them.
 int32_t BatchUnits(const TownProduct& product) { return std::max<int32_t>(product.value, 1); }
@@ -166,7 +158,7 @@ bool TownBuilding::Produce(int32_t product, int32_t count) {
   const TownLevel* current = CurrentLevel();
   const TownProduct* recipe = current != nullptr ? current->FindProduct(product) : nullptr;
   if (recipe == nullptr) return false;
-  ItemMapSet(stock, product, ClampedProduct(count, BatchUnits(*recipe)));
+  ItemMapSet(stock, product, ClampToInt32(int64_t(count) * BatchUnits(*recipe)));
   return true;
 }
 

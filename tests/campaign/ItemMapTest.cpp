@@ -63,3 +63,15 @@ TEST(ItemMap, SumsStopAtTheEndsOfTheRangeInsteadOfWrapping)
     AddItemCounts({{7, -1}}, n);
     EXPECT_EQ(ItemMapGet(n, 7), kMin);
 }
+
+TEST(ItemMap, ClampKeepsThe32BitRangeAndStopsAtItsEnds)
+{
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+    const struct { int64_t value; int32_t clamped; } rows[] = {
+        {0, 0}, {-1, -1}, {kMax, int32_t(kMax)}, {kMin, int32_t(kMin)},
+        {kMax + 1, int32_t(kMax)}, {kMin - 1, int32_t(kMin)},
+        {std::numeric_limits<int64_t>::max(), int32_t(kMax)}, {std::numeric_limits<int64_t>::min(), int32_t(kMin)},
+    };
+    for (const auto& r : rows) EXPECT_EQ(ClampToInt32(r.value), r.clamped) << r.value;
+}
