@@ -199,6 +199,61 @@ TEST_F(SpellFixture, ChainLightningCountsStrikesEvenWhenTheyFindNothing) {
   EXPECT_EQ(recorder.Count("event 1 "), 2);
 }
 
+// Pick, colour bomb and chain lightning cast through the board's pixels on
+// each cell shape, at targets in odd and even columns and rows: each finds
+// the clicked piece and strikes exactly the pieces its rule names.
+TEST_F(SpellFixture, PickColorBombAndChainLightningOnEveryShape) {
+  constexpr int32_t kW = 5, kH = 4;
+  auto kindAt = [](int32_t x, int32_t y) { return static_cast<int8_t>(1 + (x + y) % 3); };
+  const std::set<std::string> resources{"1,0", "4,1", "0,3", "3,3"};
+  auto name = [](int32_t x, int32_t y) { return std::to_string(x) + "," + std::to_string(y); };
+  std::vector<Rec> recs;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x)
+      recs.push_back({static_cast<int8_t>(resources.count(name(x, y)) ? 1 : 0), kindAt(x, y), 0, -1, -1});
+  const std::string map = MapBytes(kW, kH, recs);
+  struct Target {
+    int32_t x, y;
+  };
+  const Target targets[] = {{1, 1}, {2, 2}, {3, 0}, {4, 3}, {0, 3}};
+  for (int32_t shape : {Mach3Field::CELL_QUAD, Mach3Field::CELL_RHOMB, Mach3Field::CELL_HEX}) {
+    for (const Target& t : targets) {
+      const std::string where = name(t.x, t.y);
+      SCOPED_TRACE("shape " + std::to_string(shape) + " at " + where);
+
+      recorder.log.clear();
+      Make(shape, map);
+      EXPECT_TRUE(Cast(t.x, t.y, Mach3Field::SPELL_PICK));
+      EXPECT_EQ(Destroyed(recorder), (std::set<std::string>{where}));
+      EXPECT_EQ(recorder.log.back(), "spell 0 1 " + where);
+
+      recorder.log.clear();
+      Make(shape, map);
+      EXPECT_TRUE(Cast(t.x, t.y, Mach3Field::SPELL_COLOR_BOMB));
+      std::set<std::string> sameKind;
+      for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+          if (kindAt(x, y) == kindAt(t.x, t.y)) sameKind.insert(name(x, y));
+      EXPECT_EQ(recorder.log.front(), "spell 0 5 " + where);
+      EXPECT_EQ(Destroyed(recorder), sameKind);
+      EXPECT_EQ(recorder.log.back(), "notify 1 " + std::to_string(sameKind.size()));
+
+      // Fewer than ten candidates: the target and every resource piece are struck.
+      recorder.log.clear();
+      Make(shape, map);
+      SeedRandom(5);
+      EXPECT_TRUE(Cast(t.x, t.y, Mach3Field::SPELL_CHAIN_LIGHTNING));
+      std::set<std::string> struck = resources;
+      struck.insert(where);
+      EXPECT_EQ(recorder.log.front(), "spell 0 6 " + where);
+      EXPECT_EQ(Destroyed(recorder), struck);
+      EXPECT_EQ(recorder.Count("spell 1 6 "), static_cast<int>(struck.size()));
+      EXPECT_EQ(recorder.Count("fly 0 "), static_cast<int>(resources.size()));
+      EXPECT_EQ(recorder.log.back(), "notify 1 " + std::to_string(struck.size()));
+    }
+  }
+}
+
 TEST_F(SpellFixture, RippleSpreadsRingByRing) {
   Make(Mach3Field::CELL_QUAD, Uniform(5, 5));
   CFieldElement* seed = At(2, 2);
