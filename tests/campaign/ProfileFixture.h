@@ -4,12 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "../GameTestSetup.h"
 
 #include "app/GameApp.h"
 #include "campaign/GlobalMap.h"
@@ -19,8 +18,6 @@
 #include "campaign/ProfileFile.h"
 #include "campaign/ProfileManager.h"
 #include "campaign/Town.h"
-#include "platform/Clock.h"
-#include "platform/Registry.h"
 
 namespace Kite {
 
@@ -37,11 +34,8 @@ class ProfileTestApp : public GameApp {
 class ProfileFixture : public ::testing::Test {
  public:
   void SetUp() override {
-    platform::UseMemoryRegistry();
-    platform::UseManualClock(true);
-    char pattern[] = "/tmp/kite-profiles-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(scratch.path().empty());
+    dir = scratch.path();
     app = new ProfileTestApp();
     app->mCmdLineParsed = true;
     app->mIsWindowed = true;
@@ -58,18 +52,10 @@ class ProfileFixture : public ::testing::Test {
     ASSERT_NE(objective, nullptr);
     ASSERT_NE(profiles, nullptr);
   }
-  void TearDown() override {
-    delete app;
-    platform::UseManualClock(false);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  void TearDown() override { delete app; }
 
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
-  }
+  std::string Path(const std::string& name) const { return scratch / name; }
+  std::string Write(const std::string& name, const std::string& text) const { return scratch.Write(name, text); }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -115,6 +101,8 @@ class ProfileFixture : public ::testing::Test {
     app->mCustomCursorsEnabled = true;
   }
 
+  testsetup::TestClockAndSettings testSettings;
+  testsetup::ScratchFolder scratch{"kite-profiles"};
   std::string dir;
   ProfileTestApp* app = nullptr;
   Player* player = nullptr;

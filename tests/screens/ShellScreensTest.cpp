@@ -26,6 +26,7 @@
 #include "ui/MenuController.h"
 #include "ui/MenuSwitcher.h"
 #include "widgets/WidgetManager.h"
+#include "../GameTestSetup.h"
 
 namespace Kite {
 namespace {
@@ -47,14 +48,8 @@ class ShellApp : public GameApp {
 class ShellScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::UseMemoryRegistry();
-    platform::UseManualClock(true);
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    oldDir = buffer;
-    char pattern[] = "/tmp/kite-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(scratch.path().empty());
+    dir = scratch.path();
     ASSERT_EQ(chdir(KITE_TEST_DATA "/.."), 0);
     app = new ShellApp();
     app->mCmdLineParsed = true;
@@ -65,13 +60,7 @@ class ShellScreensTest : public ::testing::Test {
     ASSERT_NE(profiles, nullptr);
     profiles->Init(dir);
   }
-  void TearDown() override {
-    delete app;
-    platform::UseManualClock(false);
-    ASSERT_EQ(chdir(oldDir.c_str()), 0);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  void TearDown() override { delete app; }
   void Update(int count = 1) {
     for (int i = 0; i < count; ++i) {
       app->TryUpdate();
@@ -105,7 +94,10 @@ class ShellScreensTest : public ::testing::Test {
   }
   std::wstring Chosen(ProfilesMenu* screen) { return screen->list->selected ? screen->list->selected->text : L"-"; }
 
-  std::string oldDir, dir;
+  testsetup::TestClockAndSettings testSettings;
+  testsetup::WorkingFolder workingFolder;
+  testsetup::ScratchFolder scratch{"kite-shell"};
+  std::string dir;
   ShellApp* app = nullptr;
   LuaManager* lua = nullptr;
   MenuController* menus = nullptr;

@@ -22,6 +22,7 @@
 #include "ui/MenuSwitcher.h"
 #include "ui/ScriptFunctions.h"
 #include "widgets/WidgetManager.h"
+#include "../GameTestSetup.h"
 
 namespace Kite {
 
@@ -50,9 +51,6 @@ class TestFactory : public MenuFactory {
 class ScreenFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    oldDir = buffer;
     ASSERT_EQ(chdir(KITE_TEST_DATA), 0);
     manager = new WidgetManager(nullptr);
     screen.Create(800, 600);
@@ -82,7 +80,6 @@ class ScreenFixture : public ::testing::Test {
     delete events;
     EventManager::reset_instance();
     delete manager;
-    ASSERT_EQ(chdir(oldDir.c_str()), 0);
   }
 
   // One application update: events, then the tree.
@@ -111,7 +108,7 @@ class ScreenFixture : public ::testing::Test {
     return log;
   }
 
-  std::string oldDir;
+  testsetup::WorkingFolder workingFolder;
   MemoryImage screen;
   WidgetManager* manager = nullptr;
   EventManager* events = nullptr;

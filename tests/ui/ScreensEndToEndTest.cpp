@@ -42,6 +42,7 @@
 #include "ui/StaticWidget.h"
 #include "util/Common.h"
 #include "widgets/WidgetManager.h"
+#include "../GameTestSetup.h"
 #include "../widgets/SdlInput.h"
 
 namespace Kite {
@@ -54,20 +55,12 @@ class ScreensEndToEndTest : public ::testing::Test {
   void SetUp() override {
     platform::SetHeadless(true);
     platform::ResetWindowSystem();
-    platform::UseMemoryRegistry();
-    platform::UseManualClock(true);
     platform::SetManualClock(100000);
-    char cwd[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof(cwd), cwd);
-    savedCwd = cwd;
+    ASSERT_FALSE(scratch.path().empty());
     app = new GameApp();
     app->mCmdLineParsed = true;
     // A player has played before: the main screen asks for no name.
-    char pattern[] = "/tmp/kite-e2e-data-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dataHome = pattern;
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    const std::string profiles = dataHome + "/" + app->mCompanyName + "/" + app->mProductName + "/profiles";
+    const std::string profiles = scratch.path() + "/" + app->mCompanyName + "/" + app->mProductName + "/profiles";
     std::filesystem::create_directories(profiles);
     std::ofstream(profiles + "/profile0.xml") << "<profile name=\"Tester\"/>";
     app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
@@ -83,11 +76,8 @@ class ScreensEndToEndTest : public ::testing::Test {
   void TearDown() override {
     app->mLoopRunning = false;
     delete app;
-    SetCurrentDirectoryA(savedCwd.c_str());
-    std::error_code ec;
-    std::filesystem::remove_all(dataHome, ec);
+    workingFolder.Return();
     platform::ResetWindowSystem();
-    platform::UseManualClock(false);
   }
 
   // Runs the main loop until it has made n more updates.
@@ -191,8 +181,10 @@ class ScreensEndToEndTest : public ::testing::Test {
     return !Near(c, a) && !Near(c, b);
   }
 
-  std::string savedCwd;
-  std::string dataHome;
+  testsetup::TestClockAndSettings testSettings;
+  testsetup::WorkingFolder workingFolder;
+  testsetup::ScratchFolder scratch{"kite-e2e-data"};
+  testsetup::DataHome dataHome{scratch.path()};
   GameApp* app = nullptr;
   LuaManager* lua = nullptr;
   MenuController* menus = nullptr;
