@@ -8,8 +8,18 @@
 #include "screens/EditTextDialog.h"
 #include "screens/YesNoDialog.h"
 #include "ui/DialogSwitcher.h"
+#include "ui/MenuController.h"
 
 namespace Kite {
+
+namespace {
+
+bool NoProfileSelected() {
+  const ProfileManager* profiles = ProfileManager::instance();
+  return profiles == nullptr || profiles->GetCurrentProfile() == nullptr;
+}
+
+}  // namespace
 
 std::wstring FormatWithOneText(const std::wstring& format, const std::wstring& argument) {
   std::wstring out;
@@ -53,6 +63,10 @@ void MainMenu::OnActivate(MenuWidget* previous, int32_t newDepth) {
     title->GetRoot().Play();
     break;
   }
+  // Nobody plays yet (the first start shows this screen without a curtain):
+  // ask for a name once the screen is up.
+  if (NoProfileSelected())
+    if (EventManager* events = EventManager::instance()) events->Post(this, this, 0, 0, 0);
 }
 
 void MainMenu::GotFocus() {
@@ -60,8 +74,13 @@ void MainMenu::GotFocus() {
   if (welcome == nullptr) return;
   const StringManager* strings = StringManager::instance();
   const Player* player = Player::instance();
+  // Without a player there is nobody to greet.
+  if (player == nullptr || player->name.empty()) {
+    welcome->SetText(std::wstring());
+    return;
+  }
   const std::wstring format = strings != nullptr ? strings->GetString("IDS_PLAYER_WELCOME", std::wstring()) : L"";
-  welcome->SetText(FormatWithOneText(format, player != nullptr ? player->name : std::wstring()));
+  welcome->SetText(FormatWithOneText(format, player->name));
 }
 
 void MainMenu::OnSwitcherEvent(MenuSwitcher* /*switcher*/, int32_t event) {
@@ -73,6 +92,11 @@ void MainMenu::OnSwitcherEvent(MenuSwitcher* /*switcher*/, int32_t event) {
 
 void MainMenu::OnEvent(void* sender, int32_t /*type*/, intptr_t /*arg1*/, intptr_t /*arg2*/) {
   if (sender != this) return;
+  // Asked only while this screen is on top and still nobody plays: under a
+  // curtain the question waits for the curtain to open, and a question
+  // already answered or already open is not asked again.
+  const MenuController* menus = MenuController::instance();
+  if (menus == nullptr || menus->GetTop() != this || !NoProfileSelected()) return;
   DialogSwitcher* dialogs = DialogSwitcher::instance();
   if (dialogs == nullptr) return;
   if (MenuWidget* dialog = dialogs->SwitchOn(kPlayerDialog)) dialog->listener = this;

@@ -1,8 +1,9 @@
 // The players' profiles in the running game, headless, on the sample data:
 // clicks, keys and typed text travel from SDL events through the window
-// procedure to the screens. The first time the curtain opens on the main
-// screen it asks for a name and writes the first profile and default.bin;
-// the players' list then creates, selects and deletes profiles.
+// procedure to the screens. At the first start the main screen asks for a
+// name (again whenever the curtain opens on it while nobody plays) and writes
+// the first profile and default.bin; the players' list then creates, selects
+// and deletes profiles.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
@@ -25,6 +26,7 @@
 #include "ui/ListViewWidget.h"
 #include "ui/MenuController.h"
 #include "ui/StaticWidget.h"
+#include "../GameTestSetup.h"
 #include "../widgets/SdlInput.h"
 
 namespace Kite {
@@ -35,18 +37,14 @@ class ProfilesGameTest : public ::testing::Test {
   void SetUp() override {
     platform::SetHeadless(true);
     platform::ResetWindowSystem();
-    platform::UseMemoryRegistry();
-    platform::UseManualClock(true);
     platform::SetManualClock(100000);
-    char pattern[] = "/tmp/kite-profiles-game-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dataHome = pattern;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    oldDataHome = old != nullptr ? old : "";
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    char cwd[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof(cwd), cwd);
-    savedCwd = cwd;
+    ASSERT_FALSE(scratch.path().empty());
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+  }
+  void TearDown() override { StopGame(); }
+
+  // Starts the game on the sample data with the test's data folder.
+  void StartGame() {
     app = new GameApp();
     app->mCmdLineParsed = true;
     app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
@@ -62,18 +60,13 @@ class ProfilesGameTest : public ::testing::Test {
     ASSERT_NE(profiles, nullptr);
     folder = profiles->folder;
   }
-  void TearDown() override {
+  void StopGame() {
+    if (app == nullptr) return;
     app->mLoopRunning = false;
     delete app;
-    SetCurrentDirectoryA(savedCwd.c_str());
+    app = nullptr;
+    workingFolder.Return();
     platform::ResetWindowSystem();
-    platform::UseManualClock(false);
-    if (oldDataHome.empty())
-      unsetenv("XDG_DATA_HOME");
-    else
-      setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
-    std::error_code ec;
-    std::filesystem::remove_all(dataHome, ec);
   }
 
   void RunUpdates(int n) {
@@ -132,18 +125,58 @@ class ProfilesGameTest : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   std::wstring PlayerName() const { return Player::instance()->name; }
+  // The main screen's greeting, wherever the screen is on the stack.
+  std::wstring Welcome() const {
+    for (MenuWidget* screen : menus->stack)
+      if (screen->name == "MainMenu")
+        if (auto* welcome = dynamic_cast<StaticWidget*>(screen->FindChild("WelcomeStatic"))) return welcome->text;
+    return L"(no main screen)";
+  }
 
-  std::string savedCwd, dataHome, oldDataHome, folder;
+  testsetup::TestClockAndSettings testSettings;
+  testsetup::WorkingFolder workingFolder;
+  testsetup::ScratchFolder scratch{"kite-profiles-game"};
+  testsetup::DataHome dataHome{scratch.path()};
+  std::string folder;
   GameApp* app = nullptr;
   MenuController* menus = nullptr;
   ProfileManager* profiles = nullptr;
 };
 
+TEST_F(ProfilesGameTest, TheFirstStartAsksForANameAndARestartGreetsThatPlayer) {
+  // The title comes up without a curtain and asks at once; nobody is greeted yet.
+  RunUntilTop("PlayerDialog");
+  EXPECT_TRUE(profiles->profilesByName.empty());
+  EXPECT_EQ(Welcome(), L"");
+  TypeName("Ann");
+  RunUntilTop("MainMenu");
+  EXPECT_EQ(PlayerName(), L"PlayerAnn");
+  ASSERT_NE(profiles->GetCurrentProfile(), nullptr);
+  EXPECT_EQ(profiles->GetCurrentProfile()->name, L"PlayerAnn");
+  EXPECT_EQ(File("profile0.xml").rfind("<profile name=\"PlayerAnn\"", 0), 0u) << File("profile0.xml");
+  EXPECT_EQ(File("default.bin"), std::string("\0\0\0\0", 4));
+  EXPECT_EQ(Welcome(), L"Welcome, PlayerAnn!");
+
+  // The next start finds the player and asks nothing.
+  StopGame();
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  RunUpdates(60);
+  EXPECT_EQ(Top(), "MainMenu");
+  EXPECT_EQ(PlayerName(), L"PlayerAnn");
+  EXPECT_EQ(Welcome(), L"Welcome, PlayerAnn!");
+  EXPECT_EQ(profiles->profilesByName.size(), 1u);
+}
+
 TEST_F(ProfilesGameTest, TheFirstStartAsksForANameAndTheListCreatesSelectsAndDeletes) {
-  RunUpdates(3);
+  // Cancelled at the first start: still nobody, and the title asks again
+  // when the curtain opens on it.
+  RunUntilTop("PlayerDialog");
+  Click(490, 372);  // cancel
+  RunUntilTop("MainMenu");
+  RunUpdates(30);
   EXPECT_EQ(Top(), "MainMenu");
   EXPECT_TRUE(profiles->profilesByName.empty());
-  // The curtain opens on the main screen: nobody has played, so it asks.
+  EXPECT_EQ(Welcome(), L"");
   ASSERT_TRUE(LuaManager::instance()->DoString("SwitchMenu('AnimateMenu?ani=logo.xml&menu=MainMenu')"));
   RunUntilTop("AnimateMenu");
   Click(400, 300);
