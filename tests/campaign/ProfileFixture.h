@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,10 +54,18 @@ class ProfileFixture : public ::testing::Test {
     ASSERT_NE(objective, nullptr);
     ASSERT_NE(profiles, nullptr);
   }
-  void TearDown() override { delete app; }
+  void TearDown() override {
+    delete app;
+    // A test may have moved to a folder of its own (in memory, say).
+    std::error_code ec;
+    if (dir != scratch.path()) std::filesystem::remove_all(dir, ec);
+  }
 
-  std::string Path(const std::string& name) const { return scratch / name; }
-  std::string Write(const std::string& name, const std::string& text) const { return scratch.Write(name, text); }
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+    return Path(name);
+  }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
