@@ -27,6 +27,7 @@
 #include "ui/MenuController.h"
 #include "ui/MenuFactory.h"
 #include "ui/MenuWidget.h"
+#include "widgets/WidgetManager.h"
 
 namespace Kite {
 
@@ -86,6 +87,10 @@ GameApp::GameApp() {
 }
 
 GameApp::~GameApp() {
+  // The screens go later, with the framework's managers, but the fonts of
+  // "Init" go now: the focused widget (a name field, say) loses the focus
+  // while its font is still there.
+  if (mWidgetManager != nullptr) mWidgetManager->SetFocus(nullptr);
   if (mResourceManager != nullptr) mResourceManager->UnloadGroup("Init");
   // The game's managers are deleted in this order, each global pointer
   // cleared: MyMenuFactory, GlobalMap, Market, Town, Player, GameController,
