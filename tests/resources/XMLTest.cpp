@@ -261,6 +261,56 @@ TEST(XMLReader, SectionsStayRightWhenTheItemIsReusedOrChanged) {
     EXPECT_TRUE(expected.empty());
 }
 
+// Bytes read directly (one byte a character) and the same ASCII text read
+// through the UTF-8 decoder give the same items, attributes in the same
+// order, sections, lines and errors: quoted texts over several lines, names
+// next to every character that ends them, elements closed in their start tag
+// at every depth, attributes that come and go between alike elements, and
+// texts cut anywhere.
+TEST(XMLReader, DirectBytesReadLikeDecodedText) {
+    const std::string docs[] = {
+        "<t><p id=\"1\" cost=\"a b\nc\" value=\"3\"/><p id=\"2\"/><p value=\"x\" id=3 z/></t>",
+        "<a x=\"<>=&lt;/?\" y='1' w=\"\n\n\"\n/><b/><c d=\"1\"/>\n<d e=\"\"/>",
+        "<a\tb=1\rc=\"2\"\n/><x-y.z:w q/=1 r=\"/\" /><e f=\"1\"/ ><g h/>",
+        "<?xml version=\"1.0\"?><!-- a \"c\" --><r><s t=\"u\"/>text \"q\" <v/></r>",
+        "<a><b c=\"1\"/></a></a>",
+        "<a b=\"1\"/></x>",
+        "<a b=\"never closed/>\n\n",
+        "<a b=\"1\"/><c d=\"2",
+        "<a =\"1\" b==2 \"c\"=3 d=\"4\"\"5\"/>",
+        "<a\x01 b=\"1\"/>",
+        "<a b=\"\x01\x7f\"/><c\x7f/>",
+    };
+    auto read = [](const std::string& doc, int encoding) {
+        Parsed r = Parse(doc, encoding);
+        std::vector<std::wstring> out;
+        for (const XMLItem& item : r.items) {
+            std::wstring line = std::to_wstring(item.kind) + L"|" + item.section + L"|" + item.value + L"|" + item.text;
+            for (const auto& [name, value] : item.attributes) line += L"|" + name + L"=" + value;
+            for (const std::wstring& name : Order(item)) line += L"|>" + name;
+            out.push_back(line);
+        }
+        out.push_back(std::to_wstring(r.error) + L" " + r.errorText + L" " + std::to_wstring(r.line));
+        return out;
+    };
+    for (const std::string& doc : docs) {
+        for (size_t cut = 0; cut <= doc.size(); ++cut) {
+            const std::string part = doc.substr(0, cut);
+            ASSERT_EQ(read(part, XML_ENCODING_SINGLE_BYTE), read(part, XML_ENCODING_UTF8)) << part;
+        }
+    }
+    // Alike elements with changing attributes keep none of the earlier ones.
+    Parsed r = Parse("<t><p a=\"1\" bb=\"22\" ccc=\"333\"/><p dddd=\"4\"/><p/><p ccc=\"x\" a=\"y\"/></t>");
+    ASSERT_EQ(r.items.size(), 10u);
+    EXPECT_EQ(r.items[1].attributes, (XMLAttributes{{L"a", L"1"}, {L"bb", L"22"}, {L"ccc", L"333"}}));
+    EXPECT_TRUE(r.items[2].attributes.empty());
+    EXPECT_EQ(r.items[3].attributes, (XMLAttributes{{L"dddd", L"4"}}));
+    EXPECT_TRUE(r.items[5].attributes.empty());
+    EXPECT_EQ(r.items[7].attributes, (XMLAttributes{{L"a", L"y"}, {L"ccc", L"x"}}));
+    EXPECT_EQ(Order(r.items[7]), (std::vector<std::wstring>{L"ccc", L"a", L"a"}));
+    EXPECT_FALSE(r.error);
+}
+
 TEST(XMLReader, BareAmpersandsDecodeAsTheyStand) {
     // The first '&' takes everything to the next ';' as its name.
     EXPECT_EQ(XmlDecode(L"& & &lt; & &"), L"& & &");
