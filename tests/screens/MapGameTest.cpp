@@ -139,10 +139,11 @@ class MapGameTest : public ::testing::Test {
   }
   // From the title, by the loading screen and the river, to the map.
   MapMenu* GoToTheMap() {
-    RunUpdates(3);
-    EXPECT_EQ(Top(), "MainMenu");
+    // Ann plays before the title has asked anyone for a name.
     EXPECT_TRUE(profiles->CreateProfile(L"Ann"));
     EXPECT_TRUE(profiles->SelectProfile(L"Ann"));
+    RunUpdates(3);
+    EXPECT_EQ(Top(), "MainMenu");
     Click(400, 272);
     RunUntilTop("LoadingMenu");
     WidgetEx* button = menus->GetTop()->FindChild("ClickButton");
