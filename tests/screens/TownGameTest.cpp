@@ -24,6 +24,7 @@
 #include "platform/Present.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
+#include "game/base/CarrierWidget.h"
 #include "screens/town/TownDialogs.h"
 #include "screens/town/TownMenu.h"
 #include "script/LuaManager.h"
@@ -193,6 +194,12 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   EXPECT_EQ(Item(0), 79);  // paid when the dialog closed
   EXPECT_EQ(screen->GetBusyCount(), 1u);
   EXPECT_TRUE(screen->mapButton->frozen);
+  // The production ends and the planks fly to their count before they count.
+  ASSERT_NE(screen->carrier, nullptr);
+  for (int i = 0; i < 3000 && !screen->carrier->HasActive() && screen->GetBusyCount() != 0; ++i) RunUpdates(1);
+  EXPECT_TRUE(screen->carrier->HasActive());
+  EXPECT_EQ(Item(2), 0);
+  EXPECT_EQ(screen->GetBusyCount(), 1u);
   RunUntilTownIdle(screen);
   EXPECT_EQ(Item(2), 6);
   EXPECT_TRUE(town->GetBuilding(1)->stock.empty());

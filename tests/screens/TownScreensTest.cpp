@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../campaign/CampaignFixture.h"
+#include "game/base/CarrierWidget.h"
 #include "graphics/MemoryImage.h"
 #include "resources/StringManager.h"
 #include "scene/SceneAnimation.h"
@@ -422,7 +423,12 @@ class TownMenuTest : public TownScreensTest {
     Add<StaticWidget>(screen.get(), "sttItem02");
     Add<StaticWidget>(screen.get(), "sttItem07");
     map = Add<ButtonExWidget>(screen.get(), "btnMap");
+    carrier = Add<CarrierWidget>(screen.get(), "Carrier");
     screen->OnLoaded();
+  }
+  // Flies every product in the air to its count.
+  void Land() {
+    for (int i = 0; i < 200 && carrier->HasActive(); ++i) carrier->Advance(20.0f);
   }
   // Plays the scene's animations to their ends.
   void Finish() {
@@ -449,6 +455,7 @@ class TownMenuTest : public TownScreensTest {
   ButtonExWidget* button = nullptr;
   ImageWidget* flag = nullptr;
   ButtonExWidget* map = nullptr;
+  CarrierWidget* carrier = nullptr;
 };
 
 TEST_F(TownMenuTest, ButtonsFollowLevelsCostsAndObjectives) {
@@ -506,7 +513,9 @@ TEST_F(TownMenuTest, YesPlaysTheBuildThenUpgradesAndTheSlotWaitsForItsEnd) {
   EXPECT_FALSE(map->frozen);
 }
 
-TEST_F(TownMenuTest, AProductionIsPaidPlayedAndDeliveredAndNeverLocksTheTown) {
+TEST_F(TownMenuTest, AProductionIsPaidPlayedFlownAndDeliveredAndNeverLocksTheTown) {
+  ASSERT_EQ(screen->carrier, carrier);
+  EXPECT_EQ(carrier->GetPoolSize(), 16);
   Woodshop()->level = 1;
   player->items = {{0, 20}, {1, 5}};
   screen->RefreshAll();
@@ -514,7 +523,7 @@ TEST_F(TownMenuTest, AProductionIsPaidPlayedAndDeliveredAndNeverLocksTheTown) {
   CloseDialog("Building8Menu", "8");
   CloseDialog("Building1Menu", "1");
   EXPECT_EQ(screen->GetBusyCount(), 0u);
-  // Planks have a count on the screen, beams none: both reach the player.
+  // Planks (with a count on the screen) and beams (without) ordered together.
   Woodshop()->Produce(2, 2);
   Woodshop()->Produce(3, 1);
   CloseDialog("Building1Menu", "1");
@@ -523,6 +532,19 @@ TEST_F(TownMenuTest, AProductionIsPaidPlayedAndDeliveredAndNeverLocksTheTown) {
   EXPECT_EQ(screen->GetBusyCount(), 1u);
   EXPECT_TRUE(picture->FindBuilding(1)->busy);
   Finish();
+  // The planks fly from the building to their count; the slot waits.
+  ASSERT_EQ(carrier->GetActiveCount(), 1);
+  carrier->ForEachActive([](CarrierElement* e) {
+    EXPECT_EQ(e->payloadKey, 1);
+    EXPECT_EQ(e->GetPosition().x, 50.0f);  // the building's place in the picture
+    EXPECT_EQ(e->GetPosition().y, 40.0f);
+  });
+  EXPECT_EQ(player->GetItem(2), 0);
+  EXPECT_EQ(screen->GetBusyCount(), 1u);
+  EXPECT_TRUE(picture->FindBuilding(1)->busy);
+  EXPECT_TRUE(map->frozen);
+  Land();
+  // On arrival the whole order reaches the player.
   EXPECT_EQ(player->GetItem(2), 4);
   EXPECT_EQ(player->GetItem(3), 1);
   EXPECT_EQ(Count(2), L"4");
@@ -531,10 +553,11 @@ TEST_F(TownMenuTest, AProductionIsPaidPlayedAndDeliveredAndNeverLocksTheTown) {
   EXPECT_FALSE(screen->slots[1].busy);
   EXPECT_FALSE(picture->FindBuilding(1)->busy);
   EXPECT_FALSE(map->frozen);
-  // Only beams, which no count shows: delivered all the same.
+  // Only beams, which no count shows: delivered at once all the same.
   Woodshop()->Produce(3, 1);
   CloseDialog("Building1Menu", "1");
   Finish();
+  EXPECT_FALSE(carrier->HasActive());
   EXPECT_EQ(player->GetItem(3), 2);
   EXPECT_EQ(screen->GetBusyCount(), 0u);
   EXPECT_FALSE(picture->FindBuilding(1)->busy);
@@ -548,6 +571,22 @@ TEST_F(TownMenuTest, AProductionIsPaidPlayedAndDeliveredAndNeverLocksTheTown) {
   EXPECT_EQ(player->GetItem(2), 6);
   EXPECT_EQ(screen->GetBusyCount(), 0u);
   EXPECT_FALSE(screen->slots[1].busy);
+}
+
+TEST_F(TownMenuTest, AProductThatCannotTakeOffIsDeliveredAtOnce) {
+  Woodshop()->level = 1;
+  player->items = {{0, 20}};
+  screen->RefreshAll();
+  // The count sits exactly where the building stands: a flight of no length.
+  StaticWidget* planks = screen->counts.at(2);
+  planks->Resize(40, 30, 20, 20);
+  Woodshop()->Produce(2, 1);
+  CloseDialog("Building1Menu", "1");
+  Finish();
+  EXPECT_FALSE(carrier->HasActive());
+  EXPECT_EQ(player->GetItem(2), 2);
+  EXPECT_EQ(screen->GetBusyCount(), 0u);
+  EXPECT_FALSE(picture->FindBuilding(1)->busy);
 }
 
 TEST_F(TownMenuTest, TheTutorialComesOnTheFirstVisitOnlyAndDecorFollowsTheTown) {

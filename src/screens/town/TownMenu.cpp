@@ -6,6 +6,7 @@
 #include "campaign/Objective.h"
 #include "campaign/Player.h"
 #include "campaign/Town.h"
+#include "scene/EffectManager.h"
 #include "scene/EffectWidget.h"
 #include "screens/YesNoDialog.h"
 #include "ui/AttributeValues.h"
@@ -78,6 +79,12 @@ void TownMenu::OnChildLoaded(WidgetEx* child) {
   } else if (n == "Town") {
     townWidget = dynamic_cast<TownWidget*>(child);
     if (townWidget != nullptr) townWidget->townListener = this;
+  } else if (n == "Carrier") {
+    carrier = dynamic_cast<CarrierWidget*>(child);
+    if (carrier != nullptr) {
+      carrier->ReservePool(16);
+      carrier->listener = this;
+    }
   } else if (n == "MapButtonEffect") {
     mapEffect = dynamic_cast<EffectWidget*>(child);
   } else if (n == "btnMap") {
@@ -402,9 +409,37 @@ void TownMenu::OnTownEvent(int32_t event, TownBuildingState* state) {
 }
 
 bool TownMenu::FlyProduct(int32_t slot, TownBuildingState* state) {
-  (void)slot;
-  (void)state;
-  return false;
+  TownBuilding* building = town != nullptr ? town->GetBuilding(slot) : nullptr;
+  const TownLevelObjects* shown = state->Shown();
+  if (building == nullptr || building->stock.empty() || carrier == nullptr || shown == nullptr) return false;
+  const int32_t item = building->stock.begin()->first;
+  auto count = counts.find(item);
+  if (count == counts.end()) return false;
+  // From the building (scene coordinates are the picture's) to the centre
+  // of the count, both in the carrier's coordinates.
+  const Matrix3& world = shown->produce->mMatrix;
+  const float startX = static_cast<float>(townWidget->x - carrier->x) + world.m[0][2];
+  const float startY = static_cast<float>(townWidget->y - carrier->y) + world.m[1][2];
+  const Widget* target = count->second;
+  const float targetX = static_cast<float>(int64_t{target->x} + target->width / 2 - carrier->x);
+  const float targetY = static_cast<float>(int64_t{target->y} + target->height / 2 - carrier->y);
+  CarrierElement* element = carrier->Launch("", startX, startY, targetX, targetY, 0.05f, 0.0005f);
+  if (element == nullptr) return false;
+  element->image = GetItemImage(item);
+  element->StartScale(0.5f, 1.0f);
+  element->payloadKey = slot;
+  return true;
+}
+
+void TownMenu::OnCarrierEvent(int32_t event, CarrierWidget* from, CarrierElement* element) {
+  if (from != carrier || carrier == nullptr || event != CARRIER_EVENT_FINISHED || element == nullptr) return;
+  const int32_t slot = element->payloadKey;
+  if (town == nullptr || town->GetBuilding(slot) == nullptr) return;
+  DeliverProduct(slot);
+  if (EffectManager* effects = EffectManager::instance()) {
+    const MoverPoint at = element->GetPosition();
+    effects->CreateEffect("find", carrier, at.x, at.y);
+  }
 }
 
 void TownMenu::DeliverProduct(int32_t slot) {

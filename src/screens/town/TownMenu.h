@@ -6,8 +6,9 @@
 // player's item counts ("sttItem<nn>"), tips over the buttons and the way
 // back to the map ("btnMap", glowing through "MapButtonEffect" once every
 // objective is met). When a production dialog closes with an order the
-// screen pays for it, plays the building's production and then delivers the
-// product into the player's items. While an animation or a delivery runs
+// screen pays for it, plays the building's production and then sends the
+// product, which flies from the building to its count ("Carrier") and then
+// reaches the player's items. While an animation or a delivery runs
 // the map button is frozen.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "game/base/CarrierWidget.h"
 #include "screens/town/TownWidget.h"
 #include "ui/EventManager.h"
 #include "ui/MenuExWidget.h"
@@ -33,6 +35,7 @@ class TownMenu : public MenuExWidget,
                  public MenuListener,
                  public EventListener,
                  public TownListener,
+                 public CarrierListener,
                  public SwitcherListener {
  public:
   static constexpr int32_t kSlots = 9;
@@ -70,6 +73,7 @@ class TownMenu : public MenuExWidget,
   void OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t arg1, intptr_t arg2) override;
   void OnEvent(void* sender, int32_t type, intptr_t arg1, intptr_t arg2) override;
   void OnTownEvent(int32_t event, TownBuildingState* state) override;
+  void OnCarrierEvent(int32_t event, CarrierWidget* carrier, CarrierElement* element) override;
   void OnSwitcherEvent(MenuSwitcher* switcher, int32_t event) override;
 
   // The steps of the refresh on gaining the focus, in its order.
@@ -92,6 +96,7 @@ class TownMenu : public MenuExWidget,
   TipWidget* buildingTip = nullptr;  // "BuildingButtonInfo"
   TipWidget* itemTip = nullptr;      // "ItemInfo"
   TownWidget* townWidget = nullptr;  // "Town"
+  CarrierWidget* carrier = nullptr;  // "Carrier"
   EffectWidget* mapEffect = nullptr;  // "MapButtonEffect"
   ButtonExWidget* mapButton = nullptr;  // "btnMap"
   Town* town = nullptr;
