@@ -19,6 +19,7 @@
 #include "campaign/Market.h"
 #include "campaign/Player.h"
 #include "campaign/Prices.h"
+#include "campaign/ProfileManager.h"
 #include "campaign/Town.h"
 #include "platform/Clock.h"
 #include "platform/Present.h"
@@ -153,6 +154,9 @@ class TownGameTest : public ::testing::Test {
 
 
 TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
+  // Ann plays before the title asks anyone for a name.
+  ASSERT_TRUE(ProfileManager::instance()->CreateProfile(L"Ann"));
+  ASSERT_TRUE(ProfileManager::instance()->SelectProfile(L"Ann"));
   RunUpdates(3);
   ASSERT_EQ(Top(), "MainMenu");
   player->items = {{0, 100}, {1, 40}, {7, 200}};
@@ -252,12 +256,10 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   ASSERT_TRUE(menus->IsOnStack(menus->FindMenu("MapMenu")));
-  RunUpdates(50);
-  if (Top() == "ObjectiveMenu") {
-    Click(400, 458);  // a new player's objective, shown once
-    RunUntilTop("MapMenu");
-  }
-  ASSERT_EQ(Top(), "MapMenu");
+  // A new player's map opens on its region's objective.
+  RunUntilTop("ObjectiveMenu");
+  Click(400, 458);
+  RunUntilTop("MapMenu");
   Click(268, 583);
   RunUntilTop("TownMenu");
   screen = dynamic_cast<TownMenu*>(menus->GetTop());
