@@ -1,7 +1,9 @@
 #include "screens/MyMenuFactory.h"
 
+#include "game/balance/BalanceGame.h"
 #include "game/base/CarrierWidget.h"
 #include "game/mach3/Mach3CompleteMenu.h"
+#include "game/puzzle/PuzzleGame.h"
 #include "screens/ListExWidget.h"
 #include "screens/map/MapWidgets.h"
 #include "ui/AnimateCurtainMenu.h"
@@ -14,7 +16,11 @@ namespace Kite {
 MenuWidget* MyMenuFactory::NewMenu(const std::string& menuName) {
   if (menuName == "DayCurtainMenu" || menuName == "AniCurtainMenu" || menuName == "WaitCurtainMenu")
     return new AnimateCurtainMenu();
+  if (menuName == "PuzzleGame") return new PuzzleGame();
+  if (menuName == "BalanceGame") return new BalanceGame();
   if (menuName == "Mach3CompleteMenu") return new Mach3CompleteMenu();
+  if (menuName == "PuzzleCompleteMenu") return new PuzzleCompleteMenu();
+  if (menuName == "BalanceCompleteMenu") return new BalanceCompleteMenu();
   if (menuName == "AnimateMenu" || menuName == "AnimateExMenu") return new AnimateMenu();
   if (menuName == "SplashCurtainMenu") return new FadeCurtainMenu();
   return MenuFactory::NewMenu(menuName);
@@ -28,6 +34,8 @@ WidgetEx* MyMenuFactory::NewWidget(const std::string& elementName) {
   if (elementName == "MapPoint") return new MapPointWidget();
   if (elementName == "List") return new ListExWidget();
   if (elementName == "Carrier") return new CarrierWidget();
+  if (elementName == "PuzzleField") return new PuzzleField();
+  if (elementName == "BalanceField") return new BalanceField();
   return MenuFactory::NewWidget(elementName);
 }
 

@@ -1,7 +1,8 @@
 // The game's screen factory: builds the game's own classes for its screen
 // names (the animated curtains, the animated screens, the splash curtain)
 // and its element names (the map's widgets, the text line list, the game
-// screens' result dialogs and flying items) and leaves every other screen and
+// screens' result dialogs and flying items, the jigsaw and balance games and
+// their fields) and leaves every other screen and
 // element name to the framework's factory.
 #pragma once
 

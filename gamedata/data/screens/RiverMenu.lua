@@ -11,5 +11,7 @@ function RiverMenu:ButtonEvent(button, event, arg)
     SwitchMenu("MainMenu", "AniCurtainMenu")
   elseif event == 1 and Widget.GetName(button) == "btnMap" then
     SwitchMenu("MapMenu")
+  elseif event == 1 and Widget.GetName(button) == "btnPastimes" then
+    SwitchMenu("PastimesMenu")
   end
 end
