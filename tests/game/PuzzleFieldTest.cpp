@@ -94,10 +94,18 @@ TEST_F(PuzzleFieldTest, CutGivesPiecesWithSharedCornersOnThePictureBorder) {
       corners[at[k]].insert({x, y});
       EXPECT_FLOAT_EQ(p.uv[k].x, x / 500.0f);
       EXPECT_FLOAT_EQ(p.uv[k].y, y / 400.0f);
-      if (at[k].second == 0) EXPECT_EQ(x, 0.0f);
-      if (at[k].second == 5) EXPECT_EQ(x, 499.0f);
-      if (at[k].first == 0) EXPECT_EQ(y, 0.0f);
-      if (at[k].first == 5) EXPECT_EQ(y, 399.0f);
+      if (at[k].second == 0) {
+        EXPECT_EQ(x, 0.0f);
+      }
+      if (at[k].second == 5) {
+        EXPECT_EQ(x, 499.0f);
+      }
+      if (at[k].first == 0) {
+        EXPECT_EQ(y, 0.0f);
+      }
+      if (at[k].first == 5) {
+        EXPECT_EQ(y, 399.0f);
+      }
     }
     // The position is the truncated mean of the corners.
     float sx = 0, sy = 0;

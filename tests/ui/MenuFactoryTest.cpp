@@ -94,9 +94,12 @@ TEST_F(MenuFactoryTest, TenThousandNestedElementsNestTwoHundredDeep) {
   // Widgets nest 200 deep; what lies further in is read into the deepest one.
   int depth = 0;
   WidgetEx* deepest = nullptr;
-  for (WidgetEx* w = menu->FindChild("f0"); w != nullptr; w = w->FindChild("f" + std::to_string(depth))) {
+  for (WidgetEx* w = menu->FindChild("f0"); w != nullptr;) {
     deepest = w;
     ++depth;
+    std::string next = std::to_string(depth);
+    next.insert(next.begin(), 'f');
+    w = w->FindChild(next);
   }
   EXPECT_EQ(depth, 200);
   ASSERT_NE(deepest, nullptr);
