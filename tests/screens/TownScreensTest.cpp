@@ -615,7 +615,9 @@ TEST(TownSlotNames, OnlyDecimalSlotNumbersCount) {
   for (const Case& c : cases) {
     int32_t slot = 0;
     EXPECT_EQ(SlotFromName(c.name, "btnBuilding", &slot), c.ok) << c.name;
-    if (c.ok) EXPECT_EQ(slot, c.slot) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(slot, c.slot) << c.name;
+    }
   }
 }
 
