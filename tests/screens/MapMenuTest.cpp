@@ -346,6 +346,14 @@ TEST_F(MapMenuTest, ABareDescriptionStillRuns) {
   bare->OnButtonEvent(dynamic_cast<ButtonExWidget*>(bare->map->FindChild("btnPoint1-2")), BUTTON_EVENT_ENTERED, 0,
                       nullptr);
   EXPECT_EQ(bare->walkState, MAP_WALK_IDLE);
+  // A region without points: the play button finds nothing to walk to.
+  ButtonExWidget play;
+  play.name = "btnPlay";
+  globalMap->currentRegion = 7;
+  globalMap->EnableRegion(7, true);
+  bare->OnButtonEvent(&play, BUTTON_EVENT_CLICKED, 0, nullptr);
+  EXPECT_EQ(globalMap->NextPointToPlay(), -1);
+  EXPECT_EQ(bare->walkState, MAP_WALK_IDLE);
   bare->KeyDown(39);  // a map smaller than the view does not scroll
   EXPECT_EQ(bare->map->x, 0);
   bare->hasFocus = true;
