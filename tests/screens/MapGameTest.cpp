@@ -214,9 +214,13 @@ TEST_F(MapGameTest, APressedPointWalksTheHeroThereAndTheScriptStartsItsLevel) {
   for (int i = 0; i < 3000 && hero->is_running(); ++i) RunUpdates(1);
   EXPECT_EQ(world->currentPoint, 1);
   std::string level;
-  lua->DoString("__level = GameApp.Point and GameApp.Point.level or ''");
+  lua->DoString("__level = GameApp.Skipped and GameApp.Skipped.level or ''");
   lua->GetGlobal("__level", 's', &level);
   EXPECT_EQ(level, "swap_quad.xml");
+  bool playing = true;
+  lua->DoString("__playing = GameApp.Point ~= nil");
+  lua->GetGlobal("__playing", 'b', &playing);
+  EXPECT_FALSE(playing);
   // Without a screen for its game the script sends the player straight back:
   // the curtain opens on the map and the hero walks back to the centre.
   for (int i = 0; i < 3000 && (map->walkState != MAP_WALK_AT_REGION || hero->is_running()); ++i) RunUpdates(1);

@@ -92,13 +92,18 @@ end
 -- The hero reached a point: its level is played on the screen of its game
 -- type. A point whose game has no screen (or no level) sends the player
 -- back to the map, where the hero walks back to the region's centre.
+-- GameApp.Point names the point whose level is being played (nil while no
+-- point's level is); GameApp.Skipped the last point that could not be played.
 function GlobalMap:OnPointStarted(region, point, levelName, gameType, visits)
-    GameApp.Point = { region = region, point = point, level = levelName, gameType = gameType }
+    local started = { region = region, point = point, level = levelName, gameType = gameType }
     local screen = GameApp.GameScreens[gameType]
     if screen ~= nil and levelName ~= "" and FileExists("data/screens/" .. screen .. ".xml") then
+        GameApp.Point = started
         Game:SetLevelName(levelName)
         SwitchMenu(screen)
     else
+        GameApp.Point = nil
+        GameApp.Skipped = started
         Trace("No game for point " .. region .. "-" .. point .. " (game type " .. gameType .. ")")
         SwitchMenu("MapMenu")
     end
@@ -109,6 +114,7 @@ end
 -- passes.
 function GameApp:LevelFinished(won)
     local point = self.Point
+    self.Point = nil
     if won and point ~= nil then
         GlobalMap:VisitPoint(point.region, point.point)
         Game:ChangeDay()
