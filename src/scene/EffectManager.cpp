@@ -45,6 +45,7 @@ EffectWidget* EffectManager::AcquireEffect(const std::string& name, Widget* owne
   EffectWidget* w = AsWidget(mFree.prev());
   mActive.push_back(w);
   w->Reset();  // a widget given back while still running keeps nothing of it
+  w->ownerData = nullptr;  // nor what its earlier owner kept in it
   w->SetDescription(*d);
   w->effectManager = this;
   if (owner != nullptr) owner->AddWidget(w);

@@ -60,7 +60,7 @@ class EffectWidget : public WidgetEx, public INTRUSIVE::ilist_node_d<0> {
   EffectListener* listener = nullptr;
   EffectManager* effectManager = nullptr;  // set for widgets of the pool
   EffectDescription description;
-  void* ownerData = nullptr;
+  void* ownerData = nullptr;  // the owner keeps what it likes here; cleared when the pool lends it again
 
   EffectWidget();
   ~EffectWidget() override;

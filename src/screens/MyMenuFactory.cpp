@@ -2,8 +2,10 @@
 
 #include "game/balance/BalanceGame.h"
 #include "game/base/CarrierWidget.h"
+#include "game/ispy/ISpyField.h"
 #include "game/mach3/Mach3CompleteMenu.h"
 #include "game/puzzle/PuzzleGame.h"
+#include "game/words/WordsField.h"
 #include "screens/ListExWidget.h"
 #include "screens/map/MapWidgets.h"
 #include "ui/AnimateCurtainMenu.h"
@@ -36,6 +38,9 @@ WidgetEx* MyMenuFactory::NewWidget(const std::string& elementName) {
   if (elementName == "Carrier") return new CarrierWidget();
   if (elementName == "PuzzleField") return new PuzzleField();
   if (elementName == "BalanceField") return new BalanceField();
+  if (elementName == "ISpyField") return new ISpyField();
+  if (elementName == "ISpyElement" || elementName == "SoughtObject") return new ISpyElementWidget();
+  if (elementName == "WordsField") return new WordsField();
   return MenuFactory::NewWidget(elementName);
 }
 

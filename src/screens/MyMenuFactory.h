@@ -2,8 +2,8 @@
 // names (the animated curtains, the animated screens, the splash curtain)
 // and its element names (the map's widgets, the text line list, the game
 // screens' result dialogs and flying items, the jigsaw and balance games and
-// their fields) and leaves every other screen and
-// element name to the framework's factory.
+// their fields, the hidden-object and word fields) and leaves every other
+// screen and element name to the framework's factory.
 #pragma once
 
 #include <string>

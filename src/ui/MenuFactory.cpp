@@ -94,29 +94,34 @@ bool MenuFactory::LoadMenuXml(MenuWidget* menu, const std::string& menuName) {
   return true;
 }
 
+void MenuFactory::ApplyXmlAttributes(WidgetEx* widget, const XMLItem& item) { ApplyAttributes(widget, item); }
+
 void MenuFactory::ReadMenu(XMLParser& parser, MenuWidget* menu) {
+  XMLItem item;
+  while (parser.NextItem(item)) {
+    // Outside a "Menu" element every other element is passed over, but what
+    // it holds is still looked at.
+    if (item.IsStart() && item.value == L"Menu") {
+      ApplyAttributes(menu, item);
+      ReadWidgetElements(parser, menu, L"Menu");
+    }
+  }
+}
+
+void MenuFactory::ReadWidgetElements(XMLParser& parser, WidgetEx* parent, const std::wstring& endName) {
   // The widgets being read, innermost last, with the element name that ends
   // each. Kept on the heap so deep nesting cannot exhaust the call stack.
   std::vector<std::pair<WidgetEx*, std::wstring>> open;
-  bool inMenu = false;
   XMLItem item;
-  while (parser.NextItem(item)) {
-    if (!inMenu) {
-      // Outside a "Menu" element every other element is passed over, but
-      // what it holds is still looked at.
-      if (item.IsStart() && item.value == L"Menu") {
-        ApplyAttributes(menu, item);
-        inMenu = true;
-      }
-      continue;
-    }
+  bool ended = false;
+  while (!ended && parser.NextItem(item)) {
     if (item.IsEnd()) {
       if (!open.empty() && item.value == open.back().second) {
         WidgetEx* done = open.back().first;
         open.pop_back();
         done->NotifyLoaded();
-      } else if (open.empty() && item.value == L"Menu") {
-        inMenu = false;
+      } else if (open.empty() && item.value == endName) {
+        ended = true;
       }
       continue;
     }
@@ -126,7 +131,7 @@ void MenuFactory::ReadMenu(XMLParser& parser, MenuWidget* menu) {
     if (open.size() >= kMaxNesting) continue;
     WidgetEx* widget = NewWidget(WStringToString(item.value));
     if (widget == nullptr) continue;
-    WidgetEx* parentWidget = open.empty() ? static_cast<WidgetEx*>(menu) : open.back().first;
+    WidgetEx* parentWidget = open.empty() ? parent : open.back().first;
     parentWidget->AddWidget(widget);
     ApplyAttributes(widget, item);
     open.emplace_back(widget, item.value);

@@ -13,6 +13,7 @@ namespace Kite {
 class MenuWidget;
 class WidgetEx;
 class XMLParser;
+class XMLItem;
 
 class MenuFactory : public tusm::singleton<MenuFactory> {
  public:
@@ -32,6 +33,13 @@ class MenuFactory : public tusm::singleton<MenuFactory> {
   bool LoadMenuXml(MenuWidget* menu, const std::string& menuName);
   // Reads a description from an open parser into the screen.
   void ReadMenu(XMLParser& parser, MenuWidget* menu);
+  // Reads the widget elements that follow, up to the end tag endName (or the
+  // end of the input), into parent: each element this factory knows becomes a
+  // child with its attributes applied and is announced when its end tag comes;
+  // the contents of an unknown element are read into the enclosing widget.
+  void ReadWidgetElements(XMLParser& parser, WidgetEx* parent, const std::wstring& endName);
+  // An element's attributes applied in ascending order of their names.
+  static void ApplyXmlAttributes(WidgetEx* widget, const XMLItem& item);
 
   std::string prefix;
 };

@@ -317,12 +317,16 @@ TEST_F(PoolFixture, LendsStartsAndTakesBack) {
 TEST_F(PoolFixture, LentAgainDoesNotReportToTheEarlierOwner) {
   Owner first, second;
   EffectWidget* w = pool->CreateEffect("forever", &first, 0, 0);
+  int record = 0;
+  w->ownerData = &record;  // the owner's own pointer rides with the effect
   w->Stop();
   w->Advance(10);  // finished: back to the pool
   size_t heard = first.codes.size();
-  // The pool hands out the widget it took back last.
+  // The pool hands out the widget it took back last, without what the
+  // earlier owner kept in it.
   EffectWidget* again = pool->CreateEffect("forever", &second, 0, 0);
   EXPECT_EQ(again, w);
+  EXPECT_EQ(again->ownerData, nullptr);
   again->Stop();
   again->Advance(10);
   EXPECT_EQ(first.codes.size(), heard);

@@ -1,0 +1,8 @@
+-- The hidden-object game screen: its back button leaves the level
+-- (abandoned) for the map.
+ISpyGame = ISpyGame or {}
+
+function ISpyGame:ButtonEvent(button, event, arg)
+  if event == 0 then PlaySound("SOUND_BTN_DOWN") end
+  if event == 1 and Widget.GetName(button) == "btnBack" then GameApp:LevelFinished(false) end
+end
