@@ -2,10 +2,13 @@
 
 #include "game/balance/BalanceGame.h"
 #include "game/base/CarrierWidget.h"
+#include "game/ispy/ISpyCompleteMenu.h"
 #include "game/ispy/ISpyField.h"
+#include "game/ispy/ISpyGame.h"
 #include "game/mach3/Mach3CompleteMenu.h"
 #include "game/puzzle/PuzzleGame.h"
 #include "game/words/WordsField.h"
+#include "game/words/WordsGame.h"
 #include "screens/ListExWidget.h"
 #include "screens/map/MapWidgets.h"
 #include "ui/AnimateCurtainMenu.h"
@@ -23,6 +26,10 @@ MenuWidget* MyMenuFactory::NewMenu(const std::string& menuName) {
   if (menuName == "Mach3CompleteMenu") return new Mach3CompleteMenu();
   if (menuName == "PuzzleCompleteMenu") return new PuzzleCompleteMenu();
   if (menuName == "BalanceCompleteMenu") return new BalanceCompleteMenu();
+  if (menuName == "ISpyGame") return new ISpyGame();
+  if (menuName == "ISpyCompleteMenu") return new ISpyCompleteMenu();
+  if (menuName == "WordsGame") return new WordsGame();
+  if (menuName == "WordsCompleteMenu") return new WordsCompleteMenu();
   if (menuName == "AnimateMenu" || menuName == "AnimateExMenu") return new AnimateMenu();
   if (menuName == "SplashCurtainMenu") return new FadeCurtainMenu();
   return MenuFactory::NewMenu(menuName);
