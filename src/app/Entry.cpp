@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
 
   if (fast) app->mFastRun = true;
   app->mEndWithDemo = app->mFastRun || platform::IsHeadless();
+
+  app->Init();
+  // Made only by a program that started: one that ended during start-up (a
+  // second instance, a fatal error) leaves no empty listing to compare.
   const char* hashes = std::getenv("KITE_FRAME_HASHES");
   std::FILE* hashFile = nullptr;
   if (hashes != nullptr && *hashes != '\0') {
@@ -47,8 +51,6 @@ int main(int argc, char** argv) {
     if (hashFile == nullptr) std::fprintf(stderr, "tamberlow: could not write the frame hashes %s\n", hashes);
     app->mFrameHashFile = hashFile;
   }
-
-  app->Init();
   app->Start();
 
   const char* shot = std::getenv("KITE_SCREENSHOT");

@@ -133,7 +133,7 @@ void GameApp::Init() {
   if (!CheckDemoProductVersion(demoError)) {
     mPlayingDemo = false;
     PopupA(demoError);
-    TerminateProgram(0);
+    TerminateProgram(1);
   }
   if (mHWnd != nullptr) SetWindowTextW(mHWnd, mTitle.c_str());
 

@@ -163,6 +163,8 @@ KiteAppBase::~KiteAppBase() {
 
   // A program that never started recorded nothing (and keeps an older file).
   if (mRecordingDemo && mInitialized) WriteDemoFile();
+  if (mDemoFile != nullptr) std::fclose(mDemoFile);
+  mDemoFile = nullptr;
 
   if (mMutex != nullptr) CloseHandle(mMutex);
   mMutex = nullptr;
@@ -184,7 +186,7 @@ void KiteAppBase::Init() {
                           L"http://www.microsoft.com/directx")
                     .c_str(),
                 GetString("YOU_NEED_DIRECTX", L"You need DirectX").c_str(), MB_OK | MB_ICONERROR);
-    TerminateProgram(0);
+    TerminateProgram(1);
   }
 
   PreInit();
@@ -246,7 +248,7 @@ void KiteAppBase::Init() {
     if (!ReadDemoFile(error)) {
       mPlayingDemo = false;
       PopupA(error);
-      TerminateProgram(0);
+      TerminateProgram(1);
     }
   }
 
@@ -271,6 +273,15 @@ void KiteAppBase::Init() {
   MakeWindow();
 
   ReadDemoScreenMode();
+  // Whether the new window is the active one depends on its mode (a full-screen
+  // window is at once, a playback's window is not): the recording's answer
+  // holds in its playback, where only recorded activations move it on.
+  if (mRecordingDemo || mPlayingDemo) {
+    bool active = mActive;
+    DemoSyncBool(active);
+    mActive = active;
+    RefreshFocus();
+  }
 
   if (mSoundManager == nullptr) mSoundManager = new DSoundManager(mNoSound ? nullptr : mHWnd, mUseFMod);
   SetSfxVolume(mSfxVolume);
@@ -281,6 +292,7 @@ void KiteAppBase::Init() {
 
   PostInit();
   mInitialized = true;
+  BeginDemoFile();
 }
 
 void KiteAppBase::Start() {
@@ -414,7 +426,7 @@ void KiteAppBase::HandleCmdLineParam(const std::string& name, const std::string&
     mProgramFolder = value;
   } else {
     PopupW(GetString("INVALID_COMMANDLINE_PARAM", L"Invalid command line parameter: ") + StringToWString(EchoText(name)));
-    TerminateProgram(0);
+    TerminateProgram(1);
   }
 }
 

@@ -248,6 +248,13 @@ class KiteAppBase : public ImageHost {
   // program that learns its version after the file was read.
   bool CheckDemoProductVersion(std::string& error);
   void WriteDemoFile();
+  // The recording's file is written as it goes: begun (emptied) when the
+  // program has started, brought up to date every second of game time and
+  // finished at exit, so a program killed on the way leaves a recording that
+  // plays up to its last second, never an older one.
+  void BeginDemoFile();
+  void KeepDemoFile();
+  void FlushDemoFile();
   void WriteDemoEventHeader();
   bool ReadDemoEventHeader();
   void ReplayDemoEvents();
@@ -280,7 +287,7 @@ class KiteAppBase : public ImageHost {
   void ToggleMute();
   bool ScreenSaverProc(LRESULT* result, WPARAM wparam, LPARAM lparam, HWND hwnd, UINT msg);
   // The jump-to-time text as seconds ("1:30" gives 90).
-  static int ParseJumpTime(const std::string& text);
+  static int64_t ParseJumpTime(const std::string& text);
   // Marker list entries: (text, update count) of the markers still ahead.
   std::vector<std::pair<std::string, int>> MarkerListEntries() const;
   // The modal marker list and jump-to-time dialogs (keys L and J); each
@@ -478,6 +485,11 @@ class KiteAppBase : public ImageHost {
   int mDemoHeaderPos = 0;
   bool mDemoDivergedFlag = false;       // the replay stopped matching the recording
   std::vector<std::pair<std::string, int32_t>> mDemoMarkers;
+  std::FILE* mDemoFile = nullptr;       // the recording's file while recording
+  long mDemoFileEventsAt = -1;          // where its events begin (-1: no header yet)
+  long mDemoFileFinalAt = 0;            // where its final update count lies
+  int32_t mDemoFileBytes = 0;           // event bytes written (the last may have grown since)
+  int mDemoFileUpdate = 0;              // the update count at the last flush
   // Screen-saver handler state.
   bool mSaverChecking = false;        // a password check runs: pass everything on
   bool mSaverCreated = false;

@@ -95,10 +95,9 @@ bool KiteAppBase::ReadDemoFile(std::string& error) {
   std::fseek(file, 0, SEEK_SET);
 
   int32_t magic = 0;
-  if (!ReadInt32(file, &magic) || static_cast<uint32_t>(magic) != kDemoMagic) {
-    error = invalid;
-    return false;
-  }
+  // An empty file is a recording whose program ended before it ran.
+  if (!ReadInt32(file, &magic)) return fail(fileSize == 0 ? "the file is empty" : "the header is cut short");
+  if (static_cast<uint32_t>(magic) != kDemoMagic) return fail("this is no demo file");
   int32_t version = 0;
   int32_t seed = 0;
   if (!ReadInt32(file, &version) || !ReadInt32(file, &seed)) return fail("the header is cut short");
@@ -164,37 +163,79 @@ bool KiteAppBase::CheckDemoProductVersion(std::string& error) {
   return false;
 }
 
-void KiteAppBase::WriteDemoFile() {
-  if (!mRecordingDemo) return;
+void KiteAppBase::BeginDemoFile() {
+  if (!mRecordingDemo || mDemoFile != nullptr) return;
   const std::string path = platform::FindFileNoCase(mDemoFileName);
   std::error_code ignored;
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-  std::FILE* file = std::fopen(path.c_str(), "w+b");
-  if (file == nullptr) {
+  // Emptied at once: an older recording under this name is gone from here on.
+  mDemoFile = std::fopen(path.c_str(), "w+b");
+  mDemoFileEventsAt = -1;
+  if (mDemoFile == nullptr) {
     OutputDebugStringA(("Cannot write the demo file " + EchoText(mDemoFileName) + "\r\n").c_str());
     std::fprintf(stderr, "Cannot write the demo file %s\n", EchoText(mDemoFileName).c_str());
-    return;
   }
-  PutInt32(file, static_cast<int32_t>(kDemoMagic));
-  PutInt32(file, kDemoVersion);
-  PutInt32(file, static_cast<int32_t>(mRandomSeed));
-  const std::string version = mProductVersion.substr(0, 0xFFFF);
-  const uint8_t length[2] = {static_cast<uint8_t>(version.size()), static_cast<uint8_t>(version.size() >> 8)};
-  std::fwrite(length, 1, 2, file);
-  std::fwrite(version.data(), 1, version.size(), file);
-  Buffer markers;
-  markers.WriteLong(static_cast<int32_t>(mDemoMarkers.size()));
-  for (const auto& marker : mDemoMarkers) {
-    markers.WriteString(marker.first);
-    markers.WriteLong(marker.second);
+}
+
+void KiteAppBase::KeepDemoFile() {
+  if (mDemoFile == nullptr) return;
+  const int frameTime = mFrameTime > 0 ? mFrameTime : 10;
+  if (mDemoFileEventsAt < 0 || static_cast<int64_t>(mUpdateCount - mDemoFileUpdate) * frameTime >= 1000)
+    FlushDemoFile();
+}
+
+// Writes the header (the first time), the events not yet in the file and the
+// update count as the final one: the file is then the recording as it would
+// end now. The events go first, so a file cut between the two writes still
+// ends at the count before.
+void KiteAppBase::FlushDemoFile() {
+  std::FILE* file = mDemoFile;
+  if (file == nullptr) return;
+  if (mDemoFileEventsAt < 0) {
+    std::fseek(file, 0, SEEK_SET);
+    PutInt32(file, static_cast<int32_t>(kDemoMagic));
+    PutInt32(file, kDemoVersion);
+    PutInt32(file, static_cast<int32_t>(mRandomSeed));
+    const std::string version = mProductVersion.substr(0, 0xFFFF);
+    const uint8_t length[2] = {static_cast<uint8_t>(version.size()), static_cast<uint8_t>(version.size() >> 8)};
+    std::fwrite(length, 1, 2, file);
+    std::fwrite(version.data(), 1, version.size(), file);
+    Buffer markers;
+    markers.WriteLong(static_cast<int32_t>(mDemoMarkers.size()));
+    for (const auto& marker : mDemoMarkers) {
+      markers.WriteString(marker.first);
+      markers.WriteLong(marker.second);
+    }
+    PutInt32(file, markers.GetDataLength());
+    std::fwrite(markers.GetData(), 1, static_cast<size_t>(markers.GetDataLength()), file);
+    mDemoFileFinalAt = std::ftell(file);
+    PutInt32(file, 0);
+    mDemoFileEventsAt = std::ftell(file);
+    mDemoFileBytes = 0;
   }
-  PutInt32(file, markers.GetDataLength());
-  std::fwrite(markers.GetData(), 1, static_cast<size_t>(markers.GetDataLength()), file);
+  // The last byte written may have gained bits since: it is written again.
+  const int32_t from = std::max(mDemoFileBytes - 1, 0);
+  const int32_t length = mDemoBuffer.GetDataLength();
+  if (length > from) {
+    std::fseek(file, mDemoFileEventsAt + from, SEEK_SET);
+    std::fwrite(mDemoBuffer.GetData() + from, 1, static_cast<size_t>(length - from), file);
+    mDemoFileBytes = length;
+  }
+  std::fflush(file);
+  std::fseek(file, mDemoFileFinalAt, SEEK_SET);
   PutInt32(file, mUpdateCount);
-  if (mDemoBuffer.GetDataLength() > 0)
-    std::fwrite(mDemoBuffer.GetData(), 1, static_cast<size_t>(mDemoBuffer.GetDataLength()), file);
-  std::fclose(file);
+  std::fflush(file);
+  mDemoFileUpdate = mUpdateCount;
+}
+
+void KiteAppBase::WriteDemoFile() {
+  if (!mRecordingDemo) return;
+  BeginDemoFile();
+  if (mDemoFile == nullptr) return;
+  FlushDemoFile();
+  std::fclose(mDemoFile);
+  mDemoFile = nullptr;
 }
 
 // ---------------------------------------------------------------- headers

@@ -3,6 +3,8 @@
 // the marker list and jump-to-time dialogs, and the screen-saver message
 // handler that ends the program on user activity.
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,13 +46,34 @@ void KiteAppBase::DemoPlaybackKey(WPARAM c) {
   }
 }
 
-int KiteAppBase::ParseJumpTime(const std::string& text) {
-  int seconds = 0;
+namespace {
+
+// Seconds beyond which a typed time only says "before the recording began".
+constexpr int64_t kJumpTimeLimit = INT32_MAX;
+
+// A part as atoi reads it (blanks, a sign, digits up to the first other
+// character), held within the limit however many digits it has.
+int64_t JumpTimePart(const std::string& part) {
+  size_t i = 0;
+  while (i < part.size() && std::isspace(static_cast<unsigned char>(part[i]))) ++i;
+  const bool negative = i < part.size() && part[i] == '-';
+  if (i < part.size() && (part[i] == '-' || part[i] == '+')) ++i;
+  int64_t value = 0;
+  for (; i < part.size() && part[i] >= '0' && part[i] <= '9'; ++i)
+    value = std::min<int64_t>(value * 10 + (part[i] - '0'), kJumpTimeLimit);
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+int64_t KiteAppBase::ParseJumpTime(const std::string& text) {
+  int64_t seconds = 0;
   size_t start = 0;
   for (;;) {
     size_t colon = text.find(':', start);
-    seconds = std::atoi(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start).c_str()) +
-              seconds * 60;
+    seconds = std::clamp(
+        JumpTimePart(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start)) + seconds * 60,
+        -kJumpTimeLimit, kJumpTimeLimit);
     if (colon == std::string::npos) return seconds;
     start = colon + 1;
   }
@@ -221,8 +244,8 @@ INT_PTR JumpToTimeProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
         }
         const int frameTime = app->mFrameTime > 0 ? app->mFrameTime : 10;
         const int64_t seconds = KiteAppBase::ParseJumpTime(text);
-        app->mDemoJumpTarget =
-            app->mDemoFinalUpdateCount - static_cast<int>((seconds + 1) * 1000 / frameTime);
+        app->mDemoJumpTarget = static_cast<int>(std::clamp<int64_t>(
+            app->mDemoFinalUpdateCount - (seconds + 1) * 1000 / frameTime, INT32_MIN, INT32_MAX));
         EndDialog(dialog, IDOK);
         return TRUE;
       }
@@ -308,8 +331,10 @@ bool KiteAppBase::ScreenSaverProc(LRESULT* result, WPARAM wparam, LPARAM lparam,
     case WM_CREATE: {
       if (mSaverCreated) return false;
       mSaverCreated = true;
+      // Moves arrive in the window's own coordinates: the cursor is taken in them.
       POINT p{};
       GetCursorPos(&p);
+      ScreenToClient(hwnd, &p);
       mSaverLastPos = static_cast<int32_t>(MAKELPARAM(p.x, p.y));
       OSVERSIONINFOA version{};
       version.dwOSVersionInfoSize = sizeof(version);
@@ -388,6 +413,7 @@ bool KiteAppBase::ScreenSaverProc(LRESULT* result, WPARAM wparam, LPARAM lparam,
     if (!passed) {
       POINT p{};
       GetCursorPos(&p);
+      ScreenToClient(hwnd, &p);
       mSaverLastPos = static_cast<int32_t>(MAKELPARAM(p.x, p.y));
       mSaverMoves = 0;
       return false;

@@ -1,6 +1,8 @@
 // Display services of the application: screen-mode switches, display
 // (re)initialisation, cursors, the live-image set, the single-instance notice,
 // and the sound and volume calls.
+#include <cstdio>
+
 #include "app/KiteAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
@@ -8,6 +10,7 @@
 #include "graphics/Image.h"
 #include "graphics/ImageLib.h"
 #include "graphics/MemoryImage.h"
+#include "platform/Present.h"
 #include "sound/BassMusicInterface.h"
 #include "sound/FModMusicInterface.h"
 #include "sound/SoundManager.h"
@@ -253,7 +256,11 @@ void KiteAppBase::NotifyRunningInstance() {
   if (!mSingleInstance) return;
   if (mNotifyMessage != 0) {
     PostMessageA(HWND_BROADCAST, mNotifyMessage, 0, 0);
-    TerminateProgram(0);
+    // The running one comes to the front; without a display nothing shows
+    // that this run did not happen, so it ends as a failure.
+    std::fprintf(stderr, "%s: another instance holds the lock %sMutex; this one ends\n", mProductName.c_str(),
+                 mProductName.c_str());
+    TerminateProgram(platform::IsHeadless() ? 1 : 0);
   }
 }
 

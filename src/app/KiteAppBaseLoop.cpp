@@ -89,7 +89,9 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
     step = mFrameTime / mUpdateMultiplier;
   }
 
-  // Demo fast-forward.
+  // Demo fast-forward. Every way out of it leaves the loop state at 3, so the
+  // next pump step reads the window messages (a key, a close) and replays the
+  // events that are due before the jump goes on.
   if (mPlayingDemo && (mUpdateCount < mDemoJumpTarget || mDemoJumpToEnd)) {
     if (!mDemoJumpMuted && !mDemoDrawDuringJump) {
       mDemoJumpMuted = true;
@@ -99,6 +101,7 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
       mLastJumpDrawTime = GetTickCount();
       mJumpDrawTimeTaken = true;
     }
+    const uint32_t batchStart = GetTickCount();
     while (mUpdateCount < mDemoJumpTarget || mDemoJumpToEnd) {
       ResetElapsed();
       int before = mUpdateCount;
@@ -114,11 +117,29 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
         UpdateFraction(static_cast<float>(updatesPerStep));
         ProcessSafeDeletes();
       }
-      if (mUpdateCount == before) return true;
+      if (mUpdateCount == before) {
+        if (mShuttingDown || mUpdateCount < mDemoFinalUpdateCount) {
+          // An event is due (replayed by the next pump step) or the loading
+          // thread has not caught up with the recording yet.
+          mLoopState = 3;
+          if (!DemoEventDue() && !mShuttingDown && allowSleep) Sleep(1);
+          return true;
+        }
+        // The recording ends here: nothing is left to jump over.
+        mDemoJumpToEnd = false;
+        mDemoJumpTarget = mUpdateCount;
+        mDrawPending = true;
+        break;
+      }
       if (GetTickCount() - mLastJumpDrawTime >= 1000 || mDemoDrawDuringJump) {
         mDemoDrawDuringJump = false;
         mLastJumpDrawTime = GetTickCount();
+        mLoopState = 3;
         DrawFrame();
+        return true;
+      }
+      if (GetTickCount() - batchStart >= 50) {
+        mLoopState = 3;
         return true;
       }
     }
@@ -130,7 +151,17 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
   }
 
   if (mPaused || !(mUpdateMultiplier > 0.0)) {
+    // Nothing runs; the window messages are read again (a resume, a close)
+    // and a frame still pending is drawn.
     ProcessSafeDeletes();
+    mLoopState = 3;
+    mCatchUpCount = 0;
+    if (mDrawPending) {
+      DrawFrame();
+    } else if (allowSleep) {
+      ++mSleepCount;
+      Sleep(static_cast<DWORD>(std::max(1, mFrameTime)));
+    }
     return true;
   }
 
@@ -247,6 +278,7 @@ bool KiteAppBase::TryUpdate() {
     HandOverLoading();
     if (mRecordingDemo) WriteDemoEvent(9);
   }
+  if (mRecordingDemo) KeepDemoFile();
   UpdateFrame();
   return true;
 }

@@ -198,7 +198,7 @@ void KiteAppBase::LoadResourceManifest(const std::string& path) {
 
 void KiteAppBase::ShowResourceError(bool endProgram) {
   PopupA(mResourceManager != nullptr ? mResourceManager->GetErrorText() : std::string());
-  if (endProgram) TerminateProgram(0);
+  if (endProgram) TerminateProgram(1);
 }
 
 void KiteAppBase::TerminateProgram(int exitCode) {

@@ -578,7 +578,9 @@ void KiteAppBase::MakeWindow() {
   }
 
   bool wasActive = mActive;
-  mActive = GetActiveWindow() == mHWnd;
+  // A playback's activity is the recording's (synchronised at the start,
+  // then replayed), not that of its own window.
+  if (!mPlayingDemo) mActive = GetActiveWindow() == mHWnd;
   mProcMinimized = false;
   if (mMinimized) {
     if (mMuteOnLostFocus) Unmute(true);

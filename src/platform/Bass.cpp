@@ -374,33 +374,60 @@ QWORD BASS_ChannelGetLength(DWORD handle) {
   return c->pcm.bytes.size();
 }
 
+// A load reads and decodes without the library's lock, so that the other
+// calls (a volume set on every update of the main thread) never wait for a
+// whole tune to decode; the lock is taken again to add the channel.
+bool MayLoad(BassState& s) {
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (!s.initialized) return Fail(s, BASS_ERROR_INIT) != 0;
+  if (s.failLoads) return Fail(s, BASS_ERROR_FILEFORM) != 0;
+  return true;
+}
+
+DWORD FailLoad(BassState& s, int code) {
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return static_cast<DWORD>(Fail(s, code));
+}
+
+DWORD AddLoadedChannel(BassState& s, std::unique_ptr<Channel> c) {
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (!s.initialized) return static_cast<DWORD>(Fail(s, BASS_ERROR_INIT));  // freed meanwhile
+  return AddChannel(s, std::move(c));
+}
+
+void (*gDecodeHook)() = nullptr;
+
 HMUSIC MusicLoad(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags) {
   BassState& s = S();
-  if (!s.initialized) return Fail(s, BASS_ERROR_INIT);
-  if (s.failLoads) return Fail(s, BASS_ERROR_FILEFORM);
+  if (!MayLoad(s)) return 0;
   std::vector<uint8_t> bytes;
-  if (!ReadSource(mem, file, offset, length, &bytes)) return Fail(s, BASS_ERROR_FILEOPEN);
+  if (!ReadSource(mem, file, offset, length, &bytes)) return FailLoad(s, BASS_ERROR_FILEOPEN);
   auto c = std::make_unique<Channel>();
   RenderedModule rendered;
-  if (!RenderModule(bytes.data(), bytes.size(), &rendered)) return Fail(s, BASS_ERROR_FILEFORM);
+  if (gDecodeHook != nullptr) gDecodeHook();
+  if (!RenderModule(bytes.data(), bytes.size(), &rendered)) return FailLoad(s, BASS_ERROR_FILEFORM);
   c->module = true;
   c->pcm = std::move(rendered.pcm);
   c->orderFrames = std::move(rendered.orderFrames);
   c->voice.looping = (flags & BASS_SAMPLE_LOOP) != 0;
-  return AddChannel(s, std::move(c));
+  return AddLoadedChannel(s, std::move(c));
 }
 
 HMUSIC BASS_MusicLoadOld(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags) {
   BassState& s = S();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  s.log.Note("BASS_MusicLoad(%d,%s,%u,%u,0x%x)", mem, Ptr(file), offset, length, flags);
+  {
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.log.Note("BASS_MusicLoad(%d,%s,%u,%u,0x%x)", mem, Ptr(file), offset, length, flags);
+  }
   return MusicLoad(mem, file, offset, length, flags);
 }
 
 HMUSIC BASS_MusicLoadNew(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags, DWORD freq) {
   BassState& s = S();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  s.log.Note("BASS_MusicLoad(%d,%s,%u,%u,0x%x,%u)", mem, Ptr(file), offset, length, flags, freq);
+  {
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.log.Note("BASS_MusicLoad(%d,%s,%u,%u,0x%x,%u)", mem, Ptr(file), offset, length, flags, freq);
+  }
   return MusicLoad(mem, file, offset, length, flags);
 }
 
@@ -416,16 +443,18 @@ BOOL BASS_MusicFree(HMUSIC handle) {
 
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags) {
   BassState& s = S();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  s.log.Note("BASS_StreamCreateFile(%d,%s,%u,%u,0x%x)", mem, Ptr(file), offset, length, flags);
-  if (!s.initialized) return Fail(s, BASS_ERROR_INIT);
-  if (s.failLoads) return Fail(s, BASS_ERROR_FILEFORM);
+  {
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.log.Note("BASS_StreamCreateFile(%d,%s,%u,%u,0x%x)", mem, Ptr(file), offset, length, flags);
+  }
+  if (!MayLoad(s)) return 0;
   std::vector<uint8_t> bytes;
-  if (!ReadSource(mem, file, offset, length, &bytes)) return Fail(s, BASS_ERROR_FILEOPEN);
+  if (!ReadSource(mem, file, offset, length, &bytes)) return FailLoad(s, BASS_ERROR_FILEOPEN);
   auto c = std::make_unique<Channel>();
-  if (!DecodeSound(bytes.data(), bytes.size(), &c->pcm)) return Fail(s, BASS_ERROR_FILEFORM);
+  if (gDecodeHook != nullptr) gDecodeHook();
+  if (!DecodeSound(bytes.data(), bytes.size(), &c->pcm)) return FailLoad(s, BASS_ERROR_FILEFORM);
   c->voice.looping = (flags & BASS_SAMPLE_LOOP) != 0;
-  return AddChannel(s, std::move(c));
+  return AddLoadedChannel(s, std::move(c));
 }
 
 BOOL BASS_StreamFree(HSTREAM handle) {
@@ -562,6 +591,8 @@ std::vector<std::string> TakeBassCalls() {
   std::lock_guard<std::mutex> guard(s.mutex);
   return s.log.Take();
 }
+
+void SetBassDecodeHook(void (*hook)()) { gDecodeHook = hook; }
 
 void FailBassLoads(bool fail) {
   BassState& s = S();

@@ -128,6 +128,8 @@ void RegisterBassModule(bool newerGeneration = true);
 void RecordBassCalls(bool record);
 std::vector<std::string> TakeBassCalls();
 void FailBassLoads(bool fail);
+// Called by a load while it decodes (on the loading caller's thread); null for none.
+void SetBassDecodeHook(void (*hook)());
 
 // What a channel is doing, for tests: its volume as the mixer applies it
 // (channel volume and master volume together, 0..1), its looping and its

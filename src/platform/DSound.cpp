@@ -13,6 +13,7 @@ namespace {
 
 Faults gFaults;
 std::atomic<int> gLiveBuffers{0};
+std::atomic<int> gCreatedBuffers{0};
 
 // Sample memory shared by a buffer and its duplicates.
 struct SampleMemory {
@@ -39,6 +40,7 @@ struct BufferState {
 Faults& GetFaults() { return gFaults; }
 void ResetFaults() { gFaults = Faults(); }
 int LiveBufferCount() { return gLiveBuffers.load(); }
+int CreatedBufferCount() { return gCreatedBuffers.load(); }
 
 }  // namespace dsound
 
@@ -285,6 +287,7 @@ HRESULT IDirectSound::CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBu
   v.focusOnly = (desc->dwFlags & (DSBCAPS_GLOBALFOCUS | DSBCAPS_STICKYFOCUS)) == 0;
   state->ApplyGains();
   ++dsound::gLiveBuffers;
+  ++dsound::gCreatedBuffers;
   *out = NewBuffer(state);
   return DS_OK;
 }

@@ -161,5 +161,7 @@ void ResetFaults();
 
 // Secondary buffers (duplicates included) not yet released.
 int LiveBufferCount();
+// Secondary buffers created since the start (duplicates not included).
+int CreatedBufferCount();
 
 }  // namespace dsound

@@ -1,10 +1,14 @@
 #include "platform/Mixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/Clock.h"
 #include "platform/Present.h"
@@ -184,8 +188,34 @@ void AudioCallback(void*, Uint8* stream, int length) {
   RenderLocked(s, reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / 4u);
 }
 
+// The ALSA library reports every step of a failed open on standard error
+// (about a dozen lines on a machine without a sound card); the program says
+// itself, once, that it found no device.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;  // kept loaded: SDL uses the same library
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&SilentAlsaError);
+  });
+}
+
+void SayNoDevice() {
+  static std::atomic<bool> said{false};
+  if (!said.exchange(true))
+    std::fprintf(stderr, "No audio device was found (%s); running without sound\n", SDL_GetError());
+}
+
 bool OpenDevice(MixerState& s) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SilenceAlsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SayNoDevice();
+    return false;
+  }
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(kMixRate);
   want.format = AUDIO_S16SYS;
@@ -195,6 +225,7 @@ bool OpenDevice(MixerState& s) {
   // No format changes allowed: SDL converts to whatever the device takes.
   s.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (s.device == 0) {
+    SayNoDevice();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }

@@ -63,6 +63,70 @@ long MemTell(void* source) { return static_cast<long>(static_cast<MemoryFile*>(s
 std::once_flag gMpg123Once;
 bool gMpg123Ready = false;
 
+// An MPEG audio frame header: its version, layer, sample rate and length in
+// bytes (free-format frames, whose length the header does not give, are not
+// taken).
+struct FrameHeader {
+  int version = 0;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+  int layer = 0;    // 3 layer I, 2 layer II, 1 layer III
+  int rate = 0;
+  size_t length = 0;
+};
+
+bool ReadFrameHeader(const uint8_t* p, size_t left, FrameHeader* h) {
+  if (left < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
+  static const int kRates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+  static const int kKbps[2][3][15] = {
+      // MPEG-2 and 2.5: layer III, II, I
+      {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+       {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256}},
+      // MPEG-1: layer III, II, I
+      {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+       {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+       {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}}};
+  h->version = (p[1] >> 3) & 3;
+  h->layer = (p[1] >> 1) & 3;
+  const int bitrateIndex = p[2] >> 4;
+  const int rateIndex = (p[2] >> 2) & 3;
+  const int padding = (p[2] >> 1) & 1;
+  if (h->version == 1 || h->layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return false;
+  h->rate = kRates[h->version][rateIndex];
+  const int kbps = kKbps[h->version == 3 ? 1 : 0][h->layer - 1][bitrateIndex];
+  if (h->layer == 3)
+    h->length = static_cast<size_t>((12 * kbps * 1000 / h->rate + padding) * 4);
+  else if (h->layer == 1 && h->version != 3)
+    h->length = static_cast<size_t>(72 * kbps * 1000 / h->rate + padding);
+  else
+    h->length = static_cast<size_t>(144 * kbps * 1000 / h->rate + padding);
+  return true;
+}
+
+// MP3 data begins (after ID3v2 tags and the zero bytes that pad them) with a
+// frame header whose frame is followed by another of the same stream, or by
+// the end of the data or its ID3v1 tag. Other data would decode as noise
+// from whatever looks like a frame somewhere in it.
+bool LooksLikeMp3(const uint8_t* data, size_t size) {
+  size_t pos = 0;
+  while (size - pos >= 10 && std::memcmp(data + pos, "ID3", 3) == 0) {
+    const uint8_t* t = data + pos;
+    if ((t[6] | t[7] | t[8] | t[9]) & 0x80) return false;
+    const size_t body = static_cast<size_t>(t[6]) << 21 | static_cast<size_t>(t[7]) << 14 |
+                        static_cast<size_t>(t[8]) << 7 | t[9];
+    const size_t tag = 10 + body + ((t[5] & 0x10) != 0 ? 10 : 0);
+    if (tag > size - pos) return false;
+    pos += tag;
+    while (pos < size && data[pos] == 0) ++pos;
+  }
+  FrameHeader first, next;
+  if (!ReadFrameHeader(data + pos, size - pos, &first)) return false;
+  if (first.length >= size - pos) return true;  // one frame, the whole data
+  const size_t after = pos + first.length;
+  if (size - after >= 3 && std::memcmp(data + after, "TAG", 3) == 0) return true;
+  return ReadFrameHeader(data + after, size - after, &next) && next.version == first.version &&
+         next.layer == first.layer && next.rate == first.rate;
+}
+
 }  // namespace
 
 bool DecodeWav(const uint8_t* data, size_t size, DecodedPcm* out) {
@@ -111,6 +175,12 @@ bool DecodeOgg(const uint8_t* data, size_t size, DecodedPcm* out) {
   OggVorbis_File vf;
   const ov_callbacks callbacks{MemRead, MemSeek, MemClose, MemTell};
   if (ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) < 0) return false;
+  // The decoder leaves a chained file after its opening checks where the first
+  // stream's samples would be skipped: it starts again from the top.
+  if (ov_streams(&vf) > 1 && ov_pcm_seek(&vf, 0) != 0) {
+    ov_clear(&vf);
+    return false;
+  }
   const vorbis_info* info = ov_info(&vf, -1);
   if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate < 100 || info->rate > 200000) {
     ov_clear(&vf);
@@ -143,7 +213,7 @@ bool DecodeOgg(const uint8_t* data, size_t size, DecodedPcm* out) {
 
 bool DecodeMp3(const uint8_t* data, size_t size, DecodedPcm* out) {
   *out = DecodedPcm();
-  if (data == nullptr || size == 0) return false;
+  if (data == nullptr || size == 0 || !LooksLikeMp3(data, size)) return false;
   std::call_once(gMpg123Once, [] {
 #if MPG123_API_VERSION < 46
     gMpg123Ready = mpg123_init() == MPG123_OK;

@@ -14,7 +14,7 @@ std::atomic<int32_t> gBassReferences{0};
 
 void Fatal(const char* text) {
   MessageBoxA(nullptr, text, "Error", MB_ICONERROR);
-  std::exit(0);
+  std::exit(1);
 }
 
 template <typename F>

@@ -29,7 +29,7 @@ DSoundInstance::DSoundInstance(DSoundManager* manager, IDirectSoundBuffer* sourc
     const HRESULT result = mManager->GetDevice()->DuplicateSoundBuffer(mSourceBuffer, &mBuffer);
     if (result != DS_OK) {
       if (const char* text = DuplicateFailureText(result)) MessageBoxA(nullptr, text, "Hey", MB_OK);
-      std::exit(0);
+      std::exit(1);
     }
     DWORD frequency = 0;
     if (mBuffer->GetFrequency(&frequency) == DS_OK) mBaseFrequency = frequency;

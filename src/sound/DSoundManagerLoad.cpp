@@ -41,6 +41,14 @@ struct OpenFile {
     *value = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
     return true;
   }
+  // Bytes from the read position to the end of the file; -1 when unknown.
+  int64_t Remaining() {
+    const int32_t at = PakFileTell(handle);
+    if (at < 0 || PakFileSeek(handle, 0, SEEK_END) != 0) return -1;
+    const int32_t end = PakFileTell(handle);
+    if (PakFileSeek(handle, at, SEEK_SET) != 0 || end < at) return -1;
+    return static_cast<int64_t>(end) - at;
+  }
   bool Tag(const char* expected) {
     char tag[4];
     return Read(tag, 4) && std::memcmp(tag, expected, 4) == 0;
@@ -170,6 +178,8 @@ bool DSoundManager::ReadWav(const std::string& path, uint32_t id) {
     } else if (std::memcmp(tag, "xor ", 4) == 0) {
       f.Read(&scramble, 1);
     } else if (std::memcmp(tag, "data", 4) == 0) {
+      // A chunk longer than the file cannot be read whole: no buffer for it.
+      if (static_cast<int64_t>(size) > f.Remaining()) return false;
       if (!CreateBuffer(id, channels, rate, bits, size)) return false;
       void* memory = nullptr;
       DWORD locked = 0;
@@ -236,7 +246,26 @@ bool DSoundManager::ReadOgg(const std::string& path, uint32_t id) {
   }
   // From here on the decoder owns the file; ov_clear closes it.
   const vorbis_info* info = ov_info(&state, -1);
-  const ogg_int64_t total = ov_pcm_total(&state, -1);
+  // A chained file whose streams change their channels or rate is taken up to
+  // the change: the buffer has the first stream's format.
+  ogg_int64_t total = ov_pcm_total(&state, -1);
+  int sameLinks = 0;
+  if (info != nullptr && ov_seekable(&state) && ov_streams(&state) > 1) {
+    // The decoder leaves a chained file after its opening checks where the
+    // first stream's samples would be skipped: it starts again from the top.
+    if (ov_pcm_seek(&state, 0) != 0) {
+      ov_clear(&state);
+      return false;
+    }
+    total = 0;
+    for (int link = 0; link < ov_streams(&state); ++link) {
+      const vorbis_info* other = ov_info(&state, link);
+      const ogg_int64_t samples = ov_pcm_total(&state, link);
+      if (other == nullptr || other->channels != info->channels || other->rate != info->rate || samples < 0) break;
+      total += samples;
+      ++sameLinks;
+    }
+  }
   const uint64_t bytes = info != nullptr && total > 0 && info->channels > 0
                              ? static_cast<uint64_t>(total) * static_cast<uint64_t>(info->channels) * 2u
                              : 0;
@@ -258,7 +287,7 @@ bool DSoundManager::ReadOgg(const std::string& path, uint32_t id) {
   while (filled < locked) {
     const DWORD want = locked - filled;
     const long got = ov_read(&state, to + filled, static_cast<int>(want > INT_MAX ? INT_MAX : want), &stream);
-    if (got <= 0) break;
+    if (got <= 0 || (sameLinks > 0 && stream >= sameLinks)) break;
     filled += static_cast<DWORD>(got);
   }
   const bool unlocked = mBuffers[id]->Unlock(memory, locked, nullptr, 0) == DS_OK;
@@ -283,6 +312,8 @@ bool DSoundManager::ReadAu(const std::string& path, uint32_t id) {
     bits = 8;
   else
     return false;
+  // Data the file does not hold cannot be read whole: no buffer for it.
+  if (static_cast<int64_t>(size) > f.Remaining()) return false;
   const uint64_t bytes = static_cast<uint64_t>(bits) * size / 8;
   if (bytes > UINT32_MAX || channels > 2 || !CreateBuffer(id, static_cast<int>(channels), rate, bits,
                                                           static_cast<uint32_t>(bytes)))

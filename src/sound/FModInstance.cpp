@@ -26,7 +26,7 @@ void CheckFModExport(const char* displayName, void* pointer) {
   char text[1024];
   std::snprintf(text, sizeof text, "%s function not found in fmod.dll", displayName);
   MessageBoxA(nullptr, text, "Error", MB_ICONERROR);
-  std::exit(0);
+  std::exit(1);
 }
 
 FMOD_INSTANCE::FMOD_INSTANCE() {
@@ -77,7 +77,7 @@ void AcquireFModInstance() {
   gFMod = new FMOD_INSTANCE();
   if (gFMod->mModule == nullptr) {
     MessageBoxA(nullptr, "Can't find fmod.dll.", "Error", MB_ICONERROR);
-    std::exit(0);
+    std::exit(1);
   }
 }
 

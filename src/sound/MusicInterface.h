@@ -4,6 +4,7 @@
 // call and plays nothing. BassMusicInterface and FModMusicInterface play.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 namespace Kite {
@@ -43,6 +44,11 @@ class MusicInterface {
 // fade-out at 0. Landing exactly on either keeps the fade for one more step.
 // True when a fade-out has just ended.
 inline bool StepFade(double& volume, double& delta, double maxVolume) {
+  // A speed that is no number (a script's 0/0) leaves the volume as it is.
+  if (std::isnan(delta)) {
+    delta = 0.0;
+    return false;
+  }
   volume += delta;
   if (volume > maxVolume) {
     volume = maxVolume;

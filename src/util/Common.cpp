@@ -154,12 +154,63 @@ std::wstring DecodeUtf8File(const std::string& bytes, const std::string& fileNam
 std::wstring Utf8ToWString(const char* bytes, size_t length) { return DecodeUtf8(bytes, length); }
 std::wstring Utf8ToWString(const std::string& text) { return DecodeUtf8(text.data(), text.size()); }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i], 0 when there is none.
+size_t Utf8SequenceAt(const std::string& text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) return 1;
+  size_t length;
+  uint32_t code;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (text.size() - i < length) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (byte(i + k) & 0x3Fu);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  return length;
+}
+
+}  // namespace
+
 std::string EchoText(const std::string& text) {
   const size_t limit = 200;
-  if (text.size() <= limit) return text;
-  size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut) + "...";
+  std::string kept = text;
+  bool cut = false;
+  if (text.size() > limit) {
+    size_t at = limit;
+    // Back to the start of the sequence the limit falls in (at most three bytes).
+    while (at > limit - 3 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    kept = text.substr(0, at);
+    cut = true;
+  }
+  // Bytes that are no UTF-8 would make the whole text unreadable: each shows as \xNN.
+  std::string out;
+  for (size_t i = 0; i < kept.size();) {
+    const size_t n = Utf8SequenceAt(kept, i);
+    if (n == 0) {
+      out += StrFormat("\\x%02X", static_cast<unsigned char>(kept[i]));
+      ++i;
+    } else {
+      out.append(kept, i, n);
+      i += n;
+    }
+  }
+  return cut ? out + "..." : out;
 }
 
 // ---------------------------------------------------------------- numbers

@@ -50,7 +50,8 @@ std::wstring Utf8ToWString(const std::string& text);
 
 // A text from outside (a command-line argument, a file name) as messages echo
 // it: at most 200 bytes, cut before a UTF-8 sequence (never inside one), then
-// "...".
+// "..."; a byte that is not part of a well-formed UTF-8 sequence shows as
+// "\xNN" (its hexadecimal value).
 std::string EchoText(const std::string& text);
 
 // ---------------------------------------------------------------- numbers

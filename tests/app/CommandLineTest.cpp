@@ -210,14 +210,21 @@ TEST(StringTableTest, DefaultsAndOverrides) {
 
 using CommandLineDeathTest = ::testing::Test;
 
-TEST(CommandLineDeathTest, UnknownOptionShowsTheNameAndEndsWithCodeZero) {
+TEST(CommandLineDeathTest, UnknownOptionShowsTheNameAndEndsWithCodeOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         KiteAppBase app;
         app.SplitCommandLine("-play -bogus=1");
       },
-      ::testing::ExitedWithCode(0), "FATAL ERROR[^\n]*\n?[^\n]*Invalid command line parameter: -bogus");
+      ::testing::ExitedWithCode(1), "FATAL ERROR[^\n]*\n?[^\n]*Invalid command line parameter: -bogus");
+  // A name that is no UTF-8 is still shown, its odd bytes by their value.
+  EXPECT_EXIT(
+      {
+        KiteAppBase app;
+        app.SplitCommandLine("-bo\xFFgus");
+      },
+      ::testing::ExitedWithCode(1), "Invalid command line parameter: -bo\\\\xFFgus");
 }
 
 TEST(CommandLineDeathTest, ScreenSaverModeLogsInsteadOfShowing) {
@@ -236,7 +243,7 @@ TEST(CommandLineDeathTest, ScreenSaverModeLogsInsteadOfShowing) {
         KiteAppBase app;
         app.SplitCommandLine("-screensaver -what");
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(1), "");
   FILE* f = fopen("ScrError.txt", "r");
   ASSERT_NE(f, nullptr);
   char line[256] = {};

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/KiteAppBase.h"
@@ -31,10 +36,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Probes change on every update while this is set.
+bool gProbesAnimate = false;
+
 // Notes what reaches it, and draws what it saw: a square at the mouse whose
-// colour follows the clicks, keys and random numbers.
+// colour follows the clicks, keys and random numbers (and, animated, a bar
+// that moves on every update).
 class ProbeWidget : public Widget {
  public:
+  int ticks = 0;
+  void Update() override {
+    Widget::Update();
+    if (!gProbesAnimate) return;
+    ++ticks;
+    Invalidate();
+  }
   std::vector<std::string> events;
   int mouseX = 0, mouseY = 0;
   uint32_t colour = 0x336699;
@@ -79,6 +95,7 @@ class ProbeWidget : public Widget {
     g->SetColor(Color(static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                       static_cast<int>(colour & 0xFF)));
     g->FillRect(mouseX - 8, mouseY - 8, 16, 16);
+    if (gProbesAnimate) g->FillRect(ticks % 780, 580, 20, 20);
   }
 };
 
@@ -102,8 +119,29 @@ class DemoApp : public KiteAppBase {
     mPlayingDemo = play;
     mCmdLineParsed = true;
   }
+  // Called after each update.
+  std::function<void(DemoApp*)> onUpdate;
+  // Background loads started at these updates; slow ones last at least seven
+  // updates. The updates at which each load was handed over.
+  std::vector<int> loadsAt;
+  bool slowLoads = false;
+  std::vector<int> handOvers;
+  std::atomic<int> updates{0};
+  std::atomic<int> loadStartedAt{0};
+  void LoadingThreadProc() override {
+    if (!slowLoads) return;
+    while (updates < loadStartedAt + 7 && !mShuttingDown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void LoadingThreadCompleted() override { handOvers.push_back(mUpdateCount); }
   void UpdateFrame() override {
     KiteAppBase::UpdateFrame();
+    updates = mUpdateCount;
+    for (int at : loadsAt)
+      if (at == mUpdateCount) {
+        loadStartedAt = mUpdateCount;
+        StartLoadingThread();
+      }
+    if (onUpdate) onUpdate(this);
     if (!mRecordingDemo) return;
     for (const auto& [update, m] : script)
       if (update == mUpdateCount) WindowProc(mHWnd, m.message, m.wParam, m.lParam);
@@ -156,6 +194,7 @@ struct Outcome {
   int updates = 0;
   uint32_t colour = 0;
   bool diverged = false;
+  std::vector<int> handOvers;
 };
 
 class DemoTest : public ::testing::Test {
@@ -170,6 +209,7 @@ class DemoTest : public ::testing::Test {
     fs::create_directories(dir);
   }
   void TearDown() override {
+    gProbesAnimate = false;
     fs::remove_all(dir);
     platform::UseManualClock(false);
     platform::ResetWindowSystem();
@@ -215,11 +255,14 @@ class DemoTest : public ::testing::Test {
   // Records (with the scripted input and a time limit) or plays back the demo
   // file fast and headless.
   Outcome RunSession(bool record, const fs::path& hashPath, uint32_t runLimitMs,
-                     const std::vector<std::pair<int, MSG>>& script) {
+                     const std::vector<std::pair<int, MSG>>& script, const std::string& file = "session.dmo",
+                     const std::function<void(DemoApp*)>& afterInit = {},
+                     const std::function<void(DemoApp*)>& onUpdate = {}) {
     ProbeWidget* probe = nullptr;
     auto* app = static_cast<DemoApp*>(MakeApp(&probe));
     app->mWidgetManager->RemoveWidget(probe);
-    app->mDemoFileName = (dir / "session.dmo").string();
+    app->mDemoFileName = (dir / file).string();
+    app->onUpdate = onUpdate;
     app->record = record;
     app->play = !record;
     app->mCmdLineParsed = false;
@@ -231,6 +274,7 @@ class DemoTest : public ::testing::Test {
     app->script = script;
     app->Init();
     EXPECT_NE(app->mDDInterface, nullptr);
+    if (afterInit) afterInit(app);
     app->mWidgetManager->AddWidget(probe);
     app->mWidgetManager->SetFocus(probe);
     app->Start();
@@ -247,6 +291,7 @@ class DemoTest : public ::testing::Test {
     out.updates = app->mUpdateCount;
     out.colour = probe->colour;
     out.diverged = app->mDemoDivergedFlag;
+    out.handOvers = app->handOvers;
     DeleteApp(app, probe);
     return out;
   }
@@ -724,6 +769,11 @@ TEST_F(DemoTest, JumpTimeTextAndMuteToggle) {
   EXPECT_EQ(KiteAppBase::ParseJumpTime("0:30"), 30);
   EXPECT_EQ(KiteAppBase::ParseJumpTime("45"), 45);
   EXPECT_EQ(KiteAppBase::ParseJumpTime(""), 0);
+  // Times typed far too long stay at their limit instead of overflowing.
+  EXPECT_EQ(KiteAppBase::ParseJumpTime("99999999999999999999"), INT32_MAX);
+  EXPECT_EQ(KiteAppBase::ParseJumpTime("1:0:0:0:0:0:0:0"), INT32_MAX);
+  EXPECT_EQ(KiteAppBase::ParseJumpTime("-99999999999:30"), -INT32_MAX);
+  EXPECT_EQ(KiteAppBase::ParseJumpTime(" 2x:+3"), 123);
 
   ProbeWidget* probe = nullptr;
   KiteAppBase* app = MakeApp(&probe);
@@ -792,6 +842,8 @@ TEST_F(DemoTest, JumpToTimeDialogRemembersTheTextOutsideTheRecording) {
       {{{A::SET_TEXT, 100, "0:30", 0}, {A::CLICK, IDOK, "", 0}}, IDOK, 30000 - 3100, "0:30"},
       {{{A::SET_TEXT, 100, "2:00:05", 0}, {A::CLICK, IDOK, "", 0}}, IDOK, 30000 - 720600, "2:00:05"},
       {{{A::SET_TEXT, 100, "5", 0}, {A::CLICK, IDCANCEL, "", 0}}, IDCANCEL, -1, "1:30"},
+      // Before the recording began, however long the text.
+      {{{A::SET_TEXT, 100, "99999999999:00", 0}, {A::CLICK, IDOK, "", 0}}, IDOK, INT32_MIN, "99999999999:00"},
       {{{A::SET_TEXT, 100, "5", 0}, {A::CLOSE, 0, "", 0}}, IDCANCEL, -1, "1:30"},
   };
   for (const Case& c : cases) {
@@ -886,6 +938,34 @@ TEST_F(DemoTest, ScreenSaverEndsOnActivity) {
   DeleteApp(app, probe);
 }
 
+// The cursor's place at the saver's start is taken in the window's own
+// coordinates, as its moves come: with the window away from the screen's
+// origin the first report of that same place is no move either.
+TEST_F(DemoTest, ScreenSaverCountsMovesInTheWindowsCoordinates) {
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* app = MakeApp(&probe);
+  static_cast<DemoApp*>(app)->RegisterWindowClasses();
+  HWND hwnd = CreateWindowExW(0, L"MainWindow", L"saver", WS_POPUP, 100, 50, 800, 600, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  app->mHWnd = hwnd;
+  app->mScreenSaverMode = true;
+  app->mInitialized = true;
+  app->mLastMonitorPowerTime = GetTickCount() - 5000;
+  SetCursorPos(400, 300);
+  LRESULT result = 1;
+  EXPECT_FALSE(app->ScreenSaverProc(&result, 0, 0, hwnd, WM_CREATE));
+  EXPECT_TRUE(app->ScreenSaverProc(&result, 0, MAKELPARAM(300, 250), hwnd, WM_MOUSEMOVE));  // where it was
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_TRUE(app->ScreenSaverProc(&result, 0, MAKELPARAM(300 + i, 250), hwnd, WM_MOUSEMOVE)) << i;
+  EXPECT_FALSE(app->mSaverChecking);
+  EXPECT_FALSE(app->ScreenSaverProc(&result, 0, MAKELPARAM(310, 250), hwnd, WM_MOUSEMOVE));
+  EXPECT_TRUE(app->mSaverChecking);
+  app->mHWnd = nullptr;
+  DestroyWindow(hwnd);
+  DeleteApp(app, probe);
+}
+
 // A short session recorded headless with input through the window procedure,
 // then replayed twice: the same frames at the same updates, the same settings.
 TEST_F(DemoTest, RecordedSessionReplaysToTheSameFrames) {
@@ -950,6 +1030,244 @@ TEST_F(DemoTest, InputAfterTheTimeLimitIsNotPartOfTheSession) {
   EXPECT_EQ(replayed.events, recorded.events);
   EXPECT_EQ(replayed.settings, recorded.settings);
   EXPECT_EQ(replayed.updates, 30);
+}
+
+}  // namespace
+}  // namespace Kite
+
+namespace Kite {
+namespace {
+
+// The lines of a frame hash listing up to an update.
+std::string HashesUpTo(const std::string& hashes, int update) {
+  std::istringstream in(hashes);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (std::stoi(line) <= update) out += line + "\n";
+  return out;
+}
+
+// The recording is in its file as it goes: what a program killed at any
+// moment leaves (a copy of the file taken then) plays up to that moment on the
+// very frames of the recording, or, killed before its first update, is
+// refused by name; an older recording under that name is gone from the start.
+TEST_F(DemoTest, ARecordingCutShortPlaysUpToWhereItWasCut) {
+  const Outcome older = RunSession(true, dir / "older.txt", 500, {{20, At(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5))}});
+  ASSERT_EQ(older.updates, 50);
+
+  std::vector<std::pair<int, MSG>> script;
+  for (int u = 10; u < 800; u += 37) {
+    script.push_back({u, At(WM_MOUSEMOVE, 0, MAKELPARAM(u % 600, (u * 3) % 400))});
+    script.push_back({u + 2, At(u % 2 ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, 0, MAKELPARAM(u % 600, (u * 3) % 400))});
+    script.push_back({u + 5, At(WM_CHAR, 'a' + u % 26, 0)});
+  }
+  const std::vector<int> cuts = {150, 333, 700};
+  const Outcome recorded = RunSession(
+      true, dir / "recorded.txt", 8000, script, "session.dmo",
+      [&](DemoApp*) { fs::copy_file(dir / "session.dmo", dir / "cut0.dmo"); },
+      [&](DemoApp* app) {
+        for (int cut : cuts)
+          if (app->mUpdateCount == cut)
+            fs::copy_file(dir / "session.dmo", dir / ("cut" + std::to_string(cut) + ".dmo"));
+      });
+  ASSERT_EQ(recorded.updates, 800);
+
+  // Cut during start-up: nothing to play, and no other recording in its place.
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* app = MakeApp(&probe);
+  app->mDemoFileName = (dir / "cut0.dmo").string();
+  std::string error;
+  EXPECT_FALSE(app->ReadDemoFile(error));
+  EXPECT_NE(error.find("cut0.dmo"), std::string::npos) << error;
+  DeleteApp(app, probe);
+
+  for (int cut : cuts) {
+    SCOPED_TRACE("cut at update " + std::to_string(cut));
+    const std::string name = "cut" + std::to_string(cut) + ".dmo";
+    const Outcome replayed = RunSession(false, dir / ("replayed" + std::to_string(cut) + ".txt"), 0, {}, name);
+    EXPECT_FALSE(replayed.diverged);
+    // It ends within the last second before the cut.
+    EXPECT_LE(replayed.updates, cut);
+    EXPECT_GE(replayed.updates, cut - 100);
+    EXPECT_EQ(replayed.hashes, HashesUpTo(recorded.hashes, replayed.updates));
+  }
+  const Outcome whole = RunSession(false, dir / "whole.txt", 0, {});
+  EXPECT_FALSE(whole.diverged);
+  EXPECT_EQ(whole.hashes, recorded.hashes);
+  EXPECT_EQ(whole.events, recorded.events);
+}
+
+// The updates at which a hash listing's frames were drawn.
+std::string DrawnUpdates(const std::string& hashes) {
+  std::istringstream in(hashes);
+  std::string line, out;
+  while (std::getline(in, line)) out += line.substr(0, line.find(' ')) + " ";
+  return out;
+}
+
+// A playback runs in a window whatever the recording's screen mode, and shows
+// the recorded session on the very updates: here a screen that changes on
+// every update, recorded full screen (its 16-bit pictures differ a little)
+// and in a window (the very pictures).
+TEST_F(DemoTest, ARecordingMadeFullScreenPlaysOnTheSameUpdates) {
+  gProbesAnimate = true;
+  const std::vector<std::pair<int, MSG>> script = {{30, At(WM_MOUSEMOVE, 0, MAKELPARAM(200, 100))},
+                                                   {60, At(WM_LBUTTONDOWN, 0, MAKELPARAM(200, 100))}};
+  for (int screenMode : {1, 0}) {
+    SCOPED_TRACE(screenMode == 1 ? "full screen" : "window");
+    ProbeWidget* probe = nullptr;
+    KiteAppBase* settings = MakeApp(&probe);
+    settings->RegistryWriteInteger("ScreenMode", screenMode);
+    DeleteApp(settings, probe);
+    const Outcome recorded = RunSession(true, dir / "recorded.txt", 1000, script);
+    ASSERT_EQ(std::count(recorded.hashes.begin(), recorded.hashes.end(), '\n'), 100);
+    const Outcome replayed = RunSession(false, dir / "replayed.txt", 0, {});
+    EXPECT_FALSE(replayed.diverged);
+    EXPECT_EQ(DrawnUpdates(replayed.hashes), DrawnUpdates(recorded.hashes));
+    EXPECT_EQ(replayed.events, recorded.events);
+    EXPECT_EQ(replayed.updates, recorded.updates);
+    if (screenMode == 0) EXPECT_EQ(replayed.hashes, recorded.hashes);
+  }
+  gProbesAnimate = false;
+}
+
+// Each background load of a playback is handed over at the update where the
+// recording's was, however long it takes in either: here the recording's loads
+// take seven updates and more, the playback's none.
+TEST_F(DemoTest, EveryBackgroundLoadIsHandedOverWhereTheRecordingWas) {
+  const std::vector<std::pair<int, MSG>> script = {
+      {15, At(WM_MOUSEMOVE, 0, MAKELPARAM(100, 100))}, {33, At(WM_LBUTTONDOWN, 0, MAKELPARAM(100, 100))},
+      {70, At(WM_CHAR, 'z', 0)}, {118, At(WM_MOUSEMOVE, 0, MAKELPARAM(300, 200))}};
+  const std::vector<int> loads = {20, 60, 61, 100};
+  const Outcome recorded = RunSession(true, dir / "recorded.txt", 1500, script, "session.dmo", [&](DemoApp* app) {
+    app->loadsAt = loads;
+    app->slowLoads = true;
+  });
+  ASSERT_EQ(recorded.handOvers.size(), 4u);  // the load at 61 is refused: one at a time
+  const int earliest[] = {0, 27, 67, 107};  // the first load is the one of the start
+  for (size_t i = 0; i < recorded.handOvers.size(); ++i) EXPECT_GE(recorded.handOvers[i], earliest[i]) << i;
+  const Outcome replayed = RunSession(false, dir / "replayed.txt", 0, {}, "session.dmo",
+                                      [&](DemoApp* app) { app->loadsAt = loads; });
+  EXPECT_FALSE(replayed.diverged);
+  EXPECT_EQ(replayed.handOvers, recorded.handOvers);
+  EXPECT_EQ(replayed.hashes, recorded.hashes);
+  EXPECT_EQ(replayed.events, recorded.events);
+  EXPECT_EQ(replayed.updates, recorded.updates);
+}
+
+// A playback paced by the (manual) clock and driven through the real pump
+// loop, as the program runs it in a window.
+class PacedPlaybackTest : public DemoTest {
+ protected:
+  DemoApp* StartPlayback(ProbeWidget** probe) {
+    auto* app = static_cast<DemoApp*>(MakeApp(probe));
+    app->mWidgetManager->RemoveWidget(*probe);
+    app->mDemoFileName = (dir / "session.dmo").string();
+    app->play = true;
+    app->mCmdLineParsed = false;
+    app->Init();
+    EXPECT_NE(app->mHWnd, nullptr);
+    app->mWidgetManager->AddWidget(*probe);
+    app->mWidgetManager->SetFocus(*probe);
+    app->StartLoadingThread();  // as the program's start does: it loads nothing here
+    while (!app->mLoadingFinished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return app;
+  }
+  // Pump steps until until() holds or the clock has moved on by ms. A step
+  // that found nothing to do and slept less than a millisecond spins on a real
+  // clock; here it costs 1 ms. False when the time ran out.
+  bool Pump(KiteAppBase* app, uint32_t ms, const std::function<bool()>& until) {
+    const uint32_t end = timeGetTime() + ms;
+    while (!until()) {
+      if (static_cast<int32_t>(timeGetTime() - end) >= 0) return false;
+      const uint32_t t = timeGetTime();
+      const int u = app->mUpdateCount, d = app->mDrawCount;
+      bool updated = false;
+      app->PumpStep(updated);
+      if (timeGetTime() == t && u == app->mUpdateCount && d == app->mDrawCount) platform::AdvanceClock(1);
+    }
+    return true;
+  }
+  static void Key(KiteAppBase* app, char key) { PostMessageA(app->mHWnd, WM_CHAR, static_cast<WPARAM>(key), 0); }
+  static std::string State(KiteAppBase* app) {
+    return StrFormat("update %d, loop state %d, jump to %d, diverged %d, loading %d%d%d, draws %d", app->mUpdateCount,
+                     app->mLoopState, app->mDemoJumpTarget, app->mDemoDivergedFlag ? 1 : 0,
+                     app->mLoadingFinished ? 1 : 0, app->mLoadingHandedOver ? 1 : 0, app->mDemoLoadingComplete ? 1 : 0,
+                     app->mDrawCount) + StrFormat(", down %d leave %d, catch-up %d, elapsed %g, pending %d, idle %d, muted %d", app->mShuttingDown ? 1 : 0, app->mLeaveLoop ? 1 : 0, app->mCatchUpCount, app->mElapsed, app->mDrawPending ? 1 : 0, gAppIsIdle ? 1 : 0, app->mDemoJumpMuted ? 1 : 0);
+  }
+};
+
+// Every jump key, the pause and the jump-to-time dialog leave the loop reading
+// the window messages: the playback reaches its target, draws it and ends on a
+// close.
+TEST_F(PacedPlaybackTest, PlaybackKeysKeepTheLoopReadingMessages) {
+  // A second of input: a mouse move every seven updates, so that events fall
+  // due all through every jump.
+  std::vector<std::pair<int, MSG>> script;
+  for (int u = 5; u < 1000; u += 7) script.push_back({u, At(WM_MOUSEMOVE, 0, MAKELPARAM(u % 700, u % 500))});
+  const Outcome recorded = RunSession(true, dir / "recorded.txt", 10000, script);
+  ASSERT_EQ(recorded.updates, 1000);
+
+  using A = platform::DialogAction;
+  struct Case {
+    char key;
+    std::vector<platform::DialogAction> dialog;
+    int target;  // the update the jump reaches without the clock moving on
+  };
+  const std::vector<Case> cases = {
+      {'0', {}, 1000},
+      {'m', {}, 1000},
+      {'9', {}, 500},
+      {'8', {}, 100},  // 10 s before a 10 s recording: behind the playback already
+      {'n', {}, 101},
+      {'j', {{A::SET_TEXT, 100, "0:02", 0}, {A::CLICK, IDOK, "", 0}}, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("key ") + c.key);
+    ProbeWidget* probe = nullptr;
+    DemoApp* app = StartPlayback(&probe);
+    ASSERT_TRUE(Pump(app, 5000, [&] { return app->mUpdateCount >= 100; })) << State(app);
+    platform::ScriptDialogActions(c.dialog);
+    Key(app, c.key);
+    const uint32_t pressed = timeGetTime();
+    // Far faster than the playback's pace (the loop's idle passes cost the
+    // test's clock a millisecond each).
+    ASSERT_TRUE(Pump(app, 1000, [&] { return app->mUpdateCount >= c.target && app->mLoopState == 3; }))
+        << State(app);
+    EXPECT_LT(timeGetTime() - pressed, 1000u);
+    if (c.target == 1000) {
+      // The end: the recording's close is replayed.
+      EXPECT_TRUE(Pump(app, 500, [&] { return app->mShuttingDown.load(); })) << State(app);
+    } else {
+      // It goes on drawing and replaying what was recorded, and reads a close.
+      const int draws = app->mDrawCount;
+      EXPECT_TRUE(Pump(app, 2000, [&] { return app->mDrawCount > draws; })) << State(app);
+      PostMessageA(app->mHWnd, WM_CLOSE, 0, 0);
+      EXPECT_TRUE(Pump(app, 500, [&] { return app->mShuttingDown.load(); })) << "the close was never read";
+      EXPECT_LT(app->mUpdateCount, 1000);
+    }
+    EXPECT_FALSE(app->mDemoDivergedFlag);
+    DeleteApp(app, probe);
+  }
+
+  // A pause stops the updates but not the loop: the resume and the close are
+  // read, and time passes in sleeps.
+  ProbeWidget* probe = nullptr;
+  DemoApp* app = StartPlayback(&probe);
+  ASSERT_TRUE(Pump(app, 5000, [&] { return app->mUpdateCount >= 100; }));
+  Key(app, 'p');
+  ASSERT_TRUE(Pump(app, 100, [&] { return app->mPaused; }));
+  const int pausedAt = app->mUpdateCount;
+  const int sleeps = app->mSleepCount;
+  EXPECT_FALSE(Pump(app, 1000, [] { return false; }));
+  EXPECT_EQ(app->mUpdateCount, pausedAt);
+  EXPECT_GT(app->mSleepCount, sleeps);
+  Key(app, 'p');
+  EXPECT_TRUE(Pump(app, 1000, [&] { return app->mUpdateCount > pausedAt + 10; }));
+  Key(app, 'p');
+  PostMessageA(app->mHWnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(Pump(app, 500, [&] { return app->mShuttingDown.load(); })) << "the close was never read";
+  DeleteApp(app, probe);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,18 +187,41 @@ TEST_F(ProgramTest, ForcedThreeDDrawsTheGameThroughOpenGLAsTheSoftwarePathDoes) 
   EXPECT_LE(off, n / 500) << off << " of " << n << " pixels differ";
 }
 
-TEST_F(ProgramTest, UnknownOptionEndsWithItsMessageAndCodeZero) {
+TEST_F(ProgramTest, UnknownOptionEndsWithItsMessageAndCodeOne) {
   RunResult r = Run({"-nonsense"}, GameData());
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("Invalid command line parameter: -nonsense"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("FATAL ERROR"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("updates"), std::string::npos) << r.out;
 }
 
-TEST_F(ProgramTest, DemoThatCannotBePlayedEndsWithCodeZero) {
+TEST_F(ProgramTest, DemoThatCannotBePlayedEndsWithCodeOne) {
   RunResult r = Run({"-play", "-demofile=/nonexistent/x.dmo"}, GameData());
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("/nonexistent/x.dmo"), std::string::npos) << r.err;
+}
+
+// While another instance holds the lock a headless run says so and ends as a
+// failure, before it has written a frame listing or a screenshot.
+TEST_F(ProgramTest, SecondInstanceSaysSoAndFails) {
+  const fs::path lock = home / "runtime" / ("kite-" + std::to_string(getuid()) + "-TamberlowMutex.lock");
+  const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  env["KITE_FRAME_HASHES"] = (home / "hashes.txt").string();
+  env["KITE_SCREENSHOT"] = (home / "shot.png").string();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-play"}}) {
+    RunResult r = Run(args, GameData());
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("Tamberlow: another instance holds the lock TamberlowMutex"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(home / "hashes.txt"));
+    EXPECT_FALSE(fs::exists(home / "shot.png"));
+  }
+  close(fd);
+  RunResult alone = Run({}, GameData());
+  EXPECT_EQ(alone.exitCode, 0) << alone.err;
+  EXPECT_TRUE(fs::exists(home / "hashes.txt"));
+  EXPECT_TRUE(fs::exists(home / "shot.png"));
 }
 
 TEST_F(ProgramTest, SdlsInvisibleVideoDriversCountAsHeadless) {
@@ -218,7 +242,7 @@ TEST_F(ProgramTest, StartUpMessagesNameTheFolderAndCutLongArguments) {
   env["KITE_RUN_MS"] = "50";
   // Started from another folder: the folder taken is named.
   RunResult elsewhere = Run({}, home);
-  EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+  EXPECT_EQ(elsewhere.exitCode, 1) << elsewhere.err;  // nothing to start with: a fatal error
   EXPECT_NE(elsewhere.err.find("the data folder " + home.string() + " has no properties/ folder"), std::string::npos)
       << elsewhere.err;
   EXPECT_NE(elsewhere.err.find("-changedir=<folder>"), std::string::npos) << elsewhere.err;
@@ -332,7 +356,7 @@ TEST_F(ProgramTest, DamagedDemoFilesAreRefusedByName) {
   bytes += std::string(8, '\0');
   std::ofstream(file, std::ios::binary) << bytes;
   RunResult r = Run({"-play", "-demofile=" + file.string()}, GameData());
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("Invalid demo file."), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(file.string()), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("updates"), std::string::npos) << r.out;
@@ -348,7 +372,7 @@ fs::path StartupData(const fs::path& home, const fs::path& gameData, const std::
   return game;
 }
 
-TEST_F(ProgramTest, ResourceFailuresAtStartEndWithTheirTextAndCodeZero) {
+TEST_F(ProgramTest, ResourceFailuresAtStartEndWithTheirTextAndCodeOne) {
   const std::string cursors =
       "<SetDefaults path=\"data/images/cursors\" idprefix=\"IMAGE_CUSTOM_\"/>\n"
       "<Image id=\"POINTER\" path=\"pointer.tga\"/>\n<Image id=\"HAND\" path=\"hand.tga\"/>\n"
@@ -373,7 +397,7 @@ TEST_F(ProgramTest, ResourceFailuresAtStartEndWithTheirTextAndCodeZero) {
   for (const Case& c : cases) {
     fs::remove_all(home / "game");
     RunResult r = Run({}, StartupData(home, GameData(), c.manifest));
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("FATAL ERROR"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("updates"), std::string::npos) << r.out;

@@ -275,7 +275,7 @@ TEST_F(WindowTest, SharedImagesByNameAndVariant) {
 
 // ---------------------------------------------------------------- fatal paths
 
-TEST_F(WindowTest, MissingDirectXEndsWithCodeZero) {
+TEST_F(WindowTest, MissingDirectXEndsWithCodeOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const char* module : {"ddraw.dll", "dsound.dll"}) {
     SCOPED_TRACE(module);
@@ -285,7 +285,7 @@ TEST_F(WindowTest, MissingDirectXEndsWithCodeZero) {
           WindowApp a;
           a.Init();
         },
-        ::testing::ExitedWithCode(0),
+        ::testing::ExitedWithCode(1),
         "You need DirectX[^\n]*This application requires DirectX to run.  You can get DirectX at ");
   }
 }
@@ -315,7 +315,8 @@ TEST_F(WindowTest, NoUsableModeEndsWithTheColourDepthMessage) {
       ::testing::ExitedWithCode(1), "Please set your desktop color depth to 16 bit.");
 }
 
-TEST_F(WindowTest, SecondInstanceNotifiesTheFirstAndEndsWithCodeZero) {
+// Headless (as here) the second instance ends as a failure, saying why.
+TEST_F(WindowTest, SecondInstanceNotifiesTheFirstAndEnds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The first instance: this process holds the named mutex.
   HANDLE first = CreateMutexW(nullptr, TRUE, L"KiteWindowTestMutex");
@@ -328,7 +329,7 @@ TEST_F(WindowTest, SecondInstanceNotifiesTheFirstAndEndsWithCodeZero) {
         fprintf(stderr, "still running\n");
         exit(3);
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(1), "KiteWindowTest: another instance holds the lock KiteWindowTestMutex; this one ends");
   // In screen-saver mode a second instance runs.
   EXPECT_EXIT(
       {

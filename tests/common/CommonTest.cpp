@@ -97,6 +97,32 @@ TEST(CommonConversions, EchoTextCutsLongTextsOnACharacterBoundary) {
   EXPECT_EQ(EchoText(text), std::string(199, 'a') + "...");
 }
 
+// Bytes that are no UTF-8 are shown by their value, so that such a text is
+// still seen in a message (and the rest of it with it).
+TEST(CommonConversions, EchoTextShowsBytesThatAreNoUtf8) {
+  const struct {
+    std::string text, echo;
+  } cases[] = {
+      {"-\xFF\xFEx", "-\\xFF\\xFEx"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"end\xC3", "end\\xC3"},                        // cut short
+      {"\xC0\xAF", "\\xC0\\xAF"},                    // overlong '/'
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},          // a surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
+      {"\x80z", "\\x80z"},                            // a lone continuation byte
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EchoText(c.text), c.echo) << c.echo;
+    EXPECT_FALSE(StringToWString(EchoText(c.text)).empty()) << c.echo;
+  }
+  // Long texts of such bytes are cut at the limit too.
+  EXPECT_EQ(EchoText(std::string(300, '\x80')), [] {
+    std::string s;
+    for (int i = 0; i < 200; ++i) s += "\\x80";
+    return s + "...";
+  }());
+}
+
 TEST(CommonConversions, CaseAndTrim) {
   EXPECT_EQ(StringToUpper(std::wstring(L"abc é")), L"ABC É");
   EXPECT_EQ(StringToLower(std::string("AbC-1")), "abc-1");

@@ -3,7 +3,10 @@
 // back while the manual clock moves.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <cstring>
 #include <map>
 #include <string>
@@ -125,6 +128,61 @@ TEST(MusicDecode, OggMp3AndModules) {
   EXPECT_FALSE(platform::RenderModule(ogg.data(), ogg.size(), &mod));
 }
 
+// A chained Ogg file plays its first stream, up to where the format changes.
+TEST(MusicDecode, ChainedOggUpToAChangeOfFormat) {
+  const std::vector<uint8_t> mono = Read(kData + "mono.ogg");
+  const std::vector<uint8_t> stereo = Read(kMusic + "music1.ogg");
+  platform::DecodedPcm alone, chained;
+  for (const auto& [first, second] : {std::pair{mono, stereo}, std::pair{stereo, mono}}) {
+    std::vector<uint8_t> chain = first;
+    chain.insert(chain.end(), second.begin(), second.end());
+    ASSERT_TRUE(platform::DecodeOgg(first.data(), first.size(), &alone));
+    ASSERT_TRUE(platform::DecodeSound(chain.data(), chain.size(), &chained)) << alone.channels;
+    EXPECT_EQ(chained.channels, alone.channels);
+    EXPECT_EQ(chained.rate, alone.rate);
+    EXPECT_TRUE(chained.bytes == alone.bytes) << chained.bytes.size() << " bytes against " << alone.bytes.size();
+  }
+}
+
+// Data that is not MP3 is refused rather than decoded from whatever looks like
+// a frame somewhere in it; MP3 behind ID3 tags still decodes.
+TEST(MusicDecode, OnlyMp3DataDecodesAsMp3) {
+  const std::vector<uint8_t> mp3 = Read(kData + "tone.mp3");
+  platform::DecodedPcm plain, pcm;
+  ASSERT_TRUE(platform::DecodeMp3(mp3.data(), mp3.size(), &plain));
+
+  std::vector<uint8_t> tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
+  tagged.resize(30, 'x');
+  tagged.insert(tagged.end(), 7, 0);  // padding after the tag
+  tagged.insert(tagged.end(), mp3.begin(), mp3.end());
+  ASSERT_TRUE(platform::DecodeSound(tagged.data(), tagged.size(), &pcm));
+  EXPECT_EQ(pcm.bytes, plain.bytes);
+
+  std::vector<uint8_t> noise(65536);
+  uint32_t x = 12345;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  std::vector<uint8_t> lateFrames(3000, 'a');  // text, then frames far in
+  lateFrames.insert(lateFrames.end(), mp3.begin(), mp3.end());
+  std::vector<uint8_t> badSecond(mp3.begin(), mp3.end());
+  badSecond[108] = 0x12;  // the first frame's successor is no frame
+  const struct {
+    const char* what;
+    std::vector<uint8_t> data;
+  } refused[] = {
+      {"noise", noise},
+      {"a module", Read(kMusic + "tune.mod")},
+      {"a picture", Read(std::string(KITE_SOURCE_DIR) + "/gamedata/data/images/effects/glow.png")},
+      {"text before the frames", lateFrames},
+      {"a lone frame header", badSecond},
+      {"a tag over the end", std::vector<uint8_t>{'I', 'D', '3', 3, 0, 0, 0, 0, 0x7F, 0x7F, 0xFF, 0xFB}},
+  };
+  for (const auto& c : refused) {
+    ASSERT_FALSE(c.data.empty()) << c.what;
+    EXPECT_FALSE(platform::DecodeSound(c.data.data(), c.data.size(), &pcm)) << c.what;
+    EXPECT_TRUE(pcm.bytes.empty()) << c.what;
+  }
+}
+
 // ---------------------------------------------------------------- BASS
 
 class BassLibrary : public ::testing::Test {
@@ -138,6 +196,7 @@ class BassLibrary : public ::testing::Test {
     platform::Mixer::StartCapture();
   }
   void TearDown() override {
+    platform::SetBassDecodeHook(nullptr);
     platform::Mixer::StopCapture();
     Get<BASS_Free_t>("BASS_Free")();
   }
@@ -235,6 +294,53 @@ TEST_F(BassLibrary, ModulesStartAtOrdersAndRefuseOtherData) {
   const std::vector<uint8_t> ogg = Read(kMusic + "music2.ogg");
   EXPECT_EQ(load(1, ogg.data(), 0, static_cast<DWORD>(ogg.size()), 0x204, 0), 0u);
   EXPECT_EQ(Get<BASS_ErrorGetCode_t>("BASS_ErrorGetCode")(), BASS_ERROR_FILEFORM);
+}
+
+// A load decodes without holding the library: the player's other calls (a
+// volume set on every update of the main thread) go through meanwhile.
+BASS_ChannelSetAttributes_t gSetAttributes = nullptr;
+BASS_Free_t gFree = nullptr;
+DWORD gPlaying = 0;
+bool gCallWentThrough = false;
+
+TEST_F(BassLibrary, CallsDuringADecodeDoNotWaitForIt) {
+  const std::vector<uint8_t> wav = Wav(1, 16, 8000, std::vector<uint8_t>(800, 0));
+  gPlaying = Get<BASS_StreamCreateFile_t>("BASS_StreamCreateFile")(1, wav.data(), 0, static_cast<DWORD>(wav.size()),
+                                                                  BASS_SAMPLE_LOOP);
+  ASSERT_NE(gPlaying, 0u);
+  gSetAttributes = Get<BASS_ChannelSetAttributes_t>("BASS_ChannelSetAttributes");
+  gFree = Get<BASS_Free_t>("BASS_Free");
+  platform::SetBassDecodeHook([] {
+    auto call = std::async(std::launch::async, [] { return gSetAttributes(gPlaying, -1, 30, 0); });
+    // Held by the decode, the call would wait until the hook returns.
+    gCallWentThrough = call.wait_for(std::chrono::seconds(20)) == std::future_status::ready && call.get();
+  });
+  const std::vector<uint8_t> ogg = Read(kMusic + "music2.ogg");
+  const std::vector<uint8_t> mod = Read(kMusic + "tune.mod");
+  struct Case {
+    const char* what;
+    std::function<DWORD()> load;
+  } cases[] = {
+      {"stream", [&] { return Get<BASS_StreamCreateFile_t>("BASS_StreamCreateFile")(1, ogg.data(), 0,
+                                                                                  static_cast<DWORD>(ogg.size()), 0); }},
+      {"module", [&] { return Get<BASS_MusicLoadNew_t>("BASS_MusicLoad")(1, mod.data(), 0,
+                                                                       static_cast<DWORD>(mod.size()), 0x204, 0); }},
+  };
+  for (const Case& c : cases) {
+    gCallWentThrough = false;
+    EXPECT_NE(c.load(), 0u) << c.what;
+    ASSERT_TRUE(gCallWentThrough) << c.what;
+  }
+  platform::SetBassDecodeHook(nullptr);
+  DWORD volume = 0;
+  ASSERT_TRUE(Get<BASS_ChannelGetAttributes_t>("BASS_ChannelGetAttributes")(gPlaying, nullptr, &volume, nullptr));
+  EXPECT_EQ(volume, 30u);
+  // A library freed while a load decoded takes no channel from it.
+  platform::SetBassDecodeHook([] { gFree(); });
+  EXPECT_EQ(cases[0].load(), 0u);
+  EXPECT_EQ(Get<BASS_ErrorGetCode_t>("BASS_ErrorGetCode")(), BASS_ERROR_INIT);
+  platform::SetBassDecodeHook(nullptr);
+  ASSERT_TRUE(Get<BASS_InitNew_t>("BASS_Init")(1, 44100, 0, nullptr, nullptr));
 }
 
 TEST(BassGenerations, TheNewerOneHasConfigurationOptions) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,31 @@ TEST_F(BassPlayer, FadeStepsAreStrictAndStopOnlyWhenAsked) {
   player->Update();
   EXPECT_FALSE(player->IsPlaying(0));
   EXPECT_EQ(Song(0).mFadeDelta, 0.0);
+}
+
+// A speed that is no number (a script's 0/0) leaves the volume where it
+// stands: no number reaches the library's integer volume.
+TEST_F(BassPlayer, FadeSpeedThatIsNoNumberLeavesTheVolume) {
+  ASSERT_TRUE(player->LoadMusic(0, kMusic + "music1.ogg"));
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    std::function<void()> fade;
+    double volume;
+  } cases[] = {
+      {"fade-in", [&] { player->FadeIn(0, -1, nan, false); }, 0.0},
+      {"fade-out", [&] { player->PlayMusic(0, -1, false); player->FadeOut(0, true, nan); }, 1.0},
+      {"fade-out of all", [&] { player->PlayMusic(0, -1, false); player->FadeOutAll(false, nan); }, 1.0},
+  };
+  for (const Case& c : cases) {
+    c.fade();
+    for (int i = 0; i < 3; ++i) player->Update();
+    EXPECT_EQ(Song(0).mVolume, c.volume) << c.what;
+    EXPECT_EQ(Song(0).mFadeDelta, 0.0) << c.what;
+    platform::BassChannelState st;
+    ASSERT_TRUE(platform::GetBassChannelState(Song(0).Channel(), &st));
+    EXPECT_TRUE(std::isfinite(st.gain)) << c.what;
+  }
 }
 
 TEST_F(BassPlayer, StopDuringAFadeInKeepsFadingAStoppedChannelAndResumeGoesOnWhereItStood) {
@@ -384,7 +410,7 @@ TEST(BassBinding, ReferencesKeepTheLibraryLoaded) {
 }
 
 // A missing library or export ends the process with its box (text on standard
-// error, headless) and exit code 0.
+// error, headless) and exit code 1.
 TEST(MusicLibrariesDeathTest, MissingLibrariesAndExportsEndTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   platform::SetHeadless(true);
@@ -416,7 +442,7 @@ TEST(MusicLibrariesDeathTest, MissingLibrariesAndExportsEndTheProgram) {
           std::fprintf(stderr, "still running\n");
           std::_Exit(3);
         },
-        ::testing::ExitedWithCode(0), c.text);
+        ::testing::ExitedWithCode(1), c.text);
   }
   // Without SetGlobalVolumes but with SetVolume the binding holds.
   platform::HideExport("bass.dll", "BASS_SetGlobalVolumes");

@@ -164,6 +164,31 @@ TEST_F(SoundLoadTest, AuFiles) {
   }
 }
 
+// A header that claims more data than its file holds gets no buffer: damaged
+// files of a few bytes are refused before anything is allocated for them.
+TEST_F(SoundLoadTest, ClaimedSizesAreCheckedAgainstTheFile) {
+  const std::string mu = std::string("\xFF\x80\x00\xF0", 4);
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"mu-law of 256 MiB", "u.au", Au(24, 0x08000000u, 1, 8000, 1, mu)},
+      {"linear of 256 MiB", "u.au", Au(24, 0x0FFFFFF0u, 2, 8000, 2, "")},
+      {"one byte short", "u.au", Au(24, 5, 1, 8000, 1, mu)},
+      {"wav data of 255 MiB", "u.wav", Wav(Fmt(1, 44100, 16) + "data" + Le32(0x0FF00000u) + Pcm16(Ramp(4)))},
+  };
+  for (const Case& c : cases) {
+    dir.Write(c.name, c.file);
+    const int created = dsound::CreatedBufferCount();
+    EXPECT_FALSE(manager->LoadSound(0, "u")) << c.what;
+    EXPECT_EQ(dsound::CreatedBufferCount(), created) << c.what;
+    EXPECT_EQ(manager->GetBuffer(0), nullptr) << c.what;
+    std::filesystem::remove(dir / c.name);
+    std::filesystem::remove_all(dir / "appdata");
+  }
+}
+
 TEST_F(SoundLoadTest, OggVorbis) {
   dir.Write("tone.ogg", Fixture("tone.ogg"));
   dir.Write("stereo.ogg", Fixture("stereo.ogg"));
@@ -181,6 +206,33 @@ TEST_F(SoundLoadTest, OggVorbis) {
     dir.Write("bad.ogg", bad);
     EXPECT_FALSE(manager->LoadSound(2, "/" + dir.path() + "/bad"));
     EXPECT_EQ(manager->GetBuffer(2), nullptr);
+  }
+}
+
+// A chained file whose streams change their format is taken up to the change,
+// in the first stream's format: samples of one format are never read as the
+// other's.
+TEST_F(SoundLoadTest, ChainedOggThatChangesItsFormat) {
+  const std::string mono = Fixture("tone.ogg");      // 22050 Hz, one channel
+  const std::string stereo = Fixture("stereo.ogg");  // 44100 Hz, two
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string alone;
+  } cases[] = {
+      {"mono, then stereo", mono + stereo, "tone"},
+      {"stereo, then mono", stereo + mono, "stereo"},
+  };
+  dir.Write("tone.ogg", mono);
+  dir.Write("stereo.ogg", stereo);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(manager->LoadSound(1, c.alone)) << c.what;
+    dir.Write("chain.ogg", c.file);
+    ASSERT_TRUE(manager->LoadSound(0, "chain")) << c.what;
+    EXPECT_EQ(Format(0).nChannels, Format(1).nChannels) << c.what;
+    EXPECT_EQ(Format(0).nSamplesPerSec, Format(1).nSamplesPerSec) << c.what;
+    EXPECT_TRUE(Bytes(0) == Bytes(1)) << c.what << ": " << Bytes(0).size() << " bytes against " << Bytes(1).size();
+    std::filesystem::remove_all(dir / "appdata");
   }
 }
 

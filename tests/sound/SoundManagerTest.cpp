@@ -357,7 +357,7 @@ TEST(SoundManagerWaveOutTest, SystemVolumeRoundTrip) {
 }
 
 // A failed duplicate names its result in a box captioned "Hey" and ends the
-// program with code 0; other results end it without a box.
+// program with code 1; other results end it without a box.
 TEST_F(SoundManagerTest, FailedDuplicateEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   LoadConstant(0, 100, 10, "dup");
@@ -372,7 +372,7 @@ TEST_F(SoundManagerTest, FailedDuplicateEndsTheProgram) {
                {DSERR_NODRIVER, "^$"}};
   for (const Case& c : cases) {
     dsound::GetFaults().duplicate = c.result;
-    EXPECT_EXIT(manager->CreateInstance(0), ::testing::ExitedWithCode(0), c.text);
+    EXPECT_EXIT(manager->CreateInstance(0), ::testing::ExitedWithCode(1), c.text);
   }
   dsound::ResetFaults();
 }
