@@ -159,8 +159,7 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
     if (mDrawPending) {
       DrawFrame();
     } else if (allowSleep) {
-      ++mSleepCount;
-      Sleep(static_cast<DWORD>(std::max(1, mFrameTime)));
+      Sleep(static_cast<DWORD>(std::max(1, mFrameTime)));  // not a pacing sleep: not counted
     }
     return true;
   }

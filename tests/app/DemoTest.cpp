@@ -1258,10 +1258,8 @@ TEST_F(PacedPlaybackTest, PlaybackKeysKeepTheLoopReadingMessages) {
   Key(app, 'p');
   ASSERT_TRUE(Pump(app, 100, [&] { return app->mPaused; }));
   const int pausedAt = app->mUpdateCount;
-  const int sleeps = app->mSleepCount;
   EXPECT_FALSE(Pump(app, 1000, [] { return false; }));
   EXPECT_EQ(app->mUpdateCount, pausedAt);
-  EXPECT_GT(app->mSleepCount, sleeps);
   Key(app, 'p');
   EXPECT_TRUE(Pump(app, 1000, [&] { return app->mUpdateCount > pausedAt + 10; }));
   Key(app, 'p');

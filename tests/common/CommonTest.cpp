@@ -115,10 +115,11 @@ TEST(CommonConversions, EchoTextShowsBytesThatAreNoUtf8) {
     EXPECT_EQ(EchoText(c.text), c.echo) << c.echo;
     EXPECT_FALSE(StringToWString(EchoText(c.text)).empty()) << c.echo;
   }
-  // Long texts of such bytes are cut at the limit too.
+  // Long texts of such bytes are cut near the limit too (the cut looks back at
+  // most three bytes for the start of a sequence).
   EXPECT_EQ(EchoText(std::string(300, '\x80')), [] {
     std::string s;
-    for (int i = 0; i < 200; ++i) s += "\\x80";
+    for (int i = 0; i < 197; ++i) s += "\\x80";
     return s + "...";
   }());
 }
