@@ -364,3 +364,41 @@ TEST_F(BoardFixture, RefillDropsAColumnFromAboveTheBoard) {
 }
 
 }  // namespace
+
+namespace {
+
+// The board settles once per burst of activity: the listener hears kind 0
+// when everything has stopped, and again only after something moved.
+TEST_F(BoardFixture, SettlesOncePerBurst) {
+  struct MovingBoard : TestBoard {
+    using TestBoard::TestBoard;
+    int moving = 0;
+    void OnMoving() override { ++moving; }
+  };
+  auto* b = new MovingBoard(Mach3Field::CELL_QUAD, &recorder);
+  board.reset(b);
+  ASSERT_TRUE(board->LoadMap(dir.Write("s.map", MapBytes(2, 1, {P(1), P(2)}))));
+  for (int i = 0; i < 5; ++i) board->UpdateF(1.0f);
+  EXPECT_EQ(recorder.log, (Log{"notify 0 0"}));
+  EXPECT_TRUE(board->HasFlag(Mach3Field::BOARD_SETTLED));
+  board->ResolveElement(At(0, 0));
+  board->UpdateF(1.0f);
+  EXPECT_FALSE(board->HasFlag(Mach3Field::BOARD_SETTLED));
+  EXPECT_EQ(b->moving, 1);
+  for (int i = 0; i < 60; ++i) board->UpdateF(1.0f);
+  EXPECT_EQ(recorder.log, (Log{"notify 0 0", "event 3 0,0", "notify 0 0"}));
+  EXPECT_EQ(b->moving, 1);
+
+  // Selection reports of the rule sets.
+  board->NotifySelectionChanged(At(1, 0));
+  board->OnElementReleased(At(1, 0));
+  EXPECT_EQ(recorder.log.back(), "event 7 1,0");
+  EXPECT_EQ(recorder.log[recorder.log.size() - 2], "event 6 1,0");
+  // Without a listener the board plays on silently.
+  board->listener = nullptr;
+  board->ResolveElement(At(1, 0));
+  for (int i = 0; i < 60; ++i) board->UpdateF(1.0f);
+  EXPECT_TRUE(board->Elements().empty());
+}
+
+}  // namespace
