@@ -139,6 +139,14 @@ class KiteAppBase : public ImageHost {
   void WaitForLoadingThread();
   void StartCursorThread();
   bool LoadingRunning() const { return mLoadingStarted && !mLoadingHandedOver; }
+  // Whether draws are spaced out for a load in progress. A demo takes its load
+  // as running until the hand-over, an update the recording stores and its
+  // playback repeats, so both draw on the same updates however long their
+  // loading threads take; otherwise the load runs until its thread is done.
+  bool LoadingPacesDraws() const {
+    if (!mLoadingStarted) return false;
+    return mRecordingDemo || mPlayingDemo ? !mLoadingHandedOver : !mLoadingFinished;
+  }
 
   // ---- hooks
   virtual void PostInit() {}

@@ -45,7 +45,7 @@ bool KiteAppBase::FastFrameStep() {
   if (platform::IsManualClock() && timeGetTime() != drawStart) {
     platform::SetManualClock(drawStart);
     mLastTimeSample = drawStart;
-    if (!(mLoadingStarted && !mLoadingFinished)) mNextDrawTime = drawStart;
+    if (!LoadingPacesDraws()) mNextDrawTime = drawStart;
   }
   platform::AdvanceClock(static_cast<uint32_t>(mFrameTime));
   return true;

@@ -350,7 +350,7 @@ bool KiteAppBase::DrawFrame() {
   if (mFrameHashFile != nullptr) WriteFrameHash();
 
   uint32_t now = timeGetTime();
-  if (mLoadingStarted && !mLoadingFinished) {
+  if (LoadingPacesDraws()) {
     uint32_t next = mNextDrawTime + std::max<uint32_t>(now - t, 15) + 35;
     mNextDrawTime = static_cast<int32_t>(next - now) > 0 ? next : now;
   } else {

@@ -1119,16 +1119,29 @@ TEST_F(DemoTest, ARecordingMadeFullScreenPlaysOnTheSameUpdates) {
     KiteAppBase* settings = MakeApp(&probe);
     settings->RegistryWriteInteger("ScreenMode", screenMode);
     DeleteApp(settings, probe);
-    const Outcome recorded = RunSession(true, dir / "recorded.txt", 1000, script);
+    // The load of the start is over before the first update, so every update draws.
+    const auto loadedBeforeStart = [](DemoApp* app) {
+      app->mStartLoadingThreadInStart = false;
+      app->StartLoadingThread();
+      while (!app->mLoadingFinished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const Outcome recorded = RunSession(true, dir / "recorded.txt", 1000, script, "session.dmo", loadedBeforeStart);
     ASSERT_EQ(std::count(recorded.hashes.begin(), recorded.hashes.end(), '\n'), 100);
     const Outcome replayed = RunSession(false, dir / "replayed.txt", 0, {});
     EXPECT_FALSE(replayed.diverged);
     EXPECT_EQ(DrawnUpdates(replayed.hashes), DrawnUpdates(recorded.hashes));
     EXPECT_EQ(replayed.events, recorded.events);
     EXPECT_EQ(replayed.updates, recorded.updates);
-    if (screenMode == 0) EXPECT_EQ(replayed.hashes, recorded.hashes);
+    if (screenMode == 0) { EXPECT_EQ(replayed.hashes, recorded.hashes); }
   }
   gProbesAnimate = false;
+}
+
+// While recording with slow loads: a load whose seven updates have passed
+// ends before the next update, however late its thread runs.
+void SlowLoadEndsOnTime(DemoApp* app) {
+  if (app->mUpdateCount < app->loadStartedAt + 7) return;
+  while (app->mLoadingStarted && !app->mLoadingFinished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Each background load of a playback is handed over at the update where the
@@ -1139,10 +1152,13 @@ TEST_F(DemoTest, EveryBackgroundLoadIsHandedOverWhereTheRecordingWas) {
       {15, At(WM_MOUSEMOVE, 0, MAKELPARAM(100, 100))}, {33, At(WM_LBUTTONDOWN, 0, MAKELPARAM(100, 100))},
       {70, At(WM_CHAR, 'z', 0)}, {118, At(WM_MOUSEMOVE, 0, MAKELPARAM(300, 200))}};
   const std::vector<int> loads = {20, 60, 61, 100};
-  const Outcome recorded = RunSession(true, dir / "recorded.txt", 1500, script, "session.dmo", [&](DemoApp* app) {
-    app->loadsAt = loads;
-    app->slowLoads = true;
-  });
+  const Outcome recorded = RunSession(
+      true, dir / "recorded.txt", 1500, script, "session.dmo",
+      [&](DemoApp* app) {
+        app->loadsAt = loads;
+        app->slowLoads = true;
+      },
+      SlowLoadEndsOnTime);
   ASSERT_EQ(recorded.handOvers.size(), 4u);  // the load at 61 is refused: one at a time
   const int earliest[] = {0, 27, 67, 107};  // the first load is the one of the start
   for (size_t i = 0; i < recorded.handOvers.size(); ++i) EXPECT_GE(recorded.handOvers[i], earliest[i]) << i;
@@ -1152,6 +1168,43 @@ TEST_F(DemoTest, EveryBackgroundLoadIsHandedOverWhereTheRecordingWas) {
   EXPECT_EQ(replayed.handOvers, recorded.handOvers);
   EXPECT_EQ(replayed.hashes, recorded.hashes);
   EXPECT_EQ(replayed.events, recorded.events);
+  EXPECT_EQ(replayed.updates, recorded.updates);
+}
+
+// Draws are spaced out while a load runs. A playback's loads end when its own
+// thread is done, not when the recording's was, yet it draws on the recorded
+// updates: here the recording's loads last seven updates and more, the
+// playback's are over before the next draw.
+TEST_F(DemoTest, DrawsDuringALoadFallOnTheRecordedUpdates) {
+  gProbesAnimate = true;
+  const std::vector<std::pair<int, MSG>> script = {{25, At(WM_MOUSEMOVE, 0, MAKELPARAM(300, 200))}};
+  const std::vector<int> loads = {20, 50};
+  const Outcome recorded = RunSession(
+      true, dir / "recorded.txt", 800, script, "session.dmo",
+      [&](DemoApp* app) {
+        app->loadsAt = loads;
+        app->slowLoads = true;
+      },
+      SlowLoadEndsOnTime);
+  ASSERT_EQ(recorded.handOvers.size(), 3u);
+  // Some updates of each load go undrawn.
+  ASSERT_LT(std::count(recorded.hashes.begin(), recorded.hashes.end(), '\n'), 80);
+  const auto loadOver = [](DemoApp* app) {
+    while (app->mLoadingStarted && !app->mLoadingFinished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  const Outcome replayed = RunSession(
+      false, dir / "replayed.txt", 0, {}, "session.dmo",
+      [&](DemoApp* app) {
+        app->loadsAt = loads;
+        app->mStartLoadingThreadInStart = false;
+        app->StartLoadingThread();
+        loadOver(app);
+      },
+      loadOver);
+  EXPECT_FALSE(replayed.diverged);
+  EXPECT_EQ(replayed.handOvers, recorded.handOvers);
+  EXPECT_EQ(DrawnUpdates(replayed.hashes), DrawnUpdates(recorded.hashes));
+  EXPECT_EQ(replayed.hashes, recorded.hashes);
   EXPECT_EQ(replayed.updates, recorded.updates);
 }
 
