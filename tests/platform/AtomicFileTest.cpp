@@ -108,11 +108,24 @@ TEST_F(AtomicFileTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
   std::mt19937 random(20261215);
   int sawB = 0;
   for (int round = 0; round < 100; ++round) {
+    // The child says when its first file is whole, so that the kill falls
+    // among its replacements however late a busy machine runs it.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (int i = 0;; ++i) platform::WriteFileAtomically(file, i % 2 == 0 ? b : a, nullptr, i % 3 != 0);
+      close(ready[0]);
+      for (int i = 0;; ++i) {
+        platform::WriteFileAtomically(file, i % 2 == 0 ? b : a, nullptr, i % 3 != 0);
+        if (i == 0 && (write(ready[1], "w", 1) != 1 || close(ready[1]) != 0)) _exit(1);
+      }
     }
+    close(ready[1]);
+    char said = 0;
+    const ssize_t got = read(ready[0], &said, 1);
+    close(ready[0]);
+    ASSERT_EQ(got, 1) << "round " << round << ": the writer ended before its first file";
     usleep(random() % 2000);
     kill(child, SIGKILL);
     int status = 0;
