@@ -5,7 +5,9 @@
 #include "game/ispy/ISpyCompleteMenu.h"
 #include "game/ispy/ISpyField.h"
 #include "game/ispy/ISpyGame.h"
+#include "game/mach3/LightningWidget.h"
 #include "game/mach3/Mach3CompleteMenu.h"
+#include "game/mach3/Mach3Game.h"
 #include "game/puzzle/PuzzleGame.h"
 #include "game/words/WordsField.h"
 #include "game/words/WordsGame.h"
@@ -23,6 +25,7 @@ MenuWidget* MyMenuFactory::NewMenu(const std::string& menuName) {
     return new AnimateCurtainMenu();
   if (menuName == "PuzzleGame") return new PuzzleGame();
   if (menuName == "BalanceGame") return new BalanceGame();
+  if (menuName == "Mach3Game") return new Mach3Game();
   if (menuName == "Mach3CompleteMenu") return new Mach3CompleteMenu();
   if (menuName == "PuzzleCompleteMenu") return new PuzzleCompleteMenu();
   if (menuName == "BalanceCompleteMenu") return new BalanceCompleteMenu();
@@ -39,6 +42,7 @@ MenuWidget* MyMenuFactory::NewMenu(const std::string& menuName) {
 WidgetEx* MyMenuFactory::NewWidget(const std::string& elementName) {
   if (elementName == "Hero") return new HeroWidget();
   if (elementName == "Map") return new MapWidget();
+  if (elementName == "ChainLightning") return new LightningWidget();
   if (elementName == "MapRegion") return new MapRegionWidget();
   if (elementName == "MapPoint") return new MapPointWidget();
   if (elementName == "List") return new ListExWidget();

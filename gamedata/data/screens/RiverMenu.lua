@@ -13,5 +13,7 @@ function RiverMenu:ButtonEvent(button, event, arg)
     SwitchMenu("MapMenu")
   elseif event == 1 and Widget.GetName(button) == "btnPastimes" then
     SwitchMenu("PastimesMenu")
+  elseif event == 1 and Widget.GetName(button) == "btnBoards" then
+    SwitchMenu("Mach3LevelsMenu")
   end
 end

@@ -1,0 +1,106 @@
+// One update and draw of the whole match-3 game screen in software, on the
+// sample data: a full board at rest, the seven bonus slots, the level and
+// activity bars, and 100 items in flight, each trailing its effect.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "app/GameApp.h"
+#include "campaign/GameController.h"
+#include "campaign/Player.h"
+#include "game/mach3/Mach3Game.h"
+#include "graphics/MemoryImage.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "ui/ProgressExWidget.h"
+#include "scene/EffectContainer.h"
+#include "swtri/SwRasterizer.h"
+#include "ui/EventManager.h"
+#include "ui/MenuController.h"
+#include "ui/ResourceLookup.h"
+#include "widgets/WidgetManager.h"
+
+namespace {
+
+using namespace Kite;
+
+class Mach3Screen {
+ public:
+  Mach3Screen() {
+    platform::UseMemoryRegistry();
+    platform::UseManualClock(true);
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) oldDir = cwd;
+    if (chdir(KITE_SOURCE_DIR "/gamedata") != 0) return;
+    SwRasterizerInit();
+    app = new GameApp();
+    app->mCmdLineParsed = true;
+    screen.Create(800, 600);
+    app->mWidgetManager->SetImage(&screen);
+    LoadResourceGroup("Common");
+    EffectContainer::instance()->Load("data/xml/effects.xml", "");
+    for (int32_t item = 14; item <= 20; ++item) Player::instance()->AddItem(item, 3);
+    GameController::instance()->SetLevelName("swap_quad.xml");
+    MenuController::instance()->Activate("Mach3Game", false, false);
+    game = dynamic_cast<Mach3Game*>(MenuController::instance()->FindMenu("Mach3Game"));
+    // The board at rest, the start animation over.
+    for (int i = 0; i < 300; ++i) Update();
+    game->ended = true;  // the flights below must not end the level
+    game->activityBar->SetTarget(0.5f);
+  }
+  ~Mach3Screen() {
+    delete app;
+    platform::UseManualClock(false);
+    if (!oldDir.empty() && chdir(oldDir.c_str()) != 0) oldDir.clear();
+  }
+  void Update() {
+    EventManager::instance()->Dispatch();
+    app->mWidgetManager->UpdateFrame();
+    app->mWidgetManager->UpdateFrameF(1.0f);
+  }
+  // Tops the flights up to 100, slow ones across the screen with the "fly" trail.
+  void Refill() {
+    static int n = 0;
+    while (game->carrier->GetActiveCount() < 100) {
+      ++n;
+      const float x = static_cast<float>(40 + (n * 37) % 720);
+      CarrierElement* e = game->carrier->Launch("fly", x, 560.0f, 760.0f - x * 0.5f, 30.0f, 0.02f, 0.0f);
+      if (e == nullptr) break;
+      e->payloadKey = -1;
+      e->image = game->board->images[n % 5];
+      e->StartSpin(0.002f);
+    }
+  }
+
+  std::string oldDir;
+  GameApp* app = nullptr;
+  MemoryImage screen;
+  Mach3Game* game = nullptr;
+};
+
+void BM_Mach3ScreenUpdateAndDraw(benchmark::State& state) {
+  Mach3Screen s;
+  if (s.game == nullptr || s.game->board == nullptr) {
+    state.SkipWithError("the match-3 screen did not load");
+    return;
+  }
+  s.Refill();
+  for (auto _ : state) {
+    if (s.game->carrier->GetActiveCount() < 100) {
+      state.PauseTiming();
+      s.Refill();
+      state.ResumeTiming();
+    }
+    s.Update();
+    s.game->Invalidate();
+    benchmark::DoNotOptimize(s.app->mWidgetManager->DrawScreen());
+  }
+  state.counters["flights"] = s.game->carrier->GetActiveCount();
+}
+BENCHMARK(BM_Mach3ScreenUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
