@@ -205,7 +205,9 @@ TEST_F(MapGameTest, APressedPointWalksTheHeroThereAndTheScriptStartsItsLevel) {
   RunUntilTop("MapMenu");
   EXPECT_EQ(map->walkState, MAP_WALK_AT_REGION);
 
-  // The point of the west bank's gems, pressed through the window.
+  // The point of the west bank's gems, pressed through the window, while its
+  // game has no screen.
+  lua->DoString("__screens = GameApp.GameScreens; GameApp.GameScreens = {}");
   WidgetEx* point = map->map->FindChild("btnPoint1-1");
   ASSERT_NE(point, nullptr);
   ASSERT_TRUE(point->visible);
@@ -228,6 +230,7 @@ TEST_F(MapGameTest, APressedPointWalksTheHeroThereAndTheScriptStartsItsLevel) {
   EXPECT_EQ(map->walkState, MAP_WALK_AT_REGION);
   EXPECT_EQ(hero->position.x, 270.0f);
   EXPECT_EQ(hero->position.y, 413.0f);
+  lua->DoString("GameApp.GameScreens = __screens");
 
   // The inventory shows what the player holds beyond money and materials.
   Player::instance()->AddItem(16, 2);
