@@ -200,11 +200,11 @@ TEST(ImageFills, TiledBoxedAndAligned) {
        [&](Graphics& g) { DrawImageBox(&g, image.get(), Rect(0, 0, 64, 64), Rect(0, 0, 100, 80), 4, 6, 8, 10); },
        "0,0,4,8 0,70,4,10 94,0,6,8 94,70,6,10 ",
        "0,8,4,62 94,8,6,62 4,0,90,8 4,70,90,10 4,8,90,62 "},
-      {"centred", [&](Graphics& g) { DrawImageAligned(&g, image.get(), Rect(0, 0, 10, 10), Rect(0, 0, 31, 31), Point(0, 0), 0, 0); },
+      {"centred", [&](Graphics& g) { DrawImageAligned(&g, image.get(), Rect(0, 0, 10, 10), Rect(0, 0, 31, 31), Point{0, 0}, 0, 0); },
        "10,10,10,10 ", ""},
-      {"right, top, offset", [&](Graphics& g) { DrawImageAligned(&g, image.get(), Rect(0, 0, 10, 10), Rect(5, 5, 31, 31), Point(1, 2), 1, -1); },
+      {"right, top, offset", [&](Graphics& g) { DrawImageAligned(&g, image.get(), Rect(0, 0, 10, 10), Rect(5, 5, 31, 31), Point{1, 2}, 1, -1); },
        "27,7,10,10 ", ""},
-      {"centred in a smaller rect", [&](Graphics& g) { DrawImageAligned(&g, image.get(), Rect(0, 0, 10, 10), Rect(0, 0, 5, 5), Point(0, 0), 0, 0); },
+      {"centred in a smaller rect", [&](Graphics& g) { DrawImageAligned(&g, image.get(), Rect(0, 0, 10, 10), Rect(0, 0, 5, 5), Point{0, 0}, 0, 0); },
        "0,0,7,7 ", ""},  // at (-3, -3): (5 - 10) >> 1 rounds down; the context clips the rest
   };
   for (const Case& c : cases) {

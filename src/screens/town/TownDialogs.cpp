@@ -23,7 +23,7 @@ namespace Kite {
 
 namespace {
 
-Point CentreOf(const Widget* w) { return Point(w->x + w->width / 2, w->y + w->height / 2); }
+Point CentreOf(const Widget* w) { return Point{w->x + w->width / 2, w->y + w->height / 2}; }
 
 void Post(EventListener* listener, int32_t type) {
   if (EventManager* events = EventManager::instance()) events->Post(listener, listener, type, 0, 0);
@@ -237,7 +237,7 @@ void BuildingMenu::OnListViewEvent(ListViewWidget* list, ListViewItemWidget* ite
     if (itemTip->text.empty()) return;
     itemTip->FitToText();
     const Point centre = CentreOf(item);
-    itemTip->PlaceAt(Point(centre.x + list->x, centre.y + list->y));
+    itemTip->PlaceAt(Point{centre.x + list->x, centre.y + list->y});
     Post(this, 0);
   } else if (event == LIST_EVENT_LEFT) {
     Post(this, 1);
@@ -483,7 +483,7 @@ void Building8Menu::OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t, intpt
 void Building8Menu::ShowInfo(ListViewWidget* list, ListViewItemWidget* entry, int32_t price) {
   if (info != nullptr) {
     const Point centre = CentreOf(entry);
-    info->PlaceAt(Point(centre.x + list->x, centre.y + list->y));
+    info->PlaceAt(Point{centre.x + list->x, centre.y + list->y});
   }
   if (infoPrice != nullptr) infoPrice->SetText(StrFormatW(L"%i", price));
   if (infoText != nullptr) infoText->SetTextKey(StrFormat("IDS_ITEM%i", EntryItem(entry)));

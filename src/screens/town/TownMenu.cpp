@@ -26,7 +26,7 @@ constexpr int32_t kLastCountedItem = 20;
 const Color kShortColor(255, 21, 21);
 const Color kCoveredColor(128, 255, 128);
 
-Point CentreOf(const Widget* w) { return Point(w->x + w->width / 2, w->y + w->height / 2); }
+Point CentreOf(const Widget* w) { return Point{w->x + w->width / 2, w->y + w->height / 2}; }
 
 void PlaySound(const char* id) {
   if (auto& play = GetScriptSoundServices().playSoundByName) play(id);
