@@ -300,12 +300,22 @@ struct TexturedPixel {
   TexView tex;
   SwConstantColor color;
 
-  SW_INLINE void operator()(Pixel* p, const uint32_t* at) const {
+  // What one pixel's attributes make of it, before the destination is read:
+  // nothing, a value stored as it is, or a blend of a source term over the
+  // destination with a coverage.
+  struct Source {
+    enum Kind : uint8_t { kSkip, kStore, kBlend } kind;
+    Pixel stored;
+    uint32_t coverage;
+    uint32_t term;
+  };
+
+  SW_INLINE Source Prepare(const uint32_t* at) const {
     const uint32_t w = Fetch::Fetch(tex, at[kAttrCount - 2], at[kAttrCount - 1]);
     uint32_t fetchedAlpha = 255;  // an unblended routine takes the texture as opaque
     if constexpr (Blended) {
       fetchedAlpha = w >> 24;
-      if (fetchedAlpha <= 8) return;
+      if (fetchedAlpha <= 8) return {Source::kSkip, 0, 0, 0};
     }
     uint32_t sa = fetchedAlpha;
     uint32_t m = w;
@@ -316,23 +326,39 @@ struct TexturedPixel {
       sa = (f.a * fetchedAlpha) >> 8;
       m = Modulate(w, f.r, f.g, f.b);
     } else if constexpr (!Blended) {
-      *p = Dest::Opaque(w);
-      return;
+      return {Source::kStore, Dest::Opaque(w), 0, 0};
     }
     // A bilinear colour is already weighted by the texels' alphas; with
     // colour factors it is weighted by the alpha factor too, and then it is
     // both the opaque value and the blend's source term.
     if constexpr (Fetch::kBilinear) {
       if constexpr (Colors::kAny) m = Modulate(m, ka);
-      if (sa >= 240)
-        *p = Dest::Opaque(m);
-      else
-        Dest::Blend(p, sa, m);
+      if (sa >= 240) return {Source::kStore, Dest::Opaque(m), 0, 0};
+      return {Source::kBlend, 0, sa, m};
     } else {
-      if (sa >= 240)
-        *p = Dest::Opaque(m);
-      else
-        Dest::Blend(p, sa, Modulate(m, sa));
+      if (sa >= 240) return {Source::kStore, Dest::Opaque(m), 0, 0};
+      return {Source::kBlend, 0, sa, Modulate(m, sa)};
+    }
+  }
+
+  SW_INLINE static void Write(Pixel* p, const Source& s) {
+    if (s.kind == Source::kStore)
+      *p = s.stored;
+    else if (s.kind == Source::kBlend)
+      Dest::Blend(p, s.coverage, s.term);
+  }
+
+  SW_INLINE void operator()(Pixel* p, const uint32_t* at) const { Write(p, Prepare(at)); }
+
+  // A run of n pixels whose attributes are all the same (a triangle whose
+  // texture coordinates, and colours, do not change across it, as a shade
+  // drawn from a single texel): the texel is read and the source made once.
+  void Uniform(Pixel* p, int32_t n, const uint32_t* at) const {
+    const Source s = Prepare(at);
+    if (s.kind == Source::kStore) {
+      for (int32_t i = 0; i < n; ++i) p[i] = s.stored;
+    } else if (s.kind == Source::kBlend) {
+      for (int32_t i = 0; i < n; ++i) Dest::Blend(p + i, s.coverage, s.term);
     }
   }
 };

@@ -80,7 +80,8 @@ inline Sorted SortByY(const SwTriangleSpanVertex* v) {
 // interpolate) and operator()(Pixel*, const uint32_t* attributes); an Op
 // that also has Span(Pixel*, count, attributes, gradients) is handed each
 // row's span whole, with the attributes at its first pixel and their change
-// per pixel.
+// per pixel. An Op without Span that has Uniform(Pixel*, count, attributes)
+// is handed the rows whole when the attributes do not change along a row.
 template <class Op>
 void ScanTriangle(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t pitch, const Op& op) {
   using Pixel = typename Op::Pixel;
@@ -134,6 +135,14 @@ void ScanTriangle(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t 
   const int32_t colLo = minX >> 16;
   const int32_t colHi = static_cast<int32_t>((int64_t{maxX} + 0xFFFF) >> 16) + 1;
 
+  // A pixel step that can fill a run of equal attributes at once is handed
+  // each row whole when nothing changes across the triangle.
+  bool uniform = false;
+  if constexpr (requires { op.Uniform(static_cast<Pixel*>(nullptr), int32_t{}, attrLong); }) {
+    uniform = true;
+    for (int i = 0; i < kCount; ++i) uniform = uniform && attrGrad[i] == 0;
+  }
+
   const uint32_t pitchPixels = pitch / sizeof(Pixel);
   uint8_t* row = dest + static_cast<intptr_t>(firstRow) * static_cast<intptr_t>(pitchPixels) *
                             static_cast<intptr_t>(sizeof(Pixel));
@@ -156,6 +165,8 @@ void ScanTriangle(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t 
         Pixel* p = reinterpret_cast<Pixel*>(row) + startCol;
         if constexpr (requires { op.Span(p, int32_t{}, at, attrGrad); }) {
           op.Span(p, endCol - startCol, at, attrGrad);  // a whole span at once
+        } else if (uniform) {
+          if constexpr (requires { op.Uniform(p, int32_t{}, at); }) op.Uniform(p, endCol - startCol, at);
         } else {
           for (int32_t n = endCol - startCol; n > 0; --n, ++p) {
             op(p, at);

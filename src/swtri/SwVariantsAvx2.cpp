@@ -83,6 +83,11 @@ __attribute__((target("avx2"))) void Avx2Span<Dest, Colors>::Span(Pixel* p, int3
   const __m256i kInterleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
                                                9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
   const int* texels = reinterpret_cast<const int*>(this->tex.texels);
+  // Texture coordinates that do not change along the row (a shade drawn
+  // from one texel) read one texel for every lane: no gathers.
+  const bool uniform = grad[0] == 0 && grad[1] == 0;
+  const __m256i uniformTexel = _mm256_set1_epi32(
+      uniform ? static_cast<int>(this->tex.At((at[1] >> 16) * this->tex.width + (at[0] >> 16))) : 0);
   // Colour factors in 16-bit lanes: red over blue, and green alone.
   const __m256i kRedBlue = _mm256_set1_epi32((this->color.red << 16) | this->color.blue);
   const __m256i kGreen = _mm256_set1_epi32(this->color.green);
@@ -90,14 +95,19 @@ __attribute__((target("avx2"))) void Avx2Span<Dest, Colors>::Span(Pixel* p, int3
 
   for (int32_t i = 0; i < n; i += 8, p += 8) {
     const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
-    const __m256i index =
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), width), _mm256_srli_epi32(u, 16));
-    u = _mm256_add_epi32(u, stepU);
-    v = _mm256_add_epi32(v, stepV);
-    const __m256i inTexture = _mm256_cmpgt_epi32(biasedCount, _mm256_xor_si256(index, bias));
-    // Lanes past the span or outside the texture read 0, whose alpha skips them.
-    const __m256i w = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index,
-                                                  _mm256_and_si256(inSpan, inTexture), 4);
+    __m256i w;
+    if (uniform) {
+      // Lanes past the span read 0, whose alpha skips them.
+      w = _mm256_and_si256(uniformTexel, inSpan);
+    } else {
+      const __m256i index =
+          _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), width), _mm256_srli_epi32(u, 16));
+      u = _mm256_add_epi32(u, stepU);
+      v = _mm256_add_epi32(v, stepV);
+      const __m256i inTexture = _mm256_cmpgt_epi32(biasedCount, _mm256_xor_si256(index, bias));
+      // Lanes past the span or outside the texture read 0, whose alpha skips them.
+      w = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index, _mm256_and_si256(inSpan, inTexture), 4);
+    }
     const __m256i fetchedAlpha = _mm256_srli_epi32(w, 24);
     const __m256i drawn = _mm256_cmpgt_epi32(fetchedAlpha, skipAlpha);
     if (_mm256_testz_si256(drawn, drawn)) continue;
