@@ -8,24 +8,13 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 
-#include "../widgets/SdlInput.h"
 #include "app/GameApp.h"
 #include "campaign/Player.h"
 #include "game/ispy/ISpyGame.h"
 #include "game/words/WordsGame.h"
-#include "platform/Clock.h"
-#include "platform/Present.h"
-#include "platform/Registry.h"
-#include "platform/Window.h"
 #include "resources/ResourceManager.h"
 #include "resources/StringManager.h"
 #include "scene/EffectContainer.h"
@@ -35,107 +24,24 @@
 #include "ui/ListViewWidget.h"
 #include "ui/MenuController.h"
 #include "ui/StaticWidget.h"
+#include "../RunningGame.h"
 
 namespace Kite {
 namespace {
 
-class MiniGamesGameTest : public ::testing::Test {
+class MiniGamesGameTest : public testsetup::RunningGame {
  protected:
+  MiniGamesGameTest() : RunningGame("kite-minigames") {}
   void SetUp() override {
-    platform::SetHeadless(true);
-    platform::ResetWindowSystem();
-    platform::UseMemoryRegistry();
-    platform::UseManualClock(true);
-    platform::SetManualClock(100000);
-    char pattern[] = "/tmp/kite-minigames-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dataHome = pattern;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    oldDataHome = old != nullptr ? old : "";
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    char cwd[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof(cwd), cwd);
-    savedCwd = cwd;
-    app = new GameApp();
-    app->mCmdLineParsed = true;
-    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
-    app->mMuteOnLostFocus = false;
-    app->mSingleInstance = false;
-    app->Init();
-    ASSERT_NE(app->mHWnd, nullptr);
-    ShowWindow(app->mHWnd, SW_SHOW);
-    SetFocus(app->mHWnd);
-    app->mLoopRunning = true;
-    menus = MenuController::instance();
+    ASSERT_NO_FATAL_FAILURE(RunningGame::SetUp());
     // What the loading screen loads: the shared pictures and the effects.
     ASSERT_TRUE(app->mResourceManager->LoadGroup("Common")) << app->mResourceManager->GetErrorText();
     ASSERT_TRUE(EffectContainer::instance()->Load("data/xml/effects.xml", ""));
-    player = Player::instance();
-    ASSERT_NE(player, nullptr);
     // The tutorials have been seen.
     ItemMapSet(player->tutorials, GameBase::TUTORIAL_ISPY, 1);
     ItemMapSet(player->tutorials, GameBase::TUTORIAL_WORDS, 1);
   }
-  void TearDown() override {
-    app->mLoopRunning = false;
-    delete app;
-    SetCurrentDirectoryA(savedCwd.c_str());
-    platform::ResetWindowSystem();
-    platform::UseManualClock(false);
-    if (oldDataHome.empty())
-      unsetenv("XDG_DATA_HOME");
-    else
-      setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
-    std::error_code ec;
-    std::filesystem::remove_all(dataHome, ec);
-  }
 
-  void RunUpdates(int n) {
-    const int target = app->mUpdateCount + n;
-    for (int i = 0; i < 100 * n + 1000 && app->mUpdateCount < target; ++i) {
-      bool updated = false;
-      app->PumpStep(updated);
-      platform::AdvanceClock(1);
-    }
-  }
-  bool RunUntil(const std::function<bool()>& done, int maxUpdates = 1500) {
-    for (int i = 0; i < maxUpdates && !done(); ++i) {
-      RunUpdates(1);
-      if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return done();
-  }
-  void RunUntilTop(const std::string& screen, int maxUpdates = 1500) {
-    ASSERT_TRUE(RunUntil([&] { return Top() == screen; }, maxUpdates)) << "top: " << Top();
-    RunUpdates(2);
-  }
-  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
-  static void Mouse(uint32_t type, int x, int y) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.clicks = 1;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    platform::InjectSdlEvent(e);
-  }
-  void Click(int x, int y) {
-    Mouse(SDL_MOUSEMOTION, x, y);
-    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
-    Mouse(SDL_MOUSEBUTTONUP, x, y);
-    RunUpdates(2);
-  }
-  void Type(const char* text) {
-    sdlinput::Text(text);
-    RunUpdates(2);
-  }
   // Starts a level on a game screen and waits until play begins.
   template <class Game>
   Game* Play(const std::string& screen, const std::string& level) {
@@ -217,10 +123,6 @@ class MiniGamesGameTest : public ::testing::Test {
     return swaps;
   }
 
-  std::string savedCwd, dataHome, oldDataHome;
-  GameApp* app = nullptr;
-  MenuController* menus = nullptr;
-  Player* player = nullptr;
 };
 
 TEST_F(MiniGamesGameTest, TheSampleHiddenObjectLevelIsPlayedToItsResult) {
@@ -272,7 +174,7 @@ TEST_F(MiniGamesGameTest, TheSampleHiddenObjectLevelIsPlayedToItsResult) {
   }
 
   FindEverything(game);
-  RunUntilTop("ISpyCompleteMenu", 3000);
+  RunUntilTop("ISpyCompleteMenu", {.maxUpdates = 3000});
   EXPECT_EQ(ItemMapGet(game->results, ISpyGame::RESULT_LEFT), 0);
   EXPECT_EQ(ItemMapGet(game->results, ISpyGame::RESULT_OBJECTS), 8);
   EXPECT_EQ(ItemMapGet(game->results, ISpyGame::RESULT_MISSES), 1);
@@ -308,13 +210,13 @@ TEST_F(MiniGamesGameTest, AHiddenObjectLevelWithoutItsCounterIsStillWon) {
   game->counter = nullptr;
   FindEverything(game);
   EXPECT_EQ(ItemMapGet(game->results, ISpyGame::RESULT_LEFT), 0);
-  RunUntilTop("ISpyCompleteMenu", 3000);
+  RunUntilTop("ISpyCompleteMenu", {.maxUpdates = 3000});
 }
 
 TEST_F(MiniGamesGameTest, ANameThatCannotBurnStillMakesRoomForTheNext) {
   // An effect table without the burning word: finished names leave the list
   // at once, so the names not yet listed come up and the level ends.
-  const std::string table = dataHome + "/no_fire.xml";
+  const std::string table = scratch / "no_fire.xml";
   FILE* f = std::fopen(table.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs("<effects></effects>", f);
@@ -323,7 +225,7 @@ TEST_F(MiniGamesGameTest, ANameThatCannotBurnStillMakesRoomForTheNext) {
   ISpyGame* game = Play<ISpyGame>("ISpyGame", "ispy1.xml");
   ASSERT_NE(game, nullptr);
   FindEverything(game);
-  RunUntilTop("ISpyCompleteMenu", 3000);
+  RunUntilTop("ISpyCompleteMenu", {.maxUpdates = 3000});
   EXPECT_EQ(ItemMapGet(game->results, ISpyGame::RESULT_LEFT), 0);
 }
 
@@ -338,7 +240,7 @@ TEST_F(MiniGamesGameTest, TheSampleWordLevelIsSolvedBySwaps) {
   EXPECT_TRUE(game->field->cells[0]->IsCorrect());
   const int swaps = SolveBySwaps(game);
   EXPECT_GT(swaps, 0);
-  RunUntilTop("WordsCompleteMenu", 3000);
+  RunUntilTop("WordsCompleteMenu", {.maxUpdates = 3000});
   EXPECT_TRUE(game->field->IsSolved());
   EXPECT_EQ(ItemMapGet(game->results, WordsGame::RESULT_SWAPS), swaps);
   EXPECT_EQ(ParamText("Param1"), std::to_wstring(swaps));
@@ -356,7 +258,7 @@ TEST_F(MiniGamesGameTest, EachResultDialogIsReachedByTheCheatWord) {
     Type("plumvory");
     Type("torquel");
     const std::string dialog = std::string(screen) == "ISpyGame" ? "ISpyCompleteMenu" : "WordsCompleteMenu";
-    RunUntilTop(dialog, 3000);
+    RunUntilTop(dialog, {.maxUpdates = 3000});
     CloseResult();
     RunUntilTop("MapMenu");
   }
@@ -367,7 +269,7 @@ TEST_F(MiniGamesGameTest, APhraseNoShuffleCanScrambleIsWonWhenPlayBegins) {
   WordsGame* game = Play<WordsGame>("WordsGame", "words1.xml");
   ASSERT_NE(game, nullptr);
   EXPECT_TRUE(game->field->IsSolved());
-  RunUntilTop("WordsCompleteMenu", 3000);
+  RunUntilTop("WordsCompleteMenu", {.maxUpdates = 3000});
   EXPECT_EQ(ItemMapGet(game->results, WordsGame::RESULT_SWAPS), 0);
   EXPECT_EQ(ItemMapGet(game->results, WordsGame::RESULT_LETTERS), 4);
 }

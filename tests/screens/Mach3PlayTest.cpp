@@ -7,14 +7,8 @@
 // level replays to the same frames.
 #include <gtest/gtest.h>
 #include <SDL.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "app/GameApp.h"
@@ -22,10 +16,6 @@
 #include "campaign/Player.h"
 #include "game/mach3/Mach3CompleteMenu.h"
 #include "game/mach3/Mach3Game.h"
-#include "platform/Clock.h"
-#include "platform/Present.h"
-#include "platform/Registry.h"
-#include "platform/Window.h"
 #include "resources/ResourceManager.h"
 #include "scene/AnimationWidget.h"
 #include "scene/EffectContainer.h"
@@ -33,12 +23,10 @@
 #include "script/LuaManager.h"
 #include "ui/MenuController.h"
 #include "ui/ResourceLookup.h"
-#include "../widgets/SdlInput.h"
+#include "../RunningGame.h"
 
 namespace Kite {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The game's own start-up, then straight to a level (the loading screen's
 // work done at once: the shared group and the effect table).
@@ -49,95 +37,10 @@ void OpenLevel(const char* level, bool tutorialSeen = true) {
   LuaManager::instance()->DoString(std::string("Game:SetLevelName('") + level + "') GameApp.Point = nil SwitchMenu('Mach3Game')");
 }
 
-class Mach3PlayTest : public ::testing::Test {
+class Mach3PlayTest : public testsetup::RunningGame {
  protected:
-  void SetUp() override {
-    platform::SetHeadless(true);
-    platform::ResetWindowSystem();
-    platform::UseMemoryRegistry();
-    platform::UseManualClock(true);
-    platform::SetManualClock(100000);
-    char pattern[] = "/tmp/kite-m3-play-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dataHome = pattern;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    oldDataHome = old != nullptr ? old : "";
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    char cwd[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof(cwd), cwd);
-    savedCwd = cwd;
-    app = new GameApp();
-    app->mCmdLineParsed = true;
-    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
-    app->mMuteOnLostFocus = false;
-    app->mSingleInstance = false;
-    app->Init();
-    ASSERT_NE(app->mHWnd, nullptr);
-    ShowWindow(app->mHWnd, SW_SHOW);
-    SetFocus(app->mHWnd);
-    app->mLoopRunning = true;
-    menus = MenuController::instance();
-    player = Player::instance();
-  }
-  void TearDown() override {
-    app->mLoopRunning = false;
-    delete app;
-    SetCurrentDirectoryA(savedCwd.c_str());
-    platform::ResetWindowSystem();
-    platform::UseManualClock(false);
-    if (oldDataHome.empty())
-      unsetenv("XDG_DATA_HOME");
-    else
-      setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(dataHome, ec);
-  }
+  Mach3PlayTest() : RunningGame("kite-m3-play", Pace::kPlay) {}
 
-  void RunUpdates(int n) {
-    const int target = app->mUpdateCount + n;
-    for (int i = 0; i < 100 * n + 1000 && app->mUpdateCount < target; ++i) {
-      bool updated = false;
-      app->PumpStep(updated);
-      platform::AdvanceClock(1);
-    }
-  }
-  template <class Done>
-  bool RunUntil(Done done, int maxUpdates) {
-    for (int i = 0; i < maxUpdates && !done(); ++i) RunUpdates(1);
-    return done();
-  }
-  bool RunUntilTop(const std::string& name, int maxUpdates = 1500) {
-    return RunUntil([&] { return Top() == name; }, maxUpdates);
-  }
-  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
-  static void Mouse(uint32_t type, int x, int y) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.clicks = 1;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    platform::InjectSdlEvent(e);
-  }
-  void Click(int x, int y) {
-    Mouse(SDL_MOUSEMOTION, x, y);
-    RunUpdates(1);
-    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
-    RunUpdates(1);
-    Mouse(SDL_MOUSEBUTTONUP, x, y);
-    RunUpdates(2);
-  }
-  void Type(const char* text) {
-    sdlinput::Text(text);
-    RunUpdates(2);
-  }
   // The lesson on the screen, its start scene over and the board at rest.
   Mach3Game* StartLesson(bool tutorialSeen = true) {
     OpenLevel("first_swap.xml", tutorialSeen);
@@ -165,17 +68,13 @@ class Mach3PlayTest : public ::testing::Test {
     return t != nullptr ? t->mFullText : L"?";
   }
 
-  std::string savedCwd, dataHome, oldDataHome;
-  GameApp* app = nullptr;
-  MenuController* menus = nullptr;
-  Player* player = nullptr;
 };
 
 TEST_F(Mach3PlayTest, TheLessonsOneSwapTakesTheLastResourceAndTheResultsShow) {
   Mach3Game* game = StartLesson(false);
   ASSERT_NE(game, nullptr);
   // The first time, the tutorial of the swap rules shows; its button closes it.
-  ASSERT_TRUE(RunUntilTop("TutorialDialog", 100));
+  ASSERT_TRUE(RunUntilTop("TutorialDialog", {.maxUpdates = 100}));
   EXPECT_EQ(ItemMapGet(player->tutorials, 0), 1);
   EXPECT_FALSE(game->timerRunning) << "the game waits under the dialog";
   Click(400, 398);
@@ -194,7 +93,7 @@ TEST_F(Mach3PlayTest, TheLessonsOneSwapTakesTheLastResourceAndTheResultsShow) {
   EXPECT_TRUE(game->board->HasFlag(Mach3Field::BOARD_SETTLED));
   EXPECT_EQ(player->GetItem(1), resourceBefore + 1);
   EXPECT_TRUE(game->stopAnimation->visible);
-  ASSERT_TRUE(RunUntilTop("Mach3CompleteMenu", 600));
+  ASSERT_TRUE(RunUntilTop("Mach3CompleteMenu", {.maxUpdates = 600}));
   auto* dialog = dynamic_cast<Mach3CompleteMenu*>(menus->GetTop());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(Text(dialog, "Param28"), L"1");
@@ -207,7 +106,7 @@ TEST_F(Mach3PlayTest, TheLessonsOneSwapTakesTheLastResourceAndTheResultsShow) {
   EXPECT_FALSE(dialog->animation->IsPlaying());
   EXPECT_EQ(Top(), "Mach3CompleteMenu");
   Click(400, 300);
-  EXPECT_TRUE(RunUntilTop("Mach3LevelsMenu", 800));
+  EXPECT_TRUE(RunUntilTop("Mach3LevelsMenu", {.maxUpdates = 800}));
 }
 
 TEST_F(Mach3PlayTest, CheatWordsWinTheLevelAndGiveAHint) {
@@ -224,7 +123,7 @@ TEST_F(Mach3PlayTest, CheatWordsWinTheLevelAndGiveAHint) {
   Type("torquel");
   EXPECT_TRUE(game->ended);
   EXPECT_EQ(ItemMapGet(game->results, Mach3Game::RESULT_RESOURCE), 1) << "the task's resource is credited";
-  ASSERT_TRUE(RunUntilTop("Mach3CompleteMenu", 600));
+  ASSERT_TRUE(RunUntilTop("Mach3CompleteMenu", {.maxUpdates = 600}));
   auto* dialog = dynamic_cast<Mach3CompleteMenu*>(menus->GetTop());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(Text(dialog, "Param28"), L"1");

@@ -8,9 +8,6 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -20,10 +17,6 @@
 #include "campaign/Objective.h"
 #include "campaign/Player.h"
 #include "campaign/ProfileManager.h"
-#include "platform/Clock.h"
-#include "platform/Present.h"
-#include "platform/Registry.h"
-#include "platform/Window.h"
 #include "screens/ConsoleMenu.h"
 #include "screens/InventoryMenu.h"
 #include "screens/ListExWidget.h"
@@ -34,109 +27,16 @@
 #include "ui/ListViewWidget.h"
 #include "ui/MenuController.h"
 #include "ui/StaticWidget.h"
+#include "../RunningGame.h"
 #include "../widgets/SdlInput.h"
 
 namespace Kite {
 namespace {
 
-class MapGameTest : public ::testing::Test {
+class MapGameTest : public testsetup::RunningGame {
  protected:
-  void SetUp() override {
-    platform::SetHeadless(true);
-    platform::ResetWindowSystem();
-    platform::UseMemoryRegistry();
-    platform::UseManualClock(true);
-    platform::SetManualClock(100000);
-    char pattern[] = "/tmp/kite-map-game-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dataHome = pattern;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    oldDataHome = old != nullptr ? old : "";
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    char cwd[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof(cwd), cwd);
-    savedCwd = cwd;
-    app = new GameApp();
-    app->mCmdLineParsed = true;
-    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
-    app->mMuteOnLostFocus = false;
-    app->mSingleInstance = false;
-    app->Init();
-    ASSERT_NE(app->mHWnd, nullptr);
-    ShowWindow(app->mHWnd, SW_SHOW);
-    SetFocus(app->mHWnd);
-    app->mLoopRunning = true;
-    menus = MenuController::instance();
-    lua = LuaManager::instance();
-    profiles = ProfileManager::instance();
-    ASSERT_NE(profiles, nullptr);
-  }
-  void TearDown() override {
-    app->mLoopRunning = false;
-    delete app;
-    SetCurrentDirectoryA(savedCwd.c_str());
-    platform::ResetWindowSystem();
-    platform::UseManualClock(false);
-    if (oldDataHome.empty())
-      unsetenv("XDG_DATA_HOME");
-    else
-      setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
-    std::error_code ec;
-    std::filesystem::remove_all(dataHome, ec);
-  }
+  MapGameTest() : RunningGame("kite-map-game") {}
 
-  void RunUpdates(int n) {
-    const int target = app->mUpdateCount + n;
-    for (int i = 0; i < 100 * n + 1000 && app->mUpdateCount < target; ++i) {
-      bool updated = false;
-      app->PumpStep(updated);
-      platform::AdvanceClock(1);
-    }
-  }
-  void RunUntilTop(const std::string& name, int maxUpdates = 1500) {
-    for (int i = 0; i < maxUpdates && (Top() != name || menus->stack.size() != 1); ++i) {
-      RunUpdates(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    ASSERT_EQ(Top(), name);
-    RunUpdates(2);
-  }
-  void RunUntilDialog(const std::string& name, int maxUpdates = 500) {
-    for (int i = 0; i < maxUpdates && Top() != name; ++i) {
-      RunUpdates(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    ASSERT_EQ(Top(), name);
-    RunUpdates(30);  // the stamp's fade
-  }
-  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
-  static void Mouse(uint32_t type, int x, int y) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.clicks = 1;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    platform::InjectSdlEvent(e);
-  }
-  void Click(int x, int y) {
-    Mouse(SDL_MOUSEMOTION, x, y);
-    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
-    Mouse(SDL_MOUSEBUTTONUP, x, y);
-    RunUpdates(2);
-  }
-  void Key(SDL_Keycode sym, SDL_Scancode scan) {
-    sdlinput::Key(true, sym, scan);
-    sdlinput::Key(false, sym, scan);
-    RunUpdates(2);
-  }
   // From the title, by the loading screen and the river, to the map.
   MapMenu* GoToTheMap() {
     // Ann plays before the title has asked anyone for a name.
@@ -145,7 +45,7 @@ class MapGameTest : public ::testing::Test {
     RunUpdates(3);
     EXPECT_EQ(Top(), "MainMenu");
     Click(400, 272);
-    RunUntilTop("LoadingMenu");
+    RunUntilTop("LoadingMenu", {.alone = true});
     WidgetEx* button = menus->GetTop()->FindChild("ClickButton");
     for (int i = 0; i < 1500 && button != nullptr && !button->visible; ++i) {
       RunUpdates(1);
@@ -153,7 +53,7 @@ class MapGameTest : public ::testing::Test {
     }
     RunUpdates(2);
     Click(400, 482);
-    RunUntilTop("RiverMenu");
+    RunUntilTop("RiverMenu", {.alone = true});
     Click(660, 522);
     // A new player's map opens on its region's objective.
     RunUntilDialog("ObjectiveMenu", 1500);
@@ -172,12 +72,6 @@ class MapGameTest : public ::testing::Test {
     std::ifstream in(profiles->GetCurrentProfile()->path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-
-  std::string savedCwd, dataHome, oldDataHome;
-  GameApp* app = nullptr;
-  MenuController* menus = nullptr;
-  LuaManager* lua = nullptr;
-  ProfileManager* profiles = nullptr;
 };
 
 TEST_F(MapGameTest, APressedPointWalksTheHeroThereAndTheScriptStartsItsLevel) {
@@ -202,7 +96,7 @@ TEST_F(MapGameTest, APressedPointWalksTheHeroThereAndTheScriptStartsItsLevel) {
   for (const Widget* child : goals->items->children) listed += goals->items->IsItem(child) ? 1 : 0;
   EXPECT_EQ(listed, 2);
   Click(400, 458);  // its close button
-  RunUntilTop("MapMenu");
+  RunUntilTop("MapMenu", {.alone = true});
   EXPECT_EQ(map->walkState, MAP_WALK_AT_REGION);
 
   // The point of the west bank's gems, pressed through the window, while its
@@ -249,7 +143,7 @@ TEST_F(MapGameTest, APressedPointWalksTheHeroThereAndTheScriptStartsItsLevel) {
   EXPECT_EQ(things, 1);  // the bombs; not the coins
   EXPECT_EQ(first, L"x2");
   Click(400, 458);
-  RunUntilTop("MapMenu");
+  RunUntilTop("MapMenu", {.alone = true});
   EXPECT_EQ(dynamic_cast<StaticWidget*>(map->FindChild("sttItem07"))->text, L"30");
 
   // The console, from the key under Esc, runs a typed line.

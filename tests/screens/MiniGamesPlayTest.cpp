@@ -7,14 +7,8 @@
 // pastimes screen leads to both games.
 #include <gtest/gtest.h>
 #include <SDL.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/GameApp.h"
@@ -22,10 +16,6 @@
 #include "campaign/Player.h"
 #include "game/balance/BalanceGame.h"
 #include "game/puzzle/PuzzleGame.h"
-#include "platform/Clock.h"
-#include "platform/Present.h"
-#include "platform/Registry.h"
-#include "platform/Window.h"
 #include "scene/AnimationWidget.h"
 #include "scene/EffectContainer.h"
 #include "scene/SceneText.h"
@@ -33,56 +23,14 @@
 #include "ui/ListViewItemWidget.h"
 #include "ui/MenuController.h"
 #include "ui/ResourceLookup.h"
-#include "../widgets/SdlInput.h"
+#include "../RunningGame.h"
 
 namespace Kite {
 namespace {
 
-namespace fs = std::filesystem;
-
-class MiniGamesPlayTest : public ::testing::Test {
+class MiniGamesPlayTest : public testsetup::RunningGame {
  protected:
-  void SetUp() override {
-    platform::SetHeadless(true);
-    platform::ResetWindowSystem();
-    platform::UseMemoryRegistry();
-    platform::UseManualClock(true);
-    platform::SetManualClock(100000);
-    char pattern[] = "/tmp/kite-mini-play-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dataHome = pattern;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    oldDataHome = old != nullptr ? old : "";
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    char cwd[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof(cwd), cwd);
-    savedCwd = cwd;
-    app = new GameApp();
-    app->mCmdLineParsed = true;
-    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
-    app->mMuteOnLostFocus = false;
-    app->mSingleInstance = false;
-    app->Init();
-    ASSERT_NE(app->mHWnd, nullptr);
-    ShowWindow(app->mHWnd, SW_SHOW);
-    SetFocus(app->mHWnd);
-    app->mLoopRunning = true;
-    menus = MenuController::instance();
-    player = Player::instance();
-  }
-  void TearDown() override {
-    app->mLoopRunning = false;
-    delete app;
-    SetCurrentDirectoryA(savedCwd.c_str());
-    platform::ResetWindowSystem();
-    platform::UseManualClock(false);
-    if (oldDataHome.empty())
-      unsetenv("XDG_DATA_HOME");
-    else
-      setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(dataHome, ec);
-  }
+  MiniGamesPlayTest() : RunningGame("kite-mini-play", Pace::kPlay) {}
 
   // The loading screen's work done at once (the shared group and the effect
   // table), the tutorials seen, then the pastimes screen.
@@ -105,89 +53,11 @@ class MiniGamesPlayTest : public ::testing::Test {
     return game;
   }
 
-  void RunUpdates(int n) {
-    const int target = app->mUpdateCount + n;
-    for (int i = 0; i < 100 * n + 1000 && app->mUpdateCount < target; ++i) {
-      bool updated = false;
-      app->PumpStep(updated);
-      platform::AdvanceClock(1);
-    }
-  }
-  template <class Done>
-  bool RunUntil(Done done, int maxUpdates) {
-    for (int i = 0; i < maxUpdates && !done(); ++i) RunUpdates(1);
-    return done();
-  }
-  // A screen's group loads on the loading thread, which takes real time: on a
-  // busy machine this waits up to two minutes of it, after the updates asked for.
-  template <class Done>
-  bool RunUntilLoaded(Done done, int maxUpdates) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    for (int i = 0; !done() && (i < maxUpdates || std::chrono::steady_clock::now() < deadline); ++i) {
-      std::this_thread::sleep_for(std::chrono::microseconds(i < maxUpdates ? 100 : 1000));
-      RunUpdates(1);
-    }
-    return done();
-  }
-  bool RunUntilTop(const std::string& name, int maxUpdates = 1500) {
-    return RunUntilLoaded([&] { return Top() == name; }, maxUpdates);
-  }
-  // The screen on top with the focus: its curtain has opened and it hears clicks.
-  bool RunUntilShown(const std::string& name, int maxUpdates = 1500) {
-    return RunUntilLoaded([&] { return Top() == name && menus->GetTop()->hasFocus; }, maxUpdates);
-  }
-  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
-  static void Mouse(uint32_t type, int x, int y, uint8_t button = SDL_BUTTON_LEFT) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-      e.motion.state = button == 0 ? 0 : SDL_BUTTON(button);
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = button;
-      e.button.clicks = 1;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    platform::InjectSdlEvent(e);
-  }
-  void Click(int x, int y, uint8_t button = SDL_BUTTON_LEFT) {
-    Mouse(SDL_MOUSEMOTION, x, y, 0);
-    RunUpdates(1);
-    Mouse(SDL_MOUSEBUTTONDOWN, x, y, button);
-    RunUpdates(1);
-    Mouse(SDL_MOUSEBUTTONUP, x, y, button);
-    RunUpdates(2);
-  }
-  // Presses at one point, moves in steps to another and lets go there.
-  void Drag(int x1, int y1, int x2, int y2) {
-    Mouse(SDL_MOUSEMOTION, x1, y1, 0);
-    RunUpdates(1);
-    Mouse(SDL_MOUSEBUTTONDOWN, x1, y1);
-    RunUpdates(1);
-    for (int step = 1; step <= 6; ++step) {
-      Mouse(SDL_MOUSEMOTION, x1 + (x2 - x1) * step / 6, y1 + (y2 - y1) * step / 6, SDL_BUTTON_LEFT);
-      RunUpdates(1);
-    }
-    Mouse(SDL_MOUSEBUTTONUP, x2, y2);
-    RunUpdates(2);
-  }
-  void Type(const char* text) {
-    sdlinput::Text(text);
-    RunUpdates(2);
-  }
   static std::wstring Text(GameCompleteMenu* dialog, const char* id) {
     auto* t = dynamic_cast<SceneText*>(dialog->animation->FindObject(id));
     return t != nullptr ? t->mFullText : L"?";
   }
 
-  std::string savedCwd, dataHome, oldDataHome;
-  GameApp* app = nullptr;
-  MenuController* menus = nullptr;
-  Player* player = nullptr;
 };
 
 TEST_F(MiniGamesPlayTest, TheMeadowJigsawIsPutTogetherPieceByPiece) {
@@ -219,7 +89,7 @@ TEST_F(MiniGamesPlayTest, TheMeadowJigsawIsPutTogetherPieceByPiece) {
   }
   EXPECT_TRUE(game->ended);
   EXPECT_EQ(ItemMapGet(game->results, PuzzleGame::RESULT_DROPS), drops);
-  ASSERT_TRUE(RunUntilTop("PuzzleCompleteMenu", 600));
+  ASSERT_TRUE(RunUntilTop("PuzzleCompleteMenu", {.maxUpdates = 600}));
   auto* dialog = dynamic_cast<PuzzleCompleteMenu*>(menus->GetTop());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(Text(dialog, "Param0"), FormatPlayTime(ItemMapGet(game->results, PuzzleGame::RESULT_TIME)));
@@ -228,7 +98,7 @@ TEST_F(MiniGamesPlayTest, TheMeadowJigsawIsPutTogetherPieceByPiece) {
   // A click ends the scene, the next closes the dialog and the pastimes follow.
   Click(400, 300);
   Click(400, 300);
-  EXPECT_TRUE(RunUntilTop("PastimesMenu", 800));
+  EXPECT_TRUE(RunUntilTop("PastimesMenu", {.maxUpdates = 800}));
 }
 
 TEST_F(MiniGamesPlayTest, TheMarketScalesWeighEveryThing) {
@@ -263,7 +133,7 @@ TEST_F(MiniGamesPlayTest, TheMarketScalesWeighEveryThing) {
     ASSERT_TRUE(RunUntil([&] { return ItemMapGet(game->results, BalanceGame::RESULT_LEFT) == left - 1; }, 600));
   }
   EXPECT_TRUE(game->ended);
-  ASSERT_TRUE(RunUntilTop("BalanceCompleteMenu", 600));
+  ASSERT_TRUE(RunUntilTop("BalanceCompleteMenu", {.maxUpdates = 600}));
   auto* dialog = dynamic_cast<BalanceCompleteMenu*>(menus->GetTop());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(Text(dialog, "Param0"), FormatPlayTime(ItemMapGet(game->results, BalanceGame::RESULT_TIME)));
@@ -271,7 +141,7 @@ TEST_F(MiniGamesPlayTest, TheMarketScalesWeighEveryThing) {
   EXPECT_EQ(Text(dialog, "Param2"), L"0");
   Click(400, 300);
   Click(400, 300);
-  EXPECT_TRUE(RunUntilTop("PastimesMenu", 800));
+  EXPECT_TRUE(RunUntilTop("PastimesMenu", {.maxUpdates = 800}));
 }
 
 TEST_F(MiniGamesPlayTest, TheCheatWordWinsBothGames) {
@@ -280,7 +150,7 @@ TEST_F(MiniGamesPlayTest, TheCheatWordWinsBothGames) {
   Type("plumvory");
   Type("torquel");
   EXPECT_TRUE(puzzle->ended);
-  ASSERT_TRUE(RunUntilTop("PuzzleCompleteMenu", 600));
+  ASSERT_TRUE(RunUntilTop("PuzzleCompleteMenu", {.maxUpdates = 600}));
   auto* dialog = dynamic_cast<PuzzleCompleteMenu*>(menus->GetTop());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(Text(dialog, "Param1"), L"12");
@@ -295,7 +165,7 @@ TEST_F(MiniGamesPlayTest, TheCheatWordWinsBothGames) {
   ASSERT_TRUE(RunUntil([&] { return balance->timerRunning; }, 600));
   Type("torquel");
   EXPECT_TRUE(balance->ended);
-  ASSERT_TRUE(RunUntilTop("BalanceCompleteMenu", 600));
+  ASSERT_TRUE(RunUntilTop("BalanceCompleteMenu", {.maxUpdates = 600}));
   auto* result = dynamic_cast<BalanceCompleteMenu*>(menus->GetTop());
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(Text(result, "Param1"), L"5");

@@ -7,112 +7,31 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "app/GameApp.h"
 #include "campaign/Player.h"
 #include "campaign/ProfileManager.h"
-#include "platform/Clock.h"
-#include "platform/Present.h"
-#include "platform/Registry.h"
-#include "platform/Window.h"
 #include "script/LuaManager.h"
 #include "ui/ListViewWidget.h"
 #include "ui/MenuController.h"
 #include "ui/StaticWidget.h"
-#include "../GameTestSetup.h"
+#include "../RunningGame.h"
 #include "../widgets/SdlInput.h"
 
 namespace Kite {
 namespace {
 
-class ProfilesGameTest : public ::testing::Test {
+class ProfilesGameTest : public testsetup::RunningGame {
  protected:
+  ProfilesGameTest() : RunningGame("kite-profiles-game") {}
   void SetUp() override {
-    platform::SetHeadless(true);
-    platform::ResetWindowSystem();
-    platform::SetManualClock(100000);
-    ASSERT_FALSE(scratch.path().empty());
-    ASSERT_NO_FATAL_FAILURE(StartGame());
-  }
-  void TearDown() override { StopGame(); }
-
-  // Starts the game on the sample data with the test's data folder.
-  void StartGame() {
-    app = new GameApp();
-    app->mCmdLineParsed = true;
-    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
-    app->mMuteOnLostFocus = false;
-    app->mSingleInstance = false;  // other test programs may be running
-    app->Init();
-    ASSERT_NE(app->mHWnd, nullptr);
-    ShowWindow(app->mHWnd, SW_SHOW);
-    SetFocus(app->mHWnd);
-    app->mLoopRunning = true;
-    menus = MenuController::instance();
-    profiles = ProfileManager::instance();
-    ASSERT_NE(profiles, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunningGame::SetUp());
     folder = profiles->folder;
   }
-  void StopGame() {
-    if (app == nullptr) return;
-    app->mLoopRunning = false;
-    delete app;
-    app = nullptr;
-    workingFolder.Return();
-    platform::ResetWindowSystem();
-  }
 
-  void RunUpdates(int n) {
-    const int target = app->mUpdateCount + n;
-    for (int i = 0; i < 100 * n + 1000 && app->mUpdateCount < target; ++i) {
-      bool updated = false;
-      app->PumpStep(updated);
-      platform::AdvanceClock(1);
-    }
-  }
-  void RunUntilTop(const std::string& name, int maxUpdates = 1500) {
-    for (int i = 0; i < maxUpdates && Top() != name; ++i) {
-      RunUpdates(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    ASSERT_EQ(Top(), name);
-    RunUpdates(2);
-  }
-  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
-  static void Mouse(uint32_t type, int x, int y) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.clicks = 1;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    platform::InjectSdlEvent(e);
-  }
-  void Click(int x, int y) {
-    Mouse(SDL_MOUSEMOTION, x, y);
-    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
-    Mouse(SDL_MOUSEBUTTONUP, x, y);
-    RunUpdates(2);
-  }
-  void Key(SDL_Keycode sym, SDL_Scancode scan) {
-    sdlinput::Key(true, sym, scan);
-    sdlinput::Key(false, sym, scan);
-    RunUpdates(2);
-  }
   // Types a name into the focused field after what it holds, then Enter.
   void TypeName(const char* text) {
     Key(SDLK_END, SDL_SCANCODE_END);
@@ -133,14 +52,7 @@ class ProfilesGameTest : public ::testing::Test {
     return L"(no main screen)";
   }
 
-  testsetup::TestClockAndSettings testSettings;
-  testsetup::WorkingFolder workingFolder;
-  testsetup::ScratchFolder scratch{"kite-profiles-game"};
-  testsetup::DataHome dataHome{scratch.path()};
   std::string folder;
-  GameApp* app = nullptr;
-  MenuController* menus = nullptr;
-  ProfileManager* profiles = nullptr;
 };
 
 TEST_F(ProfilesGameTest, TheFirstStartAsksForANameAndARestartGreetsThatPlayer) {

@@ -9,9 +9,6 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -21,10 +18,6 @@
 #include "campaign/Prices.h"
 #include "campaign/ProfileManager.h"
 #include "campaign/Town.h"
-#include "platform/Clock.h"
-#include "platform/Present.h"
-#include "platform/Registry.h"
-#include "platform/Window.h"
 #include "game/base/CarrierWidget.h"
 #include "screens/town/TownDialogs.h"
 #include "screens/town/TownMenu.h"
@@ -32,101 +25,23 @@
 #include "ui/ListViewWidget.h"
 #include "ui/MenuController.h"
 #include "ui/StaticWidget.h"
+#include "../RunningGame.h"
 
 namespace Kite {
 namespace {
 
-class TownGameTest : public ::testing::Test {
+class TownGameTest : public testsetup::RunningGame {
  protected:
+  TownGameTest() : RunningGame("kite-town-game") {}
   void SetUp() override {
-    platform::SetHeadless(true);
-    platform::ResetWindowSystem();
-    platform::UseMemoryRegistry();
-    platform::UseManualClock(true);
-    platform::SetManualClock(100000);
-    char pattern[] = "/tmp/kite-town-game-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dataHome = pattern;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    oldDataHome = old != nullptr ? old : "";
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    char cwd[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof(cwd), cwd);
-    savedCwd = cwd;
-    app = new GameApp();
-    app->mCmdLineParsed = true;
-    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
-    app->mMuteOnLostFocus = false;
-    app->mSingleInstance = false;  // other test programs may be running
-    app->Init();
-    ASSERT_NE(app->mHWnd, nullptr);
-    ShowWindow(app->mHWnd, SW_SHOW);
-    SetFocus(app->mHWnd);
-    app->mLoopRunning = true;
-    menus = MenuController::instance();
+    ASSERT_NO_FATAL_FAILURE(RunningGame::SetUp());
     // The group and the tables the loading screen loads.
-    ASSERT_TRUE(LuaManager::instance()->DoString("LoadResourceGroup('Common')"));
+    ASSERT_TRUE(lua->DoString("LoadResourceGroup('Common')"));
     ASSERT_TRUE(Prices::instance()->Load("data/xml/prices.xml"));
     ASSERT_TRUE(Town::instance()->Load());
     town = Town::instance();
-    player = Player::instance();
-  }
-  void TearDown() override {
-    app->mLoopRunning = false;
-    delete app;
-    SetCurrentDirectoryA(savedCwd.c_str());
-    platform::ResetWindowSystem();
-    platform::UseManualClock(false);
-    if (oldDataHome.empty())
-      unsetenv("XDG_DATA_HOME");
-    else
-      setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
-    std::error_code ec;
-    std::filesystem::remove_all(dataHome, ec);
   }
 
-  void RunUpdates(int n) {
-    const int target = app->mUpdateCount + n;
-    for (int i = 0; i < 100 * n + 1000 && app->mUpdateCount < target; ++i) {
-      bool updated = false;
-      app->PumpStep(updated);
-      platform::AdvanceClock(1);
-    }
-  }
-  // Screens whose pictures load on the loading thread take real time: on a
-  // busy machine this waits up to two minutes of it.
-  void RunUntilTop(const std::string& name) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    for (int i = 0; Top() != name && (i < 1500 || std::chrono::steady_clock::now() < deadline); ++i) {
-      RunUpdates(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(i < 1500 ? 100 : 1000));
-    }
-    ASSERT_EQ(Top(), name);
-    RunUpdates(2);
-  }
-  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
-  static void Mouse(uint32_t type, int x, int y) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.clicks = 1;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    platform::InjectSdlEvent(e);
-  }
-  void Click(int x, int y) {
-    Mouse(SDL_MOUSEMOTION, x, y);
-    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
-    Mouse(SDL_MOUSEBUTTONUP, x, y);
-    RunUpdates(2);
-  }
   int Item(int32_t id) const { return player->GetItem(id); }
   std::wstring Text(const std::string& screen, const std::string& child) const {
     MenuWidget* menu = menus->FindMenu(screen);
@@ -145,13 +60,8 @@ class TownGameTest : public ::testing::Test {
     Click(top->x + list->x + entry->x + entry->width / 2, top->y + list->y + entry->y + entry->height / 2);
   }
 
-  std::string savedCwd, dataHome, oldDataHome;
-  GameApp* app = nullptr;
-  MenuController* menus = nullptr;
   Town* town = nullptr;
-  Player* player = nullptr;
 };
-
 
 TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   // Ann plays before the title asks anyone for a name.
@@ -267,7 +177,7 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   EXPECT_EQ(screen->slots[8].action->text, L"Upgrade");
 
   // The town's state goes into the profile and comes back from it.
-  const std::string path = dataHome + "/town-profile.xml";
+  const std::string path = scratch / "town-profile.xml";
   ASSERT_TRUE(player->SaveProfile(path));
   town->Reset();
   player->items.clear();
