@@ -2,8 +2,11 @@
 // travel from SDL events through the window procedure. The title leads by
 // the loading screen and the river to the map, which places the hero on the
 // player's region and saves the profile; a point pressed walks the hero
-// there and the script starts its level; the objective and inventory
-// dialogs show what the player holds and the console runs a line.
+// there and the script starts its level; a match-3 point's level won by the
+// cheat word comes back to the map with the point visited, a day passed and
+// the visit in the saved profile, and the point's next level comes up; the
+// objective and inventory dialogs show what the player holds and the console
+// runs a line.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
@@ -13,10 +16,13 @@
 #include <thread>
 
 #include "app/GameApp.h"
+#include "campaign/GameController.h"
 #include "campaign/GlobalMap.h"
+#include "campaign/ItemMap.h"
 #include "campaign/Objective.h"
 #include "campaign/Player.h"
 #include "campaign/ProfileManager.h"
+#include "game/mach3/Mach3Game.h"
 #include "screens/ConsoleMenu.h"
 #include "screens/InventoryMenu.h"
 #include "screens/ListExWidget.h"
@@ -67,6 +73,13 @@ class MapGameTest : public testsetup::RunningGame {
   void ClickWidget(const WidgetEx* widget) {
     const Point c = ScreenCentre(widget);
     Click(c.x, c.y);
+  }
+  // The level of the point being played (GameApp.Point), empty while none is.
+  std::string PlayedLevel() {
+    std::string level;
+    lua->DoString("__level = GameApp.Point and GameApp.Point.level or ''");
+    lua->GetGlobal("__level", 's', &level);
+    return level;
   }
   std::string ProfileText() {
     std::ifstream in(profiles->GetCurrentProfile()->path, std::ios::binary);
@@ -161,6 +174,74 @@ TEST_F(MapGameTest, APressedPointWalksTheHeroThereAndTheScriptStartsItsLevel) {
   Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
   RunUpdates(5);
   EXPECT_EQ(Top(), "MapMenu");
+}
+
+TEST_F(MapGameTest, AMatch3PointIsWonAndTheMapShowsItVisitedWithItsNextLevel) {
+  MapMenu* map = GoToTheMap();
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->map, nullptr);
+  HeroWidget* hero = map->map->hero;
+  ASSERT_NE(hero, nullptr);
+  Click(400, 458);  // the objective dialog's close button
+  ASSERT_TRUE(RunUntilTop("MapMenu", {.alone = true}));
+  GlobalMap* world = GlobalMap::instance();
+  GameController* days = GameController::instance();
+  ASSERT_NE(days, nullptr);
+  const int32_t day = days->GetDay();
+  ASSERT_NE(world->FindPoint(1, 1), nullptr);
+  EXPECT_EQ(world->FindPoint(1, 1)->visits, 0);
+  ItemMapSet(player->tutorials, 0, 1);  // the match-3 lesson has been seen
+
+  // The hero walks to the point of the west bank's boards; its first board
+  // starts on the match-3 screen.
+  auto* point = dynamic_cast<MapPointWidget*>(map->map->FindChild("btnPoint1-1"));
+  ASSERT_NE(point, nullptr);
+  EXPECT_FALSE(point->specialShown);
+  ClickWidget(point);
+  EXPECT_TRUE(hero->is_running());
+  ASSERT_TRUE(RunUntilTop("Mach3Game", {.maxUpdates = 4000, .alone = true}));
+  auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(world->currentPoint, 1);
+  EXPECT_EQ(PlayedLevel(), "swap_quad.xml");
+  EXPECT_EQ(days->GetLevelName(), "swap_quad.xml");
+  ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 600)) << "the start scene ends";
+
+  // Typed through the window: cheats on, then the winning word.
+  Type("torquel");
+  EXPECT_FALSE(game->ended) << "cheats are off";
+  Type("plumvory");
+  Type("torquel");
+  EXPECT_TRUE(game->ended);
+  ASSERT_TRUE(RunUntilTop("Mach3CompleteMenu", {.maxUpdates = 600}));
+  Click(400, 300);  // ends the result scene
+  Click(400, 300);  // closes the dialog: the level is won
+
+  // Back on the map: the point visited, a day gone, the hero back at the
+  // region's centre, and the profile on disk holds the visit.
+  ASSERT_TRUE(RunUntilTop("MapMenu", {.maxUpdates = 4000, .alone = true}));
+  EXPECT_EQ(map, dynamic_cast<MapMenu*>(menus->GetTop())) << "the same map screen shows again";
+  for (int i = 0; i < 3000 && (map->walkState != MAP_WALK_AT_REGION || hero->is_running()); ++i) RunUpdates(1);
+  EXPECT_EQ(map->walkState, MAP_WALK_AT_REGION);
+  EXPECT_EQ(hero->position.x, 270.0f);
+  EXPECT_EQ(hero->position.y, 413.0f);
+  EXPECT_EQ(world->FindPoint(1, 1)->visits, 1);
+  EXPECT_EQ(world->FindPoint(1, 2)->visits, 0);
+  EXPECT_TRUE(point->specialShown) << "a visited point shows so";
+  EXPECT_EQ(days->GetDay(), day + 1);
+  EXPECT_EQ(PlayedLevel(), "") << "no level is being played";
+  const std::string profile = ProfileText();
+  const size_t region = profile.find("<region id=\"1\"");
+  ASSERT_NE(region, std::string::npos) << profile;
+  const size_t visited = profile.find("<point id=\"1\" enabled=\"1\" visits=\"1\"", region);
+  EXPECT_NE(visited, std::string::npos) << profile;
+  EXPECT_LT(visited, profile.find("</region>", region)) << profile;
+
+  // The point again: its next board comes up.
+  ClickWidget(point);
+  ASSERT_TRUE(RunUntilTop("Mach3Game", {.maxUpdates = 4000, .alone = true}));
+  EXPECT_EQ(PlayedLevel(), "chain_quad.xml");
+  EXPECT_EQ(days->GetLevelName(), "chain_quad.xml");
 }
 
 }  // namespace
