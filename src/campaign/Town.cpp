@@ -35,6 +35,17 @@ ItemMap Bundle(const std::wstring& name) {
   return prices != nullptr ? prices->GetBundle(NarrowBytes(name)) : ItemMap();
 }
 
+// The attribute names the reader asks for, made once rather than on every
+// element (the table has thousands).
+const std::wstring kIdAttr = L"id", kNameAttr = L"name", kCostAttr = L"cost", kGainAttr = L"gain",
+                   kValueAttr = L"value";
+
+// The attribute's value, or null when the element has none.
+const std::wstring* FindAttribute(const XMLItem& item, const std::wstring& name) {
+  const auto it = item.attributes.find(name);
+  return it == item.attributes.end() ? nullptr : &it->second;
+}
+
 // The level tables of one slot, as the reader fills them.
 struct BuildingTable {
   std::string name;
@@ -43,11 +54,11 @@ struct BuildingTable {
 
 void ReadProduct(const XMLItem& item, TownLevel& level) {
   int32_t id = 0;
-  if (!ParseIntW(item.GetAttribute(L"id"), &id)) return;
+  if (!ParseIntW(item.GetAttribute(kIdAttr), &id)) return;
   TownProduct& product = level.products[id];
-  if (item.HasAttribute(L"cost")) product.cost = Bundle(item.GetAttribute(L"cost"));
+  if (const std::wstring* cost = FindAttribute(item, kCostAttr)) product.cost = Bundle(*cost);
   int32_t value = 1;
-  if (!ParseIntW(item.GetAttribute(L"value"), &value)) value = 1;
+  if (!ParseIntW(item.GetAttribute(kValueAttr), &value)) value = 1;
   // A batch makes at least one unit: the batches of a stock are its units
   // divided by the value.
   product.value = std::max<int32_t>(value, 1);
@@ -55,7 +66,7 @@ void ReadProduct(const XMLItem& item, TownLevel& level) {
 
 void ReadLevel(XMLParser& parser, XMLItem& item, BuildingTable& building) {
   int32_t id = 0;
-  if (!ParseIntW(item.GetAttribute(L"id"), &id) || id < 1) {
+  if (!ParseIntW(item.GetAttribute(kIdAttr), &id) || id < 1) {
     SkipElementContent(parser, item);
     return;
   }
@@ -68,8 +79,8 @@ void ReadLevel(XMLParser& parser, XMLItem& item, BuildingTable& building) {
   }
   if (building.levels.size() < static_cast<size_t>(id)) building.levels.resize(static_cast<size_t>(id));
   TownLevel& level = building.levels[static_cast<size_t>(id) - 1];
-  if (item.HasAttribute(L"cost")) level.cost = Bundle(item.GetAttribute(L"cost"));
-  if (item.HasAttribute(L"gain")) level.gain = Bundle(item.GetAttribute(L"gain"));
+  if (const std::wstring* cost = FindAttribute(item, kCostAttr)) level.cost = Bundle(*cost);
+  if (const std::wstring* gain = FindAttribute(item, kGainAttr)) level.gain = Bundle(*gain);
   ReadElementContent(parser, item, [&](XMLItem& inner) {
     if (inner.value != L"products") return false;
     ReadElementContent(parser, inner, [&](XMLItem& entry) {
@@ -82,12 +93,12 @@ void ReadLevel(XMLParser& parser, XMLItem& item, BuildingTable& building) {
 
 void ReadBuilding(XMLParser& parser, XMLItem& item, std::array<BuildingTable, Town::kBuildingCount>& table) {
   int32_t id = 0;
-  if (!ParseIntW(item.GetAttribute(L"id"), &id) || id < 0 || id >= Town::kBuildingCount) {
+  if (!ParseIntW(item.GetAttribute(kIdAttr), &id) || id < 0 || id >= Town::kBuildingCount) {
     SkipElementContent(parser, item);
     return;
   }
   BuildingTable& building = table[static_cast<size_t>(id)];
-  building.name = NarrowBytes(item.GetAttribute(L"name"));
+  building.name = NarrowBytes(item.GetAttribute(kNameAttr));
   ReadElementContent(parser, item, [&](XMLItem& inner) {
     if (inner.value != L"level") return false;
     ReadLevel(parser, inner, building);

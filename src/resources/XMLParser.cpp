@@ -52,6 +52,9 @@ inline bool IsSpace(wchar_t c) {
     return std::iswspace(static_cast<wint_t>(c)) != 0;
 }
 
+// A character of an element's name that an end tag reads back as itself.
+bool ReadsAlikeInEndTag(wchar_t c) { return c > 0x20 && c != L'<' && c != L'>' && c != L'"' && !IsSpace(c); }
+
 } // namespace
 
 std::wstring XmlDecode(const std::wstring& text) {
@@ -117,9 +120,29 @@ void XMLParser::SetError(const std::wstring& text) {
 }
 
 bool XMLParser::AddAttribute(XMLItem& item, const std::wstring& name, const std::wstring& value) {
-    auto [it, inserted] = item.attributes.insert_or_assign(name, value);
+    auto it = item.attributes.lower_bound(name);
+    const bool inserted = it == item.attributes.end() || it->first != name;
+    if (!inserted) {
+        it->second = value;
+    } else if (mSpareAttributes.empty()) {
+        it = item.attributes.emplace_hint(it, name, value);
+    } else {
+        XMLAttributes::node_type node = std::move(mSpareAttributes.back());
+        mSpareAttributes.pop_back();
+        node.key() = name;
+        node.mapped() = value;
+        it = item.attributes.insert(it, std::move(node));
+    }
     if (name != L"/") item.attributeOrder.push_back(it);
     return inserted;
+}
+
+void XMLParser::KeepAttributeNodes(XMLItem& item) {
+    // Enough for the elements of any table; the rest are freed as before.
+    constexpr size_t kMostKept = 64;
+    item.attributeOrder.clear();
+    while (!item.attributes.empty() && mSpareAttributes.size() < kMostKept)
+        mSpareAttributes.push_back(item.attributes.extract(item.attributes.begin()));
 }
 
 void XMLParser::SelectReader(const unsigned char* data, size_t size) {
@@ -140,6 +163,7 @@ void XMLParser::ResetState() {
     mBomPending = true;
     mBigEndian = false;
     mPushBack.clear();
+    mEndPending = false;
     mPos = 0;
     mOpen = true;
     mSectionItem = nullptr;
@@ -301,6 +325,51 @@ XMLParser::ReadResult XMLParser::ReadChar(wchar_t& c) {
     }
 }
 
+bool XMLParser::CloseSection(const XMLItem& item) {
+    const size_t slash = mSection.rfind(L'/');
+    if (slash == std::wstring::npos && mSection.empty()) {
+        SetError(L"Unexpected End");
+        return false;
+    }
+    const size_t from = slash == std::wstring::npos ? 0 : slash + 1;
+    if (mSection.compare(from, std::wstring::npos, item.value) != 0) {
+        SetError(L"End '" + item.value + L"' Doesn't Match Start '" + mSection.substr(from) + L"'");
+        return false;
+    }
+    mSection.resize(slash == std::wstring::npos ? 0 : slash);
+    mSectionKept = std::min(mSectionKept, mSection.size());
+    return true;
+}
+
+void XMLParser::TakeRun(std::wstring& kept, bool quoted) {
+    // Characters that the reader would only append one by one to the same
+    // text are taken at once while the bytes are read directly: inside quotes
+    // everything up to the closing quote (lines still counted), outside them
+    // the printable ASCII characters that neither end a name nor start or
+    // end anything else.
+    if (mEncoding != XML_ENCODING_SINGLE_BYTE || !mOpen || !mPushBack.empty() || mPos >= mData.size()) return;
+    size_t end = mPos;
+    if (quoted) {
+        end = mData.find('"', mPos);
+        if (end == std::string::npos) end = mData.size();
+    } else {
+        while (end < mData.size()) {
+            const unsigned char b = static_cast<unsigned char>(mData[end]);
+            if (b <= 0x20 || b >= 0x7F || b == '"' || b == '<' || b == '>' || b == '=') break;
+            ++end;
+        }
+    }
+    const size_t at = kept.size();
+    kept.resize(at + (end - mPos));
+    wchar_t* out = kept.data() + at;
+    for (size_t i = mPos; i < end; ++i) {
+        const unsigned char b = static_cast<unsigned char>(mData[i]);
+        if (b == '\n') ++mLine;
+        *out++ = b;
+    }
+    mPos = end;
+}
+
 namespace {
 
 bool EndsWith(const std::wstring& s, const wchar_t* tail, size_t n) {
@@ -313,8 +382,17 @@ bool XMLParser::NextItem(XMLItem& item) {
     // After an error the input is not read further.
     if (mHasError) return false;
     for (;;) {
+        KeepAttributeNodes(item);
         item.Reset();
         GiveSection(item);
+        if (mEndPending) {
+            mEndPending = false;
+            item.kind = XML_END;
+            item.value.swap(mPendingEndName);
+            if (!CloseSection(item)) return false;
+            DecodeInPlace(item.value);
+            return true;
+        }
         bool inQuote = false, quoteClosed = false, pendingSpace = false, inAttributes = false, inValue = false;
         std::wstring& attrName = mAttrName;
         std::wstring& attrValue = mAttrValue;
@@ -398,7 +476,7 @@ bool XMLParser::NextItem(XMLItem& item) {
                     } else {
                         if (!attrName.empty()) storeAttribute(true);
                         if (!lastAttrName.empty()) {
-                            const std::wstring stored = item.attributes[lastAttrName];
+                            const std::wstring& stored = item.attributes[lastAttrName];
                             if (!stored.empty() && stored.back() == L'/') {
                                 AddAttribute(item, lastAttrName, XmlDecode(stored.substr(0, stored.size() - 1)));
                                 selfClosing = true;
@@ -409,28 +487,26 @@ bool XMLParser::NextItem(XMLItem& item) {
                         }
                     }
                     if (selfClosing) {
-                        mPushBack.push_back(L'>');
-                        for (auto it = item.value.rbegin(); it != item.value.rend(); ++it) mPushBack.push_back(*it);
-                        mPushBack.push_back(L'/');
-                        mPushBack.push_back(L'<');
+                        // The element's end follows, as if "</name>" came next: the
+                        // usual name is handed over at once, one that would read
+                        // differently as an end tag (a quoted name holding
+                        // spaces, controls or brackets) is read again.
+                        if (std::all_of(item.value.begin(), item.value.end(), ReadsAlikeInEndTag)) {
+                            mEndPending = true;
+                            mPendingEndName = item.value;
+                        } else {
+                            mPushBack.push_back(L'>');
+                            for (auto it = item.value.rbegin(); it != item.value.rend(); ++it) mPushBack.push_back(*it);
+                            mPushBack.push_back(L'/');
+                            mPushBack.push_back(L'<');
+                        }
                         attrName.clear();
                     }
                     if (!mSection.empty()) mSection.push_back(L'/');
                     mSection += item.value;
                     finished = true;
                 } else if (item.kind == XML_END) {
-                    const size_t slash = mSection.rfind(L'/');
-                    if (slash == std::wstring::npos && mSection.empty()) {
-                        SetError(L"Unexpected End");
-                        return false;
-                    }
-                    const size_t from = slash == std::wstring::npos ? 0 : slash + 1;
-                    if (mSection.compare(from, std::wstring::npos, item.value) != 0) {
-                        SetError(L"End '" + item.value + L"' Doesn't Match Start '" + mSection.substr(from) + L"'");
-                        return false;
-                    }
-                    mSection.resize(slash == std::wstring::npos ? 0 : slash);
-                    mSectionKept = std::min(mSectionKept, mSection.size());
+                    if (!CloseSection(item)) return false;
                     finished = true;
                 } else {
                     SetError(L"Unexpected '>'");
@@ -463,15 +539,20 @@ bool XMLParser::NextItem(XMLItem& item) {
                     }
                     pendingSpace = false;
                 }
+                std::wstring* kept = nullptr;
                 if (!inAttributes) {
-                    item.value.push_back(c);
+                    kept = &item.value;
                 } else if (c == L'=' && !inQuote) {
                     inValue = true;
                     quoteClosed = false;
                 } else if (inValue) {
-                    attrValue.push_back(c);
+                    kept = &attrValue;
                 } else {
-                    attrName.push_back(c);
+                    kept = &attrName;
+                }
+                if (kept != nullptr) {
+                    kept->push_back(c);
+                    TakeRun(*kept, inQuote);
                 }
             } else {
                 if (pendingSpace) {

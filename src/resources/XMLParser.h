@@ -87,12 +87,25 @@ private:
     void SelectReader(const unsigned char* data, size_t size);
     void ResetState();
     void GiveSection(XMLItem& item);
+    // Keeps the attributes of an item about to be reset for the next items,
+    // so that a table of thousands of alike elements does not allocate and
+    // free every attribute's node and texts again.
+    void KeepAttributeNodes(XMLItem& item);
+    // Ends the innermost open element, which the item names; false (and the
+    // error set) when no element is open or its name differs.
+    bool CloseSection(const XMLItem& item);
+    // Appends the characters that follow in the text being read when they
+    // can be taken at once.
+    void TakeRun(std::wstring& kept, bool quoted);
 
     std::string mFileName;
     std::wstring mErrorText;
     int32_t mLine = 0;
     bool mHasError = false;
     std::vector<wchar_t> mPushBack;
+    // An element closed in its start tag ("<a/>") ends with the next item.
+    bool mEndPending = false;
+    std::wstring mPendingEndName;
     std::wstring mSection;
     // The item whose section was set last, that section's size and buffer,
     // and the length of the path's prefix unchanged since.
@@ -107,6 +120,7 @@ private:
     bool mOpen = false;
 
     std::wstring mAttrName, mAttrValue, mLastAttrName; // scratch of NextItem
+    std::vector<XMLAttributes::node_type> mSpareAttributes; // see KeepAttributeNodes
     std::string mData; // the whole input
     size_t mPos = 0;
 };
