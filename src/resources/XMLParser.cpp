@@ -396,18 +396,14 @@ bool XMLParser::NextItem(XMLItem& item) {
         bool inQuote = false, quoteClosed = false, pendingSpace = false, inAttributes = false, inValue = false;
         std::wstring& attrName = mAttrName;
         std::wstring& attrValue = mAttrValue;
-        std::wstring& lastAttrName = mLastAttrName;
         attrName.clear();
         attrValue.clear();
-        lastAttrName.clear();
         bool finished = false;
 
-        auto storeAttribute = [&](bool remember) {
+        auto storeAttribute = [&] {
             DecodeInPlace(attrName);
             DecodeInPlace(attrValue);
             AddAttribute(item, attrName, attrValue);
-            if (remember) lastAttrName = attrName;
-            else lastAttrName.clear();
             attrName.clear();
             attrValue.clear();
             inValue = false;
@@ -473,18 +469,18 @@ bool XMLParser::NextItem(XMLItem& item) {
                     bool selfClosing = false;
                     if (attrName == L"/") {
                         selfClosing = true;
-                    } else {
-                        if (!attrName.empty()) storeAttribute(true);
-                        if (!lastAttrName.empty()) {
-                            const std::wstring& stored = item.attributes[lastAttrName];
-                            if (!stored.empty() && stored.back() == L'/') {
-                                AddAttribute(item, lastAttrName, XmlDecode(stored.substr(0, stored.size() - 1)));
-                                selfClosing = true;
-                            }
-                        } else if (!item.value.empty() && item.value.back() == L'/') {
-                            item.value.pop_back();
+                    } else if (!attrName.empty()) {
+                        // A value ending in '/' closes the element ("<a b="1"/>",
+                        // also "<a b="1/">"); the attribute is stored once,
+                        // without the '/', and decoded once.
+                        if (!attrValue.empty() && attrValue.back() == L'/') {
+                            attrValue.pop_back();
                             selfClosing = true;
                         }
+                        storeAttribute();
+                    } else if (!item.value.empty() && item.value.back() == L'/') {
+                        item.value.pop_back();
+                        selfClosing = true;
                     }
                     if (selfClosing) {
                         // The element's end follows, as if "</name>" came next: the
@@ -535,7 +531,7 @@ bool XMLParser::NextItem(XMLItem& item) {
                         inAttributes = true;
                         inValue = false;
                     } else if ((!inValue && c != L'=') || (inValue && (!attrValue.empty() || quoteClosed))) {
-                        storeAttribute(false);
+                        storeAttribute();
                     }
                     pendingSpace = false;
                 }
@@ -563,7 +559,7 @@ bool XMLParser::NextItem(XMLItem& item) {
             }
         }
 
-        if (!attrName.empty()) storeAttribute(false);
+        if (!attrName.empty()) storeAttribute();
         DecodeInPlace(item.value);
         if (item.kind == XML_COMMENT) continue;
         return true;

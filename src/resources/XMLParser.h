@@ -119,7 +119,7 @@ private:
     bool mBigEndian = false;
     bool mOpen = false;
 
-    std::wstring mAttrName, mAttrValue, mLastAttrName; // scratch of NextItem
+    std::wstring mAttrName, mAttrValue; // scratch of NextItem
     std::vector<XMLAttributes::node_type> mSpareAttributes; // see KeepAttributeNodes
     std::string mData; // the whole input
     size_t mPos = 0;

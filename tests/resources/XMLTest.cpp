@@ -66,14 +66,35 @@ TEST(XMLReader, SelfClosingForms) {
         EXPECT_EQ(r.items[1].value, L"br");
         EXPECT_FALSE(r.error);
     }
-    for (const char* text : {"<a b=\"1\"/>", "<a b=\"x/\">"}) {
-        Parsed r = Parse(text);
-        ASSERT_EQ(r.items.size(), 2u) << text;
-        EXPECT_EQ(r.items[1].kind, XML_END);
-        EXPECT_EQ(Order(r.items[0]), (std::vector<std::wstring>{L"b", L"b"}));
+    // The attribute that carries the closing '/' is listed once and decoded
+    // once, like any other.
+    struct Case {
+        const char* text;
+        std::vector<std::wstring> order;
+        std::wstring b;
+    };
+    const Case cases[] = {
+        {"<a b=\"1\"/>", {L"b"}, L"1"},
+        {"<a b=\"x/\">", {L"b"}, L"x"},
+        {"<a b=x/>", {L"b"}, L"x"},
+        {"<a c=\"2\" b=\"&amp;lt;\"/>", {L"c", L"b"}, L"&lt;"},
+        {"<a b=\"&amp;amp;/\">", {L"b"}, L"&amp;"},
+        {"<a b=\"1\" b=\"2\"/>", {L"b", L"b"}, L"2"},
+        {"<a b=\"x//\"/>", {L"b"}, L"x//"},
+    };
+    for (const Case& c : cases) {
+        Parsed r = Parse(c.text);
+        ASSERT_EQ(r.items.size(), 2u) << c.text;
+        EXPECT_EQ(r.items[1].kind, XML_END) << c.text;
+        EXPECT_EQ(r.items[1].value, L"a") << c.text;
+        EXPECT_EQ(Order(r.items[0]), c.order) << c.text;
+        EXPECT_EQ(r.items[0].GetAttribute(L"b"), c.b) << c.text;
+        EXPECT_FALSE(r.error) << c.text;
     }
-    EXPECT_EQ(Parse("<a b=\"1\"/>").items[0].GetAttribute(L"b"), L"1");
-    EXPECT_EQ(Parse("<a b=\"x/\">").items[0].GetAttribute(L"b"), L"x");
+    // A '/' that ends a bare name is part of the name and closes nothing.
+    Parsed bare = Parse("<a b/>");
+    ASSERT_EQ(bare.items.size(), 1u);
+    EXPECT_TRUE(bare.items[0].HasAttribute(L"b/"));
 }
 
 TEST(XMLReader, TextWhitespaceAndQuotes) {
@@ -307,7 +328,7 @@ TEST(XMLReader, DirectBytesReadLikeDecodedText) {
     EXPECT_EQ(r.items[3].attributes, (XMLAttributes{{L"dddd", L"4"}}));
     EXPECT_TRUE(r.items[5].attributes.empty());
     EXPECT_EQ(r.items[7].attributes, (XMLAttributes{{L"a", L"y"}, {L"ccc", L"x"}}));
-    EXPECT_EQ(Order(r.items[7]), (std::vector<std::wstring>{L"ccc", L"a", L"a"}));
+    EXPECT_EQ(Order(r.items[7]), (std::vector<std::wstring>{L"ccc", L"a"}));
     EXPECT_FALSE(r.error);
 }
 
