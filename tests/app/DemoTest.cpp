@@ -201,6 +201,10 @@ class DemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ResetWindowSystem();
+    // The dialogs an earlier test showed, and answers it left unused, are not
+    // this test's.
+    platform::TakeDialogRecords();
+    platform::ScriptDialogActions({});
     platform::UseMemoryRegistry();
     platform::UseManualClock(true);
     dir = fs::temp_directory_path() / ("kite_demo_" + std::to_string(getpid()) + "_" +
@@ -1288,6 +1292,10 @@ TEST_F(PacedPlaybackTest, PlaybackKeysKeepTheLoopReadingMessages) {
     ASSERT_TRUE(Pump(app, 1000, [&] { return app->mUpdateCount >= c.target && app->mLoopState == 3; }))
         << State(app);
     EXPECT_LT(timeGetTime() - pressed, 1000u);
+    // Only the time jump asks; its dialog was answered.
+    const auto dialogs = platform::TakeDialogRecords();
+    ASSERT_EQ(dialogs.size(), c.dialog.empty() ? 0u : 1u);
+    if (!c.dialog.empty()) EXPECT_EQ(dialogs[0].caption, "Jump To Time");
     if (c.target == 1000) {
       // The end: the recording's close is replayed.
       EXPECT_TRUE(Pump(app, 500, [&] { return app->mShuttingDown.load(); })) << State(app);
