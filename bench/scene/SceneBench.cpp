@@ -68,7 +68,7 @@ void RunSceneParticles(benchmark::State& state, bool vectorSpans, bool opaqueScr
   // each living 2 s, spread over the screen.
   for (int i = 0; i < 5; ++i) {
     auto* e = new SceneEmitter();
-    e->mId = "e" + std::to_string(i);
+    e->mId = std::string("e").append(std::to_string(i));
     root.AddChild(e);
     e->mImage = dot.get();
     e->mPosition = KiteVector2(80.0f + i * 160.0f, 300);
@@ -159,7 +159,7 @@ void SpriteScene(benchmark::State& state) {
   rootTrack->AddKey(40);
   for (int i = 0; i < 300; ++i) {
     auto* s = new SceneSprite();
-    s->mId = "s" + std::to_string(i);
+    s->mId = std::string("s").append(std::to_string(i));
     root.AddChild(s);
     s->mImage = strip.get();
     SceneAnimation* track = s->AddAnimation("");

@@ -17,7 +17,7 @@ void SplitValueName(const std::string& regKey, const std::string& valueName, std
   if (slash == std::string::npos) {
     *name = valueName;
   } else {
-    *keyPath += "\\" + valueName.substr(0, slash);
+    keyPath->append("\\").append(valueName, 0, slash);
     *name = valueName.substr(slash + 1);
   }
 }

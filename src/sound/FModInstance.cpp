@@ -16,7 +16,9 @@ std::atomic<int32_t> gFModReferences{0};
 template <typename F>
 void Bind(HMODULE module, const char* name, F& field) {
   field = reinterpret_cast<F>(GetProcAddress(module, name));
-  CheckFModExport(("\"" + std::string(name) + "\"").c_str(), reinterpret_cast<void*>(field));
+  std::string quoted = "\"";
+  quoted.append(name).push_back('"');
+  CheckFModExport(quoted.c_str(), reinterpret_cast<void*>(field));
 }
 
 }  // namespace

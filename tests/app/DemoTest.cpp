@@ -1295,7 +1295,9 @@ TEST_F(PacedPlaybackTest, PlaybackKeysKeepTheLoopReadingMessages) {
     // Only the time jump asks; its dialog was answered.
     const auto dialogs = platform::TakeDialogRecords();
     ASSERT_EQ(dialogs.size(), c.dialog.empty() ? 0u : 1u);
-    if (!c.dialog.empty()) EXPECT_EQ(dialogs[0].caption, "Jump To Time");
+    if (!c.dialog.empty()) {
+      EXPECT_EQ(dialogs[0].caption, "Jump To Time");
+    }
     if (c.target == 1000) {
       // The end: the recording's close is replayed.
       EXPECT_TRUE(Pump(app, 500, [&] { return app->mShuttingDown.load(); })) << State(app);

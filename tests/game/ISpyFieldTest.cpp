@@ -170,7 +170,9 @@ TEST_F(ISpyFieldTest, ActivatesGroupsUpToTheMaximum) {
       for (ISpyElementWidget* element : group->elements) EXPECT_TRUE(element->IsSought());
     }
     // Nothing more to add.
-    if (c.active > 0) EXPECT_FALSE(field->ActivateGroups()) << c.max;
+    if (c.active > 0) {
+      EXPECT_FALSE(field->ActivateGroups()) << c.max;
+    }
   }
 }
 

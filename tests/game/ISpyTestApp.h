@@ -75,7 +75,9 @@ struct IspyApp {
     app->ProcessSafeDeletes();
     delete app;
     app = nullptr;
-    if (!oldDir.empty()) EXPECT_EQ(chdir(oldDir.c_str()), 0);
+    if (!oldDir.empty()) {
+      EXPECT_EQ(chdir(oldDir.c_str()), 0);
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     platform::ResetWindowSystem();

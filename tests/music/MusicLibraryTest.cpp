@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -161,8 +162,8 @@ TEST(MusicDecode, OnlyMp3DataDecodesAsMp3) {
   std::vector<uint8_t> noise(65536);
   uint32_t x = 12345;
   for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
-  std::vector<uint8_t> lateFrames(3000, 'a');  // text, then frames far in
-  lateFrames.insert(lateFrames.end(), mp3.begin(), mp3.end());
+  std::vector<uint8_t> lateFrames(3000 + mp3.size(), 'a');  // text, then frames far in
+  std::copy(mp3.begin(), mp3.end(), lateFrames.begin() + 3000);
   std::vector<uint8_t> badSecond(mp3.begin(), mp3.end());
   badSecond[108] = 0x12;  // the first frame's successor is no frame
   const struct {

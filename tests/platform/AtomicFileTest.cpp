@@ -103,7 +103,7 @@ TEST_F(AtomicFileTest, AFullDiskKeepsTheOldFile) {
 TEST_F(AtomicFileTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
   const std::string a(40000, 'a');
   std::string b;
-  for (int i = 0; i < 6000; ++i) b += "b" + std::to_string(i);
+  for (int i = 0; i < 6000; ++i) b.append("b").append(std::to_string(i));
   ASSERT_TRUE(platform::WriteFileAtomically(file, a));
   std::mt19937 random(20261215);
   int sawB = 0;

@@ -209,7 +209,7 @@ TEST(PakArchiveInput, TruncatedArchivesNeverReadOutside) {
     BuildPakImage({{"one", "hello"}, {std::string(255, 'n'), "world!"}, {"three", std::string(300, 'z')}}, image);
     for (size_t cut = 1; cut <= image.size(); cut += 7) {
         PakInterface pak;
-        const std::string path = dir.Write("t" + std::to_string(cut) + ".pak", image.substr(0, cut));
+        const std::string path = dir.Write(std::string("t").append(std::to_string(cut)).append(".pak"), image.substr(0, cut));
         pak.MountPak(path);
         for (const std::string& name : {std::string("one"), std::string(255, 'n'), std::string("three")}) {
             PakFileHandle* h = pak.Open(name, "rb");

@@ -42,7 +42,7 @@ class RecordingInstance : public SoundInstance {
   double GetVolume() override { return 1; }
 
  private:
-  void Log(const std::string& s) { journal->lines.push_back("#" + std::to_string(number) + " " + s); }
+  void Log(const std::string& s) { journal->lines.push_back(std::string("#").append(std::to_string(number)).append(" ").append(s)); }
   Journal* journal;
   int number;
 };

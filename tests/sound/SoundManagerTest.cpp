@@ -282,10 +282,10 @@ TEST_F(SoundManagerTest, StopAllKeepsAutoRelease) {
 TEST_F(SoundManagerTest, LoadsOnAnotherThreadWhilePlaying) {
   LoadConstant(0, 300, 4410, "playing");
   for (int i = 1; i <= 20; ++i)
-    dir.Write("t" + std::to_string(i) + ".wav", Wav(Fmt(2, 22050, 16) + Chunk("data", Pcm16(Ramp(20000)))));
+    dir.Write(std::string("t").append(std::to_string(i)).append(".wav"), Wav(Fmt(2, 22050, 16) + Chunk("data", Pcm16(Ramp(20000)))));
   std::thread loader([this] {
     for (uint32_t id = 1; id <= 20; ++id) {
-      EXPECT_TRUE(manager->LoadSound(id, "t" + std::to_string(id)));
+      EXPECT_TRUE(manager->LoadSound(id, std::string("t").append(std::to_string(id))));
       manager->SetBaseVolume(id, 0.5);
     }
   });

@@ -252,8 +252,9 @@ TEST(FillWidgetTest, FillsWithColourZero) {
 class ButtonLog : public ButtonExListener {
  public:
   void OnButtonEvent(ButtonExWidget*, int32_t event, int32_t arg, const int32_t* point) override {
-    log.push_back(std::to_string(event) + ":" + std::to_string(arg) +
-                  (point != nullptr ? "@" + std::to_string(point[0]) + "," + std::to_string(point[1]) : ""));
+    std::string entry = std::to_string(event) + ":" + std::to_string(arg);
+    if (point != nullptr) entry.append("@").append(std::to_string(point[0])).append(",").append(std::to_string(point[1]));
+    log.push_back(entry);
   }
   std::vector<std::string> log;
 };

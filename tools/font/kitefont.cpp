@@ -144,7 +144,7 @@ bool DecodeUtf8(const std::string& text, std::vector<char32_t>& out) {
 std::string Quote(char32_t c) {
   if (c == '"') return "'\"'";
   if (c == '\\') return "\"\\\\\"";
-  return "\"" + Utf8(c) + "\"";
+  return std::string("\"").append(Utf8(c)).append("\"");
 }
 
 std::string FileName(const std::string& path) {
@@ -271,12 +271,13 @@ int main(int argc, char** argv) {
       }
     list += Quote(g.c) + " ";
     widths += std::to_string(g.advance) + " ";
-    rects += "(" + std::to_string(x + pad) + " " + std::to_string(pad) + " " + std::to_string(g.width) + " " +
-             std::to_string(g.height) + ") ";
-    offsets += "(" + std::to_string(g.left) + " " + std::to_string(ascent - g.top) + ") ";
-    outlineRects += "(" + std::to_string(x) + " 0 " + std::to_string(g.width + 2 * pad) + " " +
-                    std::to_string(g.height + 2 * pad) + ") ";
-    outlineOffsets += "(" + std::to_string(g.left - pad) + " " + std::to_string(ascent - g.top - pad) + ") ";
+    rects.append("(").append(std::to_string(x + pad)).append(" ").append(std::to_string(pad)).append(" ");
+    rects.append(std::to_string(g.width)).append(" ").append(std::to_string(g.height)).append(") ");
+    offsets.append("(").append(std::to_string(g.left)).append(" ").append(std::to_string(ascent - g.top)).append(") ");
+    outlineRects.append("(").append(std::to_string(x)).append(" 0 ").append(std::to_string(g.width + 2 * pad));
+    outlineRects.append(" ").append(std::to_string(g.height + 2 * pad)).append(") ");
+    outlineOffsets.append("(").append(std::to_string(g.left - pad)).append(" ");
+    outlineOffsets.append(std::to_string(ascent - g.top - pad)).append(") ");
     x += g.width + 2 * pad + gap;
   }
   std::string kerning, kerningValues;
@@ -290,7 +291,7 @@ int main(int argc, char** argv) {
         const int value = static_cast<int>(delta.x >= 0 ? (delta.x + 32) >> 6 : -((-delta.x + 32) >> 6));
         if (value == 0 || a.c == '"' || b.c == '"' || a.c == '\\' || b.c == '\\' || a.c == '\'' || b.c == '\'')
           continue;
-        kerning += "\"" + Utf8(a.c) + Utf8(b.c) + "\" ";
+        kerning.append("\"").append(Utf8(a.c)).append(Utf8(b.c)).append("\" ");
         kerningValues += std::to_string(value) + " ";
       }
   }
