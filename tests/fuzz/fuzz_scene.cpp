@@ -1,26 +1,84 @@
 // Reads arbitrary bytes as a scene file, then plays, updates and draws the
 // scene for a few frames: whatever the file holds, memory and time stay
-// bounded and nothing is touched out of place.
+// bounded and nothing is touched out of place. Sprites and emitters get a
+// picture of 4 x 2 cels and texts a font, as the resource manager would give
+// them, so that cels, clipping, particles and text are drawn too.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "resources/XMLParser.h"
 #include "scene/SceneEmitter.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneReader.h"
+#include "scene/SceneSprite.h"
+#include "scene/SceneText.h"
 #include "swtri/SwRasterizer.h"
+#include "util/Common.h"
+
+namespace {
+
+// Every character a block 5 pixels wide and 8 high in an advance of 6.
+class BlockFont : public Kite::Font {
+ public:
+  BlockFont() {
+    mAscent = 7;
+    mHeight = 8;
+  }
+  int StringWidth(const std::wstring& text) override {
+    return 6 * static_cast<int>(text.size() > 100000 ? 100000 : text.size());
+  }
+  void DrawString(Kite::Graphics* g, int x, int y, const std::wstring& text, const Kite::Color& color,
+                  const Kite::Rect&) override {
+    Kite::Color saved = g->GetColor();
+    g->SetColor(color);
+    for (size_t i = 0; i < text.size() && i < 64; ++i)
+      if (text[i] != L' ') g->FillRect(x + 6 * static_cast<int>(i), y - 7, 5, 8);
+    g->SetColor(saved);
+  }
+  Kite::Font* Duplicate() override { return new BlockFont(*this); }
+};
+
+Kite::MemoryImage& Picture() {
+  static Kite::MemoryImage picture;
+  if (picture.GetWidth() == 0) {
+    picture.Create(32, 16);
+    uint32_t* bits = picture.GetBits();
+    for (int i = 0; i < 32 * 16; ++i) bits[i] = (i % 3 == 0) ? 0x80FF8040u : 0xFF2060A0u;
+    picture.BitsChanged();
+    picture.mNumCols = 4;
+    picture.mNumRows = 2;
+  }
+  return picture;
+}
+
+void GiveResources(Kite::SceneObject* object, Kite::Font* font) {
+  if (auto* sprite = dynamic_cast<Kite::SceneSprite*>(object)) sprite->mImage = &Picture();
+  if (auto* text = dynamic_cast<Kite::SceneText*>(object)) {
+    text->mFont = font;
+    // Without a string table the text is the object's id.
+    if (text->mFullText.empty()) text->SetText(Kite::StringToWString(text->mId));
+  }
+  if (auto* emitter = dynamic_cast<Kite::SceneEmitter*>(object)) emitter->mImage = &Picture();
+  for (Kite::SceneObject* c = object->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) GiveResources(c, font);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = (Kite::SwRasterizerInit(), true);
   (void)ready;
+  static BlockFont font;
   Kite::XMLParser parser;
   parser.ForceEncoding(Kite::XML_ENCODING_SINGLE_BYTE);
   parser.OpenMemory(data, size, "fuzz_scene.xml");
   Kite::SceneObject root;
   Kite::SceneReader reader(&root, nullptr);
   reader.ReadParser(parser);
+  GiveResources(&root, &font);
   root.Rewind();
   root.RefreshRecursive();
   root.Play();
@@ -35,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     root.DrawRecursive(&g);
   }
   root.GoToEnd();
+  root.DrawRecursive(&g);
   root.Reset();
   Kite::SceneEmitter::FreeParticlePool();
   return 0;
