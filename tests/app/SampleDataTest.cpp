@@ -1,0 +1,377 @@
+// The sample data as the game reads it: every file is read once by the reader
+// the game reads it with and reads without a fault; and a copy of the sample
+// whose screen descriptions, levels, tables and scenes are damaged (cut to
+// half, or garbled in the middle) still starts and goes through every one of
+// them without a crash or a fatal error, naming each description, scene and
+// table it cannot read.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/GameApp.h"
+#include "campaign/GameController.h"
+#include "campaign/Prices.h"
+#include "campaign/Town.h"
+#include "game/balance/BalanceLevel.h"
+#include "game/base/GameBase.h"
+#include "game/board/Mach3Level.h"
+#include "game/ispy/ISpyField.h"
+#include "game/puzzle/PuzzleLevel.h"
+#include "game/words/WordsLevel.h"
+#include "graphics/Image.h"
+#include "graphics/ImageLib.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/Present.h"
+#include "platform/Window.h"
+#include "resources/ResourceManager.h"
+#include "resources/StringManager.h"
+#include "resources/XMLParser.h"
+#include "scene/AnimationWidget.h"
+#include "scene/EffectContainer.h"
+#include "scene/SceneObject.h"
+#include "ui/MenuController.h"
+#include "ui/MenuFactory.h"
+#include "ui/MenuWidget.h"
+#include "util/Common.h"
+#include "widgets/WidgetManager.h"
+#include "../GameTestSetup.h"
+
+namespace Kite {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSample = fs::path(KITE_SOURCE_DIR) / "gamedata";
+
+// The files below root/folder (and its sub-folders) with the extension, as
+// paths relative to root, in order.
+std::vector<std::string> Files(const fs::path& root, const std::string& folder, const std::string& extension) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+    if (entry.is_regular_file() && entry.path().extension() == extension)
+      files.push_back(fs::relative(entry.path(), root).generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Whether the XML file reads to its end without a syntax error.
+bool ReadsAsXml(const std::string& path) {
+  XMLParser parser;
+  if (!parser.OpenFile(path)) return false;
+  XMLItem item;
+  while (parser.NextItem(item)) {
+  }
+  return !parser.HasError();
+}
+
+std::vector<std::string> ManifestGroups(const std::string& path) {
+  std::vector<std::string> groups;
+  XMLParser parser;
+  parser.OpenFile(path);
+  XMLItem item;
+  while (parser.NextItem(item)) {
+    if (item.IsStart() && item.value == L"Resources") groups.push_back(WStringToString(item.GetAttribute(L"id")));
+  }
+  return groups;
+}
+
+// What the program writes to standard error while it lives.
+class ErrorOutput {
+ public:
+  ErrorOutput() {
+    std::fflush(stderr);
+    mFile = std::tmpfile();
+    mSaved = dup(2);
+    if (mFile != nullptr) dup2(fileno(mFile), 2);
+  }
+  ~ErrorOutput() { Stop(); }
+  std::string Stop() {
+    if (mSaved >= 0) {
+      std::fflush(stderr);
+      dup2(mSaved, 2);
+      close(mSaved);
+      mSaved = -1;
+      if (mFile != nullptr) {
+        std::rewind(mFile);
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, mFile)) > 0;) mText.append(buffer, n);
+        std::fclose(mFile);
+        mFile = nullptr;
+      }
+    }
+    return mText;
+  }
+
+ private:
+  std::FILE* mFile = nullptr;
+  int mSaved = -1;
+  std::string mText;
+};
+
+// A game started headless on a data folder, with the profile of a player who
+// has played before (so no name is asked).
+class SampleDataTest : public ::testing::Test {
+ protected:
+  void StartGame(const fs::path& data) {
+    platform::SetHeadless(true);
+    platform::ResetWindowSystem();
+    platform::SetManualClock(100000);
+    platform::InterceptMessageBoxes(true);
+    ASSERT_FALSE(home.path().empty());
+    app = new GameApp();
+    app->mCmdLineParsed = true;
+    const std::string profiles = home.path() + "/" + app->mCompanyName + "/" + app->mProductName + "/profiles";
+    fs::create_directories(profiles);
+    std::ofstream(profiles + "/profile0.xml") << "<profile name=\"Tester\"/>";
+    app->mProgramFolder = data.string();
+    app->mMuteOnLostFocus = false;
+    app->Init();
+    ASSERT_TRUE(app->mInitialized);
+    app->mLoopRunning = true;
+    resources = app->mResourceManager;
+    menus = MenuController::instance();
+  }
+  void TearDown() override {
+    if (app != nullptr) {
+      app->mLoopRunning = false;
+      delete app;
+    }
+    workingFolder.Return();
+    platform::InterceptMessageBoxes(false);
+    platform::ResetWindowSystem();
+  }
+
+  // A level played in its game screen, as the map starts one.
+  GameBase* PlayLevel(const std::string& screen, const std::string& level) {
+    GameController::instance()->SetLevelName(level);
+    menus->Activate(screen, false, false);
+    auto* game = dynamic_cast<GameBase*>(menus->FindMenu(screen));
+    if (game != nullptr) {
+      for (int i = 0; i < 3; ++i) {
+        app->TryUpdate();
+        app->mWidgetManager->UpdateFrameF(1.0f);
+      }
+    }
+    return game;
+  }
+
+  testsetup::WorkingFolder workingFolder;
+  testsetup::ScratchFolder home{"kite-sample-home"};
+  testsetup::DataHome dataHome{home.path()};
+  testsetup::TestClockAndSettings clockAndSettings;
+  GameApp* app = nullptr;
+  ResourceManager* resources = nullptr;
+  MenuController* menus = nullptr;
+};
+
+// The game screen that plays the levels of each folder.
+struct LevelKind {
+  const char* folder;
+  const char* screen;
+};
+const LevelKind kLevelKinds[] = {{"mach3", "Mach3Game"},   {"ispy", "ISpyGame"},
+                                 {"words", "WordsGame"},   {"puzzle", "PuzzleGame"},
+                                 {"balance", "BalanceGame"}};
+
+TEST_F(SampleDataTest, EveryFileReadsWithTheReaderTheGameUses) {
+  StartGame(kSample);
+  // The manifest's every group, and then every record in it loaded.
+  for (const std::string& group : ManifestGroups("properties/resources.xml")) {
+    EXPECT_TRUE(resources->LoadGroup(group)) << group << ": " << resources->GetErrorText();
+  }
+  for (const auto* map : {&resources->GetImageMap(), &resources->GetSoundMap(), &resources->GetFontMap()}) {
+    for (const auto& [id, record] : *map) {
+      if (!record->mFromProgram) {
+        EXPECT_TRUE(record->IsLoaded()) << id;
+      }
+    }
+  }
+  // Every picture, the fonts' included, also when the code loads it by its path.
+  std::vector<std::string> pictures = Files(".", "data/images", ".png");
+  for (const char* extension : {".tga", ".jpg", ".gif"}) {
+    for (const std::string& file : Files(".", "data/images", extension)) pictures.push_back(file);
+  }
+  for (const std::string& file : Files(".", "data/fonts", ".png")) pictures.push_back(file);
+  for (const std::string& file : pictures) {
+    ImageLib::Image* image = ImageLib::LoadImageFile(file);
+    EXPECT_NE(image, nullptr) << file;
+    if (image != nullptr) {
+      EXPECT_GT(image->GetWidth(), 0) << file;
+    }
+    delete image;
+  }
+  // Screens: the description through the game's factory, the script compiles.
+  MenuFactory* factory = MenuFactory::instance();
+  for (const std::string& file : Files(".", "data/screens", ".xml")) {
+    EXPECT_TRUE(ReadsAsXml(file)) << file;
+    const std::string name = fs::path(file).stem().string();
+    ErrorOutput errors;
+    MenuWidget* menu = factory->CreateMenu(name);
+    EXPECT_NE(menu, nullptr) << name;
+    if (menu != nullptr) factory->DestroyMenu(menu);
+    EXPECT_EQ(errors.Stop(), "") << name;
+  }
+  std::vector<std::string> scripts = Files(".", "data/screens", ".lua");
+  scripts.push_back("data/scripts/GameApp.lua");
+  for (const std::string& file : scripts) {
+    lua_State* state = luaL_newstate();
+    EXPECT_EQ(luaL_loadfile(state, file.c_str()), 0) << file << ": " << lua_tostring(state, -1);
+    lua_close(state);
+  }
+  // Scenes, with the pictures, fonts and sounds of their groups.
+  for (const std::string& file : Files(".", "data/scenes", ".xml")) {
+    AnimationWidget scene;
+    EXPECT_TRUE(scene.LoadAnimation(file)) << file;
+    EXPECT_TRUE(scene.LoadResourceGroup()) << file << " (" << scene.resourceGroup << ")";
+    scene.ResolveResources();
+    EXPECT_NE(scene.GetRoot().GetFirstChild(), nullptr) << file;
+  }
+  // The tables.
+  EXPECT_TRUE(ReadsAsXml("data/xml/prices.xml"));
+  ASSERT_TRUE(Prices::instance()->Load("data/xml/prices.xml"));
+  EXPECT_FALSE(Prices::instance()->bundles.empty());
+  EXPECT_TRUE(ReadsAsXml("data/xml/town.xml"));
+  ASSERT_TRUE(Town::instance()->Load());
+  EXPECT_GT(Town::instance()->GetBuilding(1)->LevelCount(), 0);
+  EXPECT_TRUE(ReadsAsXml("data/xml/effects.xml"));
+  ASSERT_TRUE(EffectContainer::instance()->Load("data/xml/effects.xml", ""));
+  EXPECT_GT(EffectContainer::instance()->GetEffectCount(), 0u);
+  StringManager* strings = StringManager::instance();
+  ASSERT_NE(strings, nullptr);
+  EXPECT_TRUE(strings->LoadFile("properties/strings.csv"));
+  EXPECT_EQ(strings->GetString("IDS_TITLE", L""), L"Tamberlow");
+  // Levels: by their readers, and each played in its game screen.
+  for (const LevelKind& kind : kLevelKinds) {
+    for (const std::string& file : Files(".", std::string("data/levels/") + kind.folder, ".xml")) {
+      EXPECT_TRUE(ReadsAsXml(file)) << file;
+      const std::string folder = kind.folder;
+      if (folder == "mach3") {
+        Mach3Level level;
+        EXPECT_TRUE(level.Load(file)) << file;
+      } else if (folder == "ispy") {
+        ISpyField field;
+        EXPECT_TRUE(field.LoadLevel(file)) << file;
+      } else if (folder == "words") {
+        WordsLevel level;
+        EXPECT_TRUE(level.Load(file)) << file;
+      } else if (folder == "puzzle") {
+        PuzzleLevel level;
+        EXPECT_TRUE(level.Load(file)) << file;
+      } else {
+        BalanceLevel level;
+        EXPECT_TRUE(level.Load(file)) << file;
+      }
+      ErrorOutput errors;
+      EXPECT_NE(PlayLevel(kind.screen, fs::path(file).filename().string()), nullptr) << file;
+      EXPECT_EQ(errors.Stop(), "") << file;
+    }
+  }
+  EXPECT_TRUE(platform::TakeMessageBoxRecords().empty());
+}
+
+// Damage: the first half of the file, or its middle overwritten with bytes
+// that end quotes, tags and entities and are no text.
+std::string CutToHalf(const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }
+std::string Garble(const std::string& bytes) {
+  const std::string noise = "\"<&\x01\xff>/=\"";
+  std::string damaged = bytes;
+  const size_t at = damaged.size() / 2;
+  damaged.replace(at, std::min(noise.size(), damaged.size() - at), noise);
+  return damaged;
+}
+
+TEST_F(SampleDataTest, ADamagedCopyRunsAndNamesEveryFileItCannotRead) {
+  struct Damage {
+    const char* name;
+    std::string (*apply)(const std::string&);
+  };
+  for (const Damage& damage : {Damage{"cut to half", CutToHalf}, Damage{"garbled", Garble}}) {
+    SCOPED_TRACE(damage.name);
+    testsetup::ScratchFolder copy("kite-damaged-sample");
+    ASSERT_FALSE(copy.path().empty());
+    const fs::path root = copy.path();
+    fs::copy(kSample, root, fs::copy_options::recursive);
+    std::vector<std::string> damaged = Files(root, "data/screens", ".xml");
+    for (const char* folder : {"data/scenes", "data/xml", "data/levels"}) {
+      for (const std::string& file : Files(root, folder, ".xml")) damaged.push_back(file);
+    }
+    for (const std::string& file : Files(root, "data/levels", ".map")) damaged.push_back(file);
+    for (const std::string& file : damaged) {
+      std::ifstream in(root / file, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      in.close();
+      std::ofstream(root / file, std::ios::binary | std::ios::trunc) << damage.apply(bytes);
+    }
+    StartGame(root);
+    // A file the parser cannot read to its end is named by what read it.
+    auto expectNamed = [](const std::string& file, const std::string& said) {
+      if (fs::path(file).extension() == ".xml" && ReadsAsXml(file)) return;
+      EXPECT_NE(said.find(fs::path(file).filename().string()), std::string::npos)
+          << file << " was not named; the game said: " << said;
+    };
+    MenuFactory* factory = MenuFactory::instance();
+    for (const std::string& file : Files(".", "data/screens", ".xml")) {
+      ErrorOutput errors;
+      MenuWidget* menu = factory->CreateMenu(fs::path(file).stem().string());
+      if (menu != nullptr) factory->DestroyMenu(menu);
+      expectNamed(file, errors.Stop());
+    }
+    for (const std::string& file : Files(".", "data/scenes", ".xml")) {
+      ErrorOutput errors;
+      AnimationWidget scene;
+      scene.LoadAnimation(file);
+      scene.LoadResourceGroup();
+      scene.ResolveResources();
+      scene.Advance(0.5f);
+      expectNamed(file, errors.Stop());
+    }
+    {
+      ErrorOutput errors;
+      Prices::instance()->Load("data/xml/prices.xml");
+      expectNamed("data/xml/prices.xml", errors.Stop());
+    }
+    {
+      ErrorOutput errors;
+      Town::instance()->Load();
+      expectNamed("data/xml/town.xml", errors.Stop());
+    }
+    {
+      ErrorOutput errors;
+      EffectContainer::instance()->Load("data/xml/effects.xml", "");
+      expectNamed("data/xml/effects.xml", errors.Stop());
+    }
+    // A level keeps what could be read of it (the match-3 screen shows no
+    // board for one it cannot use): its game screen comes up and runs.
+    for (const LevelKind& kind : kLevelKinds) {
+      for (const std::string& file : Files(".", std::string("data/levels/") + kind.folder, ".xml")) {
+        ErrorOutput errors;
+        EXPECT_NE(PlayLevel(kind.screen, fs::path(file).filename().string()), nullptr) << file;
+        EXPECT_EQ(menus->GetTop(), menus->FindMenu(kind.screen)) << file;
+        errors.Stop();
+      }
+    }
+    // Nothing needed ending the game.
+    for (const auto& box : platform::TakeMessageBoxRecords()) ADD_FAILURE() << box.text;
+    EXPECT_FALSE(app->mShutdownRequested);
+    TearDown();
+    app = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace Kite
