@@ -9,23 +9,61 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "app/GameApp.h"
+#include "game/balance/BalanceField.h"
+#include "game/balance/BalanceGame.h"
+#include "game/base/CarrierWidget.h"
+#include "game/ispy/ISpyCompleteMenu.h"
+#include "game/ispy/ISpyElementWidget.h"
+#include "game/ispy/ISpyField.h"
+#include "game/ispy/ISpyGame.h"
+#include "game/mach3/LightningWidget.h"
+#include "game/mach3/Mach3CompleteMenu.h"
+#include "game/mach3/Mach3Game.h"
+#include "game/puzzle/PuzzleField.h"
+#include "game/puzzle/PuzzleGame.h"
+#include "game/words/WordsField.h"
+#include "game/words/WordsGame.h"
 #include "screens/CampaignMenuFactory.h"
+#include "screens/ConsoleMenu.h"
+#include "screens/EditTextDialog.h"
+#include "screens/HelpMenu.h"
+#include "screens/InGameMenu.h"
+#include "screens/InventoryMenu.h"
+#include "screens/ListExWidget.h"
 #include "screens/LoadingMenu.h"
+#include "screens/MainMenu.h"
+#include "screens/ObjectiveMenu.h"
+#include "screens/OptionsMenu.h"
+#include "screens/ProfilesMenu.h"
 #include "screens/StoryMenu.h"
 #include "screens/TutorialDialog.h"
+#include "screens/YesNoDialog.h"
+#include "screens/map/MapMenu.h"
+#include "screens/map/MapWidgets.h"
+#include "screens/town/TownDialogs.h"
+#include "screens/town/TownMenu.h"
+#include "screens/town/TownWidget.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "resources/ResourceManager.h"
 #include "script/LuaManager.h"
 #include "sound/MusicInterface.h"
 #include "ui/AnimateCurtainMenu.h"
+#include "ui/AnimateMenu.h"
+#include "ui/ButtonExWidget.h"
+#include "ui/FadeCurtainMenu.h"
 #include "ui/MenuController.h"
 #include "ui/MenuSwitcher.h"
+#include "ui/StampMenu.h"
+#include "ui/StaticWidget.h"
 #include "widgets/WidgetManager.h"
 
 namespace Kite {
@@ -150,31 +188,101 @@ class CampaignScreensTest : public ::testing::Test {
 
 // ---- the game's screen table
 
-TEST_F(CampaignScreensTest, TheGameFactoryBuildsTheCampaignScreensByName) {
+// Every screen name and element name of the game gives its own class
+// (exactly that class, not one derived from it); names compare exactly and
+// case-sensitively, and every other name is the framework's.
+TEST_F(CampaignScreensTest, TheGameFactoryBuildsEveryScreenAndWidgetOfTheGameByName) {
   auto* factory = dynamic_cast<CampaignMenuFactory*>(MenuFactory::instance());
   ASSERT_NE(factory, nullptr);
   EXPECT_EQ(factory->prefix, "data/screens/");
   struct Case {
     const char* name;
-    const char* kind;
+    std::type_index made;
   };
-  const Case cases[] = {
-      {"LoadingMenu", "loading"},        {"StoryMenu", "story"},          {"StoryExMenu", "story"},
-      {"TutorialDialog", "tutorial"},    {"TownTutorialDialog", "tutorial"},
-      {"AniCurtainMenu", "curtain"},     // the game's own screens below stay
-      {"loadingmenu", "plain"},          {"StoryMenuX", "plain"},         {"Tutorial", "plain"},
+  const Case screens[] = {
+      {"DayCurtainMenu", typeid(AnimateCurtainMenu)},
+      {"AniCurtainMenu", typeid(AnimateCurtainMenu)},
+      {"WaitCurtainMenu", typeid(AnimateCurtainMenu)},
+      {"LoadingMenu", typeid(LoadingMenu)},
+      {"Mach3Game", typeid(Mach3Game)},
+      {"ISpyGame", typeid(ISpyGame)},
+      {"WordsGame", typeid(WordsGame)},
+      {"PuzzleGame", typeid(PuzzleGame)},
+      {"BalanceGame", typeid(BalanceGame)},
+      {"MainMenu", typeid(MainMenu)},
+      {"InGameMenu", typeid(InGameMenu)},
+      {"OptionsMenu", typeid(OptionsMenu)},
+      {"HelpMenu", typeid(HelpMenu)},
+      {"ScoresMenu", typeid(ScoresMenu)},
+      {"MapMenu", typeid(MapMenu)},
+      {"Mach3CompleteMenu", typeid(Mach3CompleteMenu)},
+      {"ISpyCompleteMenu", typeid(ISpyCompleteMenu)},
+      {"WordsCompleteMenu", typeid(WordsCompleteMenu)},
+      {"PuzzleCompleteMenu", typeid(PuzzleCompleteMenu)},
+      {"BalanceCompleteMenu", typeid(BalanceCompleteMenu)},
+      {"TownMenu", typeid(TownMenu)},
+      {"ItemNumberMenu", typeid(ItemNumberMenu)},
+      {"Building8Menu", typeid(Building8Menu)},
+      {"Building1Menu", typeid(BuildingMenu)},
+      {"Building3Menu", typeid(BuildingMenu)},
+      {"Building1MenuX", typeid(BuildingMenu)},  // nothing after "Menu" is looked at
+      {"BuildingXMenu", typeid(BuildingMenu)},
+      {"InventoryMenu", typeid(InventoryMenu)},
+      {"StoryMenu", typeid(StoryMenu)},
+      {"StoryExMenu", typeid(StoryMenu)},
+      {"ObjectiveMenu", typeid(ObjectiveMenu)},
+      {"ConsoleMenu", typeid(ConsoleMenu)},
+      {"ProfilesMenu", typeid(ProfilesMenu)},
+      {"YesNoDialog", typeid(YesNoDialog)},
+      {"EditTextDialog", typeid(EditTextDialog)},
+      {"PlayerDialog", typeid(EditTextDialog)},
+      {"TutorialDialog", typeid(TutorialDialog)},
+      {"TownTutorialDialog", typeid(TutorialDialog)},
+      {"AnimateMenu", typeid(AnimateMenu)},
+      {"AnimateExMenu", typeid(AnimateMenu)},
+      {"SplashCurtainMenu", typeid(FadeCurtainMenu)},
+      // The framework's own names and everything else.
+      {"FadeCurtainMenu", typeid(FadeCurtainMenu)},
+      {"StampMenu", typeid(StampMenu)},
+      {"BuildingMenu", typeid(MenuExWidget)},  // 12 characters
+      {"Building1Men", typeid(MenuExWidget)},
+      {"Building", typeid(MenuExWidget)},
+      {"mainmenu", typeid(MenuExWidget)},
+      {"loadingmenu", typeid(MenuExWidget)},
+      {"StoryMenuX", typeid(MenuExWidget)},
+      {"Tutorial", typeid(MenuExWidget)},
+      {"HelpDialog", typeid(MenuExWidget)},
+      {"", typeid(MenuExWidget)},
   };
-  for (const Case& c : cases) {
-    MenuWidget* menu = factory->NewMenu(c.name);
+  for (const Case& c : screens) {
+    std::unique_ptr<MenuWidget> menu(factory->NewMenu(c.name));
     ASSERT_NE(menu, nullptr) << c.name;
-    std::string kind = "plain";
-    if (dynamic_cast<LoadingMenu*>(menu)) kind = "loading";
-    if (dynamic_cast<StoryMenu*>(menu)) kind = "story";
-    if (dynamic_cast<TutorialDialog*>(menu)) kind = "tutorial";
-    if (dynamic_cast<AnimateCurtainMenu*>(menu)) kind = "curtain";
-    EXPECT_EQ(kind, c.kind) << c.name;
-    delete menu;
+    EXPECT_EQ(std::type_index(typeid(*menu)), c.made) << c.name;
   }
+  const Case widgets[] = {
+      {"ISpyElement", typeid(ISpyElementWidget)},
+      {"SoughtObject", typeid(ISpyElementWidget)},
+      {"Hero", typeid(HeroWidget)},
+      {"Map", typeid(MapWidget)},
+      {"Town", typeid(TownWidget)},
+      {"ChainLightning", typeid(LightningWidget)},
+      {"MapRegion", typeid(MapRegionWidget)},
+      {"MapPoint", typeid(MapPointWidget)},
+      {"List", typeid(ListExWidget)},
+      {"Carrier", typeid(CarrierWidget)},
+      {"PuzzleField", typeid(PuzzleField)},
+      {"WordsField", typeid(WordsField)},
+      {"BalanceField", typeid(BalanceField)},
+      {"ISpyField", typeid(ISpyField)},
+      {"Button", typeid(ButtonExWidget)},  // the framework's, also in a game screen
+      {"Static", typeid(StaticWidget)},
+  };
+  for (const Case& c : widgets) {
+    std::unique_ptr<WidgetEx> widget(factory->NewWidget(c.name));
+    ASSERT_NE(widget, nullptr) << c.name;
+    EXPECT_EQ(std::type_index(typeid(*widget)), c.made) << c.name;
+  }
+  for (const char* unknown : {"map", "Heroes", "Nothing"}) EXPECT_EQ(factory->NewWidget(unknown), nullptr) << unknown;
 }
 
 // ---- loading screen
