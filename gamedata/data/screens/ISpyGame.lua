@@ -6,3 +6,8 @@ function ISpyGame:ButtonEvent(button, event, arg)
   if event == 0 then PlaySound("SOUND_BTN_DOWN") end
   if event == 1 and Widget.GetName(button) == "btnBack" then GameApp:LevelFinished(false) end
 end
+
+-- Esc opens the in-game menu over the game, which stands still under it.
+function ISpyGame:KeyDown(key)
+  if key == 27 then GameApp:OpenInGameMenu() end
+end

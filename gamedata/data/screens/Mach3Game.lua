@@ -15,3 +15,8 @@ function Mach3Game:ButtonEvent(button, event, arg)
     end
   end
 end
+
+-- Esc opens the in-game menu over the game, which stands still under it.
+function Mach3Game:KeyDown(key)
+  if key == 27 then GameApp:OpenInGameMenu() end
+end

@@ -1,9 +1,9 @@
 -- The title screen: its buttons open the options, the players and the quit
--- question (whose answer the screen itself hears), or lead to the river
--- behind the curtain (the first time by way of the loading screen, which
--- loads what the river shows). When it comes up with nobody playing (the
--- first start), or the curtain opens on it and nobody has played yet, the
--- screen asks for the player's name.
+-- question (whose answer the screen itself hears), switch to the help and
+-- scores pages, or lead to the river behind the curtain (the first time by
+-- way of the loading screen, which loads what the river shows). When it
+-- comes up with nobody playing (the first start), or the curtain opens on it
+-- and nobody has played yet, the screen asks for the player's name.
 MainMenu = MainMenu or {}
 
 local BUTTON_CLICKED = 1
@@ -32,5 +32,9 @@ function MainMenu:ButtonEvent(button, event, arg)
     if question then Menu.SetListenerEx(question, self.Handle) end
   elseif name == "btnProfiles" then
     SwitchOnDialog("ProfilesMenu")
+  elseif name == "btnHelp" then
+    SwitchMenu("HelpMenu")
+  elseif name == "btnScores" then
+    SwitchMenu("ScoresMenu")
   end
 end

@@ -1,5 +1,5 @@
--- The world map: its bar's buttons lead back to the title, to the town and
--- to the objective and inventory dialogs; the key under Esc opens the
+-- The world map: its bar's buttons open the in-game menu, lead to the town
+-- and open the objective and inventory dialogs; the key under Esc opens the
 -- script console. The points and regions are played by GameApp.lua.
 MapMenu = MapMenu or {}
 
@@ -18,7 +18,7 @@ function MapMenu:ButtonEvent(button, event, arg)
   local name = Widget.GetName(button)
   self.LastClicked = name
   if name == "btnMenu" then
-    SwitchMenu("MainMenu")
+    GameApp:OpenInGameMenu()
   elseif name == "btnTown" then
     SwitchMenu("TownMenu")
   elseif name == "btnObjective" then

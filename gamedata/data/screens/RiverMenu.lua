@@ -1,5 +1,5 @@
 -- The river screen: back to the title behind the theatre curtain, or on to
--- the world map.
+-- the world map (by way of the intro story the first time a player goes).
 RiverMenu = RiverMenu or {}
 
 function RiverMenu:OnActivate(previous, depth)
@@ -10,7 +10,7 @@ function RiverMenu:ButtonEvent(button, event, arg)
   if event == 1 and Widget.GetName(button) == "btnBack" then
     SwitchMenu("MainMenu", "AniCurtainMenu")
   elseif event == 1 and Widget.GetName(button) == "btnMap" then
-    SwitchMenu("MapMenu")
+    GameApp:ToTheMap()
   elseif event == 1 and Widget.GetName(button) == "btnPastimes" then
     SwitchMenu("PastimesMenu")
   elseif event == 1 and Widget.GetName(button) == "btnBoards" then

@@ -54,6 +54,16 @@ GameApp.GameScreens = GameApp.GameScreens or {
     [1] = "Mach3Game", [2] = "ISpyGame", [3] = "WordsGame", [4] = "PuzzleGame", [5] = "BalanceGame",
 }
 
+-- The player's flags that the campaign keeps (Player:GetFlag/SetFlag; they
+-- go into the profile). Flag 1 makes the map's town button glow.
+GameApp.FLAG_TOWN_NEWS = 1     -- something new in the town: the map's town button glows
+GameApp.FLAG_INTRO_SEEN = 2    -- the intro story has been shown to this player
+GameApp.FLAG_ENDING_SEEN = 3   -- the campaign is done and its ending shown
+GameApp.FLAG_TOWN_OPEN = 4     -- the town has been opened (after the first level won)
+
+-- The last region: its objective met, the ending story plays.
+GameApp.LastRegion = 2
+
 -- Each region's objective, set when the region is first entered.
 GameApp.Objectives = {
     [1] = { text = "IDS_OBJECTIVE_WEST",
@@ -81,12 +91,23 @@ function GameApp:PrepareRegion()
     if Objective:GetText() == "" then self:SetObjective(1) end
 end
 
+-- The traders bring goods to the market when a region is first entered.
+GameApp.Supplies = { [2] = "supply_summer" }
+
 function GlobalMap:OnRegionStarted(region, visits, completed)
     if not completed then GameApp:SetObjective(region) end
+    local supply = GameApp.Supplies[region]
+    if supply ~= nil and visits == 0 then Market:AddSupply(supply) end
 end
 
+-- A region's objective is met: the next region opens; after the last one
+-- the ending story plays.
 function GlobalMap:OnRegionStoped(region)
-    GlobalMap:EnableRegion(region + 1, true)
+    if region >= GameApp.LastRegion then
+        GameApp:PlayEnding()
+    else
+        GlobalMap:EnableRegion(region + 1, true)
+    end
 end
 
 -- The hero reached a point: its level is played on the screen of its game
@@ -117,7 +138,73 @@ function GameApp:LevelFinished(won)
     self.Point = nil
     if won and point ~= nil then
         GlobalMap:VisitPoint(point.region, point.point)
+        self:OpenTown()
         Game:ChangeDay()
     end
     SwitchMenu("MapMenu")
+end
+
+-- The first level won opens the town (its button on the map glows until the
+-- player has been there) and the traders bring the spring goods to its market.
+function GameApp:OpenTown()
+    if Player:GetFlag(self.FLAG_TOWN_OPEN) ~= 0 then return end
+    Player:SetFlag(self.FLAG_TOWN_OPEN, 1)
+    Player:SetFlag(self.FLAG_TOWN_NEWS, 1)
+    Town:SetEnabled(true)
+    Market:AddSupply("supply_spring")
+end
+
+-- ------------------------------------------------------------ the stories
+
+-- The way to the map: a player who has not seen the intro story sees it
+-- first.
+function GameApp:ToTheMap()
+    if Player:GetFlag(self.FLAG_INTRO_SEEN) == 0 then
+        SwitchMenu("StoryMenu?ani=intro.xml&upload=1")
+    else
+        SwitchMenu("MapMenu")
+    end
+end
+
+-- The intro has ended (or was skipped): the title's tune comes back and the
+-- player goes on to the map.
+function GameApp:IntroEnded()
+    Player:SetFlag(self.FLAG_INTRO_SEEN, 1)
+    self:ResumeTitleMusic()
+    SwitchMenu("MapMenu")
+end
+
+-- The last region is done: the campaign is won and its ending story plays.
+function GameApp:PlayEnding()
+    Player:SetFlag(self.FLAG_ENDING_SEEN, 1)
+    ProfileManager:SaveProfile()
+    SwitchMenu("StoryExMenu?ani=ending.xml&upload=1")
+end
+
+-- After the ending the player is back on the title.
+function GameApp:EndingEnded()
+    self:ResumeTitleMusic()
+    SwitchMenu("MainMenu", "AniCurtainMenu")
+end
+
+-- The stories fade the other songs out for their own; the first tune
+-- comes back after them.
+function GameApp:ResumeTitleMusic()
+    if FadeInMusic ~= nil then FadeInMusic(0) end
+end
+
+-- ------------------------------------------------------------ the in-game menu
+
+-- Whether a screen name is one of the game screens.
+function GameApp:IsGameScreen(name)
+    for _, screen in pairs(self.GameScreens) do
+        if screen == name then return true end
+    end
+    return false
+end
+
+-- The in-game menu over the screen shown (the map's menu button, Esc on a
+-- game screen).
+function GameApp:OpenInGameMenu()
+    SwitchOnDialog("InGameMenu")
 end

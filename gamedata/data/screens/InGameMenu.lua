@@ -1,0 +1,52 @@
+-- The in-game menu: opened by the map's menu button and by Esc on a game
+-- screen, over the screen it pauses. Resume and Esc close it; the options
+-- and the help page open over it; "leave the level" (shown over a game only)
+-- abandons the level for the map, "to the title" ends the level too. Those
+-- two act once the menu is closed.
+InGameMenu = InGameMenu or {}
+
+local BUTTON_PRESSED = 0
+local BUTTON_CLICKED = 1
+local KEY_ESCAPE = 27
+
+function InGameMenu:OnActivate(previous, depth)
+  self.Next = nil
+  self.Below = previous ~= nil and Widget.GetName(previous) or ""
+  self.OverGame = GameApp:IsGameScreen(self.Below)
+  Widget.SetVisible(Widget.FindChild(self.Handle, "btnLeave"), self.OverGame)
+  Widget.SetVisible(Widget.FindChild(self.Handle, "fillLeave"), self.OverGame)
+end
+
+function InGameMenu:ButtonEvent(button, event, arg)
+  if event == BUTTON_PRESSED then PlaySound("SOUND_BTN_DOWN") end
+  if event ~= BUTTON_CLICKED then return end
+  local name = Widget.GetName(button)
+  if name == "btnResume" then
+    SwitchOffDialog(self.Handle)
+  elseif name == "btnOptions" then
+    SwitchOnDialog("OptionsMenu")
+  elseif name == "btnHelp" then
+    SwitchOnDialog("HelpDialog")
+  elseif name == "btnLeave" then
+    self.Next = "map"
+    SwitchOffDialog(self.Handle)
+  elseif name == "btnTitle" then
+    self.Next = "title"
+    SwitchOffDialog(self.Handle)
+  end
+end
+
+function InGameMenu:KeyDown(key)
+  if key == KEY_ESCAPE then SwitchOffDialog(self.Handle) end
+end
+
+function InGameMenu:OnDeactivate(next)
+  local step = self.Next
+  self.Next = nil
+  if step == "map" then
+    GameApp:LevelFinished(false)
+  elseif step == "title" then
+    GameApp.Point = nil
+    SwitchMenu("MainMenu", "AniCurtainMenu")
+  end
+end

@@ -1,0 +1,296 @@
+// The campaign's frame in the running game, headless, on the sample data,
+// with clicks and keys through the window procedure: a new player sees the
+// intro story on the way to the map, once; the map's menu button and Esc on
+// a game open the in-game menu, which pauses the game, opens the options and
+// the help page and leaves the level for the map or the title; meeting the
+// last region's objective plays the ending, which returns to the title; the
+// title leads to the help and scores pages and back.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "campaign/GameController.h"
+#include "campaign/GlobalMap.h"
+#include "campaign/ItemMap.h"
+#include "campaign/Market.h"
+#include "campaign/Objective.h"
+#include "campaign/Player.h"
+#include "campaign/ProfileManager.h"
+#include "campaign/Town.h"
+#include "game/base/GameBase.h"
+#include "screens/StoryMenu.h"
+#include "screens/map/MapMenu.h"
+#include "screens/map/MapWidgets.h"
+#include "ui/MenuController.h"
+#include "util/Common.h"
+#include "../RunningGame.h"
+
+namespace Kite {
+namespace {
+
+// Player flags the campaign's script keeps.
+constexpr int kFlagIntroSeen = 2;
+constexpr int kFlagEndingSeen = 3;
+
+class StoryGameTest : public testsetup::RunningGame {
+ protected:
+  StoryGameTest() : RunningGame("kite-story-game") {}
+
+  // Ann plays before the title has asked anyone for a name.
+  void NewPlayer() {
+    ASSERT_TRUE(profiles->CreateProfile(L"Ann"));
+    ASSERT_TRUE(profiles->SelectProfile(L"Ann"));
+    RunUpdates(3);
+    ASSERT_EQ(Top(), "MainMenu");
+  }
+  // From the title to the river, by the loading screen the first time.
+  void ToTheRiver() {
+    Click(400, 272);
+    if (RunUntilLoaded([&] { return Top() == "LoadingMenu" || Top() == "RiverMenu"; }) && Top() == "LoadingMenu") {
+      WidgetEx* button = menus->GetTop()->FindChild("ClickButton");
+      ASSERT_NE(button, nullptr);
+      ASSERT_TRUE(RunUntilLoaded([&] { return button->visible; }));
+      RunUpdates(2);
+      Click(400, 482);
+    }
+    ASSERT_TRUE(RunUntilShown("RiverMenu"));
+  }
+  // On the map with the new player's objective dialog closed.
+  MapMenu* OnTheMap() {
+    EXPECT_TRUE(RunUntilDialog("ObjectiveMenu", 1500));
+    Click(400, 458);
+    EXPECT_TRUE(RunUntilShown("MapMenu"));
+    return dynamic_cast<MapMenu*>(menus->FindMenu("MapMenu"));
+  }
+  // Clicks on a story paused at each of its keys until it has gone; the
+  // number of pages it waited on.
+  int ReadStory(const std::string& screen) {
+    auto* story = dynamic_cast<StoryMenu*>(menus->FindMenu(screen));
+    EXPECT_NE(story, nullptr);
+    if (story == nullptr || story->storyObject == nullptr) return 0;
+    SceneObject* object = story->storyObject;
+    int pages = 0;
+    while (Top() == screen && pages < 10) {
+      if (!RunUntil([&] { return object->mPlayer.IsPaused() || Top() != screen || !story->storyObject; }, 3000)) break;
+      if (Top() != screen || story->storyObject == nullptr) break;
+      ++pages;
+      Click(400, 300);
+      RunUntil([&] { return !object->mPlayer.IsPaused() || Top() != screen; }, 50);
+      RunUntil([&] { return Top() != screen || object->mPlayer.IsPaused() || !object->mPlayer.IsPlaying(); }, 3000);
+      if (!object->mPlayer.IsPlaying()) break;
+    }
+    return pages;
+  }
+  int Flag(int id) const { return ItemMapGet(player->flags, id); }
+  std::string ProfileText() {
+    std::ifstream in(profiles->GetCurrentProfile()->path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::string LuaText(const std::string& expression) {
+    std::string text;
+    lua->DoString("__text = tostring(" + expression + ")");
+    lua->GetGlobal("__text", 's', &text);
+    return text;
+  }
+  void ClickWidget(const WidgetEx* widget) {
+    const Point at = widget->GetAbsolutePos();
+    Click(at.x + widget->width / 2, at.y + widget->height / 2);
+  }
+};
+
+TEST_F(StoryGameTest, ANewPlayerSeesTheIntroOnceOnTheWayToTheMap) {
+  ASSERT_NO_FATAL_FAILURE(NewPlayer());
+  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+  EXPECT_EQ(Flag(kFlagIntroSeen), 0);
+  Click(660, 522);  // to the map
+  ASSERT_TRUE(RunUntilShown("StoryMenu"));
+  auto* story = dynamic_cast<StoryMenu*>(menus->GetTop());
+  ASSERT_NE(story, nullptr);
+  ASSERT_NE(story->storyObject, nullptr) << "the intro scene and its object \"Story\" load";
+  EXPECT_EQ(LuaText("StoryMenu.AniFileName"), "intro.xml");
+  // Three pages, each waiting for a click; then the map and its objective.
+  EXPECT_EQ(ReadStory("StoryMenu"), 3);
+  MapMenu* map = OnTheMap();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(Flag(kFlagIntroSeen), 1);
+  EXPECT_NE(ProfileText().find("f2=\"1\""), std::string::npos) << ProfileText();
+
+  // The map's menu button opens the in-game menu; without a level to leave
+  // it offers none; "to the title" goes back there.
+  Click(56, 583);
+  ASSERT_TRUE(RunUntilDialog("InGameMenu"));
+  WidgetEx* leave = menus->GetTop()->FindChild("btnLeave");
+  ASSERT_NE(leave, nullptr);
+  EXPECT_FALSE(leave->visible);
+  Click(400, 410);
+  ASSERT_TRUE(RunUntilShown("MainMenu"));
+
+  // The next way to the map has no story.
+  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+  Click(660, 522);
+  ASSERT_TRUE(RunUntilLoaded([&] { return Top() == "MapMenu" || Top() == "StoryMenu"; }));
+  EXPECT_EQ(Top(), "MapMenu");
+}
+
+TEST_F(StoryGameTest, TheInGameMenuPausesAGameAndLeavesItsLevelForTheMap) {
+  ASSERT_NO_FATAL_FAILURE(NewPlayer());
+  ItemMapSet(player->tutorials, 0, 1);  // the first board's lesson was seen
+  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+  Click(660, 522);
+  ASSERT_TRUE(RunUntilShown("StoryMenu"));
+  Click(720, 560);  // skip
+  MapMenu* map = OnTheMap();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(Flag(kFlagIntroSeen), 1);
+  GlobalMap* world = GlobalMap::instance();
+  const int32_t day = GameController::instance()->GetDay();
+
+  // The first point's board.
+  WidgetEx* point = map->map->FindChild("btnPoint1-1");
+  ASSERT_NE(point, nullptr);
+  ClickWidget(point);
+  ASSERT_TRUE(RunUntilShown("Mach3Game", 5000));
+  auto* game = dynamic_cast<GameBase*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  RunUpdates(100);
+
+  // Esc: the menu over the game, which stands still under it.
+  Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  ASSERT_TRUE(RunUntilDialog("InGameMenu"));
+  EXPECT_FALSE(game->hasFocus);
+  WidgetEx* leave = menus->GetTop()->FindChild("btnLeave");
+  ASSERT_NE(leave, nullptr);
+  EXPECT_TRUE(leave->visible);
+  // The options and the help page open over it and close back to it.
+  Click(400, 260);
+  ASSERT_TRUE(RunUntilDialog("OptionsMenu"));
+  Click(400, 402);
+  ASSERT_TRUE(RunUntilDialog("InGameMenu"));
+  Click(400, 310);
+  ASSERT_TRUE(RunUntilDialog("HelpDialog"));
+  Click(400, 532);
+  ASSERT_TRUE(RunUntilDialog("InGameMenu"));
+  // Go on: the game has the focus again.
+  Click(400, 210);
+  ASSERT_TRUE(RunUntilShown("Mach3Game"));
+  EXPECT_TRUE(game->hasFocus);
+
+  // Leaving the level: back on the map, the point not visited, no day passed.
+  Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  ASSERT_TRUE(RunUntilDialog("InGameMenu"));
+  Click(400, 360);
+  ASSERT_TRUE(RunUntilShown("MapMenu", 3000));
+  ASSERT_NE(world->FindPoint(1, 1), nullptr);
+  EXPECT_EQ(world->FindPoint(1, 1)->visits, 0);
+  EXPECT_EQ(GameController::instance()->GetDay(), day);
+  EXPECT_EQ(LuaText("GameApp.Point"), "nil");
+  EXPECT_EQ(Flag(4), 0) << "a level left does not open the town";
+}
+
+// The jigsaw and scales points of the west bank: each plays its level, won
+// (by the cheat words) it counts a visit of its point on the map and a day;
+// the first level won opens the town, whose button then glows, and brings
+// the spring goods to its market.
+TEST_F(StoryGameTest, TheJigsawAndScalesPointsPlayTheirLevelsAndCountOnTheMap) {
+  ASSERT_NO_FATAL_FAILURE(NewPlayer());
+  ItemMapSet(player->flags, kFlagIntroSeen, 1);
+  ItemMapSet(player->tutorials, 4, 1);  // the jigsaw's and the scales' lessons were seen
+  ItemMapSet(player->tutorials, 5, 1);
+  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+  Click(660, 522);
+  MapMenu* map = OnTheMap();
+  ASSERT_NE(map, nullptr);
+  GlobalMap* world = GlobalMap::instance();
+  EXPECT_FALSE(Town::instance()->enabled);
+  Type("plumvory");  // cheats on
+  struct Case {
+    int point;
+    const char* screen;
+    const char* level;
+    const char* result;
+  } cases[] = {{4, "PuzzleGame", "meadow.xml", "PuzzleCompleteMenu"},
+               {5, "BalanceGame", "market.xml", "BalanceCompleteMenu"}};
+  int day = GameController::instance()->GetDay();
+  for (const Case& c : cases) {
+    ClickWidget(map->map->FindChild(StrFormat("btnPoint1-%i", c.point)));
+    ASSERT_TRUE(RunUntilShown(c.screen, 5000)) << c.screen;
+    auto* game = dynamic_cast<GameBase*>(menus->GetTop());
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(GameController::instance()->GetLevelName(), c.level);
+    ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 3000)) << c.screen << ": its level plays";
+    Type("torquel");
+    ASSERT_TRUE(game->ended) << c.screen;
+    ASSERT_TRUE(RunUntilDialog(c.result, 3000));
+    Click(400, 300);  // the result shown at once
+    Click(400, 300);  // and closed
+    ASSERT_TRUE(RunUntilShown("MapMenu", 3000)) << c.screen;
+    RunUntil([&] { return map->walkState == MAP_WALK_AT_REGION; }, 20000);
+    EXPECT_EQ(world->FindPoint(1, c.point)->visits, 1) << c.screen;
+    EXPECT_EQ(GameController::instance()->GetDay(), ++day) << c.screen;
+  }
+  EXPECT_TRUE(Town::instance()->enabled);
+  EXPECT_EQ(Flag(4), 1);
+  EXPECT_EQ(Flag(1), 1) << "the town button glows until the town is visited";
+  EXPECT_EQ(ItemMapGet(Market::instance()->stock, 0), 20) << "the spring goods, once";
+  EXPECT_NE(ProfileText().find("f4=\"1\""), std::string::npos) << ProfileText();
+}
+
+TEST_F(StoryGameTest, TheLastRegionsObjectiveMetPlaysTheEndingAndReturnsToTheTitle) {
+  ASSERT_NO_FATAL_FAILURE(NewPlayer());
+  ItemMapSet(player->flags, kFlagIntroSeen, 1);
+  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+  Click(660, 522);
+  MapMenu* map = OnTheMap();
+  ASSERT_NE(map, nullptr);
+  GlobalMap* world = GlobalMap::instance();
+
+  // The west bank done, the play button walks the hero over to the east
+  // bank, whose objective is set when it is reached.
+  lua->DoString("GlobalMap:CompleteRegion(1) GlobalMap:EnableRegion(2, true)");
+  Click(162, 583);
+  ASSERT_TRUE(RunUntil([&] { return world->currentRegion == 2 && map->walkState == MAP_WALK_AT_REGION; }, 20000));
+  EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST");
+  EXPECT_FALSE(world->IsRegionCompleted(2));
+
+  // Its price in hand, the player comes back to the map by the title.
+  player->AddItem(3, 3);
+  player->AddItem(7, 25);
+  Click(56, 583);
+  ASSERT_TRUE(RunUntilDialog("InGameMenu"));
+  Click(400, 410);
+  ASSERT_TRUE(RunUntilShown("MainMenu"));
+  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+  Click(660, 522);
+
+  // The region check pays the objective and the ending story plays.
+  ASSERT_TRUE(RunUntilShown("StoryExMenu", 3000)) << Top();
+  EXPECT_TRUE(world->IsRegionCompleted(2));
+  EXPECT_TRUE(Objective::instance()->Completed());
+  EXPECT_EQ(player->GetItem(3), 0);
+  EXPECT_EQ(player->GetItem(7), 5);
+  EXPECT_EQ(Flag(kFlagEndingSeen), 1);
+  EXPECT_NE(ProfileText().find("f3=\"1\""), std::string::npos) << ProfileText();
+  EXPECT_EQ(LuaText("StoryExMenu.AniFileName"), "ending.xml");
+  EXPECT_EQ(ReadStory("StoryExMenu"), 2);
+  ASSERT_TRUE(RunUntilShown("MainMenu", 3000));
+}
+
+TEST_F(StoryGameTest, TheTitleLeadsToTheHelpAndScoresPagesAndBack) {
+  ASSERT_NO_FATAL_FAILURE(NewPlayer());
+  struct Page {
+    const char* screen;
+    int x, y;
+  } pages[] = {{"HelpMenu", 620, 462}, {"ScoresMenu", 180, 462}};
+  for (const Page& page : pages) {
+    Click(page.x, page.y);
+    ASSERT_TRUE(RunUntilShown(page.screen)) << page.screen;
+    Click(400, 552);  // OK
+    ASSERT_TRUE(RunUntilShown("MainMenu")) << page.screen;
+  }
+}
+
+}  // namespace
+}  // namespace Kite

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Draws the pictures of the intro and ending stories and of the help page.
+
+Everything here is our own: a small river landscape computed pixel by pixel
+(sky, sun or moon, hills, the river, the mill with its wheel, lanterns) in a
+few moods, written as PNG (RGBA, 8 bits) with zlib.
+Run from the repository root:  python3 tools/story/make-story-art.py
+The files land in gamedata/data/images/story/, where resources.xml names them.
+"""
+import math
+import os
+import struct
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "gamedata")
+W, H = 360, 200
+
+
+def clamp(v, lo=0.0, hi=1.0):
+    return lo if v < lo else hi if v > hi else v
+
+
+def smooth(edge0, edge1, x):
+    t = clamp((x - edge0) / (edge1 - edge0))
+    return t * t * (3 - 2 * t)
+
+
+def mix(a, b, t):
+    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
+
+
+def write_png(path, width, height, pixel):
+    """pixel(x, y) -> (r, g, b, a), each 0..255."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)  # no filter
+        for x in range(width):
+            r, g, b, a = pixel(x, y)
+            rows += bytes((int(clamp(r, 0, 255)), int(clamp(g, 0, 255)), int(clamp(b, 0, 255)),
+                           int(clamp(a, 0, 255))))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+    png += chunk(b"IEND", b"")
+    full = os.path.join(ROOT, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "wb") as f:
+        f.write(png)
+
+
+class Mood:
+    def __init__(self, sky_top, sky_low, light, light_pos, hills, water, mill, wheel_spokes, broken,
+                 lanterns=0, roofs=0):
+        self.sky_top, self.sky_low = sky_top, sky_low
+        self.light, self.light_pos = light, light_pos
+        self.hills, self.water = hills, water
+        self.mill, self.wheel_spokes, self.broken = mill, wheel_spokes, broken
+        self.lanterns, self.roofs = lanterns, roofs
+
+
+def landscape(mood):
+    lx, ly = mood.light_pos
+    wheel_c = (250.0, 128.0)
+
+    def pixel(x, y):
+        # Sky, graded from top to horizon, with a soft disc of sun or moon.
+        c = mix(mood.sky_top, mood.sky_low, clamp(y / 120.0))
+        d = math.hypot(x - lx, y - ly)
+        c = mix(c, mood.light, 1.0 - smooth(14.0, 17.0, d))
+        c = mix(c, mood.light, 0.25 * math.exp(-(d / 60.0) ** 2))
+        # Two rows of hills.
+        far = 96 + 10 * math.sin(x / 37.0) + 6 * math.sin(x / 13.0 + 1.0)
+        near = 118 + 8 * math.sin(x / 51.0 + 2.0)
+        if y > far:
+            c = mix(mood.hills, mood.sky_low, 0.35)
+        if y > near:
+            c = mood.hills
+        # Cottages on the far bank (the village grows from story to story).
+        for i in range(mood.roofs):
+            hx = 30 + i * 34
+            if hx - 10 <= x <= hx + 10 and near - 12 <= y <= near + 2:
+                c = (200, 170, 120)
+            if abs(x - hx) <= 13 - (near - 12 - y) and near - 22 <= y < near - 12:
+                c = (150, 60, 40)
+        # The river, with a shimmer under the light.
+        if y > 150 + 3 * math.sin(x / 23.0):
+            shimmer = 0.35 * math.exp(-((x - lx) / 30.0) ** 2) * (0.5 + 0.5 * math.sin(y * 1.7 + x * 0.2))
+            c = mix(mood.water, mood.light, clamp(shimmer))
+        # The mill: a wall and a roof.
+        if 262 <= x <= 320 and 98 <= y <= 152:
+            c = mood.mill
+            if 282 <= x <= 296 and 124 <= y <= 152:
+                c = (60, 40, 30)
+        roof_h = 26 if not mood.broken else 14
+        if 256 <= x <= 326 and 98 - roof_h * (1 - abs(x - 291) / 35.0) <= y < 98:
+            c = (120, 50, 35) if not mood.broken else (90, 70, 60)
+        # The wheel: a rim and its spokes; a broken wheel misses a part.
+        dx, dy = x - wheel_c[0], y - wheel_c[1]
+        r = math.hypot(dx, dy)
+        a = math.atan2(dy, dx)
+        missing = mood.broken and -0.2 < a < 1.4
+        if not missing:
+            if abs(r - 24) < 2.2:
+                c = (110, 75, 40)
+            elif r < 24 and mood.wheel_spokes:
+                spoke = min(abs(math.sin(a * mood.wheel_spokes / 2.0)) * r, 99)
+                if spoke < 1.6:
+                    c = (130, 90, 50)
+        # Lanterns on a string over the water.
+        for i in range(mood.lanterns):
+            px = 20 + i * (320.0 / max(1, mood.lanterns - 1))
+            py = 40 + 18 * math.sin(math.pi * (px - 20) / 320.0)
+            sag = 40 + 18 * math.sin(math.pi * (x - 20) / 320.0)
+            if 20 <= x <= 340 and abs(y - sag) < 0.7:
+                c = (60, 50, 40)
+            dl = math.hypot(x - px, y - py - 7)
+            if dl < 5:
+                c = mix((255, 200, 90), (255, 120, 40), dl / 5.0)
+            elif dl < 12:
+                c = mix(c, (255, 190, 90), 0.5 * (1 - (dl - 5) / 7.0))
+        return (c[0], c[1], c[2], 255)
+
+    return pixel
+
+
+MOODS = {
+    # The intro: the silent mill under a grey morning, the villagers' hope,
+    # the first sunrise of the work.
+    "intro1": Mood((90, 100, 115), (160, 160, 165), (220, 220, 210), (70, 50), (70, 85, 70), (60, 80, 95),
+                   (120, 110, 100), 6, True),
+    "intro2": Mood((70, 110, 160), (190, 200, 200), (250, 240, 200), (180, 40), (80, 120, 70), (60, 100, 130),
+                   (140, 125, 105), 6, True, roofs=2),
+    "intro3": Mood((60, 60, 120), (250, 170, 110), (255, 230, 150), (90, 105), (70, 110, 60), (70, 90, 130),
+                   (160, 140, 110), 8, False, roofs=3),
+    # The ending: the mill at work in the evening, and the lantern feast.
+    "ending1": Mood((80, 120, 190), (250, 200, 140), (255, 240, 180), (60, 60), (90, 140, 70), (60, 110, 150),
+                    (200, 180, 140), 8, False, roofs=5),
+    "ending2": Mood((15, 20, 50), (50, 50, 90), (240, 240, 220), (300, 35), (30, 50, 40), (20, 30, 60),
+                    (110, 100, 90), 8, False, lanterns=9, roofs=5),
+}
+
+
+def main():
+    for name, mood in MOODS.items():
+        write_png("data/images/story/%s.png" % name, W, H, landscape(mood))
+
+
+if __name__ == "__main__":
+    main()
