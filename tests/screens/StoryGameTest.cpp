@@ -135,7 +135,7 @@ TEST_F(StoryGameTest, ANewPlayerSeesTheIntroOnceOnTheWayToTheMap) {
   EXPECT_EQ(Top(), "MapMenu");
 }
 
-TEST_F(StoryGameTest, TheInGameMenuPausesAGameAndLeavesItsLevelForTheMap) {
+TEST_F(StoryGameTest, TheInGameMenuPausesAGameAndLeavesItsLevelWhereItWasChosen) {
   ASSERT_NO_FATAL_FAILURE(NewPlayer());
   ItemMapSet(player->tutorials, 0, 1);  // the first board's lesson was seen
   ASSERT_NO_FATAL_FAILURE(ToTheRiver());
@@ -188,6 +188,15 @@ TEST_F(StoryGameTest, TheInGameMenuPausesAGameAndLeavesItsLevelForTheMap) {
   EXPECT_EQ(GameController::instance()->GetDay(), day);
   EXPECT_EQ(LuaText("GameApp.Point"), "nil");
   EXPECT_EQ(Flag(4), 0) << "a level left does not open the town";
+
+  // A board chosen outside the map is left for the choice of boards.
+  lua->DoString("Game:SetLevelName('swap_quad.xml') GameApp.Point = nil SwitchMenu('Mach3Game')");
+  ASSERT_TRUE(RunUntilShown("Mach3Game", 5000));
+  RunUpdates(100);
+  Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  ASSERT_TRUE(RunUntilDialog("InGameMenu"));
+  Click(400, 360);
+  ASSERT_TRUE(RunUntilShown("Mach3LevelsMenu", 3000));
 }
 
 // The jigsaw and scales points of the west bank: each plays its level, won

@@ -1,8 +1,9 @@
 -- The in-game menu: opened by the map's menu button and by Esc on a game
 -- screen, over the screen it pauses. Resume and Esc close it; the options
 -- and the help page open over it; "leave the level" (shown over a game only)
--- abandons the level for the map, "to the title" ends the level too. Those
--- two act once the menu is closed.
+-- abandons the level for the map (or for the boards or pastimes it was
+-- chosen from), "to the title" ends the level too. Those two act once the
+-- menu is closed.
 InGameMenu = InGameMenu or {}
 
 local BUTTON_PRESSED = 0
@@ -28,7 +29,7 @@ function InGameMenu:ButtonEvent(button, event, arg)
   elseif name == "btnHelp" then
     SwitchOnDialog("HelpDialog")
   elseif name == "btnLeave" then
-    self.Next = "map"
+    self.Next = "leave"
     SwitchOffDialog(self.Handle)
   elseif name == "btnTitle" then
     self.Next = "title"
@@ -43,8 +44,8 @@ end
 function InGameMenu:OnDeactivate(next)
   local step = self.Next
   self.Next = nil
-  if step == "map" then
-    GameApp:LevelFinished(false)
+  if step == "leave" then
+    GameApp:LeaveLevel(self.Below)
   elseif step == "title" then
     GameApp.Point = nil
     SwitchMenu("MainMenu", "AniCurtainMenu")

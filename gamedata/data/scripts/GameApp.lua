@@ -203,6 +203,20 @@ function GameApp:IsGameScreen(name)
     return false
 end
 
+-- Where a level chosen outside the map goes back to when it is left.
+GameApp.ChoiceScreens = { Mach3Game = "Mach3LevelsMenu", PuzzleGame = "PastimesMenu", BalanceGame = "PastimesMenu" }
+
+-- A level left unfinished from the in-game menu: a point's level goes back
+-- to the map (no visit, no day); one chosen on the river's boards or
+-- pastimes goes back to that choice.
+function GameApp:LeaveLevel(screen)
+    if self.Point == nil and self.ChoiceScreens[screen] ~= nil then
+        SwitchMenu(self.ChoiceScreens[screen])
+    else
+        self:LevelFinished(false)
+    end
+end
+
 -- The in-game menu over the screen shown (the map's menu button, Esc on a
 -- game screen).
 function GameApp:OpenInGameMenu()
