@@ -43,7 +43,7 @@ class MapGameTest : public testsetup::RunningGame {
  protected:
   MapGameTest() : RunningGame("kite-map-game") {}
 
-  // From the title, by the loading screen and the river, to the map.
+  // From the title, by the loading screen, the river and the intro, to the map.
   MapMenu* GoToTheMap() {
     // Ann plays before the title has asked anyone for a name.
     EXPECT_TRUE(profiles->CreateProfile(L"Ann"));
@@ -61,6 +61,9 @@ class MapGameTest : public testsetup::RunningGame {
     Click(400, 482);
     RunUntilTop("RiverMenu", {.alone = true});
     Click(660, 522);
+    // A new player passes the intro story first; its skip button ends it.
+    RunUntilShown("StoryMenu");
+    Click(720, 560);
     // A new player's map opens on its region's objective.
     RunUntilDialog("ObjectiveMenu", 1500);
     return dynamic_cast<MapMenu*>(menus->FindMenu("MapMenu"));
