@@ -138,8 +138,9 @@ TEST_F(MiniGamesGameTest, TheSampleHiddenObjectLevelIsPlayedToItsResult) {
   EXPECT_EQ(game->counter->text, L"8");
   EXPECT_EQ(game->field->Groups().size(), 6u);
   EXPECT_EQ(game->objectList->children.size(), 4u);
-  if (ISpyGroup* cups = game->field->FindGroup(L"Cup"); cups != nullptr && cups->active)
+  if (ISpyGroup* cups = game->field->FindGroup(L"Cup"); cups != nullptr && cups->active) {
     EXPECT_EQ(cups->entry->text, L"Cup [3]");
+  }
 
   // A click on the bare wall misses.
   Click(600, 60);
