@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,39 @@ TEST_F(MapMenuTest, ADialogOverTheMapStopsItsUpdatesAndAnObjectiveChangeOpensThe
 
 // A description with a map, points and a centre but no hero, arrows,
 // buttons, tips, levels or regions' pictures.
+// A description may place and size the screen, the map and its buttons
+// anywhere: what the screen works out from them stays in range.
+TEST_F(MapMenuTest, WidgetsAtTheEndsOfTheIntegerRangeGiveHeldPositions) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+  ButtonExWidget far;
+  far.Resize(kMax, kMin, kMax, kMin);
+  const MoverPoint stand = MapMenu::WidgetBottomCentre(&far);
+  EXPECT_FLOAT_EQ(stand.x, 2147483647.0f + 1073741823.0f);
+  EXPECT_FLOAT_EQ(stand.y, -2147483648.0f - 2147483648.0f + 5.0f);
+  const Point centre = MapMenu::WidgetCentre(&far);
+  EXPECT_EQ(centre.x, kMax);
+  EXPECT_EQ(centre.y, kMin);
+
+  // A point's panel over a map moved to the far end.
+  ButtonExWidget* point = MapButton("btnPoint1-1");
+  screen->map->Move(kMax, kMax);
+  screen->OnButtonEvent(point, BUTTON_EVENT_ENTERED, 0, nullptr);
+  Update();
+  EXPECT_TRUE(screen->pointPanel->visible);
+
+  // A screen of the least width and height: its right and bottom strips and
+  // view begin at the least integer, and the map still scrolls no further.
+  screen->Resize(0, 0, kMin, kMin);
+  EXPECT_EQ(screen->zones[2].x, kMin);
+  EXPECT_EQ(screen->zones[3].y, kMin);
+  EXPECT_FLOAT_EQ(screen->viewBottom, -2147483648.0f - 30.0f);
+  screen->map->Move(kMin + 1, kMin + 2);
+  screen->KeyDown(39);
+  EXPECT_EQ(screen->map->x, kMin);
+  screen->KeyDown(40);
+  EXPECT_EQ(screen->map->y, kMin);
+}
+
 TEST_F(MapMenuTest, ABareDescriptionStillRuns) {
   auto* bare = new MapMenu();
   MenuFactory::instance()->LoadMenuXml(bare, "MapBare");

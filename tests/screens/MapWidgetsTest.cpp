@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "../ui/KindsFixture.h"
@@ -238,6 +239,18 @@ TEST_F(HeroTest, TheWidgetStandsWithItsBottomMiddleOnTheMoverPosition) {
   EXPECT_EQ(hero.cycle.frameCount, 4u);
   EXPECT_FALSE(hero.SetAttribute("HeroPosition", "7"));
   EXPECT_EQ(hero.position.x, 100.0f);
+}
+
+TEST_F(HeroTest, AHeroAnywhereStandsWithinTheIntegerRange) {
+  hero.Resize(0, 0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max());
+  hero.SetPosition(-2.0e9f, -2.0e9f);
+  hero.PlaceAtMover();
+  EXPECT_EQ(hero.x, std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(hero.y, std::numeric_limits<int32_t>::min());
+  hero.SetPosition(3.0e9f, 3.0e9f);
+  hero.PlaceAtMover();
+  EXPECT_EQ(hero.x, std::numeric_limits<int32_t>::max() - std::numeric_limits<int32_t>::max() / 2);
+  EXPECT_EQ(hero.y, 0);
 }
 
 TEST(HeroDirectionTest, EightSectorsCounterClockwiseOnTheScreen) {

@@ -48,6 +48,10 @@ void PlaySoundOnce(const std::string& id) {
   if (instance != nullptr && !instance->Play(false, true)) instance->Release();
 }
 
+// A sum of widget coordinates held to the integer range: a description may
+// place and size widgets anywhere.
+int32_t Held(int64_t value) { return TruncToInt(static_cast<double>(value)); }
+
 void Freeze(ButtonExWidget* button, bool frozen) {
   if (button != nullptr) button->SetFrozen(frozen);
 }
@@ -67,12 +71,12 @@ MapMenu::~MapMenu() {
 }
 
 MoverPoint MapMenu::WidgetBottomCentre(const WidgetEx* widget) {
-  return MoverPoint{static_cast<float>(widget->x + widget->width / 2),
-                    static_cast<float>(widget->y + widget->height + 5)};
+  return MoverPoint{static_cast<float>(int64_t{widget->x} + widget->width / 2),
+                    static_cast<float>(int64_t{widget->y} + widget->height + 5)};
 }
 
 Point MapMenu::WidgetCentre(const WidgetEx* widget) {
-  return Point{widget->x + widget->width / 2, widget->y + widget->height / 2};
+  return Point{Held(int64_t{widget->x} + widget->width / 2), Held(int64_t{widget->y} + widget->height / 2)};
 }
 
 void MapMenu::OnChildLoaded(WidgetEx* child) {
@@ -128,12 +132,12 @@ void MapMenu::Layout() {
   const int32_t w = width, h = height;
   zones[0].x = 0, zones[0].y = 0, zones[0].width = kEdge, zones[0].height = h;
   zones[1].x = 0, zones[1].y = 0, zones[1].width = w, zones[1].height = kEdge;
-  zones[2].x = w - kEdge, zones[2].y = 0, zones[2].width = kEdge, zones[2].height = h;
-  zones[3].x = 0, zones[3].y = h - kBottomEdge, zones[3].width = w, zones[3].height = kBottomEdge;
+  zones[2].x = Held(int64_t{w} - kEdge), zones[2].y = 0, zones[2].width = kEdge, zones[2].height = h;
+  zones[3].x = 0, zones[3].y = Held(int64_t{h} - kBottomEdge), zones[3].width = w, zones[3].height = kBottomEdge;
   viewLeft = 0;
   viewTop = 0;
   viewRight = static_cast<float>(w);
-  viewBottom = static_cast<float>(h - kBottomMargin);
+  viewBottom = static_cast<float>(int64_t{h} - kBottomMargin);
 }
 
 void MapMenu::OnActivate(MenuWidget* previous, int32_t newDepth) {
@@ -203,7 +207,7 @@ bool MapMenu::Scroll(int32_t direction) {
   if (map == nullptr) return false;
   const int32_t left = TruncToInt(viewLeft), top = TruncToInt(viewTop);
   const int32_t right = TruncToInt(viewRight), bottom = TruncToInt(viewBottom);
-  int32_t mx = map->x, my = map->y;
+  int64_t mx = map->x, my = map->y;
   switch (direction) {
     case 0:
       if (mx >= left) return false;
@@ -214,17 +218,17 @@ bool MapMenu::Scroll(int32_t direction) {
       my += scrollStep;
       break;
     case 2:
-      if (static_cast<int64_t>(mx) <= static_cast<int64_t>(right) - map->width) return false;
+      if (mx <= static_cast<int64_t>(right) - map->width) return false;
       mx -= scrollStep;
       break;
     case 3:
-      if (static_cast<int64_t>(my) <= static_cast<int64_t>(bottom) - map->height) return false;
+      if (my <= static_cast<int64_t>(bottom) - map->height) return false;
       my -= scrollStep;
       break;
     default:
       return false;
   }
-  map->Move(mx, my);
+  map->Move(Held(mx), Held(my));
   return true;
 }
 
@@ -449,7 +453,7 @@ void MapMenu::OnMenuEvent(MenuWidget* /*menu*/, int32_t event, intptr_t /*arg1*/
 void MapMenu::Hover(ButtonExWidget* button) {
   if (pointPanel != nullptr && map != nullptr) {
     const Point c = WidgetCentre(button);
-    pointPanel->PlaceAt(Point{c.x + map->x, c.y + map->y});
+    pointPanel->PlaceAt(Point{Held(int64_t{c.x} + map->x), Held(int64_t{c.y} + map->y)});
   }
   if (pointIcon != nullptr) pointIcon->SetAttribute("Image", button->GetUserAttr("InfoIcon", std::string()));
   if (pointText != nullptr) pointText->SetAttribute("Text", button->GetUserAttr("InfoText", std::string()));

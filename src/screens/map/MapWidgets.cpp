@@ -226,7 +226,9 @@ HeroWidget::HeroWidget() {
 }
 
 void HeroWidget::PlaceAtMover() {
-  Move(TruncToInt(position.x) - width / 2, TruncToInt(position.y) - height);
+  // Held to the integer range, wherever the description puts the hero.
+  Move(TruncToInt(static_cast<double>(TruncToInt(position.x)) - width / 2),
+       TruncToInt(static_cast<double>(TruncToInt(position.y)) - height));
 }
 
 int32_t HeroWidget::DirectionOf(float vx, float vy) {
