@@ -7,140 +7,40 @@
 // no other, draws the hint's arrow.
 #include <gtest/gtest.h>
 #include <SDL.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <thread>
 
-#include "app/GameApp.h"
 #include "campaign/Player.h"
 #include "game/balance/BalanceGame.h"
 #include "game/ispy/ISpyGame.h"
 #include "game/puzzle/PuzzleGame.h"
 #include "game/words/WordsGame.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Clock.h"
-#include "platform/Present.h"
-#include "platform/Registry.h"
-#include "platform/Window.h"
-#include "resources/ResourceManager.h"
 #include "resources/StringManager.h"
 #include "scene/EffectContainer.h"
-#include "script/LuaManager.h"
 #include "ui/MenuController.h"
 #include "ui/ResourceLookup.h"
 #include "ui/StaticWidget.h"
 #include "widgets/WidgetManager.h"
+#include "../RunningGame.h"
 
 namespace Kite {
 namespace {
 
-namespace fs = std::filesystem;
-
-class MiniGamesTaskTest : public ::testing::Test {
+class MiniGamesTaskTest : public testsetup::RunningGame {
  protected:
+  MiniGamesTaskTest() : RunningGame("kite-mini-task", Pace::kPlay) {}
   void SetUp() override {
-    platform::SetHeadless(true);
-    platform::ResetWindowSystem();
-    platform::UseMemoryRegistry();
-    platform::UseManualClock(true);
-    platform::SetManualClock(100000);
-    char pattern[] = "/tmp/kite-mini-task-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dataHome = pattern;
-    const char* old = std::getenv("XDG_DATA_HOME");
-    oldDataHome = old != nullptr ? old : "";
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    char cwd[MAX_PATH] = {};
-    GetCurrentDirectoryA(sizeof(cwd), cwd);
-    savedCwd = cwd;
-    app = new GameApp();
-    app->mCmdLineParsed = true;
-    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
-    app->mMuteOnLostFocus = false;
-    app->mSingleInstance = false;
-    app->Init();
-    ASSERT_NE(app->mHWnd, nullptr);
-    ShowWindow(app->mHWnd, SW_SHOW);
-    SetFocus(app->mHWnd);
-    app->mLoopRunning = true;
-    menus = MenuController::instance();
-    player = Player::instance();
-    ASSERT_NE(player, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunningGame::SetUp());
     // What the loading screen loads, and the tutorials seen.
     ASSERT_TRUE(LoadResourceGroup("Common")) << ResourceGroupError();
     ASSERT_TRUE(EffectContainer::instance()->Load("data/xml/effects.xml", ""));
     for (int32_t t = GameBase::TUTORIAL_ISPY; t <= GameBase::TUTORIAL_BALANCE; ++t) ItemMapSet(player->tutorials, t, 1);
   }
-  void TearDown() override {
-    app->mLoopRunning = false;
-    delete app;
-    SetCurrentDirectoryA(savedCwd.c_str());
-    platform::ResetWindowSystem();
-    platform::UseManualClock(false);
-    if (oldDataHome.empty())
-      unsetenv("XDG_DATA_HOME");
-    else
-      setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(dataHome, ec);
-  }
 
-  void RunUpdates(int n) {
-    const int target = app->mUpdateCount + n;
-    for (int i = 0; i < 100 * n + 1000 && app->mUpdateCount < target; ++i) {
-      bool updated = false;
-      app->PumpStep(updated);
-      platform::AdvanceClock(1);
-    }
-  }
-  // A screen's group loads on the loading thread, which takes real time: on
-  // a busy machine this waits up to two minutes of it.
-  template <class Done>
-  bool RunUntil(Done done, int maxUpdates = 1500) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    for (int i = 0; !done() && (i < maxUpdates || std::chrono::steady_clock::now() < deadline); ++i) {
-      std::this_thread::sleep_for(std::chrono::microseconds(i < maxUpdates ? 100 : 1000));
-      RunUpdates(1);
-    }
-    return done();
-  }
-  // The screen on top with the focus: its curtain or fade is over and it hears clicks.
-  bool RunUntilShown(const std::string& name) {
-    return RunUntil([&] { return Top() == name && menus->GetTop()->hasFocus; });
-  }
-  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
-  static void Mouse(uint32_t type, int x, int y) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.clicks = 1;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    platform::InjectSdlEvent(e);
-  }
-  void Click(int x, int y) {
-    Mouse(SDL_MOUSEMOTION, x, y);
-    RunUpdates(1);
-    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
-    RunUpdates(1);
-    Mouse(SDL_MOUSEBUTTONUP, x, y);
-    RunUpdates(2);
-  }
   // Starts a level on a game screen as the map does and waits until play begins.
   GameBase* Play(const std::string& screen, const std::string& level) {
-    EXPECT_TRUE(LuaManager::instance()->DoString("Game:SetLevelName('" + level + "') SwitchMenu('" + screen + "')"));
+    EXPECT_TRUE(lua->DoString("Game:SetLevelName('" + level + "') SwitchMenu('" + screen + "')"));
     EXPECT_TRUE(RunUntilShown(screen)) << "on top: " << Top();
     auto* game = dynamic_cast<GameBase*>(menus->FindMenu(screen));
     if (game == nullptr) return nullptr;
@@ -154,11 +54,6 @@ class MiniGamesTaskTest : public ::testing::Test {
   }
   // The task dialog's button, in window coordinates.
   static constexpr int kOkX = 220 + 180, kOkY = 200 + 152;
-
-  std::string savedCwd, dataHome, oldDataHome;
-  GameApp* app = nullptr;
-  MenuController* menus = nullptr;
-  Player* player = nullptr;
 };
 
 struct TaskCase {
@@ -205,7 +100,7 @@ TEST_F(MiniGamesTaskTest, EachMiniGameShowsItsTaskAndPlaysOnWhenItCloses) {
 TEST_F(MiniGamesTaskTest, TheTaskDialogAskedForWithoutTextOpensEmptyAndCloses) {
   GameBase* game = Play("PuzzleGame", "meadow.xml");
   ASSERT_NE(game, nullptr);
-  ASSERT_TRUE(LuaManager::instance()->DoString("SwitchOnDialog('GameTaskMenu')"));
+  ASSERT_TRUE(lua->DoString("SwitchOnDialog('GameTaskMenu')"));
   ASSERT_TRUE(RunUntilShown("GameTaskMenu")) << "on top: " << Top();
   EXPECT_EQ(TaskText(), L"");
   EXPECT_FALSE(game->timerRunning);
