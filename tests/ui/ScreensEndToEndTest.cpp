@@ -93,11 +93,19 @@ class ScreensEndToEndTest : public ::testing::Test {
   // Runs updates until the screen is the top one and the switch has ended;
   // the loading thread runs in real time, so the loop gives it time.
   void RunUntilTop(const std::string& name, int maxUpdates = 1000) {
-    for (int i = 0; i < maxUpdates && (Top() != name || menus->stack.size() != 1); ++i) {
-      RunUpdates(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    RunWhile([&] { return Top() != name || menus->stack.size() != 1; }, maxUpdates);
     EXPECT_EQ(Top(), name);
+  }
+  // Runs updates while `waiting` holds: at least maxUpdates of them, with a
+  // pause before each, and on a busy machine on past that until two minutes
+  // of real time have gone, since the loading thread is not paced by updates.
+  template <class Waiting>
+  void RunWhile(Waiting waiting, int maxUpdates = 1000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int i = 0; waiting() && (i < maxUpdates || std::chrono::steady_clock::now() < deadline); ++i) {
+      RunUpdates(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(i < maxUpdates ? 200 : 1000));
+    }
   }
   static void Mouse(uint32_t type, int x, int y) {
     SDL_Event e;
@@ -132,10 +140,7 @@ class ScreensEndToEndTest : public ::testing::Test {
     RunUntilTop("LoadingMenu");
     WidgetEx* button = menus->GetTop() != nullptr ? menus->GetTop()->FindChild("ClickButton") : nullptr;
     ASSERT_NE(button, nullptr);
-    for (int i = 0; i < 1000 && !button->visible; ++i) {
-      RunUpdates(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    RunWhile([&] { return !button->visible; });
     ASSERT_TRUE(button->visible);
     RunUpdates(2);
     Click(400, 482);
@@ -352,11 +357,11 @@ TEST_F(ScreensEndToEndTest, TheLoadingScreenLeadsToTheRiverWhereTheMillGlows) {
   SceneObject* wheel = loading->animation->FindObject("wheel");
   ASSERT_NE(wheel, nullptr);
   EXPECT_PRED2(Near, PixelAt(10, 10), kLoadingBack);
-  for (int i = 0; i < 1000 && !loading->clickButton->visible; ++i) {
+  RunWhile([&] {
+    if (loading->clickButton->visible) return false;
     EXPECT_FALSE(wheel->mPlayer.IsPlaying());  // the wheel stands until everything is in
-    RunUpdates(1);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+    return true;
+  });
   ASSERT_TRUE(loading->clickButton->visible);
   EXPECT_EQ(loading->progress->GetValue(), 1.0f);
   bool loaded = false;
@@ -397,11 +402,10 @@ TEST_F(ScreensEndToEndTest, TheLoadingScreenLeadsToTheRiverWhereTheMillGlows) {
   ASSERT_EQ(Top(), "MainMenu");
   Click(400, 272);
   bool passedLoading = false;
-  for (int i = 0; i < 1000 && (Top() != "RiverMenu" || menus->stack.size() != 1); ++i) {
+  RunWhile([&] {
     passedLoading = passedLoading || Top() == "LoadingMenu";
-    RunUpdates(1);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+    return Top() != "RiverMenu" || menus->stack.size() != 1;
+  });
   EXPECT_EQ(Top(), "RiverMenu");
   EXPECT_FALSE(passedLoading);
   EXPECT_EQ(Field("RiverMenu", "From"), "MainMenu");
