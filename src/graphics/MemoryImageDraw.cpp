@@ -143,6 +143,75 @@ void BlendMixed(uint32_t* d, const uint32_t* s, int n) {
   for (; i < n; ++i) d[i] = MixedPixel(s[i], d[i]);
 }
 
+// Composite<true> of a white source over a destination that may have alpha.
+// Where a pixel is opaque in the source or in the destination the new alpha
+// is 255 and the weight is the source's alpha, which gives the sums of the
+// opaque-destination blend (a source alpha of 255 included: it weighs the
+// destination by 1, it does not copy). Groups made only of such pixels go
+// through the vector sums, every other pixel through the formula.
+#if defined(KITE_HAVE_AVX2_PATH)
+__attribute__((target("avx2"))) int CompositeWhiteAvx2(uint32_t* d, const uint32_t* s, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i k256 = _mm256_set1_epi16(256);
+  const __m256i k255 = _mm256_set1_epi32(255);
+  const __m256i keep = _mm256_set_epi16(-1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00),
+                                        -1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    __m256i sa = _mm256_srli_epi32(sv, 24);
+    __m256i full = _mm256_or_si256(_mm256_cmpeq_epi32(sa, k255), _mm256_cmpeq_epi32(_mm256_srli_epi32(dv, 24), k255));
+    if (_mm256_movemask_epi8(full) != -1) {
+      for (int k = i; k < i + 8; ++k)
+        if (uint32_t a = s[k] >> 24) Composite<true>(d[k], R(s[k]), G(s[k]), B(s[k]), a);
+      continue;
+    }
+    // Every destination pixel under a transparent one is opaque here: unchanged.
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, zero)) == -1) continue;
+    __m256i sl = _mm256_unpacklo_epi8(sv, zero), sh = _mm256_unpackhi_epi8(sv, zero);
+    __m256i dl = _mm256_unpacklo_epi8(dv, zero), dh = _mm256_unpackhi_epi8(dv, zero);
+    __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
+    __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
+    __m256i lo = _mm256_add_epi16(_mm256_and_si256(_mm256_mullo_epi16(dl, _mm256_sub_epi16(k256, al)), keep),
+                                  _mm256_and_si256(_mm256_mullo_epi16(sl, al), keep));
+    __m256i hi = _mm256_add_epi16(_mm256_and_si256(_mm256_mullo_epi16(dh, _mm256_sub_epi16(k256, ah)), keep),
+                                  _mm256_and_si256(_mm256_mullo_epi16(sh, ah), keep));
+    __m256i out = _mm256_or_si256(_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)), alpha);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+  }
+  return i;
+}
+#endif
+
+void CompositeWhite(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+#if defined(KITE_HAVE_AVX2_PATH)
+  if (n >= 8 && HasAvx2()) i = CompositeWhiteAvx2(d, s, n);
+#endif
+#if defined(__SSE2__)
+  if (gBlitVectorLimit.load(std::memory_order_relaxed) >= 1) {
+    const __m128i k255 = _mm_set1_epi32(255);
+    for (; i + 4 <= n; i += 4) {
+      __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      __m128i sa = _mm_srli_epi32(sv, 24);
+      __m128i full = _mm_or_si128(_mm_cmpeq_epi32(sa, k255), _mm_cmpeq_epi32(_mm_srli_epi32(dv, 24), k255));
+      if (_mm_movemask_epi8(full) != 0xFFFF) {
+        for (int k = i; k < i + 4; ++k)
+          if (uint32_t a = s[k] >> 24) Composite<true>(d[k], R(s[k]), G(s[k]), B(s[k]), a);
+        continue;
+      }
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, _mm_setzero_si128())) == 0xFFFF) continue;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), BlendFour(sv, dv));
+    }
+  }
+#endif
+  for (; i < n; ++i)
+    if (uint32_t a = s[i] >> 24) Composite<true>(d[i], R(s[i]), G(s[i]), B(s[i]), a);
+}
+
 
 }  // namespace
 
@@ -418,14 +487,14 @@ void MemoryImage::NormalBlt(Image* image, int x, int y, const Rect& srcRect, con
     for (int i = 0; i < h; ++i) {
       const uint32_t* s = rows.Row(i);
       uint32_t* d = bits + static_cast<size_t>(y + i) * mWidth + x;
+      if (white) {
+        CompositeWhite(d, s, w);
+        continue;
+      }
       for (int j = 0; j < w; ++j) {
-        uint32_t sp = s[j], sa = A(sp);
-        if (white) {
-          if (sa) Composite<true>(d[j], R(sp), G(sp), B(sp), sa);
-        } else {
-          uint32_t wgt = ca * sa / 255;
-          if (wgt) Composite<true>(d[j], (R(sp) * cr) >> 8, (G(sp) * cg) >> 8, (B(sp) * cb) >> 8, wgt);
-        }
+        uint32_t sp = s[j];
+        uint32_t wgt = ca * A(sp) / 255;
+        if (wgt) Composite<true>(d[j], (R(sp) * cr) >> 8, (G(sp) * cg) >> 8, (B(sp) * cb) >> 8, wgt);
       }
     }
   }

@@ -336,6 +336,53 @@ TEST_P(BlitLoopTest, LongRowsWithBlocksOfEachClass) {
   EXPECT_EQ(Px(*big, 257, 5), 0xFF336699u);
 }
 
+// A white blit onto a destination with alpha composites every pixel. Groups
+// where each pixel is opaque in the source or in the destination take the
+// vector sums; any other pixel in a group sends the group through the
+// formula. Blocks of each kind, and blocks mixing them, against the formula.
+TEST_P(BlitLoopTest, AlphaDestinationMatchesComposite) {
+  const int w = 203, h = 4;
+  std::vector<uint32_t> s(w * h), d(w * h);
+  std::mt19937 rng(11);
+  auto any = [&] { return static_cast<uint32_t>(rng() % 3 == 0 ? (rng() % 2) * 255 : rng() % 256); };
+  for (int i = 0; i < w * h; ++i) {
+    uint32_t sa = 0, da = 0;
+    switch ((i / 8 + i / w) % 6) {
+      case 0: sa = 255, da = any(); break;                    // opaque source
+      case 1: sa = any(), da = 255; break;                    // opaque destination
+      case 2: sa = 0, da = 255; break;                        // nothing to draw
+      case 3: sa = any(), da = any(); break;                  // anything
+      case 4: sa = i % 8 == 5 ? 0 : 255, da = i % 8 == 5 ? 77 : 3; break;  // one pixel left alone
+      default: sa = (i % 2) * 255, da = 255 - (i % 2) * 255; break;
+    }
+    s[i] = sa << 24 | (rng() & 0xFFFFFF);
+    d[i] = da << 24 | (rng() & 0xFFFFFF);
+  }
+  std::vector<uint32_t> want = d;
+  for (int i = 0; i < w * h; ++i)
+    if (uint32_t sa = s[i] >> 24) Blend::Composite<true>(want[i], Blend::R(s[i]), Blend::G(s[i]), Blend::B(s[i]), sa);
+  MemoryImage src, dst;
+  src.SetBits(s.data(), w, h, true);
+  dst.SetBits(d.data(), w, h, true);
+  dst.SetTransAlpha(false, true);
+  dst.Blt(&src, 0, 0, Rect(0, 0, w, h), Color::White, 0);
+  for (int i = 0; i < w * h; ++i) ASSERT_EQ(dst.GetBits()[i], want[i]) << i;
+
+  // Part of the source inside a larger destination, off the vector grid.
+  auto big = MakeImage(260, 6, 0x80336699);
+  big->SetTransAlpha(false, true);
+  big->FillRect(Rect(0, 0, 130, 6), Color(10, 20, 30, 255), 0);
+  std::vector<uint32_t> bigWant(big->GetBits(), big->GetBits() + 260 * 6);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 190; ++x) {
+      uint32_t sp = s[(1 + y) * w + 5 + x];
+      if (uint32_t sa = sp >> 24)
+        Blend::Composite<true>(bigWant[(2 + y) * 260 + 3 + x], Blend::R(sp), Blend::G(sp), Blend::B(sp), sa);
+    }
+  big->Blt(&src, 3, 2, Rect(5, 1, 190, 3), Color::White, 0);
+  for (int i = 0; i < 260 * 6; ++i) ASSERT_EQ(big->GetBits()[i], bigWant[i]) << i;
+}
+
 TEST(BlitTest, PalettisedSourceDrawsLikeItsBits) {
   std::vector<uint32_t> px = {0xFFFF0000, 0x8000FF00, 0x00000000, 0xFFFF0000, 0x400000FF, 0x80FFFFFF};
   MemoryImage a, b;
