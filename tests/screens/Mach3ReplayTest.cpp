@@ -1,0 +1,304 @@
+// A match-3 level played headless as a fast run (one update and one draw per
+// frame step on the manual clock) while the game records its demo: a swap the
+// board offers, a bomb from the bonus slots, and the cheat words that give a
+// hint and win, all travelling from SDL events through the window procedure.
+// The recording, played back as fast as it goes in a second game on a data
+// folder of its own, presents the same frames at the same updates, ends on
+// the same update and leaves the player's profile as the recording left it.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/GameApp.h"
+#include "campaign/GameHelpers.h"
+#include "campaign/Player.h"
+#include "campaign/ProfileManager.h"
+#include "game/board/CBMach3Field.h"
+#include "game/board/Mach3Field.h"
+#include "game/mach3/Mach3Game.h"
+#include "platform/Clock.h"
+#include "platform/Present.h"
+#include "platform/Window.h"
+#include "resources/ResourceManager.h"
+#include "scene/EffectContainer.h"
+#include "script/LuaManager.h"
+#include "ui/MenuController.h"
+#include "ui/ResourceLookup.h"
+#include "../GameTestSetup.h"
+#include "../widgets/SdlInput.h"
+
+namespace Kite {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The first line (from 1) where two hash listings differ, with both lines.
+std::string FirstDifferentLine(const std::string& a, const std::string& b) {
+  size_t at = 0, line = 1;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) {
+    if (a[at] == '\n') ++line;
+    ++at;
+  }
+  auto lineAt = [&](const std::string& s) {
+    const size_t start = s.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
+    return s.substr(from, s.find('\n', from) - from);
+  };
+  return std::to_string(line) + ": \"" + lineAt(a) + "\" against \"" + lineAt(b) + "\"";
+}
+
+// The game as "-record" or "-play" starts it: the command line is read in
+// the middle of the start-up, after the settings (which are neither recorded
+// nor replayed) and before the demo file is opened.
+class DemoGameApp : public GameApp {
+ public:
+  bool record = false;
+  bool play = false;
+  void ParseCommandLine() override {
+    mRecordingDemo = record;
+    mPlayingDemo = play;
+    mCmdLineParsed = true;
+  }
+  // The player's profile as it stands when the window closes (a playback
+  // then turns the sound off, which a profile saved later would hold).
+  std::string profileAtClose;
+  void PreShutdown() override {
+    GameApp::PreShutdown();
+    ProfileManager* profiles = ProfileManager::instance();
+    if (profiles != nullptr && profiles->SaveCurrentProfile() && profiles->GetCurrentProfile() != nullptr)
+      profileAtClose = Slurp(profiles->GetCurrentProfile()->path);
+  }
+};
+
+class Mach3ReplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetHeadless(true);
+    platform::ResetWindowSystem();
+    ASSERT_FALSE(scratch.path().empty());
+    demoFile = scratch / "level.dmo";
+  }
+  void TearDown() override { StopGame(); }
+
+  // The game on the sample data with an empty data folder of its own,
+  // recording or playing back the demo and writing the hash of every
+  // presented frame. Both runs then make the same start before their first
+  // update: a player of their own, a few bonus items, the lesson seen, the
+  // shared group and effects loaded and the level asked for.
+  void StartGame(const std::string& home, bool playback) {
+    fs::create_directories(scratch / home);
+    dataHome = std::make_unique<testsetup::DataHome>(scratch / home);
+    platform::UseMemoryRegistry();
+    platform::SetManualClock(100000);
+    hashFile = std::fopen((scratch / (home + ".hashes")).c_str(), "w");
+    ASSERT_NE(hashFile, nullptr);
+    app = new DemoGameApp();
+    app->record = !playback;
+    app->play = playback;
+    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
+    app->mMuteOnLostFocus = false;
+    app->mSingleInstance = false;  // other test programs may be running
+    app->mDemoFileName = demoFile;
+    app->mFastRun = true;
+    app->mEndWithDemo = true;
+    app->mFrameHashFile = hashFile;
+    // A playback runs in a window and draws the recorded mouse as the
+    // display's cursor: the recording is made in a window too (full screen
+    // draws in the 16-bit mode, a window in the desktop's format) with the
+    // game's own cursors, which the display draws as well.
+    app->RegistryWriteInteger("ScreenMode", 0);
+    app->RegistryWriteInteger("CustomCursors", 1);
+    app->Init();
+    ASSERT_NE(app->mHWnd, nullptr);
+    ASSERT_EQ(app->mPlayingDemo, playback);
+    menus = MenuController::instance();
+    ProfileManager* profiles = ProfileManager::instance();
+    ASSERT_NE(profiles, nullptr);
+    ASSERT_TRUE(profiles->CreateProfile(L"Tamsin"));
+    ASSERT_TRUE(profiles->SelectProfile(L"Tamsin"));
+    Player* player = Player::instance();
+    for (int32_t item = 14; item <= 20; ++item) player->AddItem(item, 2);
+    ItemMapSet(player->tutorials, 0, 1);
+    LoadResourceGroup("Common");
+    EffectContainer::instance()->Load("data/xml/effects.xml", "");
+    LuaManager::instance()->DoString("Game:SetLevelName('swap_quad.xml') GameApp.Point = nil SwitchMenu('Mach3Game')");
+  }
+  void StopGame() {
+    if (app == nullptr) return;
+    app->mLoopRunning = false;
+    delete app;
+    app = nullptr;
+    if (hashFile != nullptr) std::fclose(hashFile);
+    hashFile = nullptr;
+    workingFolder.Return();
+    platform::ResetWindowSystem();
+    dataHome.reset();
+  }
+  // ---- the recording, driven step by step (the start is the one the
+  // program's own loop makes, which the playback runs)
+
+  void BeginLoop() {
+    ShowWindow(app->mHWnd, SW_SHOW);
+    SetFocus(app->mHWnd);
+    app->mLoopRunning = true;
+  }
+  void RunUpdates(int n) {
+    const int target = app->mUpdateCount + n;
+    for (int i = 0; i < 50 * n + 1000 && app->mUpdateCount < target && !app->mShuttingDown; ++i) {
+      bool updated = false;
+      app->PumpStep(updated);
+    }
+  }
+  template <class Done>
+  bool RunUntil(Done done, int maxUpdates) {
+    for (int i = 0; i < maxUpdates && !done(); ++i) RunUpdates(1);
+    return done();
+  }
+  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
+  static void Mouse(uint32_t type, int x, int y) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.x = x;
+      e.button.y = y;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.clicks = 1;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    platform::InjectSdlEvent(e);
+  }
+  void Click(int x, int y) {
+    Mouse(SDL_MOUSEMOTION, x, y);
+    RunUpdates(1);
+    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    RunUpdates(1);
+    Mouse(SDL_MOUSEBUTTONUP, x, y);
+    RunUpdates(2);
+  }
+  void Type(const char* text) {
+    sdlinput::Text(text);
+    RunUpdates(2);
+  }
+  bool Settled(Mach3Game* game) const {
+    return game->board != nullptr && game->board->HasFlag(Mach3Field::BOARD_SETTLED) && !game->carrier->HasActive();
+  }
+  Point CellPoint(Mach3Game* game, int column, int row) const {
+    CFieldCell* cell = game->board->GetCell(column, row);
+    return Point{game->board->x + cell->center.x, game->board->y + cell->center.y};
+  }
+  // The window closed as a player closes it; what the program's own loop
+  // does after it, up to the settings.
+  void CloseTheWindow() {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = SDL_QUIT;
+    platform::InjectSdlEvent(e);
+    for (int i = 0; i < 1000 && !app->mShuttingDown; ++i) {
+      bool updated = false;
+      app->PumpStep(updated);
+    }
+    ASSERT_TRUE(app->mShuttingDown);
+    app->ProcessSafeDeletes();
+    app->mLoopRunning = false;
+    app->WaitForLoadingThread();
+    app->PreTerminate();
+    if (app->mSettingsRead) app->WriteSettings();
+  }
+
+  // The level played: the hint's swap, a bomb on the board, the cheat words.
+  void PlayTheLevel() {
+    ASSERT_TRUE(RunUntil([&] { return Top() == "Mach3Game"; }, 1500)) << Top();
+    auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return game->timerRunning && Settled(game); }, 800));
+    Player* player = Player::instance();
+
+    // The swap the settled board keeps for its hint.
+    auto* rules = dynamic_cast<CBMach3Field*>(game->board);
+    ASSERT_NE(rules, nullptr);
+    CFieldCell* from = rules->GetHintSource();
+    CFieldCell* to = rules->GetHintDestination();
+    ASSERT_TRUE(from != nullptr && to != nullptr) << "the level's board offers a swap";
+    const Point a{game->board->x + from->center.x, game->board->y + from->center.y};
+    const Point b{game->board->x + to->center.x, game->board->y + to->center.y};
+    Click(a.x, a.y);
+    Click(b.x, b.y);
+    ASSERT_TRUE(RunUntil([&] { return ItemMapGet(game->results, Mach3Game::RESULT_GROUPS) > 0; }, 200));
+    ASSERT_TRUE(RunUntil([&] { return Settled(game); }, 800));
+
+    const int32_t bombs = player->GetItem(16);
+    const int32_t groups = ItemMapGet(game->results, Mach3Game::RESULT_GROUPS);
+    Click(266 + 24, 546 + 24);  // the bomb's slot
+    const Point middle = CellPoint(game, 3, 3);
+    Click(middle.x, middle.y);
+    EXPECT_EQ(player->GetItem(16), bombs - 1) << "the bomb went off";
+    ASSERT_TRUE(RunUntil([&] { return Settled(game); }, 800));
+    EXPECT_GE(ItemMapGet(game->results, Mach3Game::RESULT_GROUPS), groups);
+
+    const int32_t hints = player->GetItem(14);
+    Type("plumvory");
+    Type("brisko");
+    EXPECT_EQ(player->GetItem(14), hints + 1);
+    Type("torquel");
+    EXPECT_TRUE(game->ended);
+    ASSERT_TRUE(RunUntil([&] { return Top() == "Mach3CompleteMenu"; }, 800)) << Top();
+    RunUpdates(30);
+  }
+
+  testsetup::TestClockAndSettings testSettings;
+  testsetup::WorkingFolder workingFolder;
+  testsetup::ScratchFolder scratch{"kite-m3-replay"};
+  std::unique_ptr<testsetup::DataHome> dataHome;
+  std::string demoFile;
+  std::FILE* hashFile = nullptr;
+  DemoGameApp* app = nullptr;
+  MenuController* menus = nullptr;
+};
+
+TEST_F(Mach3ReplayTest, ARecordedLevelReplaysToTheSameFramesAndProfile) {
+  ASSERT_NO_FATAL_FAILURE(StartGame("recorded", false));
+  BeginLoop();
+  ASSERT_NO_FATAL_FAILURE(PlayTheLevel());
+  ASSERT_NO_FATAL_FAILURE(CloseTheWindow());
+  const int updates = app->mUpdateCount;
+  const std::string recordedProfile = app->profileAtClose;
+  StopGame();
+  ASSERT_TRUE(fs::exists(demoFile));
+  const std::string recorded = Slurp(scratch / "recorded.hashes");
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_NE(recordedProfile.find("Tamsin"), std::string::npos) << recordedProfile;
+
+  // Played back as fast as it goes, in a game on a data folder of its own.
+  ASSERT_NO_FATAL_FAILURE(StartGame("replayed", true));
+  app->Start();
+  EXPECT_FALSE(app->mDemoDivergedFlag);
+  EXPECT_EQ(app->mUpdateCount, updates);
+  EXPECT_EQ(Top(), "Mach3CompleteMenu");
+  const std::string replayedProfile = app->profileAtClose;
+  StopGame();
+  const std::string replayed = Slurp(scratch / "replayed.hashes");
+  EXPECT_TRUE(replayed == recorded) << "first difference at line " << FirstDifferentLine(replayed, recorded);
+  EXPECT_EQ(replayedProfile, recordedProfile);
+}
+
+}  // namespace
+}  // namespace Kite
