@@ -22,6 +22,18 @@ void Mover2d::MoveTo(float x, float y, float duration, float accel) {
 void Mover2d::MoveToWithSpeed(float x, float y, float speed, float accel) {
     const float dx = x - position.x;
     const float dy = y - position.y;
+    if (dx == 0 && dy == 0) {
+        // Nothing to cover: the mover is there at once, and a move still
+        // running ends here. Velocity and acceleration keep the direction of
+        // the last move.
+        target = {x, y};
+        start = position;
+        if (is_running())
+            stop();
+        else
+            position = target;
+        return;
+    }
     const float length = std::sqrt(dx * dx + dy * dy);
     float t;
     if (accel == 0) {

@@ -25,7 +25,9 @@ public:
     // the line (toward the target for accel > 0).
     void MoveTo(float x, float y, float duration, float accel);
     // The same with the duration solved from a start speed; an unreachable
-    // target leaves the mover as it was.
+    // target leaves the mover as it was. A move to where the mover stands
+    // arrives at once: nothing starts, a running move stops (its listener
+    // hears the stop), velocity and acceleration stay as they were.
     void MoveToWithSpeed(float x, float y, float speed, float accel);
     // Constant velocity; acceleration is left as it was.
     void MoveToLinear(float x, float y, float duration);

@@ -54,6 +54,49 @@ TEST(Mover2d, SpeedSolvedDurations) {
     EXPECT_FLOAT_EQ(n.position.y, 4);
 }
 
+// A move to where the mover already stands arrives at once, whatever the
+// speed and acceleration: nothing starts (not even with the duration of an
+// earlier move), velocity and acceleration keep the earlier move's direction,
+// and a move still running stops there with its stop event.
+TEST(Mover2d, ZeroLengthMoveArrivesAtOnce) {
+    struct Case {
+        float speed, accel;
+    };
+    const Case cases[] = {{0.5f, 0}, {0.5f, 0.01f}, {0.5f, -0.01f}, {0, 0}, {0, 0.01f}, {-0.5f, 0}};
+    for (const Case& c : cases) {
+        for (bool running : {false, true}) {
+            for (bool rapid : {false, true}) {
+                RapidMover2d rapidMover;
+                Mover2d plainMover;
+                Mover2d& m = rapid ? static_cast<Mover2d&>(rapidMover) : plainMover;
+                Recorder r;
+                m.listener = &r;
+                m.MoveToWithSpeed(30, 40, 1, 0);  // an earlier move: 50 long, 50 time units
+                m.advance(running ? 20 : 60);
+                ASSERT_EQ(m.is_running(), running);
+                const MoverPoint at = m.position, velocity = m.velocity, accel = m.acceleration;
+                r.events.clear();
+                m.MoveToWithSpeed(at.x, at.y, c.speed, c.accel);
+                SCOPED_TRACE(testing::Message() << "speed " << c.speed << " accel " << c.accel << " running "
+                                                << running << " rapid " << rapid);
+                EXPECT_FALSE(m.is_running());
+                EXPECT_EQ(r.events, running ? std::vector<int>{1} : std::vector<int>{});
+                EXPECT_FLOAT_EQ(m.position.x, at.x);
+                EXPECT_FLOAT_EQ(m.position.y, at.y);
+                EXPECT_FLOAT_EQ(m.target.x, at.x);
+                EXPECT_FLOAT_EQ(m.target.y, at.y);
+                EXPECT_FLOAT_EQ(m.velocity.x, velocity.x);
+                EXPECT_FLOAT_EQ(m.velocity.y, velocity.y);
+                EXPECT_FLOAT_EQ(m.acceleration.x, accel.x);
+                EXPECT_FLOAT_EQ(m.acceleration.y, accel.y);
+                m.advance(5);
+                EXPECT_FLOAT_EQ(m.position.x, at.x);
+                EXPECT_FLOAT_EQ(m.position.y, at.y);
+            }
+        }
+    }
+}
+
 TEST(Mover1d, StepEventSeesPreviousValue) {
     ravk::mover1d m;
     Recorder r;

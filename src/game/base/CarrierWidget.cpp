@@ -50,9 +50,9 @@ bool CarrierElement::StartFlight(const MoverPoint& start, const MoverPoint& targ
   position.start = start;
   position.target = target;
   if (!Finite(start) || !Finite(target) || !std::isfinite(speed) || !std::isfinite(acceleration)) return false;
-  // Nothing to cover, or no way to cover it: the mover would divide by zero.
-  if (start.x == target.x && start.y == target.y) return false;
+  // No way to cover the distance: the mover would take forever.
   if (speed == 0 && acceleration == 0) return false;
+  // Nothing to cover: the mover arrives at once and no flight starts.
   position.MoveToWithSpeed(target.x, target.y, speed, acceleration);
   return position.is_running();
 }
