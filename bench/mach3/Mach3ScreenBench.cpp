@@ -14,6 +14,8 @@
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
+#include "resources/ResourceManager.h"
+#include "resources/StringManager.h"
 #include "ui/ProgressExWidget.h"
 #include "scene/EffectContainer.h"
 #include "swtri/SwRasterizer.h"
@@ -39,7 +41,11 @@ class Mach3Screen {
     app->mCmdLineParsed = true;
     screen.Create(800, 600);
     app->mWidgetManager->SetImage(&screen);
-    LoadResourceGroup("Common");
+    // What the game's start-up and loading screen load: the strings, the
+    // manifest, the fonts and the shared group with the board's pictures.
+    StringManager::instance()->LoadFile("properties/strings.csv");
+    app->mResourceManager->ParseResourcesFile("properties/resources.xml");
+    loaded = LoadResourceGroup("Init") && LoadResourceGroup("Common");
     EffectContainer::instance()->Load("data/xml/effects.xml", "");
     for (int32_t item = 14; item <= 20; ++item) Player::instance()->AddItem(item, 3);
     GameController::instance()->SetLevelName("swap_quad.xml");
@@ -75,6 +81,7 @@ class Mach3Screen {
   }
 
   std::string oldDir;
+  bool loaded = false;
   GameApp* app = nullptr;
   MemoryImage screen;
   Mach3Game* game = nullptr;
@@ -82,8 +89,8 @@ class Mach3Screen {
 
 void BM_Mach3ScreenUpdateAndDraw(benchmark::State& state) {
   Mach3Screen s;
-  if (s.game == nullptr || s.game->board == nullptr) {
-    state.SkipWithError("the match-3 screen did not load");
+  if (!s.loaded || s.game == nullptr || s.game->board == nullptr || s.game->board->images[0] == nullptr) {
+    state.SkipWithError("the match-3 screen or its pictures did not load");
     return;
   }
   s.Refill();
