@@ -25,6 +25,7 @@
 #include "screens/map/MapMenu.h"
 #include "screens/map/MapWidgets.h"
 #include "ui/MenuController.h"
+#include "ui/StaticWidget.h"
 #include "util/Common.h"
 #include "../RunningGame.h"
 
@@ -245,6 +246,50 @@ TEST_F(StoryGameTest, TheJigsawAndScalesPointsPlayTheirLevelsAndCountOnTheMap) {
   EXPECT_EQ(Flag(1), 1) << "the town button glows until the town is visited";
   EXPECT_EQ(ItemMapGet(Market::instance()->stock, 0), 20) << "the spring goods, once";
   EXPECT_NE(ProfileText().find("f4=\"1\""), std::string::npos) << ProfileText();
+}
+
+// The west bank's objective met: at the map's region check the objective is
+// paid, the east bank opens and a message says so; once it is closed the
+// map plays the region's completion and moves its view over to the east,
+// where the play button then walks the hero.
+TEST_F(StoryGameTest, TheFirstRegionDoneIsToldAndTheMapMovesOnToTheSecond) {
+  ASSERT_NO_FATAL_FAILURE(NewPlayer());
+  ItemMapSet(player->flags, kFlagIntroSeen, 1);
+  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+  Click(660, 522);
+  MapMenu* map = OnTheMap();
+  ASSERT_NE(map, nullptr);
+  GlobalMap* world = GlobalMap::instance();
+
+  // Five planks and the woodshop, then back to the map by the title.
+  player->AddItem(2, 6);
+  lua->DoString("Town:SetBuildingLevel(1, 1)");
+  Click(56, 583);
+  ASSERT_TRUE(RunUntilDialog("InGameMenu"));
+  Click(400, 410);
+  ASSERT_TRUE(RunUntilShown("MainMenu"));
+  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+  Click(660, 522);
+
+  ASSERT_TRUE(RunUntilDialog("MessageDialog", 3000)) << Top();
+  auto* text = dynamic_cast<StaticWidget*>(menus->GetTop()->FindChild("sttText"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text, L"The west bank is rebuilt! Across the river the east bank waits for you.");
+  EXPECT_TRUE(world->IsRegionCompleted(1));
+  EXPECT_TRUE(world->IsRegionEnabled(2));
+  EXPECT_EQ(player->GetItem(2), 1) << "the objective took its five planks";
+  ASSERT_NE(world->FindRegion(1), nullptr);
+  EXPECT_TRUE(world->FindRegion(1)->justCompleted);
+  Click(400, 352);  // OK
+  ASSERT_TRUE(RunUntilShown("MapMenu"));
+  EXPECT_FALSE(world->FindRegion(1)->justCompleted) << "the completion has played";
+  EXPECT_TRUE(map->camera.is_running()) << "the view moves over to the east bank";
+  ASSERT_TRUE(RunUntil([&] { return !map->camera.is_running(); }, 20000));
+
+  Click(162, 583);  // play: over to the east bank
+  ASSERT_TRUE(RunUntil([&] { return world->currentRegion == 2 && map->walkState == MAP_WALK_AT_REGION; }, 20000));
+  EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST");
+  EXPECT_EQ(ItemMapGet(Market::instance()->stock, 2), 5) << "the summer goods came to the market";
 }
 
 TEST_F(StoryGameTest, TheLastRegionsObjectiveMetPlaysTheEndingAndReturnsToTheTitle) {

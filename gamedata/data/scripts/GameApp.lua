@@ -100,13 +100,24 @@ function GlobalMap:OnRegionStarted(region, visits, completed)
     if supply ~= nil and visits == 0 then Market:AddSupply(supply) end
 end
 
--- A region's objective is met: the next region opens; after the last one
--- the ending story plays.
+-- A region's objective is met: the next region opens and a message says
+-- so; after the last one the ending story plays.
 function GlobalMap:OnRegionStoped(region)
     if region >= GameApp.LastRegion then
         GameApp:PlayEnding()
     else
         GlobalMap:EnableRegion(region + 1, true)
+        GameApp:TellRegionDone(region)
+    end
+end
+
+-- The message about a region done; the map listens to it, so that when it
+-- closes the map plays the region's completion and moves its view on to the
+-- next region.
+function GameApp:TellRegionDone(region)
+    local message = SwitchOnDialog("MessageDialog?text=IDS_REGION_DONE_" .. region)
+    if message ~= nil and MapMenu ~= nil and MapMenu.Handle ~= nil then
+        Menu.SetListenerEx(message, MapMenu.Handle)
     end
 end
 
