@@ -53,10 +53,8 @@ class MapGameTest : public testsetup::RunningGame {
     Click(400, 272);
     RunUntilTop("LoadingMenu", {.alone = true});
     WidgetEx* button = menus->GetTop()->FindChild("ClickButton");
-    for (int i = 0; i < 1500 && button != nullptr && !button->visible; ++i) {
-      RunUpdates(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    // The loading thread takes real time: on a busy machine, longer than 1500 updates.
+    EXPECT_TRUE(RunUntilLoaded([&] { return button == nullptr || button->visible; }));
     RunUpdates(2);
     Click(400, 482);
     RunUntilTop("RiverMenu", {.alone = true});
