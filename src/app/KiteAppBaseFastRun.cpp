@@ -55,17 +55,21 @@ void KiteAppBase::WriteFrameHash() {
   const uint64_t presents = ddraw::PresentCount();
   if (presents == mLastHashedPresent) return;
   mLastHashedPresent = presents;
-  const ddraw::Frame frame = ddraw::LastPresentedFrame();
+  // Hashed where it lies: a copy of every frame cost more than drawing it.
   uint64_t hash = 1469598103934665603ull;  // FNV-1a
-  auto mix = [&hash](uint32_t word) {
-    for (int i = 0; i < 4; ++i) {
-      hash ^= (word >> (8 * i)) & 0xFF;
-      hash *= 1099511628211ull;
-    }
-  };
-  mix(static_cast<uint32_t>(frame.width));
-  mix(static_cast<uint32_t>(frame.height));
-  for (uint32_t pixel : frame.pixels) mix(pixel);
+  ddraw::ReadLastPresentedFrame([&hash](const ddraw::Frame& frame) {
+    uint64_t h = hash;
+    auto mix = [&h](uint32_t word) {
+      for (int i = 0; i < 4; ++i) {
+        h ^= (word >> (8 * i)) & 0xFF;
+        h *= 1099511628211ull;
+      }
+    };
+    mix(static_cast<uint32_t>(frame.width));
+    mix(static_cast<uint32_t>(frame.height));
+    for (uint32_t pixel : frame.pixels) mix(pixel);
+    hash = h;
+  });
   std::fprintf(mFrameHashFile, "%d %016llx\n", mUpdateCount, static_cast<unsigned long long>(hash));
   std::fflush(mFrameHashFile);
 }

@@ -324,6 +324,12 @@ Frame LastPresentedFrame() {
   return s.lastPresented;
 }
 
+void ReadLastPresentedFrame(const std::function<void(const Frame&)>& look) {
+  DisplayState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  look(s.lastPresented);
+}
+
 uint64_t PresentCount() {
   DisplayState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);

@@ -437,6 +437,8 @@ struct Frame {
 Frame CaptureFrontBuffer();
 // The picture last handed to the window, and how many were handed.
 Frame LastPresentedFrame();
+// Hands that picture to look where it lies (no copy), under the display's lock.
+void ReadLastPresentedFrame(const std::function<void(const Frame&)>& look);
 uint64_t PresentCount();
 // Shows changes of the primary made on other threads; the presenting thread
 // calls it (the main loop between frames). Does nothing elsewhere.
