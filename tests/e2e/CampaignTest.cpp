@@ -508,10 +508,12 @@ class CampaignTest : public ::testing::Test {
     EXPECT_GT(Player::instance()->GetItem(7), coins);
     ClickButton("btnClose");
     ASSERT_TRUE(RunUntilTop("TownMenu")) << Top();
-    // Back on the map the region check meets the objective (the map saved
-    // the profile as it came up, before its check): region 2 opens.
+    // Back on the map the region check meets the objective and says so (the
+    // map saved the profile as it came up, before its check): region 2 opens.
     ClickButton("btnMap");
-    ASSERT_TRUE(RunUntilScreen("MapMenu", 4000)) << Top();
+    ASSERT_TRUE(RunUntilTop("MessageDialog", 4000)) << Top();
+    ClickButton("OkButton");
+    ASSERT_TRUE(RunUntilScreen("MapMenu")) << Top();
     RunUntilHeroRests();
     const std::string profile = Profile();
     EXPECT_EQ(ProfileAttr(profile, "building id=\"1\"", "level"), "1") << profile;
