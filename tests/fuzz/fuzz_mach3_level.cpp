@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (level.GetColorCount() < 1 || level.GetColorCount() > Mach3Level::kMaxColorCount) __builtin_trap();
 
     auto board = selfplay::MakeBoard(level.GetGameType() & 1, (level.GetCellType() % 3 + 3) % 3, nullptr);
-    const std::string source = __FILE__;
-    const std::string folder = source.substr(0, source.rfind('/')) + "/../../gamedata/data/levels/mach3/";
+    const std::string folder = KITE_SOURCE_DIR "/gamedata/data/levels/mach3/";
     if (!board->LoadMap(folder + level.GetMapName()) && !board->LoadMap(folder + kMaps[data[0] % 6])) return 0;
     board->colorCount = level.GetColorCount();
     board->emitterList = level.GetEmitterList();
