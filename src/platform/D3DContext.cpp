@@ -10,9 +10,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -359,21 +361,185 @@ std::string RendererName() {
 }  // namespace d3d
 
 namespace ddraw {
+namespace {
+
+// The adapter's identity is kept in the settings with what decided it, so that
+// a start whose 3-D test outcome is cached needs no OpenGL context (loading
+// the driver and starting it costs about a second with llvmpipe). It stands
+// while the same driver files, devices, driver choices and kind of context are
+// there; anything else starts the context and asks the renderer again.
+constexpr char kIdentityKey[] = "SOFTWARE\\Kite\\Adapter";
+
+// The files of the OpenGL stack the started context loaded, from the
+// process's memory map: the driver, its compiler and the dispatch libraries.
+std::string GlLibraries() {
+  static const char* const kParts[] = {"_dri.so", "libEGL", "libGL", "libglapi", "libgallium", "libLLVM",
+                                       "libnvidia", "libdrm"};
+  FILE* f = std::fopen("/proc/self/maps", "r");
+  if (!f) return std::string();
+  char line[4096];
+  std::vector<std::string> found;
+  while (std::fgets(line, sizeof(line), f)) {
+    const char* path = std::strchr(line, '/');
+    if (!path) continue;
+    std::string p(path);
+    while (!p.empty() && (p.back() == '\n' || p.back() == ' ')) p.pop_back();
+    const std::string name = p.substr(p.rfind('/') + 1);
+    bool gl = false;
+    for (const char* part : kParts) gl = gl || name.find(part) != std::string::npos;
+    if (gl && std::find(found.begin(), found.end(), p) == found.end()) found.push_back(p);
+  }
+  std::fclose(f);
+  std::sort(found.begin(), found.end());
+  std::string out;
+  for (const std::string& p : found) out += p + "\n";
+  return out;
+}
+
+void AddFileStamp(std::string& out, const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    out += path + " missing\n";
+    return;
+  }
+  out += path + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ino) + "\n";
+}
+
+void AddFolder(std::string& out, const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) AddFileStamp(out, folder + "/" + n);
+}
+
+std::string ReadSmallFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "r")) {
+    char buf[256];
+    const size_t n = std::fread(buf, 1, sizeof(buf), f);
+    text.assign(buf, n);
+    std::fclose(f);
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Everything short of a context that decides which renderer a context gets:
+// the kind of context, the variables Mesa and the OpenGL dispatch read, the
+// vendor lists of the dispatch, the graphics devices, and the stamps of the
+// given library files.
+std::string Fingerprint(const std::string& libraries) {
+  std::string out;
+  const char* video = platform::IsHeadless() ? nullptr : SDL_GetCurrentVideoDriver();
+  out += std::string("context ") + (platform::IsHeadless() ? "offscreen" : "window ") + (video ? video : "") + "\n";
+  static const char* const kVariables[] = {
+      "LIBGL_ALWAYS_SOFTWARE", "LIBGL_DRIVERS_PATH", "GALLIUM_DRIVER", "MESA_LOADER_DRIVER_OVERRIDE",
+      "MESA_GL_VERSION_OVERRIDE", "MESA_GLSL_VERSION_OVERRIDE", "DRI_PRIME", "EGL_PLATFORM",
+      "__GLX_VENDOR_LIBRARY_NAME", "__EGL_VENDOR_LIBRARY_FILENAMES", "__EGL_VENDOR_LIBRARY_DIRS",
+      "LD_LIBRARY_PATH", "LD_PRELOAD", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_X11_FORCE_EGL",
+      "SDL_OPENGL_LIBRARY"};
+  for (const char* name : kVariables) {
+    const char* value = std::getenv(name);
+    if (value) out += std::string(name) + "=" + value + "\n";
+  }
+  AddFolder(out, "/usr/share/glvnd/egl_vendor.d");
+  AddFolder(out, "/etc/glvnd/egl_vendor.d");
+  std::vector<std::string> devices;
+  if (DIR* dir = opendir("/dev/dri")) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') devices.push_back(e->d_name);
+    closedir(dir);
+  }
+  std::sort(devices.begin(), devices.end());
+  for (const std::string& d : devices) {
+    const std::string sys = "/sys/class/drm/" + d + "/device/";
+    out += "device " + d + " " + ReadSmallFile(sys + "vendor") + " " + ReadSmallFile(sys + "device") + "\n";
+  }
+  size_t at = 0;
+  while (at < libraries.size()) {
+    const size_t end = libraries.find('\n', at);
+    AddFileStamp(out, libraries.substr(at, end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string ReadText(HKEY key, const char* name) {
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) return {};
+  std::string text(size, '\0');
+  if (size == 0 || RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) !=
+                       ERROR_SUCCESS)
+    return {};
+  text.resize(std::min<size_t>(size, text.size()));
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+void WriteText(HKEY key, const char* name, const std::string& text) {
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>(text.size() + 1));
+}
+
+struct Names {
+  std::string renderer, vendor, driver;
+};
+
+bool CachedNames(Names& names) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kIdentityKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  const std::string fingerprint = ReadText(key, "Fingerprint");
+  const std::string libraries = ReadText(key, "Libraries");
+  names.renderer = ReadText(key, "Renderer");
+  names.vendor = ReadText(key, "Vendor");
+  names.driver = ReadText(key, "Driver");
+  RegCloseKey(key);
+  return !names.renderer.empty() && !libraries.empty() && fingerprint == Fingerprint(libraries);
+}
+
+void KeepNames(const Names& names) {
+  const std::string libraries = GlLibraries();
+  if (libraries.empty()) return;
+  char keyClass[] = "";
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kIdentityKey, 0, keyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                      &key, &disposition) != ERROR_SUCCESS)
+    return;
+  WriteText(key, "Renderer", names.renderer);
+  WriteText(key, "Vendor", names.vendor);
+  WriteText(key, "Driver", names.driver);
+  WriteText(key, "Libraries", libraries);
+  WriteText(key, "Fingerprint", Fingerprint(libraries));
+  RegCloseKey(key);
+}
+
+}  // namespace
 
 AdapterIdentity GetAdapterIdentity() {
   AdapterIdentity id;
-  d3d::UseContext();
-  std::string renderer, vendor;
-  {
-    std::lock_guard<std::mutex> lock(d3d::gMutex);
-    d3d::Context& c = d3d::Ctx();
-    if (!c.tried || c.renderer.empty()) return id;
-    renderer = c.renderer;
-    vendor = c.vendor;
+  Names names;
+  if (!CachedNames(names)) {
+    d3d::UseContext();
+    {
+      std::lock_guard<std::mutex> lock(d3d::gMutex);
+      d3d::Context& c = d3d::Ctx();
+      if (!c.tried || c.renderer.empty()) return id;
+      names.renderer = c.renderer;
+      names.vendor = c.vendor;
+    }
+    names.driver = d3d::DriverFile();
+    KeepNames(names);
   }
-  id.description = renderer;
-  id.driver = d3d::DriverFile();
-  const std::string key = vendor + "\n" + renderer;
+  id.description = names.renderer;
+  id.driver = names.driver;
+  const std::string key = names.vendor + "\n" + names.renderer;
   const uint64_t a = d3d::Fnv(key, 0xCBF29CE484222325ull), b = d3d::Fnv(key, 0x84222325CBF29CE4ull);
   id.guid.Data1 = static_cast<uint32_t>(a >> 32);
   id.guid.Data2 = static_cast<uint16_t>(a >> 16);
