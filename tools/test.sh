@@ -31,17 +31,17 @@ run_suite() {
   rm -f "$log"
 }
 
-# ASan + UBSan. KITE_TEST_COMPILER=clang builds the tests and the fuzz entry
-# points in one clang build: the libraries carry the fuzzers' coverage
-# instrumentation, which the tests' programs take without libFuzzer. With gcc
-# the tests build with gcc and the fuzz entry points in a clang build of their
-# own. Line tables are all the sanitizers' reports need of the debug
-# information.
+# ASan + UBSan. With clang (the default when it is installed) the tests and
+# the fuzz entry points share one build: the libraries carry the fuzzers'
+# coverage instrumentation, which the tests' programs take without libFuzzer.
+# KITE_TEST_COMPILER=gcc builds the tests with gcc and the fuzz entry points
+# in a clang build of their own. Line tables are all the sanitizers' reports
+# need of the debug information.
 have_clang=0
 command -v clang++ >/dev/null && have_clang=1
 fuzz=0
 if [ "${KITE_SKIP_FUZZ:-0}" != 1 ] && [ -d tests/fuzz ] && [ $have_clang = 1 ]; then fuzz=1; fi
-compiler=${KITE_TEST_COMPILER:-gcc}
+compiler=${KITE_TEST_COMPILER:-clang}
 [ $have_clang = 1 ] || compiler=gcc
 clang_cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only"
           -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only")
@@ -74,6 +74,7 @@ total=$(( ${total:-0} + ${rtotal:-0} + 1 )) # + the layering check
 
 # ThreadSanitizer: only the tests whose threads share state (the loading and
 # cursor threads with the main loop); the rest of the program is one thread.
+# Only the libraries those tests link are built.
 tbuild=${KITE_TEST_TSAN_BUILD:-build/tsan}
 tsan_tests=(test_app_loading test_app_threads)
 tsan_cc=("${gcc_cc[@]}")
