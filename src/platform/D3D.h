@@ -47,6 +47,10 @@ enum D3DPRIMITIVETYPE {
   D3DPT_TRIANGLELIST = 4,
   D3DPT_TRIANGLESTRIP = 5,
   D3DPT_TRIANGLEFAN = 6,
+  // Any 32-bit value is one of the type's values, so that a caller's wrong
+  // number reaches the device's check (and its D3DERR_INVALIDPRIMITIVETYPE)
+  // as a value the type can hold.
+  D3DPT_FORCE_DWORD = 0x7FFFFFFF,
 };
 
 #define D3DFVF_XYZRHW 0x004
