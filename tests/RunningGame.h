@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "GameTestSetup.h"
+#include "MouseEvents.h"
 #include "app/GameApp.h"
 #include "campaign/Player.h"
 #include "campaign/ProfileManager.h"
@@ -160,21 +161,7 @@ class RunningGame : public ::testing::Test {
 
   // A mouse event; for a motion, `button` is the button held (0 for none).
   static void Mouse(uint32_t type, int x, int y, uint8_t button = SDL_BUTTON_LEFT) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-      e.motion.state = button == 0 ? 0 : SDL_BUTTON(button);
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = button;
-      e.button.clicks = 1;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    platform::InjectSdlEvent(e);
+    SendMouse(type, x, y, button, type == SDL_MOUSEMOTION && button != 0 ? SDL_BUTTON(button) : 0);
   }
   void Click(int x, int y, uint8_t button = SDL_BUTTON_LEFT) {
     const int between = pace == Pace::kPlay ? 1 : 0;

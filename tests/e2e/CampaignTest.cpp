@@ -46,6 +46,7 @@
 #include "screens/map/MapWidgets.h"
 #include "ui/MenuController.h"
 #include "../GameTestSetup.h"
+#include "../MouseEvents.h"
 #include "../widgets/SdlInput.h"
 
 namespace Kite {
@@ -164,21 +165,7 @@ class CampaignTest : public ::testing::Test {
   // ---- input
 
   static void Mouse(uint32_t type, int x, int y, uint8_t buttons = 0) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-      e.motion.state = buttons;
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.clicks = 1;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    platform::InjectSdlEvent(e);
+    testsetup::SendMouse(type, x, y, SDL_BUTTON_LEFT, buttons);
   }
   void Click(int x, int y) {
     Mouse(SDL_MOUSEMOTION, x, y);

@@ -35,6 +35,7 @@
 #include "ui/MenuController.h"
 #include "ui/ResourceLookup.h"
 #include "../GameTestSetup.h"
+#include "../MouseEvents.h"
 #include "../widgets/SdlInput.h"
 
 namespace Kite {
@@ -170,22 +171,7 @@ class Mach3ReplayTest : public ::testing::Test {
     return done();
   }
   std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
-  static void Mouse(uint32_t type, int x, int y) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.clicks = 1;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    platform::InjectSdlEvent(e);
-  }
+  static void Mouse(uint32_t type, int x, int y) { testsetup::SendMouse(type, x, y); }
   void Click(int x, int y) {
     Mouse(SDL_MOUSEMOTION, x, y);
     RunUpdates(1);

@@ -43,6 +43,7 @@
 #include "util/Common.h"
 #include "widgets/WidgetManager.h"
 #include "../GameTestSetup.h"
+#include "../MouseEvents.h"
 #include "../widgets/SdlInput.h"
 
 namespace Kite {
@@ -107,22 +108,7 @@ class ScreensEndToEndTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::microseconds(i < maxUpdates ? 200 : 1000));
     }
   }
-  static void Mouse(uint32_t type, int x, int y) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.clicks = 1;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    platform::InjectSdlEvent(e);
-  }
+  static void Mouse(uint32_t type, int x, int y) { testsetup::SendMouse(type, x, y); }
   void Click(int x, int y) {
     Mouse(SDL_MOUSEMOTION, x, y);
     Mouse(SDL_MOUSEBUTTONDOWN, x, y);
