@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -399,6 +400,70 @@ TEST_F(BoardFixture, SettlesOncePerBurst) {
   board->ResolveElement(At(1, 0));
   for (int i = 0; i < 60; ++i) board->UpdateF(1.0f);
   EXPECT_TRUE(board->Elements().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every fall and appearance ends in exactly one landing, also when gravity
+// sends a piece on from the cell its last move ended in (a column dropping
+// through several empty cells, a new piece sliding on under a frozen one):
+// the board then counts no landing that never comes.
+TEST_F(BoardFixture, EveryMoveEndsInOneLanding) {
+  const Rec ice = {0, 2, 0, 0, -1};
+  struct Case {
+    const char* name;
+    int32_t shape, width, height;
+    std::vector<Rec> cells;
+    bool spawn;
+    int pieces;   // when at rest
+    int updates;  // cycles of 10 ms until the board is at rest
+  };
+  const Case cases[] = {
+      {"square column through three gaps", Mach3Field::CELL_QUAD, 1, 5, {P(1), P(2), Empty(), Empty(), Empty()}, false, 2, 87},
+      {"refill sliding on under ice", Mach3Field::CELL_QUAD, 2, 4,
+       {Empty(), Empty(), ice, Empty(), Empty(), Empty(), Empty(), Empty()}, true, 8, 185},
+      {"hexagonal column", Mach3Field::CELL_HEX, 2, 4,
+       {P(1), P(2), Empty(), Empty(), Empty(), Empty(), Empty(), Empty()}, false, 2, 90},
+      {"rhombic column", Mach3Field::CELL_RHOMB, 2, 4,
+       {P(1), P(2), Empty(), Empty(), Empty(), Empty(), Empty(), Empty()}, false, 2, 108},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.log.clear();
+    Make(c.shape, MapBytes(c.width, c.height, c.cells), c.spawn);
+    int updates = 0;
+    int waiting = 0;     // most pieces ever counted as waiting for their landing
+    int miscounted = 0;  // first update after which the count was wrong
+    while (!board->HasFlag(Mach3Field::BOARD_SETTLED) && updates < 2000) {
+      board->UpdateF(1.0f);
+      ++updates;
+      waiting = std::max(waiting, board->pendingLandings);
+      // After a whole cycle every ended move has landed or moves on.
+      int unlanded = 0;
+      for (CFieldElement& e : board->Elements())
+        unlanded += e.IsBusy() && !e.IsAnimating() &&
+                    (e.state == CFieldElement::STATE_FALL || e.state == CFieldElement::STATE_APPEAR);
+      if (miscounted == 0 && (unlanded != 0 || board->pendingLandings != 0)) miscounted = updates;
+    }
+    ASSERT_TRUE(board->HasFlag(Mach3Field::BOARD_SETTLED));
+    EXPECT_EQ(miscounted, 0) << "landings miscounted from this update on";
+    EXPECT_EQ(waiting, 0);
+    EXPECT_EQ(updates, c.updates);
+    // At rest in the lowest cells: nothing is busy, and a dropped column
+    // landed once per piece.
+    int pieces = 0;
+    for (CFieldElement& e : board->Elements()) {
+      ++pieces;
+      EXPECT_FALSE(e.IsBusy());
+      EXPECT_FALSE(board->IsFreeCell(e.cell->column, e.cell->row + 1)) << e.cell->column << "," << e.cell->row;
+    }
+    EXPECT_EQ(pieces, c.pieces);
+    if (!c.spawn) {
+      EXPECT_EQ(recorder.Count("event 4 "), pieces);
+    }
+  }
 }
 
 }  // namespace

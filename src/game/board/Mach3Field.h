@@ -156,7 +156,14 @@ class Mach3Field : public CField, public WidgetEx, public ravk::time_process_lis
   bool ShowHint(float duration);
 
   // ---- gravity, spawn points, refill, move guarantee (Mach3Gravity.cpp)
+  // Whether the piece of a cell may fall: not locked, held, frozen, blocked
+  // or animating, and idle or at the end of a fall or appearance.
+  bool MayFall(const CFieldCell* cell) const;
   bool TryFall(CFieldCell* cell);
+  // Moves the piece of a cell one step into a free cell and starts its fall.
+  // A piece whose last fall or appearance has ended waits for its landing:
+  // the new fall takes that landing over.
+  void FallInto(CFieldCell* from, CFieldCell* to);
   void BuildSpawnPoints();
   bool Refill();
   CFieldElement* SpawnAt(CFieldCell* target, CFieldCell* start);

@@ -17,13 +17,17 @@ bool NothingFallsInto(Mach3Field& field, const GridPoint& target) {
 
 }  // namespace
 
-bool Mach3Field::TryFall(CFieldCell* cell) {
-  if (cell == nullptr || grid == nullptr || cell->layer < 0 || cell->IsLocked()) return false;
-  CFieldElement* e = cell->element;
+bool Mach3Field::MayFall(const CFieldCell* cell) const {
+  if (cell == nullptr || cell->layer < 0 || cell->IsLocked()) return false;
+  const CFieldElement* e = cell->element;
   if (e == nullptr || e->IsAnimating() || e->HasStateFlag(CFieldElement::FLAG_HELD) || e->IsFrozen() ||
       e->IsBlocked())
     return false;
-  if (e->IsBusy() && e->state != CFieldElement::STATE_FALL && e->state != CFieldElement::STATE_APPEAR) return false;
+  return !e->IsBusy() || e->state == CFieldElement::STATE_FALL || e->state == CFieldElement::STATE_APPEAR;
+}
+
+bool Mach3Field::TryFall(CFieldCell* cell) {
+  if (grid == nullptr || !MayFall(cell)) return false;
   const GridPoint c = cell->Pos();
   GridPoint o;
   grid->down(o);
@@ -40,14 +44,21 @@ bool Mach3Field::TryFall(CFieldCell* cell) {
     found = IsFreeCell(target) && NothingFallsInto(*this, target);
   }
   if (!found) return false;
-  CFieldCell* to = GetCell(target);
+  FallInto(cell, GetCell(target));
+  return true;
+}
+
+void Mach3Field::FallInto(CFieldCell* from, CFieldCell* to) {
+  CFieldElement* e = from->element;
+  // Busy here (see MayFall) means a finished Fall or Appear that waits for its landing.
+  if (e->IsBusy())
+    --pendingLandings;
   to->element = e;
-  to->listPos = cell->listPos;
-  cell->element = nullptr;
-  cell->listPos = nullptr;
+  to->listPos = from->listPos;
+  from->element = nullptr;
+  from->listPos = nullptr;
   e->cell = to;
   e->StartFall(to->center.x, to->center.y);
-  return true;
 }
 
 bool Mach3Field::ApplyGravity() {

@@ -6,25 +6,6 @@ namespace Kite {
 
 namespace {
 
-// The board's own rule of which pieces may fall.
-bool MayFall(CFieldCell* cell) {
-  if (cell == nullptr || !cell->IsReal() || cell->IsLocked()) return false;
-  const CFieldElement* e = cell->element;
-  if (e == nullptr || e->IsAnimating() || e->HasStateFlag(CFieldElement::FLAG_HELD) || e->IsFrozen() || e->IsBlocked())
-    return false;
-  return !e->IsBusy() || e->state == CFieldElement::STATE_FALL || e->state == CFieldElement::STATE_APPEAR;
-}
-
-void FallInto(CFieldCell* from, CFieldCell* to) {
-  CFieldElement* e = from->element;
-  to->element = e;
-  to->listPos = from->listPos;
-  from->element = nullptr;
-  from->listPos = nullptr;
-  e->cell = to;
-  e->StartFall(to->center.x, to->center.y);
-}
-
 // Nothing standing above the target (direction 0) will fall straight in.
 bool NothingAbove(Mach3Field& field, const GridPoint& target) {
   GridPoint above;
@@ -38,18 +19,18 @@ bool TryTarget(Mach3Field& field, CFieldCell* cell, int32_t direction, bool diag
   field.Grid()->neighbour(target, cell->Pos(), direction);
   if (!field.IsFreeCell(target)) return false;
   if (diagonal && !NothingAbove(field, target)) return false;
-  FallInto(cell, field.GetCell(target));
+  field.FallInto(cell, field.GetCell(target));
   return true;
 }
 
 bool HexFall(Mach3Field& field, CFieldCell* cell) {
-  if (!MayFall(cell)) return false;
+  if (!field.MayFall(cell)) return false;
   return TryTarget(field, cell, hexagon_grid::DOWN, false) || TryTarget(field, cell, hexagon_grid::DOWN_LEFT, true) ||
          TryTarget(field, cell, hexagon_grid::DOWN_RIGHT, true);
 }
 
 bool RhombFall(Mach3Field& field, CFieldCell* cell) {
-  if (!MayFall(cell)) return false;
+  if (!field.MayFall(cell)) return false;
   const bool odd = (cell->column & 1) != 0;
   const int32_t first = odd ? rhomb_grid::DOWN_LEFT : rhomb_grid::DOWN_RIGHT;
   const int32_t second = odd ? rhomb_grid::DOWN_RIGHT : rhomb_grid::DOWN_LEFT;
