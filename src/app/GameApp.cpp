@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "screens/CampaignMenuFactory.h"
+#include "screens/MyMenuFactory.h"
 #include "campaign/CheatManager.h"
 #include "campaign/GameController.h"
 #include "campaign/GameScriptBindings.h"
@@ -81,7 +81,7 @@ GameApp::GameApp() {
     return app != nullptr ? app->mLoadingGroup : std::string();
   };
   loading.application = []() -> const void* { return CurrentApp(); };
-  MenuFactory* factory = new CampaignMenuFactory();
+  MenuFactory* factory = new MyMenuFactory();
   factory->prefix = "data/screens/";
   new CheatManager();
 }

@@ -1,9 +1,10 @@
-// The game's screen factory: builds the game's own classes for its screen
-// names (the animated curtains, the animated screens, the splash curtain)
-// and its element names (the map's widgets, the text line list, the game
-// screens' result dialogs and flying items, the jigsaw and balance games and
-// their fields, the hidden-object and word fields) and leaves every other
-// screen and element name to the framework's factory.
+// The game's screen factory: builds the game's own class for each of its
+// screen names (curtains, loading, story and tutorial screens, the game
+// screens and their result dialogs, the main, options, profiles, map, town,
+// building, objective and inventory screens, the console and the simple
+// dialogs) and element names (the map's widgets, the town picture, the text
+// line list, flying items, chain lightning and the mini-game fields), and
+// leaves every other name to the framework's factory.
 #pragma once
 
 #include <string>

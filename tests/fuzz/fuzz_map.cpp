@@ -15,7 +15,7 @@
 #include "campaign/Town.h"
 #include "graphics/MemoryImage.h"
 #include "resources/XMLParser.h"
-#include "screens/CampaignMenuFactory.h"
+#include "screens/MyMenuFactory.h"
 #include "screens/map/MapMenu.h"
 #include "screens/map/MapWidgets.h"
 #include "ui/ButtonExWidget.h"
@@ -45,7 +45,7 @@ void Arrive(Kite::MapMenu* menu) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace Kite;
-  static CampaignMenuFactory* factory = new CampaignMenuFactory();
+  static MyMenuFactory* factory = new MyMenuFactory();
   static EventManager* events = new EventManager();
   static MemoryImage* screen = [] {
     auto* image = new MemoryImage();

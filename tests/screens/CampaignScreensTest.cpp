@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <typeindex>
@@ -31,7 +33,7 @@
 #include "game/puzzle/PuzzleGame.h"
 #include "game/words/WordsField.h"
 #include "game/words/WordsGame.h"
-#include "screens/CampaignMenuFactory.h"
+#include "screens/MyMenuFactory.h"
 #include "screens/ConsoleMenu.h"
 #include "screens/EditTextDialog.h"
 #include "screens/HelpMenu.h"
@@ -54,6 +56,7 @@
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "resources/ResourceManager.h"
+#include "resources/XMLParser.h"
 #include "script/LuaManager.h"
 #include "sound/MusicInterface.h"
 #include "ui/AnimateCurtainMenu.h"
@@ -64,6 +67,7 @@
 #include "ui/MenuSwitcher.h"
 #include "ui/StampMenu.h"
 #include "ui/StaticWidget.h"
+#include "util/Common.h"
 #include "widgets/WidgetManager.h"
 
 namespace Kite {
@@ -188,101 +192,159 @@ class CampaignScreensTest : public ::testing::Test {
 
 // ---- the game's screen table
 
+struct FactoryCase {
+  const char* name;
+  std::type_index made;
+};
+const std::vector<FactoryCase> kScreens = {
+    {"DayCurtainMenu", typeid(AnimateCurtainMenu)},
+    {"AniCurtainMenu", typeid(AnimateCurtainMenu)},
+    {"WaitCurtainMenu", typeid(AnimateCurtainMenu)},
+    {"LoadingMenu", typeid(LoadingMenu)},
+    {"Mach3Game", typeid(Mach3Game)},
+    {"ISpyGame", typeid(ISpyGame)},
+    {"WordsGame", typeid(WordsGame)},
+    {"PuzzleGame", typeid(PuzzleGame)},
+    {"BalanceGame", typeid(BalanceGame)},
+    {"MainMenu", typeid(MainMenu)},
+    {"InGameMenu", typeid(InGameMenu)},
+    {"OptionsMenu", typeid(OptionsMenu)},
+    {"HelpMenu", typeid(HelpMenu)},
+    {"ScoresMenu", typeid(ScoresMenu)},
+    {"MapMenu", typeid(MapMenu)},
+    {"Mach3CompleteMenu", typeid(Mach3CompleteMenu)},
+    {"ISpyCompleteMenu", typeid(ISpyCompleteMenu)},
+    {"WordsCompleteMenu", typeid(WordsCompleteMenu)},
+    {"PuzzleCompleteMenu", typeid(PuzzleCompleteMenu)},
+    {"BalanceCompleteMenu", typeid(BalanceCompleteMenu)},
+    {"TownMenu", typeid(TownMenu)},
+    {"ItemNumberMenu", typeid(ItemNumberMenu)},
+    {"Building8Menu", typeid(Building8Menu)},
+    {"Building0Menu", typeid(BuildingMenu)},
+    {"Building1Menu", typeid(BuildingMenu)},
+    {"Building2Menu", typeid(BuildingMenu)},
+    {"Building3Menu", typeid(BuildingMenu)},
+    {"Building1MenuX", typeid(BuildingMenu)},  // nothing after "Menu" is looked at
+    {"BuildingXMenu", typeid(BuildingMenu)},
+    {"InventoryMenu", typeid(InventoryMenu)},
+    {"StoryMenu", typeid(StoryMenu)},
+    {"StoryExMenu", typeid(StoryMenu)},
+    {"ObjectiveMenu", typeid(ObjectiveMenu)},
+    {"ConsoleMenu", typeid(ConsoleMenu)},
+    {"ProfilesMenu", typeid(ProfilesMenu)},
+    {"YesNoDialog", typeid(YesNoDialog)},
+    {"EditTextDialog", typeid(EditTextDialog)},
+    {"PlayerDialog", typeid(EditTextDialog)},
+    {"TutorialDialog", typeid(TutorialDialog)},
+    {"TownTutorialDialog", typeid(TutorialDialog)},
+    {"AnimateMenu", typeid(AnimateMenu)},
+    {"AnimateExMenu", typeid(AnimateMenu)},
+    {"SplashCurtainMenu", typeid(FadeCurtainMenu)},
+    // The framework's own names and everything else.
+    {"FadeCurtainMenu", typeid(FadeCurtainMenu)},
+    {"StampMenu", typeid(StampMenu)},
+    {"BuildingMenu", typeid(MenuExWidget)},  // 12 characters
+    {"Building1Men", typeid(MenuExWidget)},
+    {"Building", typeid(MenuExWidget)},
+    {"mainmenu", typeid(MenuExWidget)},
+    {"loadingmenu", typeid(MenuExWidget)},
+    {"StoryMenuX", typeid(MenuExWidget)},
+    {"Tutorial", typeid(MenuExWidget)},
+    {"HelpDialog", typeid(MenuExWidget)},
+    {"", typeid(MenuExWidget)},
+};
+const std::vector<FactoryCase> kWidgets = {
+    {"ISpyElement", typeid(ISpyElementWidget)},
+    {"SoughtObject", typeid(ISpyElementWidget)},
+    {"Hero", typeid(HeroWidget)},
+    {"Map", typeid(MapWidget)},
+    {"Town", typeid(TownWidget)},
+    {"ChainLightning", typeid(LightningWidget)},
+    {"MapRegion", typeid(MapRegionWidget)},
+    {"MapPoint", typeid(MapPointWidget)},
+    {"List", typeid(ListExWidget)},
+    {"Carrier", typeid(CarrierWidget)},
+    {"PuzzleField", typeid(PuzzleField)},
+    {"WordsField", typeid(WordsField)},
+    {"BalanceField", typeid(BalanceField)},
+    {"ISpyField", typeid(ISpyField)},
+    {"Button", typeid(ButtonExWidget)},  // the framework's, also in a game screen
+    {"Static", typeid(StaticWidget)},
+};
+
 // Every screen name and element name of the game gives its own class
 // (exactly that class, not one derived from it); names compare exactly and
 // case-sensitively, and every other name is the framework's.
 TEST_F(CampaignScreensTest, TheGameFactoryBuildsEveryScreenAndWidgetOfTheGameByName) {
-  auto* factory = dynamic_cast<CampaignMenuFactory*>(MenuFactory::instance());
+  auto* factory = dynamic_cast<MyMenuFactory*>(MenuFactory::instance());
   ASSERT_NE(factory, nullptr);
   EXPECT_EQ(factory->prefix, "data/screens/");
-  struct Case {
-    const char* name;
-    std::type_index made;
-  };
-  const Case screens[] = {
-      {"DayCurtainMenu", typeid(AnimateCurtainMenu)},
-      {"AniCurtainMenu", typeid(AnimateCurtainMenu)},
-      {"WaitCurtainMenu", typeid(AnimateCurtainMenu)},
-      {"LoadingMenu", typeid(LoadingMenu)},
-      {"Mach3Game", typeid(Mach3Game)},
-      {"ISpyGame", typeid(ISpyGame)},
-      {"WordsGame", typeid(WordsGame)},
-      {"PuzzleGame", typeid(PuzzleGame)},
-      {"BalanceGame", typeid(BalanceGame)},
-      {"MainMenu", typeid(MainMenu)},
-      {"InGameMenu", typeid(InGameMenu)},
-      {"OptionsMenu", typeid(OptionsMenu)},
-      {"HelpMenu", typeid(HelpMenu)},
-      {"ScoresMenu", typeid(ScoresMenu)},
-      {"MapMenu", typeid(MapMenu)},
-      {"Mach3CompleteMenu", typeid(Mach3CompleteMenu)},
-      {"ISpyCompleteMenu", typeid(ISpyCompleteMenu)},
-      {"WordsCompleteMenu", typeid(WordsCompleteMenu)},
-      {"PuzzleCompleteMenu", typeid(PuzzleCompleteMenu)},
-      {"BalanceCompleteMenu", typeid(BalanceCompleteMenu)},
-      {"TownMenu", typeid(TownMenu)},
-      {"ItemNumberMenu", typeid(ItemNumberMenu)},
-      {"Building8Menu", typeid(Building8Menu)},
-      {"Building1Menu", typeid(BuildingMenu)},
-      {"Building3Menu", typeid(BuildingMenu)},
-      {"Building1MenuX", typeid(BuildingMenu)},  // nothing after "Menu" is looked at
-      {"BuildingXMenu", typeid(BuildingMenu)},
-      {"InventoryMenu", typeid(InventoryMenu)},
-      {"StoryMenu", typeid(StoryMenu)},
-      {"StoryExMenu", typeid(StoryMenu)},
-      {"ObjectiveMenu", typeid(ObjectiveMenu)},
-      {"ConsoleMenu", typeid(ConsoleMenu)},
-      {"ProfilesMenu", typeid(ProfilesMenu)},
-      {"YesNoDialog", typeid(YesNoDialog)},
-      {"EditTextDialog", typeid(EditTextDialog)},
-      {"PlayerDialog", typeid(EditTextDialog)},
-      {"TutorialDialog", typeid(TutorialDialog)},
-      {"TownTutorialDialog", typeid(TutorialDialog)},
-      {"AnimateMenu", typeid(AnimateMenu)},
-      {"AnimateExMenu", typeid(AnimateMenu)},
-      {"SplashCurtainMenu", typeid(FadeCurtainMenu)},
-      // The framework's own names and everything else.
-      {"FadeCurtainMenu", typeid(FadeCurtainMenu)},
-      {"StampMenu", typeid(StampMenu)},
-      {"BuildingMenu", typeid(MenuExWidget)},  // 12 characters
-      {"Building1Men", typeid(MenuExWidget)},
-      {"Building", typeid(MenuExWidget)},
-      {"mainmenu", typeid(MenuExWidget)},
-      {"loadingmenu", typeid(MenuExWidget)},
-      {"StoryMenuX", typeid(MenuExWidget)},
-      {"Tutorial", typeid(MenuExWidget)},
-      {"HelpDialog", typeid(MenuExWidget)},
-      {"", typeid(MenuExWidget)},
-  };
-  for (const Case& c : screens) {
+  for (const FactoryCase& c : kScreens) {
     std::unique_ptr<MenuWidget> menu(factory->NewMenu(c.name));
     ASSERT_NE(menu, nullptr) << c.name;
     EXPECT_EQ(std::type_index(typeid(*menu)), c.made) << c.name;
   }
-  const Case widgets[] = {
-      {"ISpyElement", typeid(ISpyElementWidget)},
-      {"SoughtObject", typeid(ISpyElementWidget)},
-      {"Hero", typeid(HeroWidget)},
-      {"Map", typeid(MapWidget)},
-      {"Town", typeid(TownWidget)},
-      {"ChainLightning", typeid(LightningWidget)},
-      {"MapRegion", typeid(MapRegionWidget)},
-      {"MapPoint", typeid(MapPointWidget)},
-      {"List", typeid(ListExWidget)},
-      {"Carrier", typeid(CarrierWidget)},
-      {"PuzzleField", typeid(PuzzleField)},
-      {"WordsField", typeid(WordsField)},
-      {"BalanceField", typeid(BalanceField)},
-      {"ISpyField", typeid(ISpyField)},
-      {"Button", typeid(ButtonExWidget)},  // the framework's, also in a game screen
-      {"Static", typeid(StaticWidget)},
-  };
-  for (const Case& c : widgets) {
+  for (const FactoryCase& c : kWidgets) {
     std::unique_ptr<WidgetEx> widget(factory->NewWidget(c.name));
     ASSERT_NE(widget, nullptr) << c.name;
     EXPECT_EQ(std::type_index(typeid(*widget)), c.made) << c.name;
   }
   for (const char* unknown : {"map", "Heroes", "Nothing"}) EXPECT_EQ(factory->NewWidget(unknown), nullptr) << unknown;
+}
+
+// Every description of the sample data: its screen name gives the class the
+// game's table names for it (a few of the sample's screens are plain scripted
+// screens by design), and each of its elements gives the game's widget class
+// of that name or, for the framework's names, exactly the framework's class.
+TEST_F(CampaignScreensTest, EverySampleDescriptionGetsItsClass) {
+  auto* factory = dynamic_cast<MyMenuFactory*>(MenuFactory::instance());
+  ASSERT_NE(factory, nullptr);
+  const std::vector<std::string> plainScreens = {"GameTaskMenu", "HelpDialog",  "MessageDialog",
+                                                 "Mach3LevelsMenu", "PastimesMenu", "RiverMenu"};
+  auto expected = [](const std::vector<FactoryCase>& table, const std::string& name) -> const FactoryCase* {
+    for (const FactoryCase& c : table)
+      if (name == c.name) return &c;
+    return nullptr;
+  };
+  const std::filesystem::path folder = std::filesystem::path(KITE_SOURCE_DIR) / "gamedata/data/screens";
+  int descriptions = 0;
+  std::set<std::string> elementNames;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".xml") continue;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    ++descriptions;
+    std::unique_ptr<MenuWidget> menu(factory->NewMenu(name));
+    ASSERT_NE(menu, nullptr);
+    if (const FactoryCase* row = expected(kScreens, name)) {
+      EXPECT_EQ(std::type_index(typeid(*menu)), row->made);
+    } else if (std::find(plainScreens.begin(), plainScreens.end(), name) != plainScreens.end()) {
+      EXPECT_EQ(std::type_index(typeid(*menu)), std::type_index(typeid(MenuExWidget)));
+    } else {
+      ADD_FAILURE() << "a sample screen whose class the game's table does not decide";
+    }
+    XMLParser parser;
+    parser.ForceEncoding(XML_ENCODING_SINGLE_BYTE);
+    ASSERT_TRUE(parser.OpenFile(entry.path().string()));
+    XMLItem item;
+    while (parser.NextItem(item))
+      if (item.IsStart() && item.value != L"Menu") elementNames.insert(WStringToString(item.value));
+    EXPECT_FALSE(parser.HasError());
+  }
+  EXPECT_GT(descriptions, 30);
+  EXPECT_GT(elementNames.size(), 20u);
+  for (const std::string& element : elementNames) {
+    SCOPED_TRACE(element);
+    std::unique_ptr<WidgetEx> widget(factory->NewWidget(element));
+    ASSERT_NE(widget, nullptr) << "an element of the sample that no factory builds";
+    std::unique_ptr<WidgetEx> framework(factory->MenuFactory::NewWidget(element));
+    if (const FactoryCase* row = expected(kWidgets, element)) {
+      EXPECT_EQ(std::type_index(typeid(*widget)), row->made);
+    } else {
+      ASSERT_NE(framework, nullptr) << "a game element missing from the game's table";
+      EXPECT_EQ(std::type_index(typeid(*widget)), std::type_index(typeid(*framework)));
+    }
+  }
 }
 
 // ---- loading screen

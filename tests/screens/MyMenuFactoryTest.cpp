@@ -35,7 +35,7 @@ TEST(MyMenuFactory, ScreenNamesChooseTheirClasses) {
       {"AnimateExMenu", Made::Animate},          {"SplashCurtainMenu", Made::FadeCurtain},
       {"FadeCurtainMenu", Made::FadeCurtain},    {"StampMenu", Made::Stamp},
       {"anicurtainmenu", Made::PlainScreen},     {"AnimateMenu ", Made::PlainScreen},
-      {"MainMenu", Made::PlainScreen},           {"", Made::PlainScreen},
+      {"mainmenu", Made::PlainScreen},           {"", Made::PlainScreen},
   };
   for (const Case& c : cases) {
     std::unique_ptr<MenuWidget> menu(factory.NewMenu(c.name));

@@ -13,7 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "resources/StringManager.h"
-#include "screens/CampaignMenuFactory.h"
+#include "screens/MyMenuFactory.h"
 #include "screens/EditTextDialog.h"
 #include "screens/HelpMenu.h"
 #include "screens/InGameMenu.h"

@@ -14,7 +14,7 @@
 #include "graphics/MemoryImage.h"
 #include "resources/StringManager.h"
 #include "scene/SceneAnimation.h"
-#include "screens/CampaignMenuFactory.h"
+#include "screens/MyMenuFactory.h"
 #include "screens/YesNoDialog.h"
 #include "screens/town/TownDialogs.h"
 #include "screens/town/TownMenu.h"
@@ -342,7 +342,7 @@ TEST_F(TradingTest, CountsBeyondSixteenBitsStayWhole) {
 }
 
 TEST_F(TradingTest, TheQuantityDialogTradesWhatIsChosenAndCancelTradesNothing) {
-  CampaignMenuFactory factory;
+  MyMenuFactory factory;
   MenuController controller(nullptr);
   player->items = {{2, 5}, {7, 100}};
   market->stock = {{4, 4}, {7, 10}};
