@@ -172,5 +172,42 @@ TEST_F(MiniGamesPlayTest, TheCheatWordWinsBothGames) {
   EXPECT_EQ(Text(result, "Param2"), L"5") << "nothing was weighed";
 }
 
+// Both pastimes' screens: Esc opens the in-game menu over the game (and
+// closes it again); the back button leaves a chosen level for the pastimes
+// and a map point's level, abandoned, for the map.
+TEST_F(MiniGamesPlayTest, ThePastimesLeaveByTheBackButtonAndOpenTheMenuByEsc) {
+  struct Case {
+    const char* screen;
+    int buttonY;  // on the pastimes screen
+  };
+  for (const Case c : {Case{"PuzzleGame", 224}, Case{"BalanceGame", 294}}) {
+    SCOPED_TRACE(c.screen);
+    OpenPastimes();
+    Click(400, c.buttonY);
+    ASSERT_TRUE(RunUntilShown(c.screen)) << "on top: " << Top();
+    auto* game = dynamic_cast<GameBase*>(menus->GetTop());
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 600));
+    Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(RunUntilDialog("InGameMenu")) << "on top: " << Top();
+    Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(RunUntilShown(c.screen)) << "on top: " << Top();
+    Click(746, 22);
+    ASSERT_TRUE(RunUntilShown("PastimesMenu", 800)) << "on top: " << Top();
+
+    // The same level as a map point's.
+    Click(400, c.buttonY);
+    ASSERT_TRUE(RunUntilShown(c.screen)) << "on top: " << Top();
+    ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 600));
+    ASSERT_TRUE(lua->DoString("GameApp.Point = {region = 1, point = 4}"));
+    Click(746, 22);
+    ASSERT_TRUE(RunUntilTop("MapMenu", {.maxUpdates = 800})) << "on top: " << Top();
+    ASSERT_TRUE(lua->DoString("pointLeft = GameApp.Point == nil"));
+    bool left = false;
+    ASSERT_TRUE(lua->GetGlobal("pointLeft", 'b', &left));
+    EXPECT_TRUE(left);
+  }
+}
+
 }  // namespace
 }  // namespace Kite

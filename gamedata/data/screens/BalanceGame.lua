@@ -1,19 +1,4 @@
--- The balance game screen: its back button leaves the level (abandoned) for
--- the map when the level is a point's, else for the pastimes.
+-- The balance game screen: a pastime's screen (data/scripts/PastimeGame.lua).
 BalanceGame = BalanceGame or {}
-
-function BalanceGame:ButtonEvent(button, event, arg)
-  if event == 0 then PlaySound("SOUND_BTN_DOWN") end
-  if event == 1 and Widget.GetName(button) == "btnBack" then
-    if GameApp.Point ~= nil then
-      GameApp:LevelFinished(false)
-    else
-      SwitchMenu("PastimesMenu")
-    end
-  end
-end
-
--- Esc opens the in-game menu over the game, which stands still under it.
-function BalanceGame:KeyDown(key)
-  if key == 27 then GameApp:OpenInGameMenu() end
-end
+DoFile("data/scripts/PastimeGame.lua")
+PastimeGameScreen(BalanceGame)
