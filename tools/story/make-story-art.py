@@ -3,54 +3,27 @@
 
 Everything here is our own: a small river landscape computed pixel by pixel
 (sky, sun or moon, hills, the river, the mill with its wheel, lanterns) in a
-few moods, written as PNG (RGBA, 8 bits) with zlib.
+few moods, written as PNG through the writer of tools/scenes/make-scene-art.py.
 Run from the repository root:  python3 tools/story/make-story-art.py
 The files land in gamedata/data/images/story/, where resources.xml names them.
 """
+import importlib.util
 import math
 import os
-import struct
-import zlib
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "gamedata")
+HERE = os.path.dirname(os.path.abspath(__file__))
+_spec = importlib.util.spec_from_file_location("scene_art", os.path.join(HERE, "..", "scenes", "make-scene-art.py"))
+_scene_art = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_scene_art)
+write_png = _scene_art.write_png
+clamp = _scene_art.clamp
+smooth = _scene_art.smooth
+
 W, H = 360, 200
-
-
-def clamp(v, lo=0.0, hi=1.0):
-    return lo if v < lo else hi if v > hi else v
-
-
-def smooth(edge0, edge1, x):
-    t = clamp((x - edge0) / (edge1 - edge0))
-    return t * t * (3 - 2 * t)
 
 
 def mix(a, b, t):
     return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
-
-
-def write_png(path, width, height, pixel):
-    """pixel(x, y) -> (r, g, b, a), each 0..255."""
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)  # no filter
-        for x in range(width):
-            r, g, b, a = pixel(x, y)
-            rows += bytes((int(clamp(r, 0, 255)), int(clamp(g, 0, 255)), int(clamp(b, 0, 255)),
-                           int(clamp(a, 0, 255))))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-    png += chunk(b"IEND", b"")
-    full = os.path.join(ROOT, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "wb") as f:
-        f.write(png)
 
 
 class Mood:
