@@ -4,6 +4,8 @@
 // weights, asks for hints and lets the beam move and settle.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -36,14 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   level.LoadFromMemory(text.data(), text.size(), "fuzz.xml");
 
-  static const std::string kScene = [] {
-    const std::string source = __FILE__;
-    return source.substr(0, source.rfind('/')) + "/../game/data/balance/scales.xml";
-  }();
+  static const std::string kScene = KITE_SOURCE_DIR "/tests/game/data/balance/scales.xml";
   BalanceField field;
   field.Resize(0, 0, 800, 600);
   field.SetUserAttr("Animation", kScene);
   field.OnLoaded();
+  if (field.GetBeam() == nullptr) {
+    // Without its scales the field has no pans and weights: nothing is tested.
+    std::fprintf(stderr, "fuzz_balance_level: no scales in %s\n", kScene.c_str());
+    std::abort();
+  }
   MemoryImage screen;
   screen.Create(800, 600);
   Graphics g(&screen);
