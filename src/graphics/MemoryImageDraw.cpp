@@ -73,12 +73,27 @@ inline uint32_t MixedPixel(uint32_t s, uint32_t d) {
 }
 
 #if defined(KITE_HAVE_AVX2_PATH)
-__attribute__((target("avx2"))) int BlendMixedAvx2(uint32_t* d, const uint32_t* s, int n) {
+// BlendFour on eight pixels: the opaque-destination blend sums of every
+// pixel, alpha 255 (what the pixel's class asks is the caller's business).
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendEight(__m256i sv, __m256i dv) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i k256 = _mm256_set1_epi16(256);
   const __m256i keep = _mm256_set_epi16(-1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00),
                                         -1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00));
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  __m256i sl = _mm256_unpacklo_epi8(sv, zero), sh = _mm256_unpackhi_epi8(sv, zero);
+  __m256i dl = _mm256_unpacklo_epi8(dv, zero), dh = _mm256_unpackhi_epi8(dv, zero);
+  __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
+  __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
+  __m256i lo = _mm256_add_epi16(_mm256_and_si256(_mm256_mullo_epi16(dl, _mm256_sub_epi16(k256, al)), keep),
+                                _mm256_and_si256(_mm256_mullo_epi16(sl, al), keep));
+  __m256i hi = _mm256_add_epi16(_mm256_and_si256(_mm256_mullo_epi16(dh, _mm256_sub_epi16(k256, ah)), keep),
+                                _mm256_and_si256(_mm256_mullo_epi16(sh, ah), keep));
+  return _mm256_or_si256(_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)),
+                         _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+__attribute__((target("avx2"))) int BlendMixedAvx2(uint32_t* d, const uint32_t* s, int n) {
+  const __m256i zero = _mm256_setzero_si256();
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
@@ -93,15 +108,7 @@ __attribute__((target("avx2"))) int BlendMixedAvx2(uint32_t* d, const uint32_t* 
     }
     if (clearBits == -1) continue;
     __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-    __m256i sl = _mm256_unpacklo_epi8(sv, zero), sh = _mm256_unpackhi_epi8(sv, zero);
-    __m256i dl = _mm256_unpacklo_epi8(dv, zero), dh = _mm256_unpackhi_epi8(dv, zero);
-    __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
-    __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
-    __m256i lo = _mm256_add_epi16(_mm256_and_si256(_mm256_mullo_epi16(dl, _mm256_sub_epi16(k256, al)), keep),
-                                  _mm256_and_si256(_mm256_mullo_epi16(sl, al), keep));
-    __m256i hi = _mm256_add_epi16(_mm256_and_si256(_mm256_mullo_epi16(dh, _mm256_sub_epi16(k256, ah)), keep),
-                                  _mm256_and_si256(_mm256_mullo_epi16(sh, ah), keep));
-    __m256i out = _mm256_or_si256(_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)), alpha);
+    __m256i out = BlendEight(sv, dv);
     if (opaqueBits | clearBits) {
       out = _mm256_blendv_epi8(out, sv, opaque);
       out = _mm256_blendv_epi8(out, dv, clear);
@@ -152,11 +159,7 @@ void BlendMixed(uint32_t* d, const uint32_t* s, int n) {
 #if defined(KITE_HAVE_AVX2_PATH)
 __attribute__((target("avx2"))) int CompositeWhiteAvx2(uint32_t* d, const uint32_t* s, int n) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i k256 = _mm256_set1_epi16(256);
   const __m256i k255 = _mm256_set1_epi32(255);
-  const __m256i keep = _mm256_set_epi16(-1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00),
-                                        -1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00));
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
@@ -170,16 +173,7 @@ __attribute__((target("avx2"))) int CompositeWhiteAvx2(uint32_t* d, const uint32
     }
     // Every destination pixel under a transparent one is opaque here: unchanged.
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, zero)) == -1) continue;
-    __m256i sl = _mm256_unpacklo_epi8(sv, zero), sh = _mm256_unpackhi_epi8(sv, zero);
-    __m256i dl = _mm256_unpacklo_epi8(dv, zero), dh = _mm256_unpackhi_epi8(dv, zero);
-    __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
-    __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
-    __m256i lo = _mm256_add_epi16(_mm256_and_si256(_mm256_mullo_epi16(dl, _mm256_sub_epi16(k256, al)), keep),
-                                  _mm256_and_si256(_mm256_mullo_epi16(sl, al), keep));
-    __m256i hi = _mm256_add_epi16(_mm256_and_si256(_mm256_mullo_epi16(dh, _mm256_sub_epi16(k256, ah)), keep),
-                                  _mm256_and_si256(_mm256_mullo_epi16(sh, ah), keep));
-    __m256i out = _mm256_or_si256(_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)), alpha);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), BlendEight(sv, dv));
   }
   return i;
 }
@@ -216,6 +210,7 @@ void CompositeWhite(uint32_t* d, const uint32_t* s, int n) {
 }  // namespace
 
 void SetBlitVectorLimit(int level) { gBlitVectorLimit.store(level); }
+int BlitVectorLimit() { return gBlitVectorLimit.load(std::memory_order_relaxed); }
 
 void MemoryImage::FillRect(const Rect& rect, const Color& color, int) {
   uint32_t* bits = GetBits();
