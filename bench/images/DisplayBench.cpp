@@ -2,7 +2,8 @@
 // 800 x 600 opaque picture into a 5-6-5 surface against pixman (OVER and SRC
 // on r5g6b5) and memcpy of the same bytes, and a composite scene (background,
 // 200 alpha sprites, 20 small glyphs, 10 rotated sprites) drawn into the
-// 5-6-5 and the 32-bit screen, with the ratios and the frame times printed at the end.
+// 5-6-5 and the 32-bit screen, with the ratios, the frame times and a hash of
+// the scene's frames printed at the end.
 //
 //   bench_display --benchmark_repetitions=11 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
@@ -259,6 +260,23 @@ void SceneOn(benchmark::State& state, const ddraw::Format& format) {
   }
 }
 
+// A hash of the first 63 frames of the scene (every angle of the rotated
+// sprites), printed with the figures so that a faster loop can be checked to
+// draw the same pixels.
+uint64_t SceneHash(const ddraw::Format& format) {
+  Display& display = Use(format);
+  DDImage* screen = display.Screen();
+  Scene scene(display.display.get());
+  uint64_t hash = 14695981039346656037ull;
+  for (int64_t frame = 0; frame < 63; ++frame) {
+    screen->LockSurface();
+    scene.Draw(screen, frame);
+    screen->UnlockSurface();
+    for (uint32_t p : ddraw::CaptureSurface(screen->mSurface).pixels) hash = (hash ^ p) * 1099511628211ull;
+  }
+  return hash;
+}
+
 void Scene565(benchmark::State& state) { SceneOn(state, ddraw::Format::Rgb565()); }
 void Scene32(benchmark::State& state) { SceneOn(state, ddraw::Format::Xrgb8888()); }
 
@@ -316,6 +334,9 @@ int main(int argc, char** argv) {
   ratio("565 opaque 800x600 from a surface / memcpy", "OursOpaqueSurface565", "MemcpyScreen565", "target <= 1.5");
   for (const char* scene : {"Scene565", "Scene32"})
     if (t(scene) > 0) std::printf("%-50s %6.3f ms a frame   (target < 1 ms)\n", scene, t(scene) / 1e6);
+  std::printf("Frame hashes (63 frames): Scene565 %016llx, Scene32 %016llx\n",
+              static_cast<unsigned long long>(SceneHash(ddraw::Format::Rgb565())),
+              static_cast<unsigned long long>(SceneHash(ddraw::Format::Xrgb8888())));
   gDisplay.reset();
   return 0;
 }

@@ -36,5 +36,6 @@ inline void Composite(uint32_t& px, uint32_t sr, uint32_t sg, uint32_t sb, uint3
 // Limits the vector loops of the blits (2 AVX2 where present, 1 SSE2, 0 plain
 // code) so that tests can check every loop against the same formula.
 void SetBlitVectorLimit(int level);
+int BlitVectorLimit();
 
 }  // namespace Kite

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "graphics/DDImage.h"
 #include "graphics/DDImageD3D.h"
 #include "graphics/DDInterface.h"
@@ -52,18 +56,11 @@ struct RotatedRule {
   const SurfaceView* view = nullptr;
 };
 
+// The new destination word from a pixel's total weight T and channel sums
+// (weights already scaled by the colour's alpha for kRotColor).
 template <int way>
-[[gnu::always_inline]] inline uint32_t RotatedPixel(const RotatedRule& r, const RotatedSample& s, uint32_t d) {
-  uint32_t w[4] = {s.w00, s.w10, s.w01, s.w11};
-  if constexpr (way == kRotColor)
-    for (uint32_t& wi : w) wi = (wi * r.a) >> 8;
-  const uint32_t T = w[0] + w[1] + w[2] + w[3];
-  uint32_t sum[3];
-  for (int c = 0; c < 3; ++c) {
-    const int sh = 16 - 8 * c;
-    sum[c] = ((s.p00 >> sh) & 0xFF) * w[0] + ((s.p10 >> sh) & 0xFF) * w[1] + ((s.p01 >> sh) & 0xFF) * w[2] +
-             ((s.p11 >> sh) & 0xFF) * w[3];
-  }
+[[gnu::always_inline]] inline uint32_t RotatedPixel(const RotatedRule& r, uint32_t T, const uint32_t (&sum)[3],
+                                                    uint32_t d) {
   const uint32_t keep = 256 - T;
   uint32_t out = 0;
   if constexpr (way == kRot565 || way == kRot555) {
@@ -91,19 +88,85 @@ template <int way>
   return out;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KITE_HAVE_ROTATED_FINISH_AVX2 1
+// The white rules of the standard layouts (kRot565, kRot555 on 16-bit words,
+// kRot32 on 32-bit ones) eight pixels at a time, as RotatedPixel writes them;
+// the pixels done (a multiple of eight). Four transparent samples need no
+// test here: their sums are 0, which keeps the destination's channels.
+template <int way, typename P>
+__attribute__((target("avx2"))) int FinishWhiteAvx2(P* d, const RotatedSums& s, int n, uint32_t K) {
+  constexpr bool wide = way == kRot32;
+  if constexpr (wide != (sizeof(P) == 4)) {
+    return 0;
+  } else {
+    const __m256i k256 = _mm256_set1_epi32(256);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m256i keep = _mm256_sub_epi32(k256, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.total + i)));
+      const __m256i r = _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.red + i)), 8);
+      const __m256i g = _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.green + i)), 8);
+      const __m256i b = _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.blue + i)), 8);
+      if constexpr (wide) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i rbMask = _mm256_set1_epi32(0xFF00FF), gMask = _mm256_set1_epi32(0xFF00);
+        const __m256i rb = _mm256_add_epi32(
+            _mm256_or_si256(_mm256_slli_epi32(r, 16), b),
+            _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(dv, rbMask), keep), 8), rbMask));
+        const __m256i gg = _mm256_add_epi32(
+            _mm256_slli_epi32(g, 8),
+            _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(dv, gMask), keep), 8), gMask));
+        const __m256i out = _mm256_and_si256(_mm256_or_si256(rb, gg), _mm256_set1_epi32(0xFFFFFF));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+      } else {
+        const __m256i dv = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)));
+        const __m256i S =
+            way == kRot565
+                ? _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(g, 2), 21), _mm256_srli_epi32(b, 3)),
+                                  _mm256_slli_epi32(_mm256_srli_epi32(r, 3), 11))
+                : _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(g, 3), 21), _mm256_srli_epi32(b, 3)),
+                                  _mm256_slli_epi32(_mm256_srli_epi32(r, 3), 10));
+        const __m256i k = _mm256_set1_epi32(static_cast<int32_t>(K));
+        const __m256i spread = _mm256_and_si256(_mm256_or_si256(dv, _mm256_slli_epi32(dv, 16)), k);
+        const __m256i x = _mm256_add_epi32(
+            S, _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(keep, 3), spread), 5), k));
+        const __m256i out = _mm256_and_si256(_mm256_or_si256(x, _mm256_srli_epi32(x, 16)), _mm256_set1_epi32(0xFFFF));
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(out, out), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm256_castsi256_si128(packed));
+      }
+    }
+    return i;
+  }
+}
+#endif
+
 template <int way, typename P>
 void RotatedLoop(const SurfaceView& v, const RotatedRule& rule, MemoryImage* src, const Rect& srcRect, const FRect& b,
                  float x, float y, double angle, float centerX, float centerY) {
   // Four transparent samples weigh nothing: every rule then keeps the
   // destination's channels as they are.
   const uint32_t channels = v.R | v.G | v.B;
-  WalkRotatedBlt(src, srcRect, b, x, y, angle, centerX, centerY, [&](int row, int column, const RotatedSample& s) {
-    if (!v.Inside(column, row)) return;
-    P& d = reinterpret_cast<P*>(v.Row(row))[column];
-    if (((s.p00 | s.p10 | s.p01 | s.p11) >> 24) == 0)
-      d = static_cast<P>(d & channels);
-    else
-      d = static_cast<P>(RotatedPixel<way>(rule, s, d));
+  const uint32_t scale = way == kRotColor ? rule.a : 256;
+  [[maybe_unused]] const bool vector = RotatedVectorLoops();
+  WalkRotatedSpans(src, srcRect, b, x, y, angle, centerX, centerY,
+                   [&](int row, int64_t column, int64_t count, const RotatedSource& source, int64_t u, int64_t vv,
+                       int64_t du, int64_t dv) {
+    if (row < 0 || row >= v.height || !ClipRotatedSpan(v.width, column, count, u, vv, du, dv)) return;
+    P* line = reinterpret_cast<P*>(v.Row(row));
+    ForEachRotatedRun(source, column, count, u, vv, du, dv, scale, [&](int col, int n, const RotatedSums& s) {
+      P* d = line + col;
+      int i = 0;
+#if defined(KITE_HAVE_ROTATED_FINISH_AVX2)
+      if constexpr (way == kRot565 || way == kRot555 || way == kRot32)
+        if (vector) i = FinishWhiteAvx2<way>(d, s, n, rule.K);
+#endif
+      for (; i < n; ++i) {
+        if (s.alpha[i] == 0)
+          d[i] = static_cast<P>(d[i] & channels);
+        else
+          d[i] = static_cast<P>(RotatedPixel<way>(rule, s.total[i], {s.red[i], s.green[i], s.blue[i]}, d[i]));
+      }
+    });
   });
 }
 

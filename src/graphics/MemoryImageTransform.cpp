@@ -59,23 +59,10 @@ void MemoryImage::BltRotated(Image* image, float x, float y, const Rect& srcRect
   const uint8_t* sat = SatTable();
   // The samples are read inside the source rectangle, which must therefore
   // lie inside the source image; one reaching beyond it draws nothing.
-  const bool drawn = WalkRotatedBlt(src, srcRect, b, x, y, angle, centerX, centerY,
-                                    [&](int row, int col, const RotatedSample& smp) {
-    if (row < 0 || col < 0 || row >= mHeight || col >= mWidth) return;
-    uint32_t w00 = smp.w00, w10 = smp.w10, w01 = smp.w01, w11 = smp.w11;
-    const uint32_t p00 = smp.p00, p10 = smp.p10, p01 = smp.p01, p11 = smp.p11;
-    if (!white && drawMode == DRAWMODE_NORMAL) {
-      w00 = (w00 * ca) >> 8, w10 = (w10 * ca) >> 8, w01 = (w01 * ca) >> 8, w11 = (w11 * ca) >> 8;
-    }
-    uint32_t T = w00 + w10 + w01 + w11;
+  const uint32_t scale = !white && drawMode == DRAWMODE_NORMAL ? ca : 256;
+  auto pixel = [&](uint32_t& dp, uint32_t T, const uint32_t (&sums)[3]) {
     if (T == 0) return;
-    uint32_t S[3];
-    for (int ch = 0; ch < 3; ++ch) {
-      int sh = 16 - 8 * ch;
-      S[ch] = (((p00 >> sh) & 0xFF) * w00 + ((p10 >> sh) & 0xFF) * w10 + ((p01 >> sh) & 0xFF) * w01 +
-               ((p11 >> sh) & 0xFF) * w11) >> 8;
-    }
-    uint32_t& dp = bits[static_cast<size_t>(row) * mWidth + col];
+    uint32_t S[3] = {sums[0] >> 8, sums[1] >> 8, sums[2] >> 8};
     if (drawMode == DRAWMODE_NORMAL) {
       if (!white)
         for (int ch = 0; ch < 3; ++ch) S[ch] = (S[ch] * (cc[ch] + 1)) >> 8;
@@ -100,6 +87,15 @@ void MemoryImage::BltRotated(Image* image, float x, float y, const Rect& srcRect
       }
       dp = Pack(A(dp), out[0], out[1], out[2]);
     }
+  };
+  const bool drawn = WalkRotatedSpans(src, srcRect, b, x, y, angle, centerX, centerY,
+                                      [&](int row, int64_t column, int64_t count, const RotatedSource& source,
+                                          int64_t u, int64_t v, int64_t du, int64_t dv) {
+    if (row < 0 || row >= mHeight || !ClipRotatedSpan(mWidth, column, count, u, v, du, dv)) return;
+    uint32_t* line = bits + static_cast<size_t>(row) * mWidth;
+    ForEachRotatedRun(source, column, count, u, v, du, dv, scale, [&](int col, int n, const RotatedSums& s) {
+      for (int i = 0; i < n; ++i) pixel(line[col + i], s.total[i], {s.red[i], s.green[i], s.blue[i]});
+    });
   });
   if (drawn) BitsChanged();
 }

@@ -1,11 +1,12 @@
 // The sampling walk of a rotated blit, shared by the memory image and the
-// display image: for every destination pixel of the clipped bounds whose four
-// bilinear samples lie inside the source rectangle, the samples and their
-// weights (bilinear fractions times each sample's alpha). Internal.
+// display image: the destination rows of the clipped bounds as spans of
+// pixels whose four bilinear samples lie inside the source rectangle, and the
+// weighted sums of those samples a run of pixels at a time. Internal.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,17 +37,44 @@ inline bool NarrowRange(int64_t p, int64_t dp, int64_t size, int64_t& first, int
 
 }  // namespace rotated_detail
 
-struct RotatedSample {
-  uint32_t p00, p10, p01, p11;  // ARGB samples
-  uint32_t w00, w10, w01, w11;  // their weights
+// The pixels of the source rectangle: the texel at (u, v) is
+// pixels[v * pitch + u]. small is true when every position of the rectangle
+// in 16.16 and every texel index fit in 31 bits (the vector loop needs it).
+struct RotatedSource {
+  const uint32_t* pixels = nullptr;
+  size_t pitch = 0;
+  bool small = false;
 };
 
-// Calls visit(row, column, sample) for each admitted pixel of bounds b (from
-// RotatedBltBounds). False, with nothing visited, when the source rectangle
-// does not lie inside the source or the source has no pixels.
-template <typename Visit>
-bool WalkRotatedBlt(MemoryImage* src, const Rect& srcRect, const FRect& b, float x, float y, double angle,
-                    float centerX, float centerY, Visit visit) {
+// The weighted sums of a run of destination pixels. For pixel i with samples
+// p00, p10, p01, p11 at 16.16 position (u, v), fu = (u & 0xFFFE) + 1 and fv
+// likewise, the weights are
+//   w00 = ((((65536 - fu) * (65536 - fv)) >> 16) * A(p00)) >> 16
+//   w10 = (((fu * (65536 - fv)) >> 16) * A(p10)) >> 16
+//   w01 = ((((65536 - fu) * fv) >> 16) * A(p01)) >> 16
+//   w11 = (((fu * fv) >> 16) * A(p11)) >> 16
+// each then made (w * scale) >> 8 (a scale of 256 keeps them); total[i] is
+// their sum (at most 255), red/green/blue[i] the channel values times their
+// weights added (at most 255 * 255), and alpha[i] the four alphas or-ed
+// together (0 when all four samples are transparent).
+struct RotatedSums {
+  static constexpr int kRun = 64;
+  uint32_t total[kRun], red[kRun], green[kRun], blue[kRun], alpha[kRun];
+};
+
+// Fills sums for n (at most kRun) pixels from (u, v) stepping by (du, dv),
+// positions the span walk admitted.
+void SampleRotatedRun(const RotatedSource& src, int64_t u, int64_t v, int64_t du, int64_t dv, int n, uint32_t scale,
+                      RotatedSums* sums);
+
+// Calls span(row, column, count, source, u, v, du, dv) for each row of bounds
+// b (from RotatedBltBounds) with admitted pixels: count pixels from column on,
+// the first at source position (u, v), each next one (du, dv) further. False,
+// with nothing visited, when the source rectangle does not lie inside the
+// source or the source has no pixels.
+template <typename Span>
+bool WalkRotatedSpans(MemoryImage* src, const Rect& srcRect, const FRect& b, float x, float y, double angle,
+                      float centerX, float centerY, Span span) {
   if (srcRect.x < 0 || srcRect.y < 0 || srcRect.width < 0 || srcRect.height < 0 ||
       srcRect.x + srcRect.width > src->mWidth || srcRect.y + srcRect.height > src->mHeight)
     return false;
@@ -55,29 +83,28 @@ bool WalkRotatedBlt(MemoryImage* src, const Rect& srcRect, const FRect& b, float
     return false;
   // A palettised source is read through a copy of its rectangle in colours.
   std::vector<uint32_t> expanded;
-  const uint32_t* pixels = nullptr;
-  size_t pitch = static_cast<size_t>(src->mWidth), base = static_cast<size_t>(srcRect.y) * pitch + srcRect.x;
+  RotatedSource source;
+  source.pitch = static_cast<size_t>(src->mWidth);
+  size_t base = static_cast<size_t>(srcRect.y) * source.pitch + srcRect.x;
   if (src->IsPalettized()) {
     expanded.resize(static_cast<size_t>(srcRect.width) * srcRect.height);
     for (int j = 0; j < srcRect.height; ++j)
       for (int i = 0; i < srcRect.width; ++i)
         expanded[static_cast<size_t>(j) * srcRect.width + i] =
-            src->mColorTable[src->mColorIndices[base + static_cast<size_t>(j) * pitch + i]];
-    pixels = expanded.data();
-    pitch = static_cast<size_t>(srcRect.width);
-    base = 0;
+            src->mColorTable[src->mColorIndices[base + static_cast<size_t>(j) * source.pitch + i]];
+    source.pixels = expanded.data();
+    source.pitch = static_cast<size_t>(srcRect.width);
   } else {
-    pixels = src->GetBits();
-    if (!pixels) return false;
+    source.pixels = src->GetBits();
+    if (!source.pixels) return false;
+    source.pixels += base;
   }
-  auto texel = [&](int64_t u, int64_t v) -> uint32_t {
-    return pixels[base + static_cast<size_t>(v) * pitch + static_cast<size_t>(u)];
-  };
+  const int64_t W = srcRect.width, H = srcRect.height;
+  source.small = W < 32768 && H < 32768 && static_cast<int64_t>(source.pitch) * H < (int64_t{1} << 31);
   const float c = static_cast<float>(std::cos(angle));
   const float s = static_cast<float>(std::sin(angle));
   const int64_t du = static_cast<int64_t>(c * 65536.0f);
   const int64_t dv = static_cast<int64_t>(s * 65536.0f);
-  const int64_t W = srcRect.width, H = srcRect.height;
   const int firstCol = static_cast<int>(b.x);
   const int64_t lastOffset = static_cast<int64_t>(b.width - 1);
   const int firstRow = static_cast<int>(b.y);
@@ -93,21 +120,42 @@ bool WalkRotatedBlt(MemoryImage* src, const Rect& srcRect, const FRect& b, float
     int64_t first = 0, last = lastOffset;
     if (!rotated_detail::NarrowRange(u, du, W, first, last)) continue;
     if (!rotated_detail::NarrowRange(v, dv, H, first, last)) continue;
-    u += first * du;
-    v += first * dv;
-    for (int64_t k = first; k <= last; ++k, u += du, v += dv) {
-      const int64_t iu = u >> 16, iv = v >> 16;
-      RotatedSample smp;
-      smp.p00 = texel(iu, iv), smp.p10 = texel(iu + 1, iv), smp.p01 = texel(iu, iv + 1), smp.p11 = texel(iu + 1, iv + 1);
-      const uint32_t fu16 = (static_cast<uint32_t>(u) & 0xFFFE) + 1, fv16 = (static_cast<uint32_t>(v) & 0xFFFE) + 1;
-      smp.w00 = ((((65536 - fu16) * (65536 - fv16)) >> 16) * (smp.p00 >> 24)) >> 16;
-      smp.w10 = (((fu16 * (65536 - fv16)) >> 16) * (smp.p10 >> 24)) >> 16;
-      smp.w01 = ((((65536 - fu16) * fv16) >> 16) * (smp.p01 >> 24)) >> 16;
-      smp.w11 = (((fu16 * fv16) >> 16) * (smp.p11 >> 24)) >> 16;
-      visit(row, firstCol + static_cast<int>(k), smp);
-    }
+    if (last < first) continue;
+    span(row, static_cast<int64_t>(firstCol) + first, last - first + 1, source, u + first * du, v + first * dv, du,
+         dv);
   }
   return true;
 }
+
+// Narrows a span to the columns 0 .. width - 1 of a destination; false when
+// none is left.
+inline bool ClipRotatedSpan(int width, int64_t& column, int64_t& count, int64_t& u, int64_t& v, int64_t du,
+                            int64_t dv) {
+  if (column < 0) {
+    const int64_t skip = -column;
+    if (skip >= count) return false;
+    column = 0, count -= skip, u += skip * du, v += skip * dv;
+  }
+  count = std::min<int64_t>(count, width - column);
+  return count > 0;
+}
+
+// Runs of at most RotatedSums::kRun pixels of a clipped span: run(column, n,
+// sums) for each, sums holding the run's n pixels from column on.
+template <typename Run>
+void ForEachRotatedRun(const RotatedSource& source, int64_t column, int64_t count, int64_t u, int64_t v, int64_t du,
+                       int64_t dv, uint32_t scale, Run run) {
+  RotatedSums sums;
+  while (count > 0) {
+    const int n = static_cast<int>(std::min<int64_t>(count, RotatedSums::kRun));
+    SampleRotatedRun(source, u, v, du, dv, n, scale, &sums);
+    run(static_cast<int>(column), n, sums);
+    column += n, count -= n, u += n * du, v += n * dv;
+  }
+}
+
+// True when the rotated blits use their AVX2 loops (the processor has AVX2
+// and the blits' vector limit allows it).
+bool RotatedVectorLoops();
 
 }  // namespace Kite

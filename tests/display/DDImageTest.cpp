@@ -10,8 +10,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
+#include "graphics/Blend.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/DrawHelpers.h"
@@ -486,6 +488,49 @@ TEST_P(DDImageFormatTest, RotatedQuarterTurnStaysInsideAndDrawsTheSource) {
   // Additive and colour modes draw too.
   screen->BltRotated(src.get(), 20, 20, Rect(0, 0, 16, 8), Rect(0, 0, 64, 48), Color(255, 0, 0, 128), 1, 0.3, 8, 4);
   screen->BltRotated(src.get(), 20, 20, Rect(0, 0, 16, 8), Rect(0, 0, 64, 48), Color(255, 0, 0, 128), 0, 0.3, 8, 4);
+}
+
+// The rotated blit's vector loops (AVX2 where present) and the plain ones
+// write the same words, white, coloured and additive, on a varied background,
+// with sprites clipped at every edge.
+TEST_P(DDImageFormatTest, RotatedVectorLoopsDrawLikeThePlainOnes) {
+  std::mt19937 rng(9);
+  std::vector<uint32_t> px(static_cast<size_t>(29) * 21);
+  for (uint32_t& p : px) p = (rng() % 3 == 0 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFF);
+  auto src = Picture(29, 21, px);
+  std::vector<uint32_t> frames[2];
+  for (int level : {2, 0}) {
+    Kite::SetBlitVectorLimit(level);
+    ASSERT_TRUE(screen->LockSurface());
+    const DDSURFACEDESC2& desc = screen->mLockedSurfaceDesc;
+    const DDPIXELFORMAT& pf = desc.ddpfPixelFormat;
+    const uint32_t channels = pf.dwRBitMask | pf.dwGBitMask | pf.dwBBitMask;
+    for (DWORD y = 0; y < desc.dwHeight; ++y)
+      for (DWORD x = 0; x < desc.dwWidth; ++x) {
+        uint8_t* row = static_cast<uint8_t*>(desc.lpSurface) + static_cast<size_t>(y) * desc.lPitch;
+        const uint32_t value = ((x * 2654435761u) ^ (y * 40503u)) & channels;
+        if (pf.dwRGBBitCount == 16)
+          reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(value);
+        else
+          reinterpret_cast<uint32_t*>(row)[x] = value;
+      }
+    screen->UnlockSurface();
+    const std::vector<uint32_t> background = Snapshot(screen);
+    int k = 0;
+    for (double angle : {0.0, 0.4, 2.2, -1.1})
+      for (const Color& color : {Color::White, Color(60, 200, 120, 150)})
+        for (int mode : {0, 1}) {
+          const float x = static_cast<float>(-12 + (k * 29) % 70), y = static_cast<float>(-9 + (k * 17) % 50);
+          screen->BltRotated(src.get(), x, y, Rect(0, 0, 29, 21), Rect(0, 0, 64, 48), color, mode, angle, 14.0f, 10.5f);
+          ++k;
+        }
+    frames[level == 2 ? 0 : 1] = Snapshot(screen);
+    int changed = 0;
+    for (size_t i = 0; i < background.size(); ++i) changed += frames[level == 2 ? 0 : 1][i] != background[i];
+    EXPECT_GT(changed, 800) << "level " << level;
+  }
+  Kite::SetBlitVectorLimit(2);
+  EXPECT_EQ(frames[0], frames[1]);
 }
 
 TEST_P(DDImageFormatTest, StretchesSampleTheNearestPixel) {

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "TestImages.h"
 #include "graphics/Blend.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/RotatedSampler.h"
 #include "swtri/SwRasterizer.h"
 
 using namespace Kite;
@@ -73,6 +75,99 @@ TEST(RotatedBltTest, AdditiveKeepsDestinationAlpha) {
   // S = (0x40 * 254) >> 8 = 63, added through the saturation table.
   EXPECT_EQ(Px(*dst, 1, 0), 0x804F4F4Fu);
   EXPECT_EQ(Px(*dst, 0, 0), 0x80101010u);
+}
+
+// The weighted sums of the rotated blits on every vector level (AVX2 where
+// present, then plain code) against the bilinear formula worked out here,
+// for runs of every length from 1 to a whole run, each scale and steps in
+// every direction, over a source with every alpha class.
+class RotatedSumsTest : public ::testing::TestWithParam<int> {
+ protected:
+  void TearDown() override { SetBlitVectorLimit(2); }
+};
+INSTANTIATE_TEST_SUITE_P(Levels, RotatedSumsTest, ::testing::Values(2, 0));
+
+TEST_P(RotatedSumsTest, RunsMatchTheBilinearFormula) {
+  SetBlitVectorLimit(GetParam());
+  const int W = 37, H = 29, pitch = 41;  // a rectangle inside a wider image
+  std::mt19937 rng(11);
+  std::vector<uint32_t> px(static_cast<size_t>(pitch) * H);
+  for (uint32_t& p : px) {
+    const uint32_t cls = rng() % 4;
+    const uint32_t a = cls == 0 ? 0 : cls == 1 ? 255 : rng() % 256;
+    p = a << 24 | (rng() & 0xFFFFFF);
+  }
+  RotatedSource source;
+  source.pixels = px.data();
+  source.pitch = pitch;
+  source.small = true;
+  auto want = [&](int64_t u, int64_t v, uint32_t scale, uint32_t out[5]) {
+    const int64_t x = u >> 16, y = v >> 16;
+    const uint32_t s[4] = {px[y * pitch + x], px[y * pitch + x + 1], px[(y + 1) * pitch + x],
+                           px[(y + 1) * pitch + x + 1]};
+    const uint64_t fu = (u & 0xFFFE) + 1, fv = (v & 0xFFFE) + 1;
+    const uint64_t f[4] = {(65536 - fu) * (65536 - fv), fu * (65536 - fv), (65536 - fu) * fv, fu * fv};
+    std::fill(out, out + 5, 0u);
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t w = static_cast<uint32_t>((((f[k] >> 16) * (s[k] >> 24)) >> 16) * scale >> 8);
+      out[0] += w;
+      for (int c = 0; c < 3; ++c) out[1 + c] += ((s[k] >> (16 - 8 * c)) & 0xFF) * w;
+      out[4] |= s[k] >> 24;
+    }
+  };
+  int checked = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const double angle = std::uniform_real_distribution<double>(-M_PI, M_PI)(rng);
+    const int64_t du = static_cast<int64_t>(std::cos(angle) * 65536 / 3), dv = static_cast<int64_t>(std::sin(angle) * 65536 / 3);
+    const uint32_t scale = trial % 4 == 0 ? 256 : trial % 4 == 1 ? 255 : trial % 4 == 2 ? 97 : 0;
+    const int n = 1 + trial % RotatedSums::kRun;
+    // A start whose n positions stay inside (0 .. W - 2, 0 .. H - 2).
+    const int64_t lo = 0, hiU = (W - 1) * 65536 - 1, hiV = (H - 1) * 65536 - 1;
+    const int64_t spanU = std::abs(du) * (n - 1), spanV = std::abs(dv) * (n - 1);
+    if (spanU > hiU || spanV > hiV) continue;
+    const int64_t u = (du < 0 ? spanU : 0) + std::uniform_int_distribution<int64_t>(lo, hiU - spanU)(rng);
+    const int64_t v = (dv < 0 ? spanV : 0) + std::uniform_int_distribution<int64_t>(lo, hiV - spanV)(rng);
+    RotatedSums sums;
+    SampleRotatedRun(source, u, v, du, dv, n, scale, &sums);
+    for (int i = 0; i < n; ++i) {
+      uint32_t w[5];
+      want(u + i * du, v + i * dv, scale, w);
+      ASSERT_EQ(sums.total[i], w[0]) << "trial " << trial << " pixel " << i;
+      ASSERT_EQ(sums.red[i], w[1]) << "trial " << trial << " pixel " << i;
+      ASSERT_EQ(sums.green[i], w[2]) << "trial " << trial << " pixel " << i;
+      ASSERT_EQ(sums.blue[i], w[3]) << "trial " << trial << " pixel " << i;
+      ASSERT_EQ(sums.alpha[i], w[4]) << "trial " << trial << " pixel " << i;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 5000);
+}
+
+// Whole rotated blits into a memory image: every level draws the same
+// pixels, for white, coloured and additive blits, rows clipped at either side.
+TEST(RotatedBltTest, EveryVectorLevelDrawsTheSamePixels) {
+  std::mt19937 rng(5);
+  std::vector<uint32_t> s(static_cast<size_t>(45) * 31);
+  for (uint32_t& p : s) p = (rng() % 3 == 0 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFF);
+  MemoryImage src;
+  src.SetBits(s.data(), 45, 31, true);
+  std::vector<uint32_t> frames[2];
+  for (int level : {2, 0}) {
+    SetBlitVectorLimit(level);
+    auto dst = MakeImage(90, 70, 0x80336699);
+    int k = 0;
+    for (double angle : {0.0, 0.31, 1.7, M_PI, -2.4})
+      for (const Color& color : {Color::White, Color(200, 90, 40, 170)})
+        for (int mode : {0, 1}) {
+          const float x = static_cast<float>(-20 + (k * 37) % 100), y = static_cast<float>(-10 + (k * 23) % 70);
+          dst->BltRotated(&src, x, y, Rect(2, 1, 41, 29), Rect(0, 0, 90, 70), color, mode, angle, 20.5f, 14.0f);
+          ++k;
+        }
+    frames[level == 2 ? 0 : 1].assign(dst->GetBits(), dst->GetBits() + 90 * 70);
+  }
+  SetBlitVectorLimit(2);
+  EXPECT_EQ(frames[0], frames[1]);
+  EXPECT_GT(std::count_if(frames[1].begin(), frames[1].end(), [](uint32_t p) { return p != 0x80336699u; }), 3000);
 }
 
 TEST(StretchBltTest, ClipRects) {
