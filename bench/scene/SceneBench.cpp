@@ -1,10 +1,14 @@
 // Per-frame costs of scenes and particle effects on the software path, into
 // an 800 x 600 32-bit screen: 5,000 live scene-emitter particles and 5,000
 // effect-widget particles updated and drawn, and a scene of 300 keyed sprites
-// played and drawn. Each iteration is one frame (update of 10 ms, then draw).
+// played and drawn. Each iteration is one frame (update of 10 ms, then draw);
+// the particle frames are each drawn over the same background. The frame
+// hashes of the scene-emitter particles are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -55,49 +59,95 @@ std::unique_ptr<MemoryImage> Dot(int w, int h, int cols) {
   return img;
 }
 
-// Five thousand scene-emitter particles; vectorSpans false draws them with
-// the portable span loops, for comparison with the vector ones.
+// Five thousand scene-emitter particles over an 800 x 600 screen, after
+// 2.5 s of emission (the emitters full).
+struct ParticleScene {
+  std::unique_ptr<MemoryImage> screen;
+  std::unique_ptr<MemoryImage> dot = Dot(16, 16, 1);
+  SceneObject root;
+  std::vector<uint32_t> background;
+
+  explicit ParticleScene(bool opaqueScreen) : screen(Screen(opaqueScreen)) {
+    SeedRandom(1);
+    // Five emitters of a thousand live particles each: one particle per 2 ms,
+    // each living 2 s, spread over the screen.
+    for (int i = 0; i < 5; ++i) {
+      auto* e = new SceneEmitter();
+      e->mId = std::string("e").append(std::to_string(i));
+      root.AddChild(e);
+      e->mImage = dot.get();
+      e->mPosition = KiteVector2(80.0f + i * 160.0f, 300);
+      e->mPeriod = 0.002f;
+      e->mLifeTime = 2.0f;
+      e->mSpread = 6.2831855f;
+      e->mVelocity = 20;
+      e->mVelocityDelta = 60;
+      e->mScaleEnd = 0.5f;
+      e->mColorEnd = Color(255, 255, 255, 0);
+      e->mAngleEnd = 3;
+    }
+    root.SetDirty();
+    root.RefreshRecursive();
+    for (SceneObject* c = root.GetFirstChild(); c != nullptr; c = c->GetNextSibling())
+      static_cast<SceneEmitter*>(c)->StartEmission();
+    for (int i = 0; i < 250; ++i) root.UpdateRecursive(0.01f);  // 2.5 s: full
+    background.assign(screen->GetBits(), screen->GetBits() + kW * kH);
+  }
+  ~ParticleScene() {
+    root.RemoveAllChildren();
+    SceneEmitter::FreeParticlePool();
+  }
+  // Each frame is drawn over the same background, as a game's frame is drawn
+  // over its freshly drawn screen. Particles fading out still blend into the
+  // pixels below them, so a screen kept from frame to frame would drift and
+  // each frame would cost more than the one before.
+  void RestoreBackground() {
+    std::copy(background.begin(), background.end(), screen->GetBits());
+    screen->BitsChanged();
+  }
+  int64_t Frame(Graphics* g) {
+    root.UpdateRecursive(0.01f);
+    root.DrawRecursive(g);
+    int64_t particles = 0;
+    for (SceneObject* c = root.GetFirstChild(); c != nullptr; c = c->GetNextSibling())
+      particles += static_cast<SceneEmitter*>(c)->mParticleCount;
+    return particles;
+  }
+};
+
+// The scene-emitter particles (the background restored untimed before each
+// frame); vectorSpans false draws them with the portable span loops, for
+// comparison with the vector ones.
 void RunSceneParticles(benchmark::State& state, bool vectorSpans, bool opaqueScreen = false) {
   SwRasterizerInit();
   SwUseVectorSpans(vectorSpans);
-  SeedRandom(1);
-  auto screen = Screen(opaqueScreen);
-  auto dot = Dot(16, 16, 1);
-  SceneObject root;
-  // Five emitters of a thousand live particles each: one particle per 2 ms,
-  // each living 2 s, spread over the screen.
-  for (int i = 0; i < 5; ++i) {
-    auto* e = new SceneEmitter();
-    e->mId = std::string("e").append(std::to_string(i));
-    root.AddChild(e);
-    e->mImage = dot.get();
-    e->mPosition = KiteVector2(80.0f + i * 160.0f, 300);
-    e->mPeriod = 0.002f;
-    e->mLifeTime = 2.0f;
-    e->mSpread = 6.2831855f;
-    e->mVelocity = 20;
-    e->mVelocityDelta = 60;
-    e->mScaleEnd = 0.5f;
-    e->mColorEnd = Color(255, 255, 255, 0);
-    e->mAngleEnd = 3;
-  }
-  root.SetDirty();
-  root.RefreshRecursive();
-  for (SceneObject* c = root.GetFirstChild(); c != nullptr; c = c->GetNextSibling())
-    static_cast<SceneEmitter*>(c)->StartEmission();
-  for (int i = 0; i < 250; ++i) root.UpdateRecursive(0.01f);  // 2.5 s: full
-  Graphics g(screen.get());
+  ParticleScene scene(opaqueScreen);
+  Graphics g(scene.screen.get());
   int64_t particles = 0;
   for (auto _ : state) {
-    root.UpdateRecursive(0.01f);
-    root.DrawRecursive(&g);
-    for (SceneObject* c = root.GetFirstChild(); c != nullptr; c = c->GetNextSibling())
-      particles += static_cast<SceneEmitter*>(c)->mParticleCount;
+    state.PauseTiming();
+    scene.RestoreBackground();
+    state.ResumeTiming();
+    particles += scene.Frame(&g);
   }
   state.counters["particles"] = benchmark::Counter(static_cast<double>(particles), benchmark::Counter::kAvgIterations);
-  root.RemoveAllChildren();
-  SceneEmitter::FreeParticlePool();
   SwUseVectorSpans(true);
+}
+
+// A hash of 50 frames of the scene-emitter particles (each over the
+// background), to check that a faster loop draws the same pixels.
+uint64_t SceneParticlesHash(bool opaqueScreen) {
+  SwRasterizerInit();
+  ParticleScene scene(opaqueScreen);
+  Graphics g(scene.screen.get());
+  uint64_t hash = 14695981039346656037ull;
+  for (int frame = 0; frame < 50; ++frame) {
+    scene.RestoreBackground();
+    scene.Frame(&g);
+    const uint32_t* bits = scene.screen->GetBits();
+    for (int i = 0; i < kW * kH; ++i) hash = (hash ^ bits[i]) * 1099511628211ull;
+  }
+  return hash;
 }
 
 void SceneParticles(benchmark::State& state) { RunSceneParticles(state, true); }
@@ -219,4 +269,13 @@ BENCHMARK(SceneBuild)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("Frame hashes (50 frames): SceneParticles %016llx, SceneParticlesOpaqueScreen %016llx\n",
+              static_cast<unsigned long long>(SceneParticlesHash(false)),
+              static_cast<unsigned long long>(SceneParticlesHash(true)));
+  return 0;
+}
