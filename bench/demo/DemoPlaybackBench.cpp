@@ -65,6 +65,8 @@ GameApp* MakeGame(bool record) {
   app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
   app->mDemoFileName = (Folder() / "minute.dmo").string();
   app->mFastRun = true;
+  // Not the player's game: a game running beside the benchmark must not stop it.
+  app->mSingleInstance = false;
   app->mEndWithDemo = true;
   if (record) app->mRunLimitMs = kSessionMs;
   return app;

@@ -136,10 +136,23 @@ void DisplayState::PrimaryChanged() {
 }
 
 void DisplayState::Present() {
-  // Captured into the last presented frame, whose memory serves every frame.
-  CaptureFrontInto(lastPresented);
   pending = false;
   ++presentCount;
+  if (platform::IsHeadless()) {
+    // Nothing is shown: the picture is taken from the memory when needed.
+    TakeOwedPicture();
+    if (primary) {
+      owedSource = primary->mData;
+      owedArea = CurrentFrontArea();
+    } else {
+      lastPresented.width = lastPresented.height = 0;
+      lastPresented.pixels.clear();
+    }
+    return;
+  }
+  // Captured into the last presented frame, whose memory serves every frame.
+  TakeOwedPicture();
+  CaptureFrontInto(lastPresented);
   HWND hwnd = PresentWindow();
   const Frame& frame = lastPresented;
   if (frame.width <= 0 || frame.height <= 0) return;
@@ -148,6 +161,13 @@ void DisplayState::Present() {
   if (!throughGL || !platform::PresentFrameThroughGL(hwnd, frame.pixels.data(), frame.width, frame.height,
                                                      frame.width * 4))
     platform::PresentFrame(hwnd, frame.pixels.data(), frame.width, frame.height, frame.width * 4);
+}
+
+void DisplayState::TakeOwedPicture() {
+  SurfaceData* d = owedSource;
+  if (d == nullptr) return;
+  owedSource = nullptr;
+  CaptureAreaInto(*d, owedArea, lastPresented);
 }
 
 HWND DisplayState::PresentWindow() {
@@ -165,28 +185,47 @@ Frame DisplayState::CaptureFrontLocked() {
   return frame;
 }
 
+FrontArea DisplayState::CurrentFrontArea() {
+  FrontArea area;
+  if (!primary || primary->mData->fullScreen) return area;
+  // A window shows its client area of the desktop.
+  HWND hwnd = PresentWindow();
+  RECT client{0, 0, 0, 0};
+  POINT origin{0, 0};
+  if (!hwnd || !GetClientRect(hwnd, &client) || !ClientToScreen(hwnd, &origin)) return area;
+  area.whole = false;
+  area.width = std::max<LONG>(0, client.right - client.left);
+  area.height = std::max<LONG>(0, client.bottom - client.top);
+  area.origin = origin;
+  return area;
+}
+
 void DisplayState::CaptureFrontInto(Frame& frame) {
   if (!primary) {
     frame.width = frame.height = 0;
     frame.pixels.clear();
     return;
   }
-  SurfaceData* d = primary->mData;
-  if (d->fullScreen) return CaptureDataInto(*d, frame);
-  // A window shows its client area of the desktop.
-  HWND hwnd = PresentWindow();
-  RECT client{0, 0, 0, 0};
-  POINT origin{0, 0};
-  if (!hwnd || !GetClientRect(hwnd, &client) || !ClientToScreen(hwnd, &origin)) return CaptureDataInto(*d, frame);
-  frame.width = std::max<LONG>(0, client.right - client.left);
-  frame.height = std::max<LONG>(0, client.bottom - client.top);
-  frame.pixels.assign(static_cast<size_t>(frame.width) * frame.height, 0);
-  const int x0 = std::max<int>(0, origin.x), x1 = std::min<int>(d->width, origin.x + frame.width);
-  for (int y = 0; y < frame.height && x0 < x1; ++y) {
-    int sy = origin.y + y;
-    if (sy < 0 || sy >= d->height) continue;
-    ConvertRow(*d, x0, sy, x1 - x0, frame.pixels.data() + static_cast<size_t>(y) * frame.width + (x0 - origin.x));
-  }
+  CaptureAreaInto(*primary->mData, CurrentFrontArea(), frame);
+}
+
+void CaptureAreaInto(const SurfaceData& d, const FrontArea& area, Frame& frame) {
+  if (area.whole) return CaptureDataInto(d, frame);
+  frame.width = area.width;
+  frame.height = area.height;
+  const POINT origin = area.origin;
+  const int x0 = std::max<int>(0, origin.x), x1 = std::min<int>(d.width, origin.x + frame.width);
+  const int y0 = std::max<int>(0, origin.y), y1 = std::min<int>(d.height, origin.y + frame.height);
+  const size_t size = static_cast<size_t>(frame.width) * frame.height;
+  // What the desktop does not cover stays black; a frame that lies wholly on
+  // it is written over completely.
+  if (x0 == origin.x && x1 == origin.x + frame.width && y0 == origin.y && y1 == origin.y + frame.height)
+    frame.pixels.resize(size);
+  else
+    frame.pixels.assign(size, 0);
+  for (int sy = y0; sy < y1 && x0 < x1; ++sy)
+    ConvertRow(d, x0, sy, x1 - x0,
+               frame.pixels.data() + static_cast<size_t>(sy - origin.y) * frame.width + (x0 - origin.x));
 }
 
 uint32_t ExpandChannel(uint32_t value, uint32_t mask) {
@@ -233,10 +272,12 @@ void ConvertRow(const SurfaceData& d, int x, int y, int count, uint32_t* out) {
     const std::vector<uint32_t>& table = Table16(d.format);
     for (int i = 0; i < count; ++i, p += 2) out[i] = table[static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8];
   } else if (d.format.bits == 32 && d.format.red == 0xFF0000 && d.format.green == 0xFF00 && d.format.blue == 0xFF) {
-    for (int i = 0; i < count; ++i, p += 4) {
+    const uint8_t* __restrict in = p;
+    uint32_t* __restrict to = out;
+    for (int i = 0; i < count; ++i) {
       uint32_t v;
-      std::memcpy(&v, p, 4);
-      out[i] = v & 0xFFFFFF;
+      std::memcpy(&v, in + 4 * static_cast<size_t>(i), 4);
+      to[i] = v & 0xFFFFFF;
     }
   } else {
     for (int i = 0; i < count; ++i) out[i] = ToXrgb(d.format, d.Read(x + i, y));
@@ -321,12 +362,14 @@ Frame CaptureFrontBuffer() {
 Frame LastPresentedFrame() {
   DisplayState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  s.TakeOwedPicture();
   return s.lastPresented;
 }
 
 void ReadLastPresentedFrame(const std::function<void(const Frame&)>& look) {
   DisplayState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  s.TakeOwedPicture();
   look(s.lastPresented);
 }
 
@@ -553,6 +596,8 @@ HRESULT IDirectDraw::FlipToGDISurface() {
   if (s.primary && s.primary->mData->attached && s.primary->mData->flipped) {
     SurfaceData* front = s.primary->mData;
     SurfaceData* back = front->attached->mData;
+    front->BeforeChange();
+    back->BeforeChange();
     std::swap(front->memory, back->memory);
     front->flipped = false;
     s.PrimaryChanged();

@@ -57,12 +57,19 @@ struct SurfaceData {
   uint64_t writeCount = 0;               // raised by every write of the processor
   IDirectDrawPalette* palette = nullptr; // P8: one reference held
 
+  // Before the memory is read or written by the processor (a pull from the
+  // device writes it).
   void Pull() {
+    BeforeChange();
     if (gpu) gpu->PullToMemory();
   }
   void PullArea(int x, int y, int w, int h) {
+    BeforeChange();
     if (gpu) gpu->PullAreaToMemory(x, y, w, h);
   }
+  // Before anything changes the memory or the surface goes: a present owed
+  // from this memory is taken first (defined with the display state).
+  void BeforeChange();
   void Written() {
     ++writeCount;
     if (gpu) gpu->MemoryWritten();
@@ -88,6 +95,15 @@ struct SurfaceData {
       default: std::memcpy(p, &v, 4); break;
     }
   }
+};
+
+// Where a present takes its picture: the whole surface (full screen), or the
+// window's client area of the desktop, width x height from origin.
+struct FrontArea {
+  bool whole = true;
+  int width = 0;
+  int height = 0;
+  POINT origin{0, 0};
 };
 
 struct DisplayState {
@@ -123,6 +139,20 @@ struct DisplayState {
   Frame CaptureFrontLocked();
   // The same into an existing frame, reusing its memory.
   void CaptureFrontInto(Frame& frame);
+  FrontArea CurrentFrontArea();
+  // Without anybody to see it (headless), a present only notes where its
+  // picture lies; the picture is taken when the last presented frame is asked
+  // for, or before the memory it lies in changes or goes. A fast run presents
+  // far more frames than anybody reads.
+  SurfaceData* owedSource = nullptr;
+  FrontArea owedArea;
+  void TakeOwedPicture();
+  // A write to the primary on the presenting thread is presented at once: the
+  // picture still owed from its memory is replaced before anybody can ask.
+  void DropOwedPictureBeforePresent(const SurfaceData* d) {
+    if (owedSource == d && primary != nullptr && primary->mData == d && std::this_thread::get_id() == presenter)
+      owedSource = nullptr;
+  }
   void Register(IDirectDrawSurface7* surface);
   void Unregister(IDirectDrawSurface7* surface);
 };
@@ -133,6 +163,7 @@ uint32_t ExpandChannel(uint32_t value, uint32_t mask);
 uint32_t ToXrgb(const Format& f, uint32_t v);
 Frame CaptureData(const SurfaceData& d);
 void CaptureDataInto(const SurfaceData& d, Frame& frame);
+void CaptureAreaInto(const SurfaceData& d, const FrontArea& area, Frame& frame);
 // count pixels of row y from x as 0x00RRGGBB.
 void ConvertRow(const SurfaceData& d, int x, int y, int count, uint32_t* out);
 

@@ -17,7 +17,14 @@ namespace ddraw {
 
 SurfaceData* SurfaceAccess::Data(IDirectDrawSurface7* s) { return s->mData; }
 
+void SurfaceData::BeforeChange() {
+  DisplayState& s = State();
+  Guard lock(s.mutex);
+  if (s.owedSource == this) s.TakeOwedPicture();
+}
+
 SurfaceData::~SurfaceData() {
+  BeforeChange();
   delete gpu;
   if (palette) palette->Release();
 }
@@ -195,6 +202,7 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* src, RECT*
     return DDERR_INVALIDRECT;
   }
 
+  s.DropOwedPictureBeforePresent(d);
   sd->Pull();
   d->Pull();
   const int dw = D.right - D.left, dh = D.bottom - D.top;
@@ -273,6 +281,7 @@ HRESULT IDirectDrawSurface7::Flip(IDirectDrawSurface7* /*target*/, DWORD flags) 
   SurfaceData* back = d->attached->mData;
   if (d->lost || back->lost) return DDERR_SURFACELOST;
   if (d->locked || back->locked) return DDERR_SURFACEBUSY;
+  s.DropOwedPictureBeforePresent(d);
   d->Pull();
   back->Pull();
   std::swap(d->memory, back->memory);
@@ -347,11 +356,13 @@ HRESULT IDirectDrawSurface7::Restore() {
       (!(s.Current() == d->createdMode) || !(s.CurrentFmt() == d->createdFormat) ||
        (d->fullScreen && !s.exclusiveOwner)))
     return DDERR_WRONGMODE;
+  d->BeforeChange();
   std::fill(d->memory.begin(), d->memory.end(), 0);
   d->lost = false;
   d->Written();
   if (d->attached) {
     SurfaceData* back = d->attached->mData;
+    back->BeforeChange();
     std::fill(back->memory.begin(), back->memory.end(), 0);
     back->lost = false;
   }

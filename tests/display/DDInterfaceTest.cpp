@@ -388,6 +388,30 @@ TEST_F(DisplayTest, WindowedPresentationShowsTheDrawBufferPixelExact) {
   EXPECT_EQ(desktop.At(origin.x, origin.y), 0x112233u);
 }
 
+TEST_F(DisplayTest, AWindowMovedOrResizedAfterAPresentKeepsThePresentedPicture) {
+  ASSERT_EQ(InitDisplay(true), 0);
+  PaintScreen(kBackground);
+  uint32_t* bits = display->GetScreenImage()->GetBits();
+  bits[0] = 0xFF112233;
+  display->GetScreenImage()->BitsChanged();
+  ASSERT_TRUE(display->Redraw(nullptr)) << display->errorText;
+  // The desktop under the window's new place and size shows something else.
+  MoveWindow(window, 40, 30, 640, 480, FALSE);
+  ddraw::Frame f = ddraw::LastPresentedFrame();
+  ASSERT_EQ(f.width, 800);
+  ASSERT_EQ(f.height, 600);
+  EXPECT_EQ(f.At(0, 0), 0x112233u);
+  EXPECT_EQ(Count(f, Rect(0, 0, 800, 600), kBackground), 800 * 600 - 1);
+  // A window partly off the desktop shows black where the desktop ends.
+  MoveWindow(window, -10, 50, 800, 600, FALSE);
+  PaintScreen(kBackground);
+  ASSERT_TRUE(display->Redraw(nullptr)) << display->errorText;
+  f = ddraw::LastPresentedFrame();
+  ASSERT_EQ(f.width, 800);
+  EXPECT_EQ(f.At(9, 10), 0u);
+  EXPECT_EQ(f.At(10, 10), kBackground);
+}
+
 TEST_F(DisplayTest, FullScreen16BitPresentationWidensTheChannels) {
   display->standalone.colorDepth = 16;
   ASSERT_EQ(InitDisplay(false), 0);

@@ -539,6 +539,57 @@ TEST_F(DDrawTest, ChangesFromOtherThreadsWaitForTheCreatingThread) {
   EXPECT_EQ(ddraw::LastPresentedFrame().At(10, 20), 0xFF00FFu);
 }
 
+// Headless, a present takes its picture from the primary only when it is asked
+// for; whatever changes or frees that memory first must not reach the frame.
+TEST_F(DDrawTest, TheLastPresentedFrameKeepsItsPictureWhateverComesAfterThePresent) {
+  Create();
+  FullScreen(32);
+  IDirectDrawSurface7* back = nullptr;
+  IDirectDrawSurface7* primary = FlipPrimary(&back);
+  auto present = [&](uint32_t colour) {
+    Poke(back, 5, 5, colour);
+    ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  };
+  auto shown = [] { return ddraw::LastPresentedFrame().At(5, 5); };
+
+  // A write lock of the primary, still open: its writes are not presented.
+  present(0x00FF00);
+  DDSURFACEDESC2 d{};
+  d.dwSize = sizeof(d);
+  ASSERT_EQ(primary->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+  const uint32_t red = 0xFF0000;
+  std::memcpy(static_cast<uint8_t*>(d.lpSurface) + 5 * d.lPitch + 5 * 4, &red, 4);
+  EXPECT_EQ(shown(), 0x00FF00u);
+  ASSERT_EQ(primary->Unlock(nullptr), DD_OK);  // presents
+  EXPECT_EQ(shown(), 0xFF0000u);
+
+  // A blit from another thread writes the primary without presenting.
+  present(0x123456);
+  IDirectDrawSurface7* dot = MakeOk(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 1, 1);
+  Poke(dot, 0, 0, 0xABCDEF);
+  std::thread worker([&] {
+    RECT at{5, 5, 6, 6};
+    EXPECT_EQ(primary->Blt(&at, dot, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  });
+  worker.join();
+  EXPECT_EQ(shown(), 0x123456u);
+  ddraw::PresentPending();
+  EXPECT_EQ(shown(), 0xABCDEFu);
+
+  // A lost primary restored black, then the primary released.
+  present(0x654321);
+  ddraw::LoseAllSurfaces();
+  ASSERT_EQ(primary->Restore(), DD_OK);
+  EXPECT_EQ(Peek(primary, 5, 5), 0u);
+  EXPECT_EQ(shown(), 0x654321u);
+  present(0x777777);
+  for (auto* s : surfaces) s->Release();
+  surfaces.clear();
+  ddraw::Frame last = ddraw::LastPresentedFrame();
+  ASSERT_EQ(last.width, 800);
+  EXPECT_EQ(last.At(5, 5), 0x777777u);
+}
+
 TEST_F(DDrawTest, SavePngWritesTheFrame) {
   ddraw::Frame frame;
   frame.width = 3;
