@@ -13,9 +13,10 @@
 //   };
 //
 // The game starts in SetUp with the test's own folder for the profiles
-// (XDG_DATA_HOME, the scratch folder) and stops in TearDown (StopGame and
-// StartGame restart it within a test); the working folder, the settings, the
-// clock and the profile folder are put back after it.
+// (XDG_DATA_HOME, the scratch folder), passes its logo and its loading screen
+// as a player does and hands over on the title; it stops in TearDown
+// (StopGame and StartGame restart it within a test); the working folder, the
+// settings, the clock and the profile folder are put back after it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -97,10 +98,30 @@ class RunningGame : public ::testing::Test {
     player = Player::instance();
     ASSERT_NE(profiles, nullptr);
     ASSERT_NE(player, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PassTheLogoAndTheLoading());
+  }
+  // The game opens on the studio's logo: a click goes on at once to the
+  // loading screen, whose button, once the shared group and the tables are
+  // in, leads to the title. The test takes over as the title's curtain has
+  // gone, before the title has asked anyone for a name.
+  void PassTheLogoAndTheLoading() {
+    ASSERT_EQ(Top(), "AnimateMenu");
+    Click(400, 300);
+    ASSERT_TRUE(RunUntilLoaded([&] { return Top() == "LoadingMenu" && menus->stack.size() == 1; })) << Top();
+    WidgetEx* button = menus->GetTop()->FindChild("ClickButton");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(RunUntilLoaded([&] { return button->visible; })) << "the loading screen never finished";
+    RunUpdates(2);
+    const Point at = button->GetAbsolutePos();
+    Click(at.x + button->width / 2, at.y + button->height / 2);
+    ASSERT_TRUE(RunUntilLoaded([&] { return Top() == "MainMenu" && menus->stack.size() == 1; })) << Top();
   }
   void StopGame() {
     if (app == nullptr) return;
     app->mLoopRunning = false;
+    // A test that failed on the loading screen leaves the loading thread
+    // reading the tables that the game's managers hold.
+    app->WaitForLoadingThread();
     delete app;
     app = nullptr;
     workingFolder.Return();

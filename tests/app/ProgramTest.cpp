@@ -150,11 +150,19 @@ int DistanceSq(uint32_t a, uint32_t b) {
 }
 
 TEST_F(ProgramTest, ForcedThreeDDrawsTheGameThroughOpenGLAsTheSoftwarePathDoes) {
+  // The game starts on its title here, which stands still, rather than on the
+  // studio's logo, whose emblem turns: the two paths sample a turned picture
+  // differently (the software loops take the nearest texel).
+  const fs::path game = home / "game";
+  fs::copy(GameData(), game, fs::copy_options::recursive);
+  const fs::path script = game / "data" / "scripts" / "GameApp.lua";
+  const std::string text = ReadFile(script);
+  std::ofstream(script, std::ios::trunc) << "GameApp = {FirstMenu = 'MainMenu'}\n" + text;
   env["KITE_RUN_MS"] = "1000";
   env["KITE_SCREENSHOT"] = (home / "software.png").string();
   // The first start tests the renderer; Mesa's software renderer is on the
   // refused list, so the game draws by the software loops.
-  RunResult software = Run({}, GameData());
+  RunResult software = Run({}, game);
   ASSERT_EQ(software.exitCode, 0) << software.err;
   EXPECT_EQ(software.out.find("Direct3D"), std::string::npos) << software.out;
   // The settings force 3-D.
@@ -166,7 +174,7 @@ TEST_F(ProgramTest, ForcedThreeDDrawsTheGameThroughOpenGLAsTheSoftwarePathDoes) 
   registry.insert(at + key.size(), "value Is3D 4 01000000\n");
   std::ofstream(registryFile, std::ios::binary | std::ios::trunc) << registry;
   env["KITE_SCREENSHOT"] = (home / "gl.png").string();
-  RunResult gl = Run({}, GameData());
+  RunResult gl = Run({}, game);
   ASSERT_EQ(gl.exitCode, 0) << gl.err;
   EXPECT_NE(gl.out.find("tamberlow: drawn through Direct3D on "), std::string::npos) << gl.out;
   EXPECT_EQ(ReadFile(registryFile).find("RuntimeError"), std::string::npos);

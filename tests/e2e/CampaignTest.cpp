@@ -117,6 +117,9 @@ class CampaignTest : public ::testing::Test {
   void StopGame() {
     if (app == nullptr) return;
     app->mLoopRunning = false;
+    // A run that failed on the loading screen leaves the loading thread
+    // reading the tables that the game's managers hold.
+    app->WaitForLoadingThread();
     delete app;
     app = nullptr;
     workingFolder.Return();
@@ -223,9 +226,17 @@ class CampaignTest : public ::testing::Test {
 
   // ---- stages
 
-  // The title asks a new player's name; the loading screen and the river
-  // lead to the map, which opens on the first region's objective.
+  // The studio logo plays to its end and the loading screen's button leads
+  // to the title, which asks a new player's name; the river leads to the
+  // map, which opens on the first region's objective.
   void FromTheTitleToTheMap() {
+    ASSERT_EQ(Top(), "AnimateMenu");
+    ASSERT_TRUE(RunUntilScreen("LoadingMenu", 600)) << Top();
+    WidgetEx* go = menus->GetTop()->FindChild("ClickButton");
+    ASSERT_NE(go, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return go->visible; }, 20000)) << "the loading screen never finished";
+    RunUpdates(2);
+    ClickButton("ClickButton");
     ASSERT_TRUE(RunUntilTop("PlayerDialog", 600)) << Top();
     EXPECT_TRUE(profiles->profilesByName.empty());
     EXPECT_TRUE(fs::is_empty(ProfileFolder()) || !fs::exists(ProfileFolder() + "/profile0.xml"));
@@ -238,12 +249,6 @@ class CampaignTest : public ::testing::Test {
     EXPECT_EQ(Slurp(ProfileFolder() + "/default.bin"), std::string("\0\0\0\0", 4));
 
     ClickButton("btnPlay");
-    ASSERT_TRUE(RunUntilScreen("LoadingMenu")) << Top();
-    WidgetEx* go = menus->GetTop()->FindChild("ClickButton");
-    ASSERT_NE(go, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return go->visible; }, 20000)) << "the loading screen never finished";
-    RunUpdates(2);
-    ClickButton("ClickButton");
     ASSERT_TRUE(RunUntilScreen("RiverMenu")) << Top();
     ClickButton("btnMap");
     // A new player sees the intro story on the way: a click moves it on, its

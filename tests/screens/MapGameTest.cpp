@@ -43,20 +43,15 @@ class MapGameTest : public testsetup::RunningGame {
  protected:
   MapGameTest() : RunningGame("kite-map-game") {}
 
-  // From the title, by the loading screen, the river and the intro, to the map.
+  // From the title, by the river and the intro, to the map.
   MapMenu* GoToTheMap() {
     // Ann plays before the title has asked anyone for a name.
     EXPECT_TRUE(profiles->CreateProfile(L"Ann"));
     EXPECT_TRUE(profiles->SelectProfile(L"Ann"));
     RunUpdates(3);
     EXPECT_EQ(Top(), "MainMenu");
+    // Everything the river shows was loaded on the way to the title.
     Click(400, 272);
-    RunUntilTop("LoadingMenu", {.alone = true});
-    WidgetEx* button = menus->GetTop()->FindChild("ClickButton");
-    // The loading thread takes real time: on a busy machine, longer than 1500 updates.
-    EXPECT_TRUE(RunUntilLoaded([&] { return button == nullptr || button->visible; }));
-    RunUpdates(2);
-    Click(400, 482);
     RunUntilTop("RiverMenu", {.alone = true});
     Click(660, 522);
     // A new player passes the intro story first; its skip button ends it.

@@ -47,16 +47,9 @@ class StoryGameTest : public testsetup::RunningGame {
     RunUpdates(3);
     ASSERT_EQ(Top(), "MainMenu");
   }
-  // From the title to the river, by the loading screen the first time.
+  // From the title to the river (what it shows was loaded before the title).
   void ToTheRiver() {
     Click(400, 272);
-    if (RunUntilLoaded([&] { return Top() == "LoadingMenu" || Top() == "RiverMenu"; }) && Top() == "LoadingMenu") {
-      WidgetEx* button = menus->GetTop()->FindChild("ClickButton");
-      ASSERT_NE(button, nullptr);
-      ASSERT_TRUE(RunUntilLoaded([&] { return button->visible; }));
-      RunUpdates(2);
-      Click(400, 482);
-    }
     ASSERT_TRUE(RunUntilShown("RiverMenu"));
   }
   // On the map with the new player's objective dialog closed.

@@ -1,11 +1,11 @@
-// The sample screens in the running game, headless: clicks travel from SDL
-// events through the window procedure and the input queue to the buttons of
-// the title screen, whose script opens and closes the options and quit
-// dialogs and switches to another screen behind the fading curtain (the first
-// time by way of the loading screen, which loads the shared group and the
-// effect table), and back behind the theatre curtain; the river screen plays
-// an effect; the studio logo plays on the animated screen; the presented
-// frames and the scripts' own records are checked on the way.
+// The sample screens in the running game, headless: the game opens on the
+// studio logo, which goes on to the loading screen (it loads the shared group
+// and the effect table) and that to the title; clicks travel from SDL events
+// through the window procedure and the input queue to the buttons of the
+// title screen, whose script opens and closes the options and quit dialogs
+// and switches to another screen behind the fading curtain, and back behind
+// the theatre curtain; the river screen plays an effect; the presented frames
+// and the scripts' own records are checked on the way.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
@@ -76,6 +76,7 @@ class ScreensEndToEndTest : public ::testing::Test {
   }
   void TearDown() override {
     app->mLoopRunning = false;
+    app->WaitForLoadingThread();  // a test that failed while it loaded
     delete app;
     workingFolder.Return();
     platform::ResetWindowSystem();
@@ -121,7 +122,7 @@ class ScreensEndToEndTest : public ::testing::Test {
     sdlinput::Key(false, sym, scan);
   }
   // From the loading screen, once "Common" has loaded behind it, its
-  // button on to the river screen.
+  // button on to the title.
   void PassTheLoadingScreen() {
     RunUntilTop("LoadingMenu");
     WidgetEx* button = menus->GetTop() != nullptr ? menus->GetTop()->FindChild("ClickButton") : nullptr;
@@ -131,7 +132,16 @@ class ScreensEndToEndTest : public ::testing::Test {
     RunUpdates(2);
     Click(400, 482);
     EXPECT_EQ(Top(), "FadeCurtainMenu");
-    RunUntilTop("RiverMenu");
+    RunUntilTop("MainMenu");
+  }
+  // The game opens on the studio logo; a click skips it, and the loading
+  // screen leads on to the title.
+  void ToTheTitle() {
+    ASSERT_EQ(Top(), "AnimateMenu");
+    Click(400, 300);
+    ASSERT_NO_FATAL_FAILURE(PassTheLoadingScreen());
+    RunUpdates(3);
+    ASSERT_EQ(Top(), "MainMenu");
   }
   static uint32_t PixelAt(int x, int y) {
     ddraw::Frame f = ddraw::LastPresentedFrame();
@@ -181,14 +191,14 @@ class ScreensEndToEndTest : public ::testing::Test {
   MenuController* menus = nullptr;
 };
 
-// The studio logo on the animated screen, switched to by a script: it plays
-// to its end and goes back to the title; requested again, a click skips it.
-TEST_F(ScreensEndToEndTest, TheLogoPlaysToItsEndOrUntilAClick) {
+// The game opens on the studio logo on the animated screen, shown at once
+// (no curtain before the first screen): it plays to its end and goes on behind
+// the curtain to the loading screen, and that to the title. Switched to again
+// by a script, a click skips it.
+TEST_F(ScreensEndToEndTest, TheGameOpensOnTheLogoWhichPlaysToItsEndOrUntilAClick) {
+  ASSERT_EQ(Top(), "AnimateMenu");
+  EXPECT_EQ(menus->stack.size(), 1u);
   RunUpdates(3);
-  ASSERT_EQ(Top(), "MainMenu");
-  const std::string logo = "SwitchMenu('AnimateMenu?ani=logo.xml&menu=MainMenu')";
-  ASSERT_TRUE(lua->DoString(logo));
-  RunUntilTop("AnimateMenu");
   EXPECT_EQ(Field("AnimateMenu", "AniFileName"), "");  // the screen has no script table
   EXPECT_PRED2(Near, PixelAt(10, 10), kLogoBack);
   RunUpdates(100);  // the emblem has faded in
@@ -200,12 +210,13 @@ TEST_F(ScreensEndToEndTest, TheLogoPlaysToItsEndOrUntilAClick) {
   EXPECT_EQ(Top(), "AnimateMenu");
   RunUpdates(190);
   EXPECT_EQ(Top(), "AnimateMenu");
-  // Three seconds after the curtain opened the scene ends and the curtain closes.
+  // Three seconds after its first update the scene ends and the curtain closes.
   for (int i = 0; i < 30 && Top() == "AnimateMenu"; ++i) RunUpdates(1);
   EXPECT_EQ(Top(), "FadeCurtainMenu");
-  RunUntilTop("MainMenu");
+  ASSERT_NO_FATAL_FAILURE(PassTheLoadingScreen());
   EXPECT_PRED2(Near, PixelAt(10, 10), kSky);
 
+  const std::string logo = "SwitchMenu('AnimateMenu?ani=logo.xml&menu=MainMenu')";
   ASSERT_TRUE(lua->DoString(logo));
   RunUntilTop("AnimateMenu");
   Click(400, 300);
@@ -217,8 +228,7 @@ TEST_F(ScreensEndToEndTest, TheLogoPlaysToItsEndOrUntilAClick) {
 // drawing its pictures until it is closed; then the group goes, and the next
 // opening builds the dialog again on a fresh load.
 TEST_F(ScreensEndToEndTest, UnloadingTheGroupOfAShownScreenWaitsUntilItIsHidden) {
-  RunUpdates(3);
-  ASSERT_EQ(Top(), "MainMenu");
+  ASSERT_NO_FATAL_FAILURE(ToTheTitle());
   Click(400, 332);
   RunUpdates(32);
   ASSERT_EQ(Top(), "OptionsMenu");
@@ -242,8 +252,7 @@ TEST_F(ScreensEndToEndTest, UnloadingTheGroupOfAShownScreenWaitsUntilItIsHidden)
 }
 
 TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
-  RunUpdates(3);
-  EXPECT_EQ(Top(), "MainMenu");
+  ASSERT_NO_FATAL_FAILURE(ToTheTitle());
   EXPECT_PRED2(Near, PixelAt(10, 10), kSky);
   EXPECT_PRED2(Near, PixelAt(310, 260), kPlate);
   // Labels take their fonts from the resource manager.
@@ -281,17 +290,16 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
   EXPECT_EQ(Field("YesNoDialog", "Result"), "2");
   EXPECT_FALSE(app->mShutdownRequested);
 
-  // Play: the curtain closes over the title, the loading screen appears
-  // under it, and its button leads on to the river screen.
+  // Play: the curtain closes over the title, and opens on the river screen.
   Click(400, 272);
   EXPECT_EQ(Top(), "FadeCurtainMenu");
   RunUpdates(40);
   EXPECT_TRUE(Between(PixelAt(10, 10), kSky, 0x000000)) << std::hex << PixelAt(10, 10);
   RunUpdates(45);
   EXPECT_PRED2(Near, PixelAt(10, 10), 0x000000u);
-  PassTheLoadingScreen();
+  RunUntilTop("RiverMenu");
   EXPECT_PRED2(Near, PixelAt(10, 10), kRiverSky);
-  EXPECT_EQ(Field("RiverMenu", "From"), "LoadingMenu");
+  EXPECT_EQ(Field("RiverMenu", "From"), "MainMenu");
   EXPECT_EQ(menus->stack.size(), 1u);
   // And back, behind the theatre curtain: its panels meet in half a second.
   Click(140, 522);
@@ -304,7 +312,7 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
     EXPECT_PRED1(Velvet, PixelAt(10, 300));
     EXPECT_PRED1(Velvet, PixelAt(790, 300));
   }
-  EXPECT_EQ(Field("RiverMenu", "From"), "LoadingMenu");
+  EXPECT_EQ(Field("RiverMenu", "From"), "MainMenu");
   // Ten frames each way, against 80 updates each way of the fading curtain.
   for (int i = 0; i < 80 && (Top() != "MainMenu" || menus->stack.size() != 1); ++i) RunUpdates(1);
   EXPECT_EQ(Top(), "MainMenu");
@@ -325,16 +333,15 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
   EXPECT_TRUE(app->mShuttingDown);
 }
 
-// The way to the river passes the loading screen once: the shared group and
-// the effect table load behind it while its bar fills, then its water wheel
-// turns and its button leads on. On the river screen the effect "glow" of the
-// table breathes at the mill's window, drawn into the presented frames. The
-// title goes straight to the river after that.
-TEST_F(ScreensEndToEndTest, TheLoadingScreenLeadsToTheRiverWhereTheMillGlows) {
+// The loading screen after the logo: the shared group and the effect table
+// load behind it while its bar fills, then its water wheel turns and its
+// button leads on to the title, which goes straight to the river. On the
+// river screen the effect "glow" of the table breathes at the mill's window,
+// drawn into the presented frames.
+TEST_F(ScreensEndToEndTest, TheLoadingScreenLeadsToTheTitleAndOnToTheRiverWhereTheMillGlows) {
   constexpr uint32_t kLoadingBack = 0x182838, kMill = 0x96643C;
-  RunUpdates(3);
   EXPECT_EQ(EffectContainer::instance()->Find("glow"), nullptr);  // not read yet
-  Click(400, 272);
+  Click(400, 300);  // on the logo
   RunUntilTop("LoadingMenu");
   auto* loading = dynamic_cast<LoadingMenu*>(menus->GetTop());
   ASSERT_NE(loading, nullptr);
@@ -362,7 +369,16 @@ TEST_F(ScreensEndToEndTest, TheLoadingScreenLeadsToTheRiverWhereTheMillGlows) {
   EXPECT_PRED2(Near, PixelAt(310, 482), kPlate);  // the button's face
 
   Click(400, 482);
-  RunUntilTop("RiverMenu");
+  RunUntilTop("MainMenu");
+  Click(400, 272);
+  bool passedLoading = false;
+  RunWhile([&] {
+    passedLoading = passedLoading || Top() == "LoadingMenu";
+    return Top() != "RiverMenu" || menus->stack.size() != 1;
+  });
+  ASSERT_EQ(Top(), "RiverMenu");
+  EXPECT_FALSE(passedLoading);
+  EXPECT_EQ(Field("RiverMenu", "From"), "MainMenu");
   auto* glow = dynamic_cast<EffectWidget*>(menus->GetTop()->FindChild("effGlow"));
   ASSERT_NE(glow, nullptr);
   EXPECT_TRUE(glow->IsRunning());
@@ -381,21 +397,6 @@ TEST_F(ScreensEndToEndTest, TheLoadingScreenLeadsToTheRiverWhereTheMillGlows) {
   glow->SetVisible(true);
   RunUpdates(2);
   EXPECT_GT(sum(PixelAt(590, 260)), sum(kMill) + 60);
-
-  // Back to the title, and to the river again: straight there now.
-  Click(140, 522);
-  for (int i = 0; i < 200 && (Top() != "MainMenu" || menus->stack.size() != 1); ++i) RunUpdates(1);
-  ASSERT_EQ(Top(), "MainMenu");
-  Click(400, 272);
-  bool passedLoading = false;
-  RunWhile([&] {
-    passedLoading = passedLoading || Top() == "LoadingMenu";
-    return Top() != "RiverMenu" || menus->stack.size() != 1;
-  });
-  EXPECT_EQ(Top(), "RiverMenu");
-  EXPECT_FALSE(passedLoading);
-  EXPECT_EQ(Field("RiverMenu", "From"), "MainMenu");
-  EXPECT_TRUE(glow->IsRunning());
 }
 
 // The options dialog's sliders and check boxes, through the window procedure:
@@ -404,7 +405,7 @@ TEST_F(ScreensEndToEndTest, TheLoadingScreenLeadsToTheRiverWhereTheMillGlows) {
 // and the frames show them.
 TEST_F(ScreensEndToEndTest, OptionsDialogSlidersAndCheckBoxes) {
   constexpr uint32_t kFrameEdge = 0x3C2814, kGroove = 0x5A3C1E, kGold = 0xDCAA3C, kTick = 0x287832;
-  RunUpdates(3);
+  ASSERT_NO_FATAL_FAILURE(ToTheTitle());
   app->SetSfxVolume(0.8);
   app->SetMusicVolume(0.6);
   Click(400, 332);

@@ -1,9 +1,10 @@
 -- The title screen: its buttons open the options, the players and the quit
 -- question (whose answer the screen itself hears), switch to the help and
--- scores pages, or lead to the river behind the curtain (the first time by
--- way of the loading screen, which loads what the river shows). When it
--- comes up with nobody playing (the first start), or the curtain opens on it
--- and nobody has played yet, the screen asks for the player's name.
+-- scores pages, or lead to the river behind the curtain (by way of the
+-- loading screen when the game started on the title, so that what the river
+-- shows is loaded first). When it comes up with nobody playing (the first
+-- start), or the curtain opens on it and nobody has played yet, the screen
+-- asks for the player's name.
 MainMenu = MainMenu or {}
 
 local BUTTON_CLICKED = 1
@@ -23,6 +24,8 @@ function MainMenu:ButtonEvent(button, event, arg)
     if LoadingMenu ~= nil and LoadingMenu.Loaded then
       SwitchMenu("RiverMenu?from=MainMenu")
     else
+      LoadingMenu = LoadingMenu or {}
+      LoadingMenu.FromTitle = true
       SwitchMenu("LoadingMenu")
     end
   elseif name == "btnOptions" then

@@ -6,8 +6,10 @@ GameApp = GameApp or {}
 -- Scene files of the animated screens ("ani" of their requests) lie here.
 AnimationPath = "data/scenes/"
 
--- The first screen shown; later data replaces it with its own choice.
-GameApp.FirstMenu = GameApp.FirstMenu or "MainMenu"
+-- The first screen shown: the studio's logo, which goes on behind the
+-- curtain to the loading screen (a click goes on at once); the loading
+-- screen leads to the title. Other data may name a screen of its own.
+GameApp.FirstMenu = GameApp.FirstMenu or "AnimateMenu?ani=logo.xml&menu=LoadingMenu"
 GameApp.InitCount = 0
 
 function GameApp:Init()
