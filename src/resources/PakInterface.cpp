@@ -170,7 +170,47 @@ size_t ReadAt(int fd, uint8_t* out, size_t size, int64_t offset) {
     return got;
 }
 
+// The block a read scope reads ahead, one per thread.
+struct ReadAhead {
+    static constexpr size_t kBlock = 64 * 1024;
+    int depth = 0;
+    const PakArchive* archive = nullptr;
+    int64_t start = 0;
+    size_t length = 0;
+    std::vector<uint8_t> bytes;
+};
+thread_local ReadAhead tReadAhead;
+
+// ReadAt for an entry of the archive, through the thread's block when a scope
+// is open and the entry is small enough to share a block with others.
+size_t ReadEntry(const PakArchive& archive, uint8_t* out, size_t size, int64_t offset) {
+    ReadAhead& r = tReadAhead;
+    if (r.depth == 0 || size > ReadAhead::kBlock / 2) return ReadAt(archive.fd, out, size, offset);
+    const bool inBlock = r.archive == &archive && offset >= r.start &&
+                         offset + static_cast<int64_t>(size) <= r.start + static_cast<int64_t>(r.length);
+    if (!inBlock) {
+        r.bytes.resize(ReadAhead::kBlock);
+        r.archive = &archive;
+        r.start = offset;
+        r.length = ReadAt(archive.fd, r.bytes.data(), ReadAhead::kBlock, offset);
+    }
+    const size_t skip = static_cast<size_t>(offset - r.start);
+    const size_t got = std::min(size, r.length - std::min(r.length, skip));
+    if (got > 0) std::memcpy(out, r.bytes.data() + skip, got);
+    return got;
+}
+
 } // namespace
+
+PakReadScope::PakReadScope() { ++tReadAhead.depth; }
+
+PakReadScope::~PakReadScope() {
+    ReadAhead& r = tReadAhead;
+    if (--r.depth > 0) return;
+    r.archive = nullptr;
+    r.length = 0;
+    std::vector<uint8_t>().swap(r.bytes);
+}
 
 bool PakInterface::MountPak(const std::string& path) {
     const std::string diskPath = ResolveDiskPath(path);
@@ -261,7 +301,7 @@ PakFileHandle* PakInterface::Open(const std::string& name, const std::string& mo
                     delete handle;
                     return nullptr;
                 }
-                const size_t got = ReadAt(e.archive->fd, handle->bytes.get(), static_cast<size_t>(e.size), e.start);
+                const size_t got = ReadEntry(*e.archive, handle->bytes.get(), static_cast<size_t>(e.size), e.start);
                 uint8_t* p = handle->bytes.get();
                 for (size_t i = 0; i < got; ++i) p[i] ^= kPakScrambleByte;
                 handle->size = static_cast<int32_t>(got);

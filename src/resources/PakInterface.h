@@ -116,6 +116,18 @@ private:
     std::map<std::string, PakEntry> m_entries;
 };
 
+// While one lives on a thread, that thread reads archive files through one
+// block of the archive read ahead: the files of a group, which lie one after
+// another in the archive, come from a few reads instead of one read each. The
+// archive is taken as it was when a block was read. Scopes nest.
+class PakReadScope {
+public:
+    PakReadScope();
+    ~PakReadScope();
+    PakReadScope(const PakReadScope&) = delete;
+    PakReadScope& operator=(const PakReadScope&) = delete;
+};
+
 // The process's instance, created by a static initialiser, never deleted.
 extern PakInterface* gPakInterface;
 

@@ -1,8 +1,10 @@
 // ResourceManager: loading and unloading groups, the loaders of the three
 // kinds, and the lookups by id.
+#include <chrono>
 #include <thread>
 
 #include "platform/Paths.h"
+#include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "util/Common.h"
 
@@ -38,10 +40,24 @@ bool ResourceManager::LoadGroup(const std::string& group) {
     // alpha-file names every picture probes (usually absent) are answered
     // from the folder listings without looking at the folders again.
     platform::FolderScope folders;
+    // The files of the group are read a block of the archive at a time.
+    PakReadScope archiveReads;
     mErrorText.clear();
     mHasError = false;
     BeginGroupLoad(group);
-    while (LoadNextInGroup()) std::this_thread::yield();
+    // Other threads get the processor between resources. A yield hands it to
+    // any other process that waits as well, so on a busy machine a yield
+    // after each small picture cost more than the picture: the group gives
+    // way once per 10 ms of loading instead (the scheduler shares the
+    // processor among the program's threads meanwhile by itself).
+    constexpr auto kSlice = std::chrono::milliseconds(10);
+    auto lastYield = std::chrono::steady_clock::now();
+    while (LoadNextInGroup()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastYield < kSlice) continue;
+        std::this_thread::yield();
+        lastYield = std::chrono::steady_clock::now();
+    }
     if (mHasError) return false;
     mLoadedGroups.insert(group);
     return true;

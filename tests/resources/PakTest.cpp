@@ -414,6 +414,34 @@ TEST(PakArchiveInput, AMountedArchiveCutShortInPlaceOrRebuiltNeverReadsOutside) 
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
 }
 
+TEST(PakArchiveInput, ReadsInAReadScopeGiveTheBytesOfEachFile) {
+    // Sizes around the block read ahead: small ones, some that cross from one
+    // block into the next, some too big to share a block, the last at the end.
+    TempDir dir;
+    std::vector<PakSourceFile> files, others;
+    const size_t sizes[] = {1, 700, 5000, 20000, 33000, 40000, 65536, 70000, 3, 0, 12000};
+    for (int i = 0; i < 40; ++i) {
+        std::string bytes(sizes[i % 11] + static_cast<size_t>(i), '\0');
+        for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>((k * 7 + static_cast<size_t>(i) * 13) & 0xFF);
+        files.push_back({"data\\f" + std::to_string(i) + ".bin", bytes});
+        others.push_back({"more\\g" + std::to_string(i) + ".bin", bytes.substr(0, bytes.size() / 2) + "!"});
+    }
+    PakInterface pak;
+    ASSERT_TRUE(pak.MountPak(dir.Pak("main.pak", files)));
+    ASSERT_TRUE(pak.MountPak(dir.Pak("more.pak", others)));
+    auto check = [&](int i) {
+        EXPECT_EQ(ReadName(pak, "data/f" + std::to_string(i) + ".bin"), files[i].data) << i;
+        EXPECT_EQ(ReadName(pak, "more/g" + std::to_string(i) + ".bin"), others[i].data) << i;
+    };
+    {
+        PakReadScope scope;
+        for (int i = 0; i < 40; ++i) check(i);  // in order, the two archives in turn
+        PakReadScope nested;
+        for (int i = 39; i >= 0; --i) check(i);  // backwards
+    }
+    for (int i = 0; i < 40; i += 7) check(i);  // and without a scope
+}
+
 class SharedSlot : public ::testing::Test {
 protected:
     PakInterfaceBase* saved = nullptr;
