@@ -35,6 +35,11 @@ void KiteAppBase::WaitForLoadingThread() {
 
 double KiteAppBase::GetLoadingThreadProgress() {
   if (mLoadingHandedOver) return 1.0;
+  // The loading thread's pace is real time, which a demo does not hold: while
+  // one is recorded or played the game sees no progress until the hand-over,
+  // which the demo holds (a loading screen would otherwise fill its bar, and
+  // go on, at other updates in the playback).
+  if (mRecordingDemo || mPlayingDemo) return 0.0;
   if (!mLoadingStarted || mLoadingTotal == 0) return 0.0;
   double progress = static_cast<double>(mLoadingCount) / mLoadingTotal;
   return progress > 1.0 ? 1.0 : progress;

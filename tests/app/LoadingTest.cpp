@@ -87,6 +87,32 @@ TEST(LoadingTest, NoticesAndHandOver) {
   EXPECT_TRUE(recorder.Take().empty());
 }
 
+// The loading thread's pace is not in a demo, its hand-over is: while one is
+// recorded or played, the progress stays 0 until the hand-over, then is 1.
+TEST(LoadingTest, ADemoSeesNoProgressBeforeTheHandOver) {
+  for (const bool playback : {false, true}) {
+    SCOPED_TRACE(playback ? "playback" : "recording");
+    StepLoaderApp app;
+    Recorder recorder;
+    app.AddLoadListener(&recorder);
+    app.mRecordingDemo = !playback;
+    app.mPlayingDemo = playback;
+    app.mDemoFinalUpdateCount = 1000;
+    ASSERT_TRUE(app.StartLoadingGroupThread("Common"));
+    app.release = true;
+    app.WaitForLoadingThread();
+    EXPECT_EQ(recorder.Take().size(), 4u);  // started, three steps
+    EXPECT_EQ(app.mLoadingCount, 3);
+    EXPECT_DOUBLE_EQ(app.GetLoadingThreadProgress(), 0.0);
+    // A playback hands over where the recording did.
+    app.mDemoLoadingComplete = playback;
+    EXPECT_TRUE(app.TryUpdate());
+    EXPECT_TRUE(app.mLoadingHandedOver);
+    EXPECT_EQ(recorder.Take(), (std::vector<Notice>{{3, 0, 0}}));
+    EXPECT_DOUBLE_EQ(app.GetLoadingThreadProgress(), 1.0);
+  }
+}
+
 TEST(LoadingTest, ShutdownRequestedDuringALoadIsNotAnnounced) {
   StepLoaderApp app;
   Recorder recorder;
