@@ -479,7 +479,7 @@ class KiteAppBase : public ImageHost {
   bool mDemoJumpToEnd = false;
   bool mDemoDrawDuringJump = false;
   int mDemoFinalUpdateCount = 0;
-  bool mDemoLoadingComplete = false;
+  bool mDemoLoadingComplete = false;   // a replayed loading-complete record the hand-over has not taken yet
   Buffer mDemoBuffer;                  // the event stream
   std::string mDemoProductVersion;     // the product version the file was recorded by
   int mDemoVersion = 2;

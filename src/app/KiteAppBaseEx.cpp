@@ -127,8 +127,6 @@ bool KiteAppBaseEx::StartLoadingGroupThread(const std::string& group) {
   mLoadingCount = 0;
   mLoadingHandedOver = false;
   mLoadingFinished = false;
-  // A playback hands this load over at its own loading-complete record.
-  mDemoLoadingComplete = false;
   mLoadingThrottle = true;
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   mLoadingStarted = true;

@@ -266,8 +266,18 @@ bool KiteAppBase::TryUpdate() {
   if (gAppIsIdle) return false;
   if (RunLimitReached()) return false;  // the run ends at the next replay point
   if (mPlayingDemo) {
-    if (mLoadingFinished && !mLoadingHandedOver && mDemoLoadingComplete) HandOverLoading();
-    if (mLoadingHandedOver != mDemoLoadingComplete) return false;
+    // The recording handed the running load over here: so does the playback,
+    // once its own loader has finished (the updates wait for it); a loader
+    // that finished earlier waits for the record. The record is taken by the
+    // hand-over. It may come before the load has begun: a load that starts
+    // in the event dispatch of an update gate, with a loader quick enough to
+    // end before that gate looked, was handed over in the same gate, after
+    // the records of that update had been replayed. The record waits for it.
+    if (mDemoLoadingComplete && LoadingRunning()) {
+      if (!mLoadingFinished) return false;
+      mDemoLoadingComplete = false;
+      HandOverLoading();
+    }
     if (mUpdateCount == mDemoFinalUpdateCount) {
       if (mEndWithDemo) Shutdown();
       return false;

@@ -11,8 +11,6 @@ void KiteAppBase::StartLoadingThread() {
   if (mLoadingThread && mLoadingThread->joinable()) mLoadingThread->join();
   mLoadingHandedOver = false;
   mLoadingFinished = false;
-  // A playback hands this load over at its own loading-complete record.
-  mDemoLoadingComplete = false;
   mLoadingThrottle = true;
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   mLoadingStarted = true;

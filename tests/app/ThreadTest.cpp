@@ -111,5 +111,53 @@ TEST_F(ThreadTest, PlaybackHandOverWaitsForTheLoaderAndTheRecording) {
   }
 }
 
+// A load started in an update gate (by an event the gate dispatches) whose
+// loader ends before the gate looks is handed over in that gate: its record
+// carries the update count before the update, and the playback replays it
+// before the gate that starts the load. The record waits for the load, which
+// is handed over in the same gate as in the recording; each record hands over
+// one load.
+TEST_F(ThreadTest, PlaybackHandsOverALoadWhoseRecordCameBeforeItsStart) {
+  GatedLoaderApp app;
+  app.mPlayingDemo = true;
+  app.mDemoFinalUpdateCount = 100;
+  Buffer events;  // loading complete at update 2, and again at update 5
+  events.WriteBits(2, 4);
+  events.WriteBits(0, 1);
+  events.WriteBits(9, 5);
+  events.WriteBits(3, 4);
+  events.WriteBits(0, 1);
+  events.WriteBits(9, 5);
+  app.mDemoBuffer.SetData(events.GetData(), events.GetDataLength());
+  for (int i = 0; i < 2; ++i) {
+    app.ReplayDemoEvents();
+    EXPECT_TRUE(app.TryUpdate());
+  }
+  app.ReplayDemoEvents();
+  EXPECT_TRUE(app.mDemoLoadingComplete);
+  // The gate's dispatch starts the load; the loader is done at once.
+  ASSERT_TRUE(app.StartLoadingGroupThread("MapMenu"));
+  app.release = true;
+  app.WaitForLoadingThread();
+  EXPECT_TRUE(app.TryUpdate());
+  EXPECT_TRUE(app.mLoadingHandedOver);
+  EXPECT_FALSE(app.mDemoLoadingComplete);
+  EXPECT_EQ(app.mUpdateCount, 3);
+
+  // The next load runs on until its own record, although its loader is done.
+  app.release = true;
+  ASSERT_TRUE(app.StartLoadingGroupThread("TownMenu"));
+  app.WaitForLoadingThread();
+  for (int i = 0; i < 2; ++i) {
+    app.ReplayDemoEvents();
+    EXPECT_TRUE(app.TryUpdate());
+    EXPECT_FALSE(app.mLoadingHandedOver);
+  }
+  app.ReplayDemoEvents();
+  EXPECT_TRUE(app.TryUpdate());
+  EXPECT_TRUE(app.mLoadingHandedOver);
+  EXPECT_EQ(app.mUpdateCount, 6);
+}
+
 }  // namespace
 }  // namespace Kite
