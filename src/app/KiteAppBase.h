@@ -63,6 +63,10 @@ struct SafeDeleteEntry {
   int depth = 0;
 };
 
+// The hash a fast run writes for each presented frame (KITE_FRAME_HASHES):
+// the picture's size and its count pixels.
+uint64_t FrameHash(int width, int height, const uint32_t* pixels, size_t count);
+
 // Cursor ids of SetCursor.
 enum CursorId {
   CURSOR_POINTER = 0,

@@ -51,24 +51,39 @@ bool KiteAppBase::FastFrameStep() {
   return true;
 }
 
+uint64_t FrameHash(int width, int height, const uint32_t* pixels, size_t count) {
+  // Four lanes over two pixels at a time, each step a multiply and a fold of
+  // the high half into the low: a byte at a time, hashing took longer than
+  // drawing the frame. Every step is a bijection of the lane, so one changed
+  // pixel always changes the hash.
+  constexpr uint64_t kPrime = 1099511628211ull;
+  uint64_t lanes[4] = {1469598103934665603ull, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull};
+  auto step = [](uint64_t h, uint64_t word) {
+    h = (h ^ word) * kPrime;
+    return h ^ (h >> 32);
+  };
+  auto pair = [pixels](size_t at) { return static_cast<uint64_t>(pixels[at]) | static_cast<uint64_t>(pixels[at + 1]) << 32; };
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    lanes[0] = step(lanes[0], pair(i));
+    lanes[1] = step(lanes[1], pair(i + 2));
+    lanes[2] = step(lanes[2], pair(i + 4));
+    lanes[3] = step(lanes[3], pair(i + 6));
+  }
+  for (; i < count; ++i) lanes[0] = step(lanes[0], pixels[i]);
+  uint64_t h = step(lanes[0], static_cast<uint64_t>(static_cast<uint32_t>(width)) << 32 | static_cast<uint32_t>(height));
+  for (int lane = 1; lane < 4; ++lane) h = step(h, lanes[lane]);
+  return step(h, count);
+}
+
 void KiteAppBase::WriteFrameHash() {
   const uint64_t presents = ddraw::PresentCount();
   if (presents == mLastHashedPresent) return;
   mLastHashedPresent = presents;
   // Hashed where it lies: a copy of every frame cost more than drawing it.
-  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  uint64_t hash = 0;
   ddraw::ReadLastPresentedFrame([&hash](const ddraw::Frame& frame) {
-    uint64_t h = hash;
-    auto mix = [&h](uint32_t word) {
-      for (int i = 0; i < 4; ++i) {
-        h ^= (word >> (8 * i)) & 0xFF;
-        h *= 1099511628211ull;
-      }
-    };
-    mix(static_cast<uint32_t>(frame.width));
-    mix(static_cast<uint32_t>(frame.height));
-    for (uint32_t pixel : frame.pixels) mix(pixel);
-    hash = h;
+    hash = FrameHash(frame.width, frame.height, frame.pixels.data(), frame.pixels.size());
   });
   std::fprintf(mFrameHashFile, "%d %016llx\n", mUpdateCount, static_cast<unsigned long long>(hash));
   std::fflush(mFrameHashFile);

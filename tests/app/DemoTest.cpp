@@ -1331,5 +1331,29 @@ TEST_F(PacedPlaybackTest, PlaybackKeysKeepTheLoopReadingMessages) {
   DeleteApp(app, probe);
 }
 
+// The frame hash tells frames apart by any one pixel, wherever it lies (the
+// lanes' pixels and the tail past them), and by the picture's size.
+TEST(FrameHashTest, OnePixelOrTheSizeChangesIt) {
+  std::vector<uint32_t> frame(13 * 7);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  const uint64_t base = FrameHash(13, 7, frame.data(), frame.size());
+  EXPECT_EQ(FrameHash(13, 7, frame.data(), frame.size()), base);
+  EXPECT_NE(FrameHash(7, 13, frame.data(), frame.size()), base);
+  EXPECT_NE(FrameHash(13, 7, frame.data(), frame.size() - 1), base);
+  std::vector<uint64_t> seen{base};
+  for (size_t at : {size_t{0}, size_t{1}, size_t{2}, size_t{7}, size_t{8}, size_t{45}, frame.size() - 1})
+    for (uint32_t bit : {1u, 0x800000u}) {
+      std::vector<uint32_t> changed = frame;
+      changed[at] ^= bit;
+      const uint64_t hash = FrameHash(13, 7, changed.data(), changed.size());
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), hash), 0) << "pixel " << at << " bit " << bit;
+      seen.push_back(hash);
+    }
+  // Two pictures that hold the same pixels in other places differ.
+  std::vector<uint32_t> swapped = frame;
+  std::swap(swapped[0], swapped[1]);
+  EXPECT_NE(FrameHash(13, 7, swapped.data(), swapped.size()), base);
+}
+
 }  // namespace
 }  // namespace Kite
