@@ -5,11 +5,14 @@
 // checks the screen on top and what the profile file on disk holds.
 //
 // The game runs as a fast run: one update and one draw per frame step on the
-// manual clock, the same frames at the same updates in every run.
+// manual clock, the same frames at the same updates in every run. It records
+// its demo as it goes; played back as fast as it goes, on a data folder of its
+// own, the recording must show the same frames and leave the same profile.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,11 +30,15 @@
 #include "campaign/Player.h"
 #include "campaign/ProfileManager.h"
 #include "game/board/CBMach3Field.h"
+#include "game/balance/BalanceField.h"
+#include "game/balance/BalanceGame.h"
 #include "game/board/Mach3Field.h"
 #include "game/ispy/ISpyElementWidget.h"
 #include "game/ispy/ISpyField.h"
 #include "game/ispy/ISpyGame.h"
 #include "game/mach3/Mach3Game.h"
+#include "game/puzzle/PuzzleField.h"
+#include "game/puzzle/PuzzleGame.h"
 #include "game/words/WordsField.h"
 #include "game/words/WordsGame.h"
 #include "platform/Clock.h"
@@ -39,12 +46,14 @@
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "campaign/Town.h"
+#include "scene/ScenePolygon.h"
 #include "screens/map/MapMenu.h"
 #include "screens/town/TownDialogs.h"
 #include "screens/town/TownMenu.h"
 #include "ui/ListViewWidget.h"
 #include "screens/map/MapWidgets.h"
 #include "ui/MenuController.h"
+#include "../DemoRun.h"
 #include "../GameTestSetup.h"
 #include "../MouseEvents.h"
 #include "../widgets/SdlInput.h"
@@ -54,10 +63,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testsetup::DemoGameApp;
+using testsetup::FirstDifferentLine;
+using testsetup::Slurp;
 
 // The start tag of the first element of the text that begins "<" + start
 // (an element name and, if wanted, its first attributes); "" when none does.
@@ -96,20 +104,21 @@ class CampaignTest : public ::testing::Test {
   }
   void TearDown() override { StopGame(); }
 
-  // Starts the game on the sample data with an empty data folder of its own.
-  void StartGame(const std::string& home) {
+  // Starts the game on the sample data with an empty data folder of its own,
+  // recording the demo of the run or playing it back, and hashing every
+  // presented frame.
+  void StartGame(const std::string& home, bool playback) {
     fs::create_directories(scratch / home);
     dataHome = std::make_unique<testsetup::DataHome>(scratch / home);
     platform::UseMemoryRegistry();
     platform::SetManualClock(100000);
-    app = new GameApp();
-    app->mCmdLineParsed = true;
-    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
-    app->mMuteOnLostFocus = false;
-    app->mSingleInstance = false;  // other test programs may be running
-    app->mFastRun = true;
+    hashFile = std::fopen((scratch / (home + ".hashes")).c_str(), "w");
+    ASSERT_NE(hashFile, nullptr);
+    app = new DemoGameApp();
+    testsetup::ConfigureDemoRun(app, playback, demoFile, hashFile);
     app->Init();
     ASSERT_NE(app->mHWnd, nullptr);
+    ASSERT_EQ(app->mPlayingDemo, playback);
     menus = MenuController::instance();
     profiles = ProfileManager::instance();
     ASSERT_NE(profiles, nullptr);
@@ -122,6 +131,8 @@ class CampaignTest : public ::testing::Test {
     app->WaitForLoadingThread();
     delete app;
     app = nullptr;
+    if (hashFile != nullptr) std::fclose(hashFile);
+    hashFile = nullptr;
     workingFolder.Return();
     platform::ResetWindowSystem();
     dataHome.reset();
@@ -167,15 +178,16 @@ class CampaignTest : public ::testing::Test {
 
   // ---- input
 
-  static void Mouse(uint32_t type, int x, int y, uint8_t buttons = 0) {
-    testsetup::SendMouse(type, x, y, SDL_BUTTON_LEFT, buttons);
+  // A mouse event: for a motion, the buttons held; else the button.
+  static void Mouse(uint32_t type, int x, int y, uint8_t buttons = 0, uint8_t button = SDL_BUTTON_LEFT) {
+    testsetup::SendMouse(type, x, y, button, buttons);
   }
-  void Click(int x, int y) {
+  void Click(int x, int y, uint8_t button = SDL_BUTTON_LEFT) {
     Mouse(SDL_MOUSEMOTION, x, y);
     RunUpdates(1);
-    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    Mouse(SDL_MOUSEBUTTONDOWN, x, y, 0, button);
     RunUpdates(1);
-    Mouse(SDL_MOUSEBUTTONUP, x, y);
+    Mouse(SDL_MOUSEBUTTONUP, x, y, 0, button);
     RunUpdates(2);
   }
   // Presses at one point, moves in steps to another and lets go there.
@@ -424,6 +436,70 @@ class CampaignTest : public ::testing::Test {
     CloseResultBackToTheMap("WordsCompleteMenu", 1, 3, 1);
   }
 
+  // The jigsaw: the topmost loose piece turned upright with the right button
+  // (a quarter a click) and dragged home, where it snaps in; the cheat word
+  // puts the rest together.
+  void PlayTheJigsawPoint() {
+    auto* game = PlayPoint<PuzzleGame>(1, 4, "PuzzleGame");
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->field, nullptr);
+    EXPECT_EQ(game->levelName, "meadow.xml");
+    PuzzleField* field = game->field;
+    const int placed = field->GetPlacedCount();
+    ASSERT_LT(placed, field->GetPieceCount());
+    const Point at = field->GetAbsolutePos();
+    PuzzleElement& piece = field->GetPieces().front();
+    ASSERT_FALSE(piece.fixed);
+    for (int turns = 0; piece.rotation != 0 && turns < 4; ++turns) {
+      Click(at.x + static_cast<int>(piece.posX), at.y + static_cast<int>(piece.posY), SDL_BUTTON_RIGHT);
+      EXPECT_TRUE(RunUntil([&] { return !piece.IsTurning(); }, 200));
+    }
+    ASSERT_EQ(piece.rotation, 0);
+    Drag(at.x + static_cast<int>(piece.posX), at.y + static_cast<int>(piece.posY),
+         at.x + static_cast<int>(piece.homeX), at.y + static_cast<int>(piece.homeY));
+    EXPECT_TRUE(piece.fixed);
+    EXPECT_EQ(field->GetPlacedCount(), placed + 1);
+    EXPECT_FALSE(game->ended);
+    Type("torquel");
+    EXPECT_TRUE(RunUntil([&] { return game->ended; }, 400));
+    CloseResultBackToTheMap("PuzzleCompleteMenu", 1, 4, 1);
+  }
+
+  // The scales: the first thing on the left pan weighed by dragging the
+  // weights that sum to it onto the right pan; the cheat word weighs the rest.
+  void PlayTheScalesPoint() {
+    auto* game = PlayPoint<BalanceGame>(1, 5, "BalanceGame");
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->field, nullptr);
+    EXPECT_EQ(game->levelName, "market.xml");
+    BalanceField* field = game->field;
+    ASSERT_TRUE(RunUntil([&] { return field->IsSpecialOnLeftPan(); }, 600));
+    const int left = ItemMapGet(game->results, BalanceGame::RESULT_LEFT);
+    ASSERT_GT(left, 1);
+    const int weight = static_cast<int>(field->GetSpecialWeight());
+    const Point at = field->GetAbsolutePos();
+    // A weight put on a pan goes to the end of the field's list.
+    std::vector<BalanceWeight*> weights;
+    for (BalanceWeight& w : field->GetWeights()) weights.push_back(&w);
+    int onThePan = 0;
+    for (BalanceWeight* w : weights) {
+      if ((weight & static_cast<int>(w->weight)) == 0) continue;
+      const KiteVector2 pan = field->GetPanItemPoint(1);
+      const int size = static_cast<int>(w->object->mQuad[2].x - w->object->mQuad[0].x);
+      Drag(at.x + static_cast<int>(w->homeX), at.y + static_cast<int>(w->homeY) - size / 2,
+           at.x + static_cast<int>(pan.x), at.y + static_cast<int>(pan.y) - 10);
+      EXPECT_EQ(w->object->mParent, field->GetPan(1).object) << "the weight of " << w->weight;
+      onThePan += static_cast<int>(w->weight);
+    }
+    EXPECT_EQ(onThePan, weight);
+    // Level: the thing flies to the counter.
+    EXPECT_TRUE(RunUntil([&] { return ItemMapGet(game->results, BalanceGame::RESULT_LEFT) == left - 1; }, 600));
+    EXPECT_FALSE(game->ended);
+    Type("torquel");
+    EXPECT_TRUE(RunUntil([&] { return game->ended; }, 400));
+    CloseResultBackToTheMap("BalanceCompleteMenu", 1, 5, 1);
+  }
+
   // ---- the town
 
   // What levels won by the cheat words never pay (timber, stone, coins) is
@@ -592,24 +668,50 @@ class CampaignTest : public ::testing::Test {
   testsetup::WorkingFolder workingFolder;
   testsetup::ScratchFolder scratch{"kite-campaign"};
   std::unique_ptr<testsetup::DataHome> dataHome;
-  GameApp* app = nullptr;
+  std::string demoFile = scratch / "campaign.dmo";
+  std::FILE* hashFile = nullptr;
+  DemoGameApp* app = nullptr;
   MenuController* menus = nullptr;
   ProfileManager* profiles = nullptr;
   MapMenu* map = nullptr;
 };
 
 TEST_F(CampaignTest, TheCampaignFromAnEmptyDataFolderToTheEndingAndBackToTheTitle) {
-  ASSERT_NO_FATAL_FAILURE(StartGame("campaign"));
+  ASSERT_NO_FATAL_FAILURE(StartGame("campaign", false));
   BeginLoop();
   ASSERT_NO_FATAL_FAILURE(FromTheTitleToTheMap());
   ASSERT_NO_FATAL_FAILURE(PlayTheMatch3Point());
   ASSERT_NO_FATAL_FAILURE(PlayTheHiddenObjectPoint());
   ASSERT_NO_FATAL_FAILURE(PlayTheWordPoint());
+  ASSERT_NO_FATAL_FAILURE(PlayTheJigsawPoint());
+  ASSERT_NO_FATAL_FAILURE(PlayTheScalesPoint());
   // The first level won opened the town.
   EXPECT_EQ(ProfileAttr(Profile(), "town", "enabled"), "1") << Profile();
   ASSERT_NO_FATAL_FAILURE(BuildProduceAndTrade());
   ASSERT_NO_FATAL_FAILURE(PlayRegion2AndMakeBeams());
   ASSERT_NO_FATAL_FAILURE(TheEnding());
+
+  // The run was recorded: played back as fast as it goes, on a data folder of
+  // its own, it shows the same frames at the same updates, ends on the same
+  // update and leaves the same profile.
+  ASSERT_NO_FATAL_FAILURE(testsetup::CloseTheWindow(app));
+  const int updates = app->mUpdateCount;
+  const std::string recordedProfile = app->profileAtClose;
+  StopGame();
+  const std::string recorded = Slurp(scratch / "campaign.hashes");
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_NE(recordedProfile.find("f3=\"1\""), std::string::npos) << recordedProfile;
+
+  ASSERT_NO_FATAL_FAILURE(StartGame("replayed", true));
+  app->Start();
+  EXPECT_FALSE(app->mDemoDivergedFlag);
+  EXPECT_EQ(app->mUpdateCount, updates);
+  EXPECT_EQ(Top(), "MainMenu");
+  const std::string replayedProfile = app->profileAtClose;
+  StopGame();
+  const std::string replayed = Slurp(scratch / "replayed.hashes");
+  EXPECT_TRUE(replayed == recorded) << "first difference at line " << FirstDifferentLine(replayed, recorded);
+  EXPECT_EQ(replayedProfile, recordedProfile);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "script/LuaManager.h"
 #include "ui/MenuController.h"
 #include "ui/ResourceLookup.h"
+#include "../DemoRun.h"
 #include "../GameTestSetup.h"
 #include "../MouseEvents.h"
 #include "../widgets/SdlInput.h"
@@ -43,48 +44,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The first line (from 1) where two hash listings differ, with both lines.
-std::string FirstDifferentLine(const std::string& a, const std::string& b) {
-  size_t at = 0, line = 1;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) {
-    if (a[at] == '\n') ++line;
-    ++at;
-  }
-  auto lineAt = [&](const std::string& s) {
-    const size_t start = s.rfind('\n', at == 0 ? 0 : at - 1);
-    const size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
-    return s.substr(from, s.find('\n', from) - from);
-  };
-  return std::to_string(line) + ": \"" + lineAt(a) + "\" against \"" + lineAt(b) + "\"";
-}
-
-// The game as "-record" or "-play" starts it: the command line is read in
-// the middle of the start-up, after the settings (which are neither recorded
-// nor replayed) and before the demo file is opened.
-class DemoGameApp : public GameApp {
- public:
-  bool record = false;
-  bool play = false;
-  void ParseCommandLine() override {
-    mRecordingDemo = record;
-    mPlayingDemo = play;
-    mCmdLineParsed = true;
-  }
-  // The player's profile as it stands when the window closes (a playback
-  // then turns the sound off, which a profile saved later would hold).
-  std::string profileAtClose;
-  void PreShutdown() override {
-    GameApp::PreShutdown();
-    ProfileManager* profiles = ProfileManager::instance();
-    if (profiles != nullptr && profiles->SaveCurrentProfile() && profiles->GetCurrentProfile() != nullptr)
-      profileAtClose = Slurp(profiles->GetCurrentProfile()->path);
-  }
-};
+using testsetup::DemoGameApp;
+using testsetup::FirstDifferentLine;
+using testsetup::Slurp;
 
 class Mach3ReplayTest : public ::testing::Test {
  protected:
@@ -109,21 +71,7 @@ class Mach3ReplayTest : public ::testing::Test {
     hashFile = std::fopen((scratch / (home + ".hashes")).c_str(), "w");
     ASSERT_NE(hashFile, nullptr);
     app = new DemoGameApp();
-    app->record = !playback;
-    app->play = playback;
-    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
-    app->mMuteOnLostFocus = false;
-    app->mSingleInstance = false;  // other test programs may be running
-    app->mDemoFileName = demoFile;
-    app->mFastRun = true;
-    app->mEndWithDemo = true;
-    app->mFrameHashFile = hashFile;
-    // A playback runs in a window and draws the recorded mouse as the
-    // display's cursor: the recording is made in a window too (full screen
-    // draws in the 16-bit mode, a window in the desktop's format) with the
-    // game's own cursors, which the display draws as well.
-    app->RegistryWriteInteger("ScreenMode", 0);
-    app->RegistryWriteInteger("CustomCursors", 1);
+    testsetup::ConfigureDemoRun(app, playback, demoFile, hashFile);
     app->Init();
     ASSERT_NE(app->mHWnd, nullptr);
     ASSERT_EQ(app->mPlayingDemo, playback);
@@ -191,25 +139,6 @@ class Mach3ReplayTest : public ::testing::Test {
     CFieldCell* cell = game->board->GetCell(column, row);
     return Point{game->board->x + cell->center.x, game->board->y + cell->center.y};
   }
-  // The window closed as a player closes it; what the program's own loop
-  // does after it, up to the settings.
-  void CloseTheWindow() {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = SDL_QUIT;
-    platform::InjectSdlEvent(e);
-    for (int i = 0; i < 1000 && !app->mShuttingDown; ++i) {
-      bool updated = false;
-      app->PumpStep(updated);
-    }
-    ASSERT_TRUE(app->mShuttingDown);
-    app->ProcessSafeDeletes();
-    app->mLoopRunning = false;
-    app->WaitForLoadingThread();
-    app->PreTerminate();
-    if (app->mSettingsRead) app->WriteSettings();
-  }
-
   // The level played: the hint's swap, a bomb on the board, the cheat words.
   void PlayTheLevel() {
     ASSERT_TRUE(RunUntil([&] { return Top() == "Mach3Game"; }, 1500)) << Top();
@@ -264,7 +193,7 @@ TEST_F(Mach3ReplayTest, ARecordedLevelReplaysToTheSameFramesAndProfile) {
   ASSERT_NO_FATAL_FAILURE(StartGame("recorded", false));
   BeginLoop();
   ASSERT_NO_FATAL_FAILURE(PlayTheLevel());
-  ASSERT_NO_FATAL_FAILURE(CloseTheWindow());
+  ASSERT_NO_FATAL_FAILURE(testsetup::CloseTheWindow(app));
   const int updates = app->mUpdateCount;
   const std::string recordedProfile = app->profileAtClose;
   StopGame();

@@ -1,0 +1,111 @@
+// A game that records its demo while a test plays it headless as a fast run
+// (one update and one draw per frame step on the manual clock), or plays such
+// a recording back as fast as it goes, writing the hash of every presented
+// frame; and what the tests compare afterwards.
+//
+//   DemoGameApp* app = new DemoGameApp();
+//   ConfigureDemoRun(app, playback, demoFile, hashFile);
+//   app->Init();
+//   ... recording: the test drives app->PumpStep and then CloseTheWindow(app);
+//   ... playback:  app->Start() runs to the recording's last update.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/GameApp.h"
+#include "campaign/ProfileManager.h"
+#include "platform/Window.h"
+
+namespace Kite::testsetup {
+
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The first line (from 1) where two hash listings differ, with both lines.
+inline std::string FirstDifferentLine(const std::string& a, const std::string& b) {
+  size_t at = 0, line = 1;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) {
+    if (a[at] == '\n') ++line;
+    ++at;
+  }
+  auto lineAt = [&](const std::string& s) {
+    const size_t start = s.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
+    return s.substr(from, s.find('\n', from) - from);
+  };
+  return std::to_string(line) + ": \"" + lineAt(a) + "\" against \"" + lineAt(b) + "\"";
+}
+
+// The game as "-record" or "-play" starts it: the command line is read in
+// the middle of the start-up, after the settings (which are neither recorded
+// nor replayed) and before the demo file is opened.
+class DemoGameApp : public GameApp {
+ public:
+  bool record = false;
+  bool play = false;
+  void ParseCommandLine() override {
+    mRecordingDemo = record;
+    mPlayingDemo = play;
+    mCmdLineParsed = true;
+  }
+  // The player's profile as it stands when the window closes (a playback
+  // then turns the sound off, which a profile saved later would hold).
+  std::string profileAtClose;
+  void PreShutdown() override {
+    GameApp::PreShutdown();
+    ProfileManager* profiles = ProfileManager::instance();
+    if (profiles != nullptr && profiles->SaveCurrentProfile() && profiles->GetCurrentProfile() != nullptr)
+      profileAtClose = Slurp(profiles->GetCurrentProfile()->path);
+  }
+};
+
+// A recording or its playback on the sample data, as a fast run that ends
+// with the demo and hashes its frames into hashFile. A playback runs in a
+// window and draws the recorded mouse as the display's cursor: the recording
+// is made in a window too (full screen draws in the 16-bit mode, a window in
+// the desktop's format) with the game's own cursors, which the display draws
+// as well. Call before Init.
+inline void ConfigureDemoRun(DemoGameApp* app, bool playback, const std::string& demoFile, std::FILE* hashFile) {
+  app->record = !playback;
+  app->play = playback;
+  app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
+  app->mMuteOnLostFocus = false;
+  app->mSingleInstance = false;  // other test programs may be running
+  app->mDemoFileName = demoFile;
+  app->mFastRun = true;
+  app->mEndWithDemo = true;
+  app->mFrameHashFile = hashFile;
+  app->RegistryWriteInteger("ScreenMode", 0);
+  app->RegistryWriteInteger("CustomCursors", 1);
+}
+
+// The window closed as a player closes it during a recording the test
+// drives; then what the program's own loop does after it, up to the
+// settings. The demo file is written when the application is deleted.
+inline void CloseTheWindow(GameApp* app) {
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = SDL_QUIT;
+  platform::InjectSdlEvent(e);
+  for (int i = 0; i < 1000 && !app->mShuttingDown; ++i) {
+    bool updated = false;
+    app->PumpStep(updated);
+  }
+  ASSERT_TRUE(app->mShuttingDown);
+  app->ProcessSafeDeletes();
+  app->mLoopRunning = false;
+  app->WaitForLoadingThread();
+  app->PreTerminate();
+  if (app->mSettingsRead) app->WriteSettings();
+}
+
+}  // namespace Kite::testsetup
