@@ -47,14 +47,61 @@ function(kite_link target)
   target_link_libraries(${target} PRIVATE kite_deps)
 endfunction()
 
+# kite_test_options(target): what every test object is compiled with. In a
+# sanitized build the tests' own code is compiled without optimisation (the
+# sanitizers check it all the same, and the libraries under test keep the
+# build's flags), and without the fuzzers' coverage instrumentation, which
+# only the libraries and the fuzz entry points need: both halve the time a test
+# object takes to build.
+function(kite_test_options target)
+  target_link_libraries(${target} PRIVATE kite_deps GTest::gtest GTest::gmock)
+  target_compile_definitions(${target} PRIVATE KITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(KITE_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+  if(KITE_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  # ccache takes precompiled headers only when told that their macros and
+  # time stamps may be trusted.
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+                 env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+                 ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+endfunction()
+
+# kite_test_header(): the precompiled header every test object starts from
+# (GoogleTest, GoogleMock and the standard headers the tests use most), built
+# once by the object library kite_test_header with the tests' own options. A
+# define a test adds on top (its data folder, say) is fine with both compilers
+# as long as the header does not use it.
+function(kite_test_header)
+  set(src ${CMAKE_BINARY_DIR}/kite_test_header.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// The precompiled test header's own object.\n")
+  endif()
+  add_library(kite_test_header OBJECT ${src})
+  kite_test_options(kite_test_header)
+  target_precompile_headers(kite_test_header PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <map> <memory> <set> <sstream> <string> <thread> <utility> <vector>)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Without its time stamp the header can come from ccache.
+    target_compile_options(kite_test_header PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
+
 # kite_test(name SOURCES ... LIBS ...): a GoogleTest executable run by CTest.
 function(kite_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   kite_link(${name} ${T_LIBS})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    KITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KITE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  kite_test_options(${name})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE KITE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  target_precompile_headers(${name} REUSE_FROM kite_test_header)
   add_test(NAME ${name} COMMAND ${name})
   # A data folder of its own (the profiles live there), never the user's, and a
   # runtime folder of its own, so the single-instance lock of a game started by
