@@ -1,13 +1,22 @@
 // Start to the first interactive screen: the game is started in a new process
 // (this program again, with --start-child) on the sample data, headless and
-// without frame pacing (so a logo or a loading screen before the title costs
-// its work, not its length), and the time from starting the process to the
-// first drawn frame with the title screen "MainMenu" on the screen stack is
-// measured. A first start, not timed, leaves the settings file with the
+// without frame pacing (so the curtains and the loading screen's bar cost
+// their work, not their length), and the time from starting the process to
+// the first drawn frame of the title screen "MainMenu" alone on top with the
+// keyboard focus (its curtain gone) is measured. The game opens on the
+// studio's logo: the started game clicks it away as soon as it is drawn, as a
+// player may, so the logo's own three seconds (of work, in a fast run) are
+// not counted, only its start; the loading screen's button is clicked as soon
+// as it shows. A first start, not timed, leaves the settings file with the
 // outcome of the 3-D test cached, as every start after a player's first has
-// it; the timed starts read that file. Target: under 300 ms. The counter
-// cpu_ms is the processor time of the started game until it ends, which a
-// loaded machine changes less than the wall-clock time.
+// it; the timed starts read that file. Target: under 300 ms. Counters: ms the
+// time to the title; first_frame_ms the time to the logo's first frame (the
+// start-up proper); loading_ms the loading screen's work, from its curtain
+// gone to its button shown (the shared group and the tables on the loading
+// thread, the bar's way to its end); cpu_ms the processor time of the
+// started game until it ends, which a loaded machine changes less than the
+// wall-clock time; load1 the machine's load average over the last minute
+// when the run ended.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,7 +30,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include "app/GameApp.h"
+#include "platform/Window.h"
+#include "screens/LoadingMenu.h"
 #include "ui/MenuController.h"
 
 extern char** environ;
@@ -31,21 +44,68 @@ namespace {
 using namespace Kite;
 namespace fs = std::filesystem;
 
-// The started game: says "title" on its report pipe once a frame with the
-// title screen on the stack has been drawn, then ends at once.
+// A click at (x, y) as SDL reports it, into the game window's queue.
+void Click(int x, int y) {
+  for (uint32_t type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.x = x;
+      e.button.y = y;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.clicks = 1;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    platform::InjectSdlEvent(e);
+  }
+}
+
+int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The started game: clicks the logo away once it is drawn and the loading
+// screen's button once it shows; once a frame of the title screen alone on
+// top with the focus has been drawn, it writes "title" and the steady-clock
+// times (ns) of its first drawn frame, of the loading screen shown (its
+// curtain gone) and of its button shown on its report pipe, and ends at once.
 class TitleGame : public GameApp {
  public:
   int reportFd = -1;
   bool DrawFrame() override {
     const bool drawn = GameApp::DrawFrame();
     MenuController* menus = MenuController::instance();
-    if (drawn && menus != nullptr && menus->FindMenu("MainMenu") != nullptr) {
-      const char text[] = "title";
-      if (write(reportFd, text, sizeof(text) - 1) < 0) _exit(3);
+    MenuWidget* top = menus != nullptr ? menus->GetTop() : nullptr;
+    if (!drawn || top == nullptr) return drawn;
+    const bool shown = top->hasFocus && menus->stack.size() == 1;
+    if (top->name == "MainMenu" && shown) {
+      const std::string text = "title " + std::to_string(firstFrame) + " " + std::to_string(loadingShown) + " " +
+                               std::to_string(loadingDone) + "\n";
+      if (write(reportFd, text.data(), text.size()) < 0) _exit(3);
       _exit(0);
+    }
+    if (top->name == "AnimateMenu" && firstFrame == 0) {
+      firstFrame = Now();
+      Click(400, 300);
+    }
+    auto* loading = dynamic_cast<LoadingMenu*>(top);
+    if (loading != nullptr && shown && loadingShown == 0) loadingShown = Now();
+    if (loading != nullptr && shown && loadingDone == 0 && loading->clickButton != nullptr &&
+        loading->clickButton->visible) {
+      loadingDone = Now();
+      const Point at = loading->clickButton->GetAbsolutePos();
+      Click(at.x + loading->clickButton->width / 2, at.y + loading->clickButton->height / 2);
     }
     return drawn;
   }
+
+ private:
+  int64_t firstFrame = 0, loadingShown = 0, loadingDone = 0;
 };
 
 int RunChild(int reportFd) {
@@ -65,38 +125,52 @@ fs::path Folder() {
   return folder;
 }
 
-// Starts the game in a child process; the seconds until it reports the
-// title, or a negative number when it ends without doing so. `cpu` receives
-// the child's processor seconds.
-double StartOnce(const char* self, double* cpu = nullptr) {
+// What one start took, in seconds.
+struct Start {
+  double title = -1;        // to the title; negative when the game ended without reaching it
+  double firstFrame = 0;    // to the logo's first frame
+  double loading = 0;       // the loading screen shown until its button shows
+  double cpu = 0;           // the game's processor time until it ended
+};
+
+// Starts the game in a child process and reads what it reports.
+Start StartOnce(const char* self) {
+  Start result;
   int fds[2];
-  if (pipe(fds) != 0) return -1;
+  if (pipe(fds) != 0) return result;
   const std::string fd = std::to_string(fds[1]);
   char* argv[] = {const_cast<char*>(self), const_cast<char*>("--start-child"), const_cast<char*>(fd.c_str()), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  const auto start = std::chrono::steady_clock::now();
+  const int64_t start = Now();
   pid_t pid = 0;
   const int failed = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (failed != 0) {
     close(fds[0]);
-    return -1;
+    return result;
   }
-  char text[8] = {};
-  const ssize_t n = read(fds[0], text, sizeof(text) - 1);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::string text;
+  char buffer[128];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.find('\n') != std::string::npos) break;
+  }
+  const int64_t title = Now();
   close(fds[0]);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  if (cpu)
-    *cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  if (n != 5 || std::strcmp(text, "title") != 0) return -1;
-  return seconds;
+  result.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  long long firstFrame = 0, loadingShown = 0, loadingDone = 0;
+  if (std::sscanf(text.c_str(), "title %lld %lld %lld", &firstFrame, &loadingShown, &loadingDone) != 3) return result;
+  result.title = static_cast<double>(title - start) / 1e9;
+  result.firstFrame = static_cast<double>(firstFrame - start) / 1e9;
+  result.loading = static_cast<double>(loadingDone - loadingShown) / 1e9;
+  return result;
 }
 
 std::string gSelf;
@@ -105,26 +179,33 @@ void BM_StartToTitle(benchmark::State& state) {
   static bool cached = false;
   if (!cached) {
     cached = true;
-    if (StartOnce(gSelf.c_str()) < 0) {  // the first start: the 3-D test runs and its outcome is kept
+    if (StartOnce(gSelf.c_str()).title < 0) {  // the first start: the 3-D test runs and its outcome is kept
       state.SkipWithError("the game did not reach its title screen");
       return;
     }
   }
-  double total = 0, totalCpu = 0;
+  Start sum;
+  sum.title = 0;
   for (auto _ : state) {
-    double cpu = 0;
-    const double seconds = StartOnce(gSelf.c_str(), &cpu);
-    if (seconds < 0) {
+    const Start one = StartOnce(gSelf.c_str());
+    if (one.title < 0) {
       state.SkipWithError("the game did not reach its title screen");
       return;
     }
-    state.SetIterationTime(seconds);
-    total += seconds;
-    totalCpu += cpu;
+    state.SetIterationTime(one.title);
+    sum.title += one.title;
+    sum.firstFrame += one.firstFrame;
+    sum.loading += one.loading;
+    sum.cpu += one.cpu;
   }
-  state.counters["ms"] = 1000.0 * total / static_cast<double>(state.iterations());
-  state.counters["cpu_ms"] = 1000.0 * totalCpu / static_cast<double>(state.iterations());
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ms"] = 1000.0 * sum.title / n;
+  state.counters["first_frame_ms"] = 1000.0 * sum.firstFrame / n;
+  state.counters["loading_ms"] = 1000.0 * sum.loading / n;
+  state.counters["cpu_ms"] = 1000.0 * sum.cpu / n;
   state.counters["target_ms"] = 300;
+  double load[1] = {0};
+  if (getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
 }
 BENCHMARK(BM_StartToTitle)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 

@@ -1,6 +1,7 @@
 // ResourceManager: loading and unloading groups, the loaders of the three
 // kinds, and the lookups by id.
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/Paths.h"
@@ -125,7 +126,11 @@ bool ResourceManager::LoadImageResource(ImageRes* record) {
     bool created = false;
     mImages->GetSharedImage(mApp, ref, record->mPath, record->mVariant, record->mAlphaColor, &created);
     DDImage* image = ref.GetImage();
-    if (image == nullptr) return false;
+    if (image == nullptr) {
+        // The group goes on without it; a lookup later only knows its id.
+        std::fprintf(stderr, "image '%s': cannot be loaded\n", EchoText(record->mPath).c_str());
+        return false;
+    }
     if (created) {
         if (!record->mAlphaImagePath.empty() && !ApplyAlphaImage(record, image)) return false;
         if (!record->mAlphaGridPath.empty() && !ApplyAlphaGrid(record, image)) return false;

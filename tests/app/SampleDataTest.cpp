@@ -3,8 +3,15 @@
 // whose screen descriptions, levels, tables and scenes are damaged (cut to
 // half, or garbled in the middle) still starts and goes through every one of
 // them without a crash or a fatal error, naming each description, scene and
-// table it cannot read.
+// table it cannot read; and the program itself, started on copies of the
+// sample with one file of each kind damaged (scripts, the manifest, the
+// strings, pictures, sounds, fonts and music too), either draws its screens or
+// says which file it could not use, and never dies of a signal.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern "C" {
@@ -17,6 +24,7 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -372,6 +380,124 @@ TEST_F(SampleDataTest, ADamagedCopyRunsAndNamesEveryFileItCannotRead) {
     app = nullptr;
   }
 }
+
+#ifdef TAMBERLOW_EXE
+// The head of the file overwritten with bytes that end quotes, tags and
+// entities and are no text: no reader gets past its first line.
+std::string GarbleHead(const std::string& bytes) {
+  const std::string noise = "\"<&\x01\xff>/=\"";
+  std::string damaged = bytes;
+  damaged.replace(0, std::min(noise.size(), damaged.size()), noise);
+  return damaged;
+}
+
+// The program started headless on a copy of the sample with one file
+// damaged, for 7 s of game time (past the logo, the curtain and the loading
+// of the shared group and the tables): it ends by itself, not by a signal,
+// and its last frame shows something other than black, or what it wrote to
+// standard error (where the headless error box goes too) names the file.
+TEST(DamagedSampleProgramTest, EachKindOfFileDamagedRunsOrIsNamed) {
+  struct Case {
+    const char* file;
+    std::string (*damage)(const std::string&);
+  };
+  const Case cases[] = {
+      {"properties/resources.xml", GarbleHead},      // the manifest: fatal
+      {"properties/strings.csv", GarbleHead},        // texts: runs with what it reads
+      {"data/scripts/GameApp.lua", GarbleHead},      // the main script: no first screen
+      {"data/screens/LoadingMenu.lua", GarbleHead},  // a screen's script
+      {"data/screens/AnimateMenu.xml", CutToHalf},   // the first screen's description
+      {"data/screens/LoadingMenu.xml", Garble},
+      {"data/scenes/logo.xml", GarbleHead},          // the first screen's scene
+      {"data/xml/prices.xml", CutToHalf},            // the tables the loading screen reads
+      {"data/xml/effects.xml", Garble},
+      {"data/images/cursors/pointer.tga", GarbleHead},  // a picture of "Init": fatal
+      {"data/images/scenes/emblem.png", GarbleHead},    // the logo's picture
+      {"data/sounds/btn_down.wav", GarbleHead},         // a sound of "Sounds"
+      {"data/fonts/main16.txt", GarbleHead},            // a font descriptor
+      {"data/fonts/title32.png", GarbleHead},           // a font's picture
+      {"data/music/music1.ogg", GarbleHead},            // the title's tune
+  };
+  testsetup::ScratchFolder scratch("kite-damaged-program");
+  ASSERT_FALSE(scratch.path().empty());
+  struct Run {
+    const Case* c;
+    fs::path folder;
+    pid_t pid = 0;
+  };
+  std::vector<Run> runs;
+  // All at once: each runs for its seconds of game time in real time.
+  for (const Case& c : cases) {
+    Run run{&c, fs::path(scratch.path()) / std::to_string(runs.size())};
+    const fs::path data = run.folder / "data";
+    fs::create_directories(run.folder / "home");
+    fs::copy(kSample, data, fs::copy_options::recursive);
+    ASSERT_TRUE(fs::exists(data / c.file)) << c.file;
+    std::ifstream in(data / c.file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::ofstream(data / c.file, std::ios::binary | std::ios::trunc) << c.damage(bytes);
+
+    const std::string home = (run.folder / "home").string();
+    std::vector<std::string> envText;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name.rfind("KITE_", 0) != 0 && name.rfind("XDG_", 0) != 0 && name.rfind("SDL_", 0) != 0)
+        envText.push_back(entry);
+    }
+    for (const std::string& e : std::vector<std::string>{"KITE_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KITE_RUN_MS=7000",
+          "XDG_CONFIG_HOME=" + home, "XDG_DATA_HOME=" + home, "XDG_RUNTIME_DIR=" + home,
+          "KITE_SCREENSHOT=" + (run.folder / "shot.png").string()})
+      envText.push_back(e);
+    std::vector<char*> envp;
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = TAMBERLOW_EXE;
+    char* argv[] = {exe.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (run.folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (run.folder / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addchdir_np(&actions, data.c_str());
+    const int failed = posix_spawn(&run.pid, argv[0], &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(failed, 0) << "cannot start " << exe;
+    runs.push_back(run);
+  }
+  for (Run& run : runs) {
+    SCOPED_TRACE(run.c->file);
+    // A run that does not end is a failure, not a hung suite.
+    int status = 0;
+    for (int waited = 0; waitpid(run.pid, &status, WNOHANG) == 0; waited += 10) {
+      if (waited >= 120000) {
+        kill(run.pid, SIGKILL);
+        waitpid(run.pid, &status, 0);
+        ADD_FAILURE() << "the program did not end within 120 s";
+        break;
+      }
+      usleep(10000);
+    }
+    std::ifstream errIn(run.folder / "err.txt", std::ios::binary);
+    const std::string err((std::istreambuf_iterator<char>(errIn)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+                                   << err;
+    bool drawn = false;
+    std::unique_ptr<ImageLib::Image> shot(ImageLib::ReadPNG((run.folder / "shot.png").string()));
+    if (shot != nullptr) {
+      const size_t n = static_cast<size_t>(shot->width) * static_cast<size_t>(shot->height);
+      drawn = std::any_of(shot->bits, shot->bits + n, [](uint32_t pixel) { return (pixel & 0xFFFFFF) != 0; });
+    }
+    // The manifest names sounds without their extension.
+    const fs::path file(run.c->file);
+    const std::string named = (file.parent_path() / file.stem()).generic_string();
+    EXPECT_TRUE(drawn || err.find(named) != std::string::npos)
+        << "neither drawn nor named; the program said:\n" << err;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace Kite
