@@ -386,6 +386,22 @@ TEST_F(D3DTest, FailuresAndBadInput) {
   EXPECT_EQ(Draw(D3DPT_TRIANGLESTRIP, {Vx(nan, 0, ~0u), Vx(0, inf, ~0u), Vx(10, 0, ~0u), Vx(10, 10, ~0u)}), D3D_OK);
   EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0x144, nullptr, 0, 0), D3DERR_INVALIDVERTEXTYPE);
   EXPECT_EQ(device->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(9), kFvf, nullptr, 0, 0), D3DERR_INVALIDPRIMITIVETYPE);
+  // Render and stage states outside the device's tables are refused, and the
+  // tables keep what they held.
+  DWORD value = 0;
+  for (const DWORD bad : {0u, 256u, 300u, 0x7FFFFFFEu}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(bad), 1), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(bad), &value), DDERR_INVALIDPARAMS);
+  }
+  for (const DWORD bad : {0u, 32u, 40u, 0x7FFFFFFEu}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(device->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(bad), 1), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(device->GetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(bad), &value), DDERR_INVALIDPARAMS);
+  }
+  EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_LIGHTING, 0), D3D_OK);
+  EXPECT_EQ(device->GetRenderState(D3DRENDERSTATE_LIGHTING, &value), D3D_OK);
+  EXPECT_EQ(value, 0u);
   EXPECT_EQ(device->BeginScene(), D3DERR_SCENE_IN_SCENE);
   ddraw::Frame f = End();
   EXPECT_EQ(f.At(5, 5), 0u);
