@@ -32,6 +32,7 @@
 
 #include <SDL.h>
 
+#include "../../tests/MouseEvents.h"
 #include "app/GameApp.h"
 #include "platform/Window.h"
 #include "screens/LoadingMenu.h"
@@ -46,22 +47,7 @@ namespace fs = std::filesystem;
 
 // A click at (x, y) as SDL reports it, into the game window's queue.
 void Click(int x, int y) {
-  for (uint32_t type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.clicks = 1;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    platform::InjectSdlEvent(e);
-  }
+  for (uint32_t type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) testsetup::SendMouse(type, x, y);
 }
 
 int64_t Now() {
