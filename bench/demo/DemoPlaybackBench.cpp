@@ -16,6 +16,8 @@
 #include "platform/Clock.h"
 #include "platform/Present.h"
 #include "platform/Registry.h"
+#include "screens/LoadingMenu.h"
+#include "ui/MenuController.h"
 
 namespace {
 
@@ -24,8 +26,10 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kSessionMs = 60000;
 
-// Input through the window procedure while recording: the mouse circles over
-// the title screen, goes to the river screen and back every 20 s.
+// Input through the window procedure while recording: a click passes the
+// studio's logo and, once it shows, the loading screen's button; then the
+// mouse circles over the title screen, goes to the river screen and back
+// every 20 s.
 class RecordingGame : public GameApp {
  public:
   // What the command line would select ("-record" or "-play"), taken where
@@ -39,19 +43,47 @@ class RecordingGame : public GameApp {
   void UpdateFrame() override {
     GameApp::UpdateFrame();
     if (!mRecordingDemo) return;
-    const int t = mUpdateCount % 2000;  // 20 s of updates
-    const double angle = mUpdateCount * 0.05;
-    const int x = 400 + static_cast<int>(250 * std::cos(angle));
-    const int y = 300 + static_cast<int>(200 * std::sin(angle));
-    if (mUpdateCount % 3 == 0) WindowProc(mHWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
     auto click = [this](int cx, int cy) {
       WindowProc(mHWnd, WM_MOUSEMOVE, 0, MAKELPARAM(cx, cy));
       WindowProc(mHWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cx, cy));
       WindowProc(mHWnd, WM_LBUTTONUP, 0, MAKELPARAM(cx, cy));
     };
+    if (titleAt < 0) {
+      MenuController* menus = MenuController::instance();
+      MenuWidget* top = menus != nullptr ? menus->GetTop() : nullptr;
+      if (top == nullptr) return;
+      const bool shown = top->hasFocus && menus->stack.size() == 1;
+      if (top->name == "AnimateMenu" && !logoClicked) {
+        logoClicked = true;
+        click(400, 300);
+      }
+      auto* loading = dynamic_cast<LoadingMenu*>(top);
+      // The loading thread takes real time, which the updates of a fast run
+      // hardly do: the recording gives it some (the demo holds its hand-over).
+      if (loading != nullptr && !loadingClicked) usleep(1000);
+      if (loading != nullptr && shown && !loadingClicked && loading->clickButton != nullptr &&
+          loading->clickButton->visible) {
+        loadingClicked = true;
+        const Point at = loading->clickButton->GetAbsolutePos();
+        click(at.x + loading->clickButton->width / 2, at.y + loading->clickButton->height / 2);
+      }
+      if (top->name == "MainMenu" && shown) titleAt = mUpdateCount;
+      return;
+    }
+    const int t = (mUpdateCount - titleAt) % 2000;  // 20 s of updates
+    const double angle = mUpdateCount * 0.05;
+    const int x = 400 + static_cast<int>(250 * std::cos(angle));
+    const int y = 300 + static_cast<int>(200 * std::sin(angle));
+    if (mUpdateCount % 3 == 0) WindowProc(mHWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
     if (t == 500) click(400, 272);   // "To the river"
     if (t == 1500) click(140, 522);  // back
   }
+
+ private:
+  bool logoClicked = false, loadingClicked = false;
+
+ public:
+  int titleAt = -1;  // the update the title screen showed on
 };
 
 fs::path Folder() {
@@ -72,21 +104,29 @@ GameApp* MakeGame(bool record) {
   return app;
 }
 
+// The update of the recording on which the title showed; -1 if it never did.
+int titleShownAt = -1;
+
 void Record() {
   static bool recorded = false;
   if (recorded) return;
   recorded = true;
   fs::create_directories(Folder());
   platform::UseManualClock(true);
-  GameApp* app = MakeGame(true);
+  auto* app = static_cast<RecordingGame*>(MakeGame(true));
   app->RegistryWriteInteger("ScreenMode", 0);  // a window, as playbacks run
   app->Init();
   app->Start();
+  titleShownAt = app->titleAt;
   delete app;
 }
 
 void BM_FastPlaybackOfARecordedMinute(benchmark::State& state) {
   Record();
+  if (titleShownAt < 0) {
+    state.SkipWithError("the recording never passed the logo and the loading screen");
+    return;
+  }
   double seconds = 0;
   int updates = 0;
   int draws = 0;
@@ -109,6 +149,7 @@ void BM_FastPlaybackOfARecordedMinute(benchmark::State& state) {
   const double perRun = seconds / static_cast<double>(state.iterations());
   state.counters["updates"] = updates;
   state.counters["draws"] = draws;
+  state.counters["title_at_update"] = titleShownAt;
   state.counters["x_real_time"] = (updates * 0.010) / perRun;
 }
 BENCHMARK(BM_FastPlaybackOfARecordedMinute)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
