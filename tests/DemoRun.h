@@ -17,11 +17,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "app/GameApp.h"
 #include "campaign/ProfileManager.h"
 #include "platform/Window.h"
+#include "ui/MenuController.h"
+#include "GameTestSetup.h"
 
 namespace Kite::testsetup {
 
@@ -107,5 +110,74 @@ inline void CloseTheWindow(GameApp* app) {
   app->PreTerminate();
   if (app->mSettingsRead) app->WriteSettings();
 }
+
+// A test that records a run of the game and plays the recording back: each
+// run is a game on the sample data with an empty data folder of its own under
+// the scratch folder, writing the hash of every presented frame there.
+class DemoRunTest : public ::testing::Test {
+ protected:
+  explicit DemoRunTest(const char* scratchName) : scratch(scratchName) {}
+  void SetUp() override {
+    platform::SetHeadless(true);
+    platform::ResetWindowSystem();
+    ASSERT_FALSE(scratch.path().empty());
+  }
+  void TearDown() override { StopGame(); }
+
+  // Starts the game of one run: recording the demo (demoFile) or playing it
+  // back, with the data folder and hashes named after `home`.
+  void StartDemoGame(const std::string& home, bool playback) {
+    std::filesystem::create_directories(scratch / home);
+    dataHome = std::make_unique<DataHome>(scratch / home);
+    platform::UseMemoryRegistry();
+    platform::SetManualClock(100000);
+    hashFile = std::fopen((scratch / (home + ".hashes")).c_str(), "w");
+    ASSERT_NE(hashFile, nullptr);
+    app = new DemoGameApp();
+    ConfigureDemoRun(app, playback, demoFile, hashFile);
+    app->Init();
+    ASSERT_NE(app->mHWnd, nullptr);
+    ASSERT_EQ(app->mPlayingDemo, playback);
+    menus = MenuController::instance();
+  }
+  void StopGame() {
+    if (app == nullptr) return;
+    app->mLoopRunning = false;
+    // A run that failed on the loading screen leaves the loading thread
+    // reading the tables that the game's managers hold.
+    app->WaitForLoadingThread();
+    delete app;
+    app = nullptr;
+    if (hashFile != nullptr) std::fclose(hashFile);
+    hashFile = nullptr;
+    workingFolder.Return();
+    platform::ResetWindowSystem();
+    dataHome.reset();
+  }
+  // A recording is driven step by step from the test, started as the
+  // program's own loop starts (which the playback runs).
+  void BeginLoop() {
+    ShowWindow(app->mHWnd, SW_SHOW);
+    SetFocus(app->mHWnd);
+    app->mLoopRunning = true;
+  }
+  void RunUpdates(int n) {
+    const int target = app->mUpdateCount + n;
+    for (int i = 0; i < 50 * n + 1000 && app->mUpdateCount < target && !app->mShuttingDown; ++i) {
+      bool updated = false;
+      app->PumpStep(updated);
+    }
+  }
+  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
+
+  TestClockAndSettings testSettings;
+  WorkingFolder workingFolder;
+  ScratchFolder scratch;
+  std::unique_ptr<DataHome> dataHome;
+  std::string demoFile;
+  std::FILE* hashFile = nullptr;
+  DemoGameApp* app = nullptr;
+  MenuController* menus = nullptr;
+};
 
 }  // namespace Kite::testsetup

@@ -94,66 +94,26 @@ std::string PointVisits(const std::string& profile, int region, int point) {
   return ProfileAttr(block, "point id=\"" + std::to_string(point) + "\"", "visits");
 }
 
-class CampaignTest : public ::testing::Test {
+class CampaignTest : public testsetup::DemoRunTest {
  protected:
+  CampaignTest() : DemoRunTest("kite-campaign") {}
   void SetUp() override {
-    platform::SetHeadless(true);
-    platform::ResetWindowSystem();
+    ASSERT_NO_FATAL_FAILURE(DemoRunTest::SetUp());
     platform::SetManualClock(100000);
-    ASSERT_FALSE(scratch.path().empty());
+    demoFile = scratch / "campaign.dmo";
   }
-  void TearDown() override { StopGame(); }
 
   // Starts the game on the sample data with an empty data folder of its own,
   // recording the demo of the run or playing it back, and hashing every
   // presented frame.
   void StartGame(const std::string& home, bool playback) {
-    fs::create_directories(scratch / home);
-    dataHome = std::make_unique<testsetup::DataHome>(scratch / home);
-    platform::UseMemoryRegistry();
-    platform::SetManualClock(100000);
-    hashFile = std::fopen((scratch / (home + ".hashes")).c_str(), "w");
-    ASSERT_NE(hashFile, nullptr);
-    app = new DemoGameApp();
-    testsetup::ConfigureDemoRun(app, playback, demoFile, hashFile);
-    app->Init();
-    ASSERT_NE(app->mHWnd, nullptr);
-    ASSERT_EQ(app->mPlayingDemo, playback);
-    menus = MenuController::instance();
+    ASSERT_NO_FATAL_FAILURE(StartDemoGame(home, playback));
     profiles = ProfileManager::instance();
     ASSERT_NE(profiles, nullptr);
-  }
-  void StopGame() {
-    if (app == nullptr) return;
-    app->mLoopRunning = false;
-    // A run that failed on the loading screen leaves the loading thread
-    // reading the tables that the game's managers hold.
-    app->WaitForLoadingThread();
-    delete app;
-    app = nullptr;
-    if (hashFile != nullptr) std::fclose(hashFile);
-    hashFile = nullptr;
-    workingFolder.Return();
-    platform::ResetWindowSystem();
-    dataHome.reset();
-  }
-  // The test drives the main loop step by step from here, started as the
-  // program's own loop starts.
-  void BeginLoop() {
-    ShowWindow(app->mHWnd, SW_SHOW);
-    SetFocus(app->mHWnd);
-    app->mLoopRunning = true;
   }
 
   // ---- running
 
-  void RunUpdates(int n) {
-    const int target = app->mUpdateCount + n;
-    for (int i = 0; i < 50 * n + 1000 && app->mUpdateCount < target && !app->mShuttingDown; ++i) {
-      bool updated = false;
-      app->PumpStep(updated);
-    }
-  }
   bool RunUntil(const std::function<bool()>& done, int maxUpdates) {
     for (int i = 0; i < maxUpdates && !done(); ++i) {
       RunUpdates(1);
@@ -174,7 +134,6 @@ class CampaignTest : public ::testing::Test {
     RunUpdates(2);
     return shown;
   }
-  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
 
   // ---- input
 
@@ -664,14 +623,6 @@ class CampaignTest : public ::testing::Test {
     ASSERT_TRUE(RunUntilScreen("MainMenu", 3000)) << Top();
   }
 
-  testsetup::TestClockAndSettings testSettings;
-  testsetup::WorkingFolder workingFolder;
-  testsetup::ScratchFolder scratch{"kite-campaign"};
-  std::unique_ptr<testsetup::DataHome> dataHome;
-  std::string demoFile = scratch / "campaign.dmo";
-  std::FILE* hashFile = nullptr;
-  DemoGameApp* app = nullptr;
-  MenuController* menus = nullptr;
   ProfileManager* profiles = nullptr;
   MapMenu* map = nullptr;
 };

@@ -48,15 +48,13 @@ using testsetup::DemoGameApp;
 using testsetup::FirstDifferentLine;
 using testsetup::Slurp;
 
-class Mach3ReplayTest : public ::testing::Test {
+class Mach3ReplayTest : public testsetup::DemoRunTest {
  protected:
+  Mach3ReplayTest() : DemoRunTest("kite-m3-replay") {}
   void SetUp() override {
-    platform::SetHeadless(true);
-    platform::ResetWindowSystem();
-    ASSERT_FALSE(scratch.path().empty());
+    ASSERT_NO_FATAL_FAILURE(DemoRunTest::SetUp());
     demoFile = scratch / "level.dmo";
   }
-  void TearDown() override { StopGame(); }
 
   // The game on the sample data with an empty data folder of its own,
   // recording or playing back the demo and writing the hash of every
@@ -64,18 +62,7 @@ class Mach3ReplayTest : public ::testing::Test {
   // update: a player of their own, a few bonus items, the lesson seen, the
   // shared group and effects loaded and the level asked for.
   void StartGame(const std::string& home, bool playback) {
-    fs::create_directories(scratch / home);
-    dataHome = std::make_unique<testsetup::DataHome>(scratch / home);
-    platform::UseMemoryRegistry();
-    platform::SetManualClock(100000);
-    hashFile = std::fopen((scratch / (home + ".hashes")).c_str(), "w");
-    ASSERT_NE(hashFile, nullptr);
-    app = new DemoGameApp();
-    testsetup::ConfigureDemoRun(app, playback, demoFile, hashFile);
-    app->Init();
-    ASSERT_NE(app->mHWnd, nullptr);
-    ASSERT_EQ(app->mPlayingDemo, playback);
-    menus = MenuController::instance();
+    ASSERT_NO_FATAL_FAILURE(StartDemoGame(home, playback));
     ProfileManager* profiles = ProfileManager::instance();
     ASSERT_NE(profiles, nullptr);
     ASSERT_TRUE(profiles->CreateProfile(L"Tamsin"));
@@ -87,38 +74,13 @@ class Mach3ReplayTest : public ::testing::Test {
     EffectContainer::instance()->Load("data/xml/effects.xml", "");
     LuaManager::instance()->DoString("Game:SetLevelName('swap_quad.xml') GameApp.Point = nil SwitchMenu('Mach3Game')");
   }
-  void StopGame() {
-    if (app == nullptr) return;
-    app->mLoopRunning = false;
-    delete app;
-    app = nullptr;
-    if (hashFile != nullptr) std::fclose(hashFile);
-    hashFile = nullptr;
-    workingFolder.Return();
-    platform::ResetWindowSystem();
-    dataHome.reset();
-  }
-  // ---- the recording, driven step by step (the start is the one the
-  // program's own loop makes, which the playback runs)
+  // ---- the recording, driven step by step
 
-  void BeginLoop() {
-    ShowWindow(app->mHWnd, SW_SHOW);
-    SetFocus(app->mHWnd);
-    app->mLoopRunning = true;
-  }
-  void RunUpdates(int n) {
-    const int target = app->mUpdateCount + n;
-    for (int i = 0; i < 50 * n + 1000 && app->mUpdateCount < target && !app->mShuttingDown; ++i) {
-      bool updated = false;
-      app->PumpStep(updated);
-    }
-  }
   template <class Done>
   bool RunUntil(Done done, int maxUpdates) {
     for (int i = 0; i < maxUpdates && !done(); ++i) RunUpdates(1);
     return done();
   }
-  std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
   static void Mouse(uint32_t type, int x, int y) { testsetup::SendMouse(type, x, y); }
   void Click(int x, int y) {
     Mouse(SDL_MOUSEMOTION, x, y);
@@ -179,14 +141,6 @@ class Mach3ReplayTest : public ::testing::Test {
     RunUpdates(30);
   }
 
-  testsetup::TestClockAndSettings testSettings;
-  testsetup::WorkingFolder workingFolder;
-  testsetup::ScratchFolder scratch{"kite-m3-replay"};
-  std::unique_ptr<testsetup::DataHome> dataHome;
-  std::string demoFile;
-  std::FILE* hashFile = nullptr;
-  DemoGameApp* app = nullptr;
-  MenuController* menus = nullptr;
 };
 
 TEST_F(Mach3ReplayTest, ARecordedLevelReplaysToTheSameFramesAndProfile) {
