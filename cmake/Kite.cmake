@@ -1,5 +1,34 @@
 # Helpers shared by every CMakeLists of the project.
 
+include(CheckLinkerFlag)
+
+# kite_fast_linker(): links every program of the build with lld when the
+# compiler can use it, else with gold, else with the toolchain's default. A
+# test program links two to three times faster with lld than with GNU ld, and
+# the build links a hundred programs or more. KITE_LINKER=default keeps the
+# default linker.
+function(kite_fast_linker)
+  set(KITE_LINKER "auto" CACHE STRING "Linker for the programs: auto (lld, else gold), lld, gold or default")
+  if(KITE_LINKER STREQUAL "default")
+    return()
+  endif()
+  set(choices lld gold)
+  if(NOT KITE_LINKER STREQUAL "auto")
+    set(choices ${KITE_LINKER})
+  endif()
+  foreach(ld ${choices})
+    check_linker_flag(CXX -fuse-ld=${ld} KITE_LINKER_${ld})
+    if(KITE_LINKER_${ld})
+      add_link_options(-fuse-ld=${ld})
+      message(STATUS "Linking with ${ld}")
+      return()
+    endif()
+  endforeach()
+  if(NOT KITE_LINKER STREQUAL "auto")
+    message(FATAL_ERROR "KITE_LINKER=${KITE_LINKER}: the compiler cannot link with it")
+  endif()
+endfunction()
+
 # kite_add_subsystem(name): builds src/<name>/**/*.cpp into the static library
 # kite_<name>. Nothing is made for a folder without sources.
 function(kite_add_subsystem name)

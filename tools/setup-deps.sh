@@ -8,6 +8,9 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   # clang with its libFuzzer runtime (only recommended by clang, so named here)
   clang libclang-rt-14-dev
+  # lld links the hundred-odd test, benchmark and fuzz programs two to three
+  # times faster than GNU ld (the build falls back to gold, then the default)
+  lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libexpat1-dev
   # the game's own dependencies
