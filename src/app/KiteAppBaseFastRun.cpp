@@ -2,13 +2,19 @@
 // draw and moves the manual clock on by one frame time, so that a run gives the
 // same frames at the same updates every time; and the per-frame hash lines
 // ("update count, hash of the presented picture") that demo tests compare.
+#include <bit>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "app/KiteAppBase.h"
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
 #include "platform/DDraw.h"
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace Kite {
 
@@ -62,8 +68,28 @@ uint64_t FrameHash(int width, int height, const uint32_t* pixels, size_t count) 
     h = (h ^ word) * kPrime;
     return h ^ (h >> 32);
   };
-  auto pair = [pixels](size_t at) { return static_cast<uint64_t>(pixels[at]) | static_cast<uint64_t>(pixels[at + 1]) << 32; };
+  // A pair is one eight-byte read where the host is little-endian.
+  auto pair = [pixels](size_t at) {
+    if constexpr (std::endian::native == std::endian::little) {
+      uint64_t two;
+      std::memcpy(&two, pixels + at, 8);
+      return two;
+    } else {
+      return static_cast<uint64_t>(pixels[at]) | static_cast<uint64_t>(pixels[at + 1]) << 32;
+    }
+  };
   size_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+  // Two pairs a read.
+  for (; i + 8 <= count; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i + 4));
+    lanes[0] = step(lanes[0], static_cast<uint64_t>(_mm_cvtsi128_si64(a)));
+    lanes[1] = step(lanes[1], static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a))));
+    lanes[2] = step(lanes[2], static_cast<uint64_t>(_mm_cvtsi128_si64(b)));
+    lanes[3] = step(lanes[3], static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b))));
+  }
+#endif
   for (; i + 8 <= count; i += 8) {
     lanes[0] = step(lanes[0], pair(i));
     lanes[1] = step(lanes[1], pair(i + 2));

@@ -2,12 +2,18 @@
 // span fills, written straight into the locked surface in its own 16- or
 // 32-bit format, or handed to Direct3D or to the memory image.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "graphics/DDImage.h"
 #include "graphics/DDImageD3D.h"
 #include "graphics/DDInterface.h"
 #include "graphics/SurfaceView.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Kite {
 
@@ -70,6 +76,111 @@ void WalkLine(double x1, double y1, double x2, double y2, Plot plot) {
       minor = next;
       error += stepBack;
     }
+  }
+}
+
+// A row filled with one value, eight bytes a store.
+template <typename P>
+void FillRow(P* row, int n, P value) {
+  constexpr int per = 8 / sizeof(P), bits = 8 * sizeof(P);
+  uint64_t word = 0;
+  for (int j = 0; j < per; ++j) word |= static_cast<uint64_t>(value) << (bits * j);
+  int i = 0;
+  for (; i + per <= n; i += per) std::memcpy(row + i, &word, 8);
+  for (; i < n; ++i) row[i] = value;
+}
+
+// A channel mask of a 16-bit pixel as a shift and a width mask, for the
+// 16-bit lanes of the wide fade: contiguous and at most 8 bits wide.
+struct Lane {
+  int shift = 0;
+  uint32_t width = 0;
+};
+
+bool LaneOf(uint32_t m, Lane* out) {
+  if (m == 0 || m > 0xFFFF) return false;
+  out->shift = std::countr_zero(m);
+  out->width = m >> out->shift;
+  return (out->width & (out->width + 1)) == 0 && out->width <= 0xFF;
+}
+
+// The fade of a translucent fill over a row: each pixel becomes s plus each of
+// its channels weighed by k / 256, ((p & m) * k + m) >> 8 & m for 16-bit
+// pixels and ((p & m) * k) >> 8 & m for 32-bit ones; `plain` is that rule a
+// pixel at a time. With SSE2 eight 16-bit or four 8-8-8 pixels go at once:
+// for a channel of width c at shift t, (((p >> t) & c) * k + c) >> 8 << t is
+// the same channel and fits in 16 bits (c * 256 + c), as does an 8-bit
+// channel times k.
+template <typename Plain>
+void FadeRow16(uint16_t* p, int n, const Lane* lanes, uint32_t k, uint32_t s, Plain plain) {
+  int i = 0;
+#if defined(__SSE2__)
+  if (lanes != nullptr) {
+    const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(k)), sv = _mm_set1_epi16(static_cast<int16_t>(s));
+    auto channel = [kv](__m128i px, __m128i shift, __m128i width) {
+      const __m128i v = _mm_and_si128(_mm_srl_epi16(px, shift), width);
+      return _mm_sll_epi16(_mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, kv), width), 8), shift);
+    };
+    const __m128i rs = _mm_cvtsi32_si128(lanes[0].shift), gs = _mm_cvtsi32_si128(lanes[1].shift),
+                  bs = _mm_cvtsi32_si128(lanes[2].shift);
+    const __m128i rw = _mm_set1_epi16(static_cast<int16_t>(lanes[0].width)),
+                  gw = _mm_set1_epi16(static_cast<int16_t>(lanes[1].width)),
+                  bw = _mm_set1_epi16(static_cast<int16_t>(lanes[2].width));
+    for (; i + 8 <= n; i += 8) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i faded = _mm_or_si128(_mm_or_si128(channel(px, rs, rw), channel(px, gs, gw)), channel(px, bs, bw));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_add_epi16(sv, faded));
+    }
+  }
+#else
+  (void)lanes;
+#endif
+  for (; i < n; ++i) p[i] = static_cast<uint16_t>(s + plain(p[i]));
+}
+
+template <typename Plain>
+void FadeRow32(uint32_t* p, int n, bool rgb, uint32_t k, uint32_t s, Plain plain) {
+  int i = 0;
+#if defined(__SSE2__)
+  if (rgb) {
+    const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(k)), sv = _mm_set1_epi32(static_cast<int32_t>(s));
+    const __m128i zero = _mm_setzero_si128(), channels = _mm_set1_epi32(0xFFFFFF);
+    for (; i + 4 <= n; i += 4) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), kv), 8);
+      const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), kv), 8);
+      const __m128i faded = _mm_and_si128(_mm_packus_epi16(lo, hi), channels);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_add_epi32(faded, sv));
+    }
+  }
+#else
+  (void)rgb;
+#endif
+  for (; i < n; ++i) p[i] = s + plain(p[i]);
+}
+
+// The rows of a normal fill: an opaque one writes its first row and copies it
+// to the others; a translucent one fades each pixel.
+template <typename P, typename Plain>
+void FillRows(const SurfaceView& v, const Rect& r, uint32_t a, uint32_t s, Plain plain) {
+  const size_t bytes = static_cast<size_t>(r.width) * sizeof(P);
+  if (a == 255) {
+    P* first = reinterpret_cast<P*>(v.Row(r.y)) + r.x;
+    FillRow<P>(first, r.width, static_cast<P>(s));
+    for (int y = r.y + 1; y < r.y + r.height; ++y) std::memcpy(reinterpret_cast<P*>(v.Row(y)) + r.x, first, bytes);
+    return;
+  }
+  const uint32_t k = 256 - a;
+  if constexpr (sizeof(P) == 2) {
+    Lane lanes[3];
+    const bool wide = LaneOf(v.R, &lanes[0]) && LaneOf(v.G, &lanes[1]) && LaneOf(v.B, &lanes[2]) &&
+                      (v.R & v.G) == 0 && (v.R & v.B) == 0 && (v.G & v.B) == 0;
+    for (int y = r.y; y < r.y + r.height; ++y)
+      FadeRow16(reinterpret_cast<uint16_t*>(v.Row(y)) + r.x, r.width, wide ? lanes : nullptr, k, s, plain);
+  } else {
+    const bool rgb = v.R == 0xFF0000 && v.G == 0xFF00 && v.B == 0xFF;
+    for (int y = r.y; y < r.y + r.height; ++y)
+      FadeRow32(reinterpret_cast<uint32_t*>(v.Row(y)) + r.x, r.width, rgb, k, s, plain);
   }
 }
 
@@ -205,31 +316,19 @@ void DDImage::NormalFillRect(const Rect& rect, const Color& color) {
       s = PackColor(v, (c.r * c.a + 128) >> 8, (c.g * c.a + 128) >> 8, (c.b * c.a + 128) >> 8, PlusOne);
     else
       s = PackColor(v, (c.r * c.a + 127) >> 8, (c.g * c.a + 127) >> 8, (c.b * c.a + 127) >> 8, PlusOne);
-    for (int y = r.y; y < r.y + r.height; ++y) {
-      uint8_t* row = v.Row(y);
-      if (v.bits == 16) {
-        auto* p = reinterpret_cast<uint16_t*>(row) + r.x;
-        if (c.a == 255) {
-          std::fill(p, p + r.width, static_cast<uint16_t>(s));
-        } else {
-          for (int i = 0; i < r.width; ++i) {
-            uint32_t out = s;
-            for (uint32_t m : masks) out += (((p[i] & m) * k + m) >> 8) & m;
-            p[i] = static_cast<uint16_t>(out);
-          }
-        }
-      } else {
-        auto* p = reinterpret_cast<uint32_t*>(row) + r.x;
-        if (c.a == 255) {
-          std::fill(p, p + r.width, s);
-        } else {
-          for (int i = 0; i < r.width; ++i) {
-            uint32_t out = s;
-            for (uint32_t m : masks) out += (((p[i] & m) * k) >> 8) & m;
-            p[i] = out;
-          }
-        }
-      }
+    if (r.width > 0 && r.height > 0) {
+      if (v.bits == 16)
+        FillRows<uint16_t>(v, r, c.a, s, [&masks, k](uint32_t p) {
+          uint32_t out = 0;
+          for (uint32_t m : masks) out += (((p & m) * k + m) >> 8) & m;
+          return out;
+        });
+      else
+        FillRows<uint32_t>(v, r, c.a, s, [&masks, k](uint32_t p) {
+          uint32_t out = 0;
+          for (uint32_t m : masks) out += (((p & m) * k) >> 8) & m;
+          return out;
+        });
     }
   }
   UnlockSurface();

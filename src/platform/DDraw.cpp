@@ -3,6 +3,7 @@
 #include "platform/DDraw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,10 @@
 #include <thread>
 
 #include <SDL.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/D3D.h"
 #include "platform/DDrawState.h"
@@ -264,20 +269,91 @@ const std::vector<uint32_t>& Table16(const Format& f) {
   return tables.back().second;
 }
 
+// A 5-6-5 or 5-5-5 pixel as 0x00RRGGBB, as ToXrgb widens it.
+template <bool is565>
+uint32_t Widen16(uint32_t v) {
+  const uint32_t r = v >> (is565 ? 11 : 10) & 31, g = v >> 5 & (is565 ? 63 : 31), b = v & 31;
+  const uint32_t g8 = is565 ? (g << 2 | g >> 4) : (g << 3 | g >> 2);
+  return (r << 3 | r >> 2) << 16 | g8 << 8 | (b << 3 | b >> 2);
+}
+
+// A row of 16-bit pixels widened by `widen`, four pixels read and two written
+// per access (on a little-endian host, where a word holds the row's pixels in
+// order).
+template <typename Widen>
+void Convert16(const uint8_t* p, int count, uint32_t* out, Widen widen) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 4 <= count; i += 4) {
+      uint64_t four;
+      std::memcpy(&four, p + 2 * static_cast<size_t>(i), 8);
+      const uint64_t lo = widen(static_cast<uint32_t>(four & 0xFFFF)) |
+                          static_cast<uint64_t>(widen(static_cast<uint32_t>(four >> 16 & 0xFFFF))) << 32;
+      const uint64_t hi = widen(static_cast<uint32_t>(four >> 32 & 0xFFFF)) |
+                          static_cast<uint64_t>(widen(static_cast<uint32_t>(four >> 48))) << 32;
+      std::memcpy(out + i, &lo, 8);
+      std::memcpy(out + i + 2, &hi, 8);
+    }
+  }
+  for (; i < count; ++i) out[i] = widen(static_cast<uint32_t>(p[2 * i]) | static_cast<uint32_t>(p[2 * i + 1]) << 8);
+}
+
+// A 5-6-5 or 5-5-5 row widened eight pixels at a time with SSE2, the rest
+// (and every pixel without SSE2) as Convert16 does.
+template <bool is565>
+void Widen16Row(const uint8_t* p, int count, uint32_t* out) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i five = _mm_set1_epi16(31), green = _mm_set1_epi16(is565 ? 63 : 31);
+  for (; i + 8 <= count; i += 8) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * static_cast<size_t>(i)));
+    const __m128i r = _mm_and_si128(_mm_srli_epi16(px, is565 ? 11 : 10), five);
+    const __m128i g = _mm_and_si128(_mm_srli_epi16(px, 5), green);
+    const __m128i b = _mm_and_si128(px, five);
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+    const __m128i g8 = is565 ? _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4))
+                             : _mm_or_si128(_mm_slli_epi16(g, 3), _mm_srli_epi16(g, 2));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+    const __m128i bg = _mm_or_si128(b8, _mm_slli_epi16(g8, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(bg, r8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(bg, r8));
+  }
+#endif
+  Convert16(p + 2 * static_cast<size_t>(i), count - i, out + i, Widen16<is565>);
+}
+
 }  // namespace
 
 void ConvertRow(const SurfaceData& d, int x, int y, int count, uint32_t* out) {
   const uint8_t* p = d.memory.data() + static_cast<size_t>(y) * d.pitch + static_cast<size_t>(x) * d.BytesPerPixel();
-  if (d.format.bits == 16) {
-    const std::vector<uint32_t>& table = Table16(d.format);
-    for (int i = 0; i < count; ++i, p += 2) out[i] = table[static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8];
-  } else if (d.format.bits == 32 && d.format.red == 0xFF0000 && d.format.green == 0xFF00 && d.format.blue == 0xFF) {
-    const uint8_t* __restrict in = p;
-    uint32_t* __restrict to = out;
-    for (int i = 0; i < count; ++i) {
+  const Format& f = d.format;
+  if (f.bits == 16 && f == Format::Rgb565()) {
+    Widen16Row<true>(p, count, out);
+  } else if (f.bits == 16 && f == Format::Rgb555()) {
+    Widen16Row<false>(p, count, out);
+  } else if (f.bits == 16) {
+    const uint32_t* table = Table16(f).data();
+    Convert16(p, count, out, [table](uint32_t v) { return table[v]; });
+  } else if (f.bits == 32 && f.red == 0xFF0000 && f.green == 0xFF00 && f.blue == 0xFF) {
+    // Four pixels at a time with SSE2, two a word without: the top byte of each cleared.
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i channels = _mm_set1_epi32(0xFFFFFF);
+    for (; i + 4 <= count; i += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * static_cast<size_t>(i))),
+                                     channels));
+#endif
+    for (; i + 2 <= count; i += 2) {
+      uint64_t two;
+      std::memcpy(&two, p + 4 * static_cast<size_t>(i), 8);
+      two &= 0x00FFFFFF00FFFFFFull;
+      std::memcpy(out + i, &two, 8);
+    }
+    for (; i < count; ++i) {
       uint32_t v;
-      std::memcpy(&v, in + 4 * static_cast<size_t>(i), 4);
-      to[i] = v & 0xFFFFFF;
+      std::memcpy(&v, p + 4 * static_cast<size_t>(i), 4);
+      out[i] = v & 0xFFFFFF;
     }
   } else {
     for (int i = 0; i < count; ++i) out[i] = ToXrgb(d.format, d.Read(x + i, y));
