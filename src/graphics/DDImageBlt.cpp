@@ -3,7 +3,9 @@
 // format from the source's premultiplied native pixels and run-length tables,
 // or copy a source surface by DirectDraw.
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "graphics/DDImage.h"
@@ -11,6 +13,10 @@
 #include "graphics/DDInterface.h"
 #include "graphics/SourceRows.h"
 #include "graphics/SurfaceView.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Kite {
 
@@ -51,8 +57,24 @@ class NativeRows {
     const size_t off = static_cast<size_t>(mRect.y + i) * mSrc->mWidth + mRect.x;
     if (mScratch.empty()) return mNative + off;
     const uint8_t* idx = mSrc->mColorIndices + off;
-    for (int x = 0; x < mRect.width; ++x) mScratch[x] = mNative[idx[x]];
-    return mScratch.data();
+    const uint32_t* native = mNative;
+    uint32_t* out = mScratch.data();
+    const int w = mRect.width;
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight indices a read and two words a write.
+      for (; x + 8 <= w; x += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, idx + x, 8);
+        for (int j = 0; j < 8; j += 2) {
+          const uint64_t two = native[eight >> (8 * j) & 0xFF] |
+                               static_cast<uint64_t>(native[eight >> (8 * j + 8) & 0xFF]) << 32;
+          std::memcpy(out + x + j, &two, 8);
+        }
+      }
+    }
+    for (; x < w; ++x) out[x] = native[idx[x]];
+    return out;
   }
 
  private:
@@ -74,6 +96,33 @@ Kind KindOf(const SurfaceView& v) {
 template <Kind kind>
 using Pixel = std::conditional_t<kind == k32, uint32_t, uint16_t>;
 
+// The opaque rule of white: the native word itself.
+struct Same {
+  uint32_t operator()(uint32_t s) const { return s; }
+};
+
+// An opaque run of native words copied as they are (left to right): whole
+// for 32-bit pixels, their low halves for 16-bit ones, eight at a time with
+// SSE2.
+template <Kind kind>
+void CopyRun(Pixel<kind>* d, const uint32_t* s, int n) {
+  if constexpr (kind == k32) {
+    std::memcpy(d, s, static_cast<size_t>(n) * 4);
+  } else {
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 8 <= n; k += 8) {
+      // Each word's low half, sign-extended so that the signed pack keeps it.
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k + 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                       _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16)));
+    }
+#endif
+    for (; k < n; ++k) d[k] = static_cast<Pixel<kind>>(s[k]);
+  }
+}
+
 // The run walk of the alpha way: transparent runs are skipped; opaque runs
 // take opaque(s) when opaqueRule is set; every other pixel takes partial(s, d).
 template <Kind kind, bool mirror, typename Opaque, typename Partial>
@@ -91,7 +140,10 @@ void WalkRuns(const SurfaceView& v, NativeRows& rows, const uint8_t* rl, int src
       const uint32_t a = s[j] >> 24;
       if (a == 0) {
       } else if (a == 255 && opaqueRule) {
-        for (int k = j; k < j + n; ++k) at(k) = static_cast<Pixel<kind>>(opaque(s[k]));
+        if constexpr (std::is_same_v<Opaque, Same> && !mirror)
+          CopyRun<kind>(d + j, s + j, n);
+        else
+          for (int k = j; k < j + n; ++k) at(k) = static_cast<Pixel<kind>>(opaque(s[k]));
       } else {
         for (int k = j; k < j + n; ++k) at(k) = static_cast<Pixel<kind>>(partial(s[k], at(k)));
       }
@@ -108,7 +160,7 @@ void AlphaRowsWhite(const SurfaceView& v, NativeRows& rows, const uint8_t* rl, i
   const uint32_t K = SpreadMask(kind == k565);
   const uint32_t masks[3] = {v.R, v.G, v.B};
   WalkRuns<kind, mirror>(
-      v, rows, rl, srcPitch, sr, x, y, true, [](uint32_t sp) { return sp; },
+      v, rows, rl, srcPitch, sr, x, y, true, Same(),
       [&](uint32_t sp, uint32_t dp) -> uint32_t {
         const uint32_t na = 256 - (sp >> 24);
         if constexpr (kind == k565 || kind == k555) {

@@ -13,6 +13,7 @@
 #include "app/KiteAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/MemoryImage.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
 #include "platform/Process.h"
@@ -182,6 +183,60 @@ TEST(PixelRulesTest, TranslucentFillOf32BitChannelsAtEveryAlpha) {
       }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// Alpha pictures drawn onto each screen format: runs of opaque pixels longer
+// than eight (copied a run at a time), partial and transparent runs, from the
+// picture's own pixels or through its palette. Drawn mirrored, the mirrored
+// picture takes each pixel alone: every way gives the same screen.
+TEST(PixelRulesTest, AlphaPicturesDrawTheSameEveryWay) {
+  constexpr int kW = 45, kH = 6;
+  std::vector<uint32_t> picture(kW * kH), mirrored(kW * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const int run = (x + 3 * y) % 15;  // 11 opaque, 2 partial, 2 transparent
+      const uint32_t a = run < 11 ? 255 : (run < 13 ? 40 + 90 * (run - 11) : 0);
+      const uint32_t rgb = static_cast<uint32_t>((x * 5 + y) % 23) * 0x0A0B0Bu + 0x050403u;
+      picture[y * kW + x] = a << 24 | (a == 0 ? 0 : rgb);
+    }
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) mirrored[y * kW + x] = picture[y * kW + kW - 1 - x];
+  for (const ddraw::Format& format : {ddraw::Format::Rgb565(), ddraw::Format::Rgb555(), ddraw::Format::Xrgb8888()}) {
+    SCOPED_TRACE(format.bits == 32 ? "32" : (format.green == 0x7E0 ? "565" : "555"));
+    Display d(format);
+    ASSERT_EQ(d.result, DDInterface::RESULT_OK) << d.display->errorText;
+    DDImage* screen = d.display->GetScreenImage();
+    ASSERT_NE(screen, nullptr);
+    auto draw = [&](const std::vector<uint32_t>& px, bool palettise, bool mirror) {
+      Kite::MemoryImage image;
+      image.SetBits(px.data(), kW, kH);
+      if (palettise) {
+        EXPECT_TRUE(image.Palletize());
+      }
+      screen->FillRect(Rect(0, 0, kSide, kSide), Color(30, 120, 210), Kite::DRAWMODE_NORMAL);
+      if (mirror)
+        screen->BltMirror(&image, 5, 7, Rect(0, 0, kW, kH), Color::White, Kite::DRAWMODE_NORMAL);
+      else
+        screen->Blt(&image, 5, 7, Rect(0, 0, kW, kH), Color::White, Kite::DRAWMODE_NORMAL);
+      std::vector<uint32_t> out;
+      screen->LockSurface();
+      const DDSURFACEDESC2& desc = screen->mLockedSurfaceDesc;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x) {
+          uint32_t v = 0;
+          std::memcpy(&v, static_cast<uint8_t*>(desc.lpSurface) + static_cast<ptrdiff_t>(y) * desc.lPitch +
+                              x * format.bits / 8, format.bits / 8);
+          out.push_back(v);
+        }
+      screen->UnlockSurface();
+      return out;
+    };
+    const std::vector<uint32_t> plain = draw(picture, false, false);
+    EXPECT_NE(plain, draw(picture, false, true));  // the picture is not its own mirror image
+    EXPECT_EQ(draw(mirrored, false, true), plain);
+    EXPECT_EQ(draw(picture, true, false), plain);
+    EXPECT_EQ(draw(mirrored, true, true), plain);
+  }
 }
 
 // Every 16-bit pixel read back from a surface of odd width (rows that end
