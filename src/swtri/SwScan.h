@@ -75,6 +75,128 @@ inline Sorted SortByY(const SwTriangleSpanVertex* v) {
   return s;
 }
 
+// The edges and attributes of one triangle, walked down a row at a time:
+// the long edge (top to bottom) against the upper short edge, then against
+// the lower one. kFirst and kCount are the run of vertex fields to
+// interpolate.
+template <int kFirst, int kCount>
+struct TriangleRows {
+  int32_t row = 0;      // the current row
+  int32_t firstRow = 0;
+  int32_t midRow = 0;
+  int32_t endRow = 0;   // the first row below the triangle
+  bool longOnLeft = false;
+  // The columns a triangle can cover lie within its vertices' bounds. Rounding
+  // moves a well-formed edge by far less than a pixel, so bounds widened by
+  // one column never cut a pixel; they keep an edge whose slope overflows
+  // (nearly horizontal over a row crossing) from reaching past the vertices,
+  // which the polygon driver has clipped into the clip rectangle.
+  int32_t colLo = 0;
+  int32_t colHi = 0;
+  // Attributes: their slopes down the long edge, their values on it at the
+  // current row and their change per pixel along a row.
+  int32_t attrSlope[kCount] = {};
+  uint32_t attrLong[kCount] = {};
+  int32_t attrGrad[kCount] = {};
+
+  // Sets the walk up at the first row; false when the triangle covers no
+  // pixel row or is flat (nothing to draw).
+  bool Start(const SwTriangleSpanVertex* vertices) {
+    const Sorted s = SortByY(vertices);
+    const SwTriangleSpanVertex& top = *s.top;
+    mid = s.mid;
+    bot = s.bot;
+    firstRow = PixelCeil(top.y);
+    midRow = PixelCeil(mid->y);
+    endRow = PixelCeil(bot->y);
+    if (firstRow == endRow) return false;
+
+    // Long edge, and where it passes the middle vertex's height.
+    const int64_t longRecip = Reciprocal(Sub(bot->y, top.y));
+    longSlope = Slope(Sub(bot->x, top.x), longRecip);
+    const int32_t midDy = Sub(mid->y, top.y);
+    const int32_t longXAtMid = Add(top.x, Mul16(longSlope, midDy));
+    if (mid->x == longXAtMid) return false;
+    longOnLeft = longXAtMid < mid->x;
+
+    const int32_t pre = Sub(Signed(static_cast<uint32_t>(firstRow) << 16), top.y);
+    longX = Add(top.x, Mul16(longSlope, pre));
+
+    const int64_t widthRecip = Reciprocal(Sub(mid->x, longXAtMid));
+    for (int i = 0; i < kCount; ++i) {
+      const int32_t t = Field(top, kFirst + i);
+      attrSlope[i] = Slope(Sub(Field(*bot, kFirst + i), t), longRecip);
+      attrLong[i] = static_cast<uint32_t>(Add(t, Mul16(attrSlope[i], pre)));
+      const int64_t onLongAtMid = int64_t{t} + ((int64_t{attrSlope[i]} * midDy) >> 16);
+      attrGrad[i] = Slope(static_cast<int64_t>(static_cast<uint64_t>(int64_t{Field(*mid, kFirst + i)}) -
+                                               static_cast<uint64_t>(onLongAtMid)),
+                          widthRecip);
+    }
+
+    const int32_t minX = std::min({top.x, mid->x, bot->x});
+    const int32_t maxX = std::max({top.x, mid->x, bot->x});
+    colLo = minX >> 16;
+    colHi = static_cast<int32_t>((int64_t{maxX} + 0xFFFF) >> 16) + 1;
+
+    row = firstRow;
+    if (midRow != firstRow) {
+      shortSlope = Slope(Sub(mid->x, top.x), Reciprocal(midDy));
+      shortX = Add(top.x, Mul16(shortSlope, pre));
+      rowsLeft = midRow - firstRow;
+      if (rowsLeft > 0) return true;
+    }
+    LowerHalf();
+    return true;
+  }
+
+  // Whether the current row belongs to the triangle.
+  bool Has() const { return rowsLeft > 0; }
+
+  // The span of the current row: its columns [start, end) and the attributes
+  // at start, started afresh from the long edge; false when it is empty.
+  bool RowSpan(int32_t& start, int32_t& end, uint32_t* at) const {
+    const int32_t left = longOnLeft ? longX : shortX;
+    const int32_t right = longOnLeft ? shortX : longX;
+    start = SnapCeil(left) >> 16;
+    end = PixelCeil(right);
+    if (start < colLo) start = colLo;
+    if (end > colHi) end = colHi;
+    if (end <= start) return false;
+    const int32_t d = Sub(Signed(static_cast<uint32_t>(start) << 16), longX);
+    for (int i = 0; i < kCount; ++i) at[i] = attrLong[i] + static_cast<uint32_t>(Mul16(attrGrad[i], d));
+    return true;
+  }
+
+  // Every edge steps down one row; past the middle vertex's row the lower
+  // short edge takes over.
+  void Next() {
+    longX = Add(longX, longSlope);
+    for (int i = 0; i < kCount; ++i) attrLong[i] += static_cast<uint32_t>(attrSlope[i]);
+    shortX = Add(shortX, shortSlope);
+    ++row;
+    if (--rowsLeft == 0 && upper) LowerHalf();
+  }
+
+ private:
+  void LowerHalf() {
+    upper = false;
+    rowsLeft = 0;
+    if (endRow == midRow) return;
+    shortSlope = Slope(Sub(bot->x, mid->x), Reciprocal(Sub(bot->y, mid->y)));
+    shortX = Add(mid->x, Mul16(Sub(Signed(static_cast<uint32_t>(midRow) << 16), mid->y), shortSlope));
+    rowsLeft = endRow - midRow;
+  }
+
+  const SwTriangleSpanVertex* mid = nullptr;
+  const SwTriangleSpanVertex* bot = nullptr;
+  int32_t longX = 0;
+  int32_t longSlope = 0;
+  int32_t shortX = 0;
+  int32_t shortSlope = 0;
+  int32_t rowsLeft = 0;  // in the current half, from the current row
+  bool upper = true;
+};
+
 // Fills one triangle with the pixel step op. Op provides Pixel (the
 // destination word), kFirstAttr and kAttrCount (the run of vertex fields to
 // interpolate) and operator()(Pixel*, const uint32_t* attributes); an Op
@@ -85,118 +207,48 @@ inline Sorted SortByY(const SwTriangleSpanVertex* v) {
 template <class Op>
 void ScanTriangle(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t pitch, const Op& op) {
   using Pixel = typename Op::Pixel;
-  constexpr int kFirst = Op::kFirstAttr;
   constexpr int kCount = Op::kAttrCount;
 
-  const Sorted s = SortByY(vertices);
-  const SwTriangleSpanVertex& top = *s.top;
-  const SwTriangleSpanVertex& mid = *s.mid;
-  const SwTriangleSpanVertex& bot = *s.bot;
-
-  const int32_t firstRow = PixelCeil(top.y);
-  const int32_t midRow = PixelCeil(mid.y);
-  const int32_t endRow = PixelCeil(bot.y);
-  if (firstRow == endRow) return;
-
-  // Long edge, and where it passes the middle vertex's height.
-  const int64_t longRecip = Reciprocal(Sub(bot.y, top.y));
-  const int32_t longSlope = Slope(Sub(bot.x, top.x), longRecip);
-  const int32_t midDy = Sub(mid.y, top.y);
-  const int32_t longXAtMid = Add(top.x, Mul16(longSlope, midDy));
-  if (mid.x == longXAtMid) return;
-  const bool longOnLeft = longXAtMid < mid.x;
-
-  const int32_t pre = Sub(Signed(static_cast<uint32_t>(firstRow) << 16), top.y);
-  int32_t longX = Add(top.x, Mul16(longSlope, pre));
-
-  // Attributes: their slopes down the long edge, their values on it at the
-  // first row and their change per pixel along a row.
-  const int64_t widthRecip = Reciprocal(Sub(mid.x, longXAtMid));
-  int32_t attrSlope[kCount];
-  uint32_t attrLong[kCount];
-  int32_t attrGrad[kCount];
-  for (int i = 0; i < kCount; ++i) {
-    const int32_t t = Field(top, kFirst + i);
-    attrSlope[i] = Slope(Sub(Field(bot, kFirst + i), t), longRecip);
-    attrLong[i] = static_cast<uint32_t>(Add(t, Mul16(attrSlope[i], pre)));
-    const int64_t onLongAtMid = int64_t{t} + ((int64_t{attrSlope[i]} * midDy) >> 16);
-    attrGrad[i] = Slope(static_cast<int64_t>(static_cast<uint64_t>(int64_t{Field(mid, kFirst + i)}) -
-                                             static_cast<uint64_t>(onLongAtMid)),
-                        widthRecip);
-  }
-
-  // The columns a triangle can cover lie within its vertices' bounds. Rounding
-  // moves a well-formed edge by far less than a pixel, so bounds widened by
-  // one column never cut a pixel; they keep an edge whose slope overflows
-  // (nearly horizontal over a row crossing) from reaching past the vertices,
-  // which the polygon driver has clipped into the clip rectangle.
-  const int32_t minX = std::min({top.x, mid.x, bot.x});
-  const int32_t maxX = std::max({top.x, mid.x, bot.x});
-  const int32_t colLo = minX >> 16;
-  const int32_t colHi = static_cast<int32_t>((int64_t{maxX} + 0xFFFF) >> 16) + 1;
+  TriangleRows<Op::kFirstAttr, kCount> t;
+  if (!t.Start(vertices)) return;
 
   // A pixel step that can fill a run of equal attributes at once is handed
   // each row whole when nothing changes across the triangle.
   bool uniform = false;
-  if constexpr (requires { op.Uniform(static_cast<Pixel*>(nullptr), int32_t{}, attrLong); }) {
+  if constexpr (requires { op.Uniform(static_cast<Pixel*>(nullptr), int32_t{}, t.attrLong); }) {
     uniform = true;
-    for (int i = 0; i < kCount; ++i) uniform = uniform && attrGrad[i] == 0;
+    for (int i = 0; i < kCount; ++i) uniform = uniform && t.attrGrad[i] == 0;
   }
 
   const uint32_t pitchPixels = pitch / sizeof(Pixel);
-  uint8_t* row = dest + static_cast<intptr_t>(firstRow) * static_cast<intptr_t>(pitchPixels) *
-                            static_cast<intptr_t>(sizeof(Pixel));
   const intptr_t rowStep = static_cast<intptr_t>(pitchPixels) * static_cast<intptr_t>(sizeof(Pixel));
+  uint8_t* row = dest + static_cast<intptr_t>(t.row) * rowStep;
 
-  // One row: the span from the left to the right edge, attributes started
-  // afresh from the long edge; then every edge steps down one row.
-  auto drawRows = [&](int32_t rows, int32_t& shortX, int32_t shortSlope) SW_INLINE_LAMBDA {
-    for (; rows > 0; --rows) {
-      const int32_t left = longOnLeft ? longX : shortX;
-      const int32_t right = longOnLeft ? shortX : longX;
-      int32_t startCol = SnapCeil(left) >> 16;
-      int32_t endCol = PixelCeil(right);
-      if (startCol < colLo) startCol = colLo;
-      if (endCol > colHi) endCol = colHi;
-      if (endCol > startCol) {
-        const int32_t d = Sub(Signed(static_cast<uint32_t>(startCol) << 16), longX);
-        uint32_t at[kCount];
-        for (int i = 0; i < kCount; ++i) at[i] = attrLong[i] + static_cast<uint32_t>(Mul16(attrGrad[i], d));
-        Pixel* p = reinterpret_cast<Pixel*>(row) + startCol;
-        if constexpr (requires { op.Span(p, int32_t{}, at, attrGrad); }) {
-          op.Span(p, endCol - startCol, at, attrGrad);  // a whole span at once
-        } else if (uniform) {
-          if constexpr (requires { op.Uniform(p, int32_t{}, at); }) op.Uniform(p, endCol - startCol, at);
-        } else {
-          for (int32_t n = endCol - startCol; n > 0; --n, ++p) {
-            op(p, at);
-            for (int i = 0; i < kCount; ++i) at[i] += static_cast<uint32_t>(attrGrad[i]);
-          }
-        }
-      }
-      longX = Add(longX, longSlope);
-      for (int i = 0; i < kCount; ++i) attrLong[i] += static_cast<uint32_t>(attrSlope[i]);
-      shortX = Add(shortX, shortSlope);
-      row += rowStep;
-    }
-  };
-
-  if constexpr (requires { op.Span(static_cast<Pixel*>(nullptr), int32_t{}, attrLong, attrGrad); }) {
+  if constexpr (requires { op.Span(static_cast<Pixel*>(nullptr), int32_t{}, t.attrLong, t.attrGrad); }) {
     // The rows of a small triangle come from all over the destination: ask
     // for all of them at once rather than one after another.
-    const int32_t rows = std::min(endRow - firstRow, 64);
-    const intptr_t left = colLo * static_cast<intptr_t>(sizeof(Pixel));
+    const int32_t rows = std::min(t.endRow - t.firstRow, 64);
+    const intptr_t left = t.colLo * static_cast<intptr_t>(sizeof(Pixel));
     for (int32_t r = 0; r < rows; ++r) __builtin_prefetch(row + r * rowStep + left, 1);
   }
-  if (midRow != firstRow) {
-    const int32_t shortSlope = Slope(Sub(mid.x, top.x), Reciprocal(midDy));
-    int32_t shortX = Add(top.x, Mul16(shortSlope, pre));
-    drawRows(midRow - firstRow, shortX, shortSlope);
+
+  // One row: the span from the left to the right edge.
+  for (; t.Has(); t.Next(), row += rowStep) {
+    int32_t startCol, endCol;
+    uint32_t at[kCount];
+    if (!t.RowSpan(startCol, endCol, at)) continue;
+    Pixel* p = reinterpret_cast<Pixel*>(row) + startCol;
+    if constexpr (requires { op.Span(p, int32_t{}, at, t.attrGrad); }) {
+      op.Span(p, endCol - startCol, at, t.attrGrad);  // a whole span at once
+    } else if (uniform) {
+      if constexpr (requires { op.Uniform(p, int32_t{}, at); }) op.Uniform(p, endCol - startCol, at);
+    } else {
+      for (int32_t n = endCol - startCol; n > 0; --n, ++p) {
+        op(p, at);
+        for (int i = 0; i < kCount; ++i) at[i] += static_cast<uint32_t>(t.attrGrad[i]);
+      }
+    }
   }
-  if (endRow == midRow) return;
-  const int32_t shortSlope = Slope(Sub(bot.x, mid.x), Reciprocal(Sub(bot.y, mid.y)));
-  int32_t shortX = Add(mid.x, Mul16(Sub(Signed(static_cast<uint32_t>(midRow) << 16), mid.y), shortSlope));
-  drawRows(endRow - midRow, shortX, shortSlope);
 }
 
 }  // namespace Kite::SwScan

@@ -53,45 +53,64 @@ __attribute__((target("avx2"), always_inline)) inline __m256 Reciprocal(__m256i 
                        _mm256_set1_ps(1.0f + 1.0f / 1048576.0f));
 }
 
+// The span loop of one triangle: what does not change from row to row (the
+// attributes' change per pixel and per eight pixels, the texture's bounds,
+// the colour factors, the constants) is made once, when the triangle's rows
+// begin, and each row hands over its span and its attributes at the start.
 template <class Dest, class Colors>
-struct Avx2Span : TexturedPixel<Dest, NearestFetch, Colors, true> {
-  using Base = TexturedPixel<Dest, NearestFetch, Colors, true>;
-  using Pixel = typename Base::Pixel;
-  static_assert(!Colors::kVertex && Base::kAttrCount == 2);
+struct Avx2Rows {
+  using Pixel = typename TexturedPixel<Dest, NearestFetch, Colors, true>::Pixel;
+  static_assert(!Colors::kVertex && TexturedPixel<Dest, NearestFetch, Colors, true>::kAttrCount == 2);
 
-  __attribute__((target("avx2"))) void Span(Pixel* p, int32_t n, const uint32_t* at, const int32_t* grad) const;
+  TexView tex;
+  __m256i lane, laneU, laneV, stepU, stepV, width, bias, biasedCount, lowBytes, byte, opaqueAlpha, skipAlpha,
+      opaqueFrom, k256, kInterleave, kRedBlue, kGreen, kAlpha;
+  const int* texels;
+  bool uniform;
+
+  __attribute__((target("avx2"), always_inline)) Avx2Rows(const TexView& t, const SwConstantColor& color,
+                                                          const int32_t* grad)
+      : tex(t) {
+    lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i gu = _mm256_set1_epi32(grad[0]), gv = _mm256_set1_epi32(grad[1]);
+    // Lane k holds the attributes after k steps (the same wrapping sums).
+    laneU = _mm256_mullo_epi32(lane, gu);
+    laneV = _mm256_mullo_epi32(lane, gv);
+    stepU = _mm256_slli_epi32(gu, 3);
+    stepV = _mm256_slli_epi32(gv, 3);
+    width = _mm256_set1_epi32(static_cast<int>(tex.width));
+    // Unsigned index < count as a signed compare with both sides' top bits flipped.
+    bias = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    biasedCount = _mm256_set1_epi32(static_cast<int>(tex.count ^ 0x80000000u));
+    lowBytes = _mm256_set1_epi32(0x00FF00FF);
+    byte = _mm256_set1_epi32(0xFF);
+    opaqueAlpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    skipAlpha = _mm256_set1_epi32(8);
+    opaqueFrom = _mm256_set1_epi32(239);
+    k256 = _mm256_set1_epi32(256);
+    // Bytes b0..b3 g0..g3 r0..r3 a0..a3 of each half into pixels b g r a.
+    kInterleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2,
+                                   6, 10, 14, 3, 7, 11, 15);
+    texels = reinterpret_cast<const int*>(tex.texels);
+    // Texture coordinates that do not change along a row (a shade drawn
+    // from one texel) read one texel for every lane: no gathers.
+    uniform = grad[0] == 0 && grad[1] == 0;
+    // Colour factors in 16-bit lanes: red over blue, and green alone.
+    kRedBlue = _mm256_set1_epi32((color.red << 16) | color.blue);
+    kGreen = _mm256_set1_epi32(color.green);
+    kAlpha = _mm256_set1_epi32(color.alpha);
+  }
+
+  __attribute__((target("avx2"), always_inline)) void Span(Pixel* p, int32_t n, const uint32_t* at) const;
 };
 
 template <class Dest, class Colors>
-__attribute__((target("avx2"))) void Avx2Span<Dest, Colors>::Span(Pixel* p, int32_t n, const uint32_t* at,
-                                                                    const int32_t* grad) const {
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i gu = _mm256_set1_epi32(grad[0]), gv = _mm256_set1_epi32(grad[1]);
-  // Lane k holds the attributes after k steps (the same wrapping sums).
-  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(at[0])), _mm256_mullo_epi32(lane, gu));
-  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(at[1])), _mm256_mullo_epi32(lane, gv));
-  const __m256i stepU = _mm256_slli_epi32(gu, 3), stepV = _mm256_slli_epi32(gv, 3);
-  const __m256i width = _mm256_set1_epi32(static_cast<int>(this->tex.width));
-  // Unsigned index < count as a signed compare with both sides' top bits flipped.
-  const __m256i bias = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-  const __m256i biasedCount = _mm256_set1_epi32(static_cast<int>(this->tex.count ^ 0x80000000u));
-  const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF), byte = _mm256_set1_epi32(0xFF);
-  const __m256i opaqueAlpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i skipAlpha = _mm256_set1_epi32(8), opaqueFrom = _mm256_set1_epi32(239);
-  const __m256i k256 = _mm256_set1_epi32(256);
-  // Bytes b0..b3 g0..g3 r0..r3 a0..a3 of each half into pixels b g r a.
-  const __m256i kInterleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
-                                               9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-  const int* texels = reinterpret_cast<const int*>(this->tex.texels);
-  // Texture coordinates that do not change along the row (a shade drawn
-  // from one texel) read one texel for every lane: no gathers.
-  const bool uniform = grad[0] == 0 && grad[1] == 0;
-  const __m256i uniformTexel = _mm256_set1_epi32(
-      uniform ? static_cast<int>(this->tex.At((at[1] >> 16) * this->tex.width + (at[0] >> 16))) : 0);
-  // Colour factors in 16-bit lanes: red over blue, and green alone.
-  const __m256i kRedBlue = _mm256_set1_epi32((this->color.red << 16) | this->color.blue);
-  const __m256i kGreen = _mm256_set1_epi32(this->color.green);
-  const __m256i kAlpha = _mm256_set1_epi32(this->color.alpha);
+__attribute__((target("avx2"), always_inline)) inline void Avx2Rows<Dest, Colors>::Span(Pixel* p, int32_t n,
+                                                                                        const uint32_t* at) const {
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(at[0])), laneU);
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(at[1])), laneV);
+  const __m256i uniformTexel =
+      _mm256_set1_epi32(uniform ? static_cast<int>(tex.At((at[1] >> 16) * tex.width + (at[0] >> 16))) : 0);
 
   for (int32_t i = 0; i < n; i += 8, p += 8) {
     const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
@@ -179,9 +198,8 @@ __attribute__((target("avx2"))) void Avx2Span<Dest, Colors>::Span(Pixel* p, int3
 }
 
 // Draws the triangle unless a constant colour channel lies outside 0..255
-// (the lanes hold products of two channels of 0..255 only). The scan and the
-// span loop are folded into it, so the span loop's constants are made once
-// per triangle, not once per row.
+// (the lanes hold products of two channels of 0..255 only): its rows as the
+// scan conversion walks them, each row's span by the span loop above.
 template <class Dest, class Colors>
 __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanVertex* v, uint8_t* dest,
                                                           uint32_t pitch, const SwTextureInfo* texture,
@@ -191,10 +209,26 @@ __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanV
     if (!channel(color->alpha) || !channel(color->red) || !channel(color->green) || !channel(color->blue))
       return false;
   }
-  const Avx2Span<Dest, Colors> op{
-      {TexView{texture->texels, static_cast<uint32_t>(texture->width), static_cast<uint32_t>(texture->texelCount)},
-       Colors::kConst ? *color : SwConstantColor{}}};
-  SwScan::ScanTriangle(v, dest, pitch, op);
+  using Pixel = typename Avx2Rows<Dest, Colors>::Pixel;
+  SwScan::TriangleRows<TexturedPixel<Dest, NearestFetch, Colors, true>::kFirstAttr, 2> t;
+  if (!t.Start(v)) return true;
+  const Avx2Rows<Dest, Colors> rows(
+      TexView{texture->texels, static_cast<uint32_t>(texture->width), static_cast<uint32_t>(texture->texelCount)},
+      Colors::kConst ? *color : SwConstantColor{}, t.attrGrad);
+
+  const intptr_t rowStep = static_cast<intptr_t>(pitch / sizeof(Pixel)) * static_cast<intptr_t>(sizeof(Pixel));
+  uint8_t* row = dest + static_cast<intptr_t>(t.row) * rowStep;
+  // The rows of a small triangle come from all over the destination: ask
+  // for all of them at once rather than one after another.
+  const int32_t prefetched = std::min(t.endRow - t.firstRow, 64);
+  const intptr_t left = t.colLo * static_cast<intptr_t>(sizeof(Pixel));
+  for (int32_t r = 0; r < prefetched; ++r) __builtin_prefetch(row + r * rowStep + left, 1);
+
+  for (; t.Has(); t.Next(), row += rowStep) {
+    int32_t startCol, endCol;
+    uint32_t at[2];
+    if (t.RowSpan(startCol, endCol, at)) rows.Span(reinterpret_cast<Pixel*>(row) + startCol, endCol - startCol, at);
+  }
   return true;
 }
 
