@@ -107,7 +107,14 @@ struct Same {
 template <Kind kind>
 void CopyRun(Pixel<kind>* d, const uint32_t* s, int n) {
   if constexpr (kind == k32) {
-    std::memcpy(d, s, static_cast<size_t>(n) * 4);
+    // Runs are short (a sprite's row): a plain vector loop beats the
+    // string-move copy the compiler would otherwise make of a memcpy.
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= n; k += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)));
+#endif
+    for (; k < n; ++k) d[k] = s[k];
   } else {
     int k = 0;
 #if defined(__SSE2__)
