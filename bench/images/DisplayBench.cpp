@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/HeadlessDisplay.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
@@ -36,39 +37,11 @@ namespace {
 
 constexpr int kW = 800, kH = 600, kS = 64;
 
-LRESULT BenchProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
 // A headless display of one format with an 800 x 600 screen image.
-class Display {
- public:
-  explicit Display(const ddraw::Format& format) {
-    platform::SetHeadless(true);
-    platform::System().desktopWidth = 1024;
-    platform::System().desktopHeight = 768;
-    platform::System().desktopSet = true;
-    ddraw::ResetConfig();
-    ddraw::GetConfig().desktopFormat = format;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = &BenchProc;
-    wc.lpszClassName = L"DisplayBenchWindow";
-    RegisterClassW(&wc);
-    window = CreateWindowExW(0, L"DisplayBenchWindow", L"bench", WS_POPUP, 0, 0, kW, kH, nullptr, nullptr,
-                             nullptr, nullptr);
-    display = std::make_unique<DDInterface>(nullptr);
-    display->standalone.width = kW;
-    display->standalone.height = kH;
-    if (display->Init(window, true) != DDInterface::RESULT_OK) std::fprintf(stderr, "display: %s\n", display->errorText.c_str());
+struct Display : testsetup::HeadlessDisplay {
+  explicit Display(const ddraw::Format& format) : HeadlessDisplay(format, kW, kH) {
+    if (result != DDInterface::RESULT_OK) std::fprintf(stderr, "display: %s\n", display->errorText.c_str());
   }
-  ~Display() {
-    display.reset();
-    DestroyWindow(window);
-  }
-  DDImage* Screen() { return display->GetScreenImage(); }
-
-  HWND window = nullptr;
-  std::unique_ptr<DDInterface> display;
 };
 
 // The display of the running benchmark; one exists at a time, as the

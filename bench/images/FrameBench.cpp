@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "../../tests/HeadlessDisplay.h"
 #include "app/KiteAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
@@ -24,45 +25,16 @@ namespace {
 
 constexpr int kW = 800, kH = 600;
 
-LRESULT BenchProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
-// A headless display of one format with an 800 x 600 screen image.
-class Display {
- public:
-  explicit Display(const ddraw::Format& format) {
-    platform::SetHeadless(true);
-    platform::System().desktopWidth = 1024;
-    platform::System().desktopHeight = 768;
-    platform::System().desktopSet = true;
-    ddraw::ResetConfig();
-    ddraw::GetConfig().desktopFormat = format;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = &BenchProc;
-    wc.lpszClassName = L"FrameBenchWindow";
-    RegisterClassW(&wc);
-    window = CreateWindowExW(0, L"FrameBenchWindow", L"bench", WS_POPUP, 0, 0, kW, kH, nullptr, nullptr, nullptr,
-                             nullptr);
-    display = std::make_unique<DDInterface>(nullptr);
-    display->standalone.width = kW;
-    display->standalone.height = kH;
-    if (display->Init(window, true) != DDInterface::RESULT_OK)
-      std::fprintf(stderr, "display: %s\n", display->errorText.c_str());
-    // A screen of varied pixels.
-    DDImage* screen = display->GetScreenImage();
+// A headless display of one format with an 800 x 600 screen image of
+// varied pixels.
+struct Display : testsetup::HeadlessDisplay {
+  explicit Display(const ddraw::Format& format) : HeadlessDisplay(format, kW, kH) {
+    if (result != DDInterface::RESULT_OK) std::fprintf(stderr, "display: %s\n", display->errorText.c_str());
+    DDImage* screen = Screen();
     for (int i = 0; i < 64; ++i)
       screen->FillRect(Rect((i * 97) % kW, (i * 61) % kH, 200, 150),
                        Color((i * 37) & 255, (i * 91) & 255, (i * 53) & 255), DRAWMODE_NORMAL);
   }
-  ~Display() {
-    display.reset();
-    DestroyWindow(window);
-  }
-  DDImage* Screen() { return display->GetScreenImage(); }
-
-  HWND window = nullptr;
-  std::unique_ptr<DDInterface> display;
 };
 
 std::unique_ptr<Display> gDisplay;

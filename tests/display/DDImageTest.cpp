@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "../HeadlessDisplay.h"
 #include "graphics/Blend.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
@@ -35,10 +36,6 @@ using Kite::DDInterface;
 using Kite::MemoryImage;
 using Kite::Rect;
 
-LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
 struct Format {
   const char* name;
   ddraw::Format format;
@@ -50,41 +47,8 @@ const Format kFormats[] = {
 };
 
 // A display of the given format with a 64 x 48 screen image.
-class Display {
- public:
-  explicit Display(const ddraw::Format& format) {
-    platform::SetHeadless(true);
-    platform::ResetWindowSystem();
-    platform::ResetSystemSettings();
-    platform::System().desktopWidth = 640;
-    platform::System().desktopHeight = 480;
-    platform::System().desktopSet = true;
-    ddraw::ResetConfig();
-    ddraw::GetConfig().desktopFormat = format;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = &TestProc;
-    wc.lpszClassName = L"DDImageTestWindow";
-    RegisterClassW(&wc);
-    window = CreateWindowExW(0, L"DDImageTestWindow", L"images", WS_POPUP, 10, 10, 64, 48, nullptr, nullptr,
-                             nullptr, nullptr);
-    display = std::make_unique<DDInterface>(nullptr);
-    display->standalone.width = 64;
-    display->standalone.height = 48;
-    result = display->Init(window, true);
-  }
-  ~Display() {
-    display.reset();
-    if (window) DestroyWindow(window);
-    ddraw::ResetConfig();
-    platform::ResetSystemSettings();
-    platform::ResetWindowSystem();
-  }
-  DDImage* Screen() { return display->GetScreenImage(); }
-  bool Is16() const { return display->rgbBits == 16; }
-
-  HWND window = nullptr;
-  std::unique_ptr<DDInterface> display;
-  int result = -1;
+struct Display : Kite::testsetup::HeadlessDisplay {
+  explicit Display(const ddraw::Format& format) : HeadlessDisplay(format, 64, 48, 10, 10) {}
 };
 
 // Reads and writes raw surface pixels of a display image.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "../HeadlessDisplay.h"
 #include "app/KiteAppBase.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
@@ -26,46 +27,11 @@ using Kite::DDImage;
 using Kite::DDInterface;
 using Kite::Rect;
 
-LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
 constexpr int kSide = 256;  // a screen of 65536 pixels: every 16-bit value once
 
 // A display of the given format with a 256 x 256 screen image.
-class Display {
- public:
-  explicit Display(const ddraw::Format& format) {
-    platform::SetHeadless(true);
-    platform::ResetWindowSystem();
-    platform::ResetSystemSettings();
-    platform::System().desktopWidth = 640;
-    platform::System().desktopHeight = 480;
-    platform::System().desktopSet = true;
-    ddraw::ResetConfig();
-    ddraw::GetConfig().desktopFormat = format;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = &TestProc;
-    wc.lpszClassName = L"PixelRulesTestWindow";
-    RegisterClassW(&wc);
-    window = CreateWindowExW(0, L"PixelRulesTestWindow", L"pixels", WS_POPUP, 0, 0, kSide, kSide, nullptr,
-                             nullptr, nullptr, nullptr);
-    display = std::make_unique<DDInterface>(nullptr);
-    display->standalone.width = kSide;
-    display->standalone.height = kSide;
-    result = display->Init(window, true);
-  }
-  ~Display() {
-    display.reset();
-    if (window) DestroyWindow(window);
-    ddraw::ResetConfig();
-    platform::ResetSystemSettings();
-    platform::ResetWindowSystem();
-  }
-
-  HWND window = nullptr;
-  std::unique_ptr<DDInterface> display;
-  int result = -1;
+struct Display : Kite::testsetup::HeadlessDisplay {
+  explicit Display(const ddraw::Format& format) : HeadlessDisplay(format, kSide, kSide) {}
 };
 
 // The locked screen's pixels, row by row.
