@@ -43,6 +43,7 @@
 
 #include "../../tests/MouseEvents.h"
 #include "app/GameApp.h"
+#include "platform/Registry.h"
 #include "platform/Window.h"
 #include "screens/LoadingMenu.h"
 #include "ui/MenuController.h"
@@ -184,10 +185,18 @@ Start StartOnce(const char* self) {
 
 std::string gSelf;
 
-// The iteration time is the time to the first frame.
-void BM_StartToFirstFrame(benchmark::State& state) {
+// Forgets the outcome of the 3-D test the started games keep in the settings
+// file, so that the next start makes its OpenGL context and tests it again.
+void ForgetAdapter() {
+  platform::UseRegistryFile((Folder() / "registry.txt").string());
+  RegDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\Kite\\Adapter");
+}
+
+// The iteration time is the time to the first frame; with firstStart every
+// start is a first one, the 3-D test's outcome forgotten before it.
+void StartToFirstFrame(benchmark::State& state, bool firstStart) {
   static bool cached = false;
-  if (!cached) {
+  if (!cached && !firstStart) {
     cached = true;
     if (StartOnce(gSelf.c_str()).title < 0) {  // the first start: the 3-D test runs and its outcome is kept
       state.SkipWithError("the game did not pass its logo and loading screen to its title screen");
@@ -197,6 +206,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   Start sum;
   sum.title = 0;
   for (auto _ : state) {
+    if (firstStart) {
+      ForgetAdapter();
+      cached = false;
+    }
     const Start one = StartOnce(gSelf.c_str());
     if (one.title < 0) {
       state.SkipWithError("the game did not pass its logo and loading screen to its title screen");
@@ -211,7 +224,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["first_frame_ms"] = 1000.0 * sum.firstFrame / n;
-  state.counters["target_ms"] = 300;
+  if (!firstStart) state.counters["target_ms"] = 300;
   state.counters["first_frame_cpu_ms"] = 1000.0 * sum.firstFrameCpu / n;
   state.counters["loading_ms"] = 1000.0 * sum.loading / n;
   state.counters["title_ms"] = 1000.0 * sum.title / n;
@@ -219,7 +232,13 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   double load[1] = {0};
   if (getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
 }
+void BM_StartToFirstFrame(benchmark::State& state) { StartToFirstFrame(state, false); }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+
+// For comparison, a player's first start, which tests the 3-D device (no
+// target).
+void BM_FirstStartToFirstFrame(benchmark::State& state) { StartToFirstFrame(state, true); }
+BENCHMARK(BM_FirstStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 }  // namespace
 
