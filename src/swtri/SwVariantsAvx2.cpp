@@ -53,32 +53,53 @@ __attribute__((target("avx2"), always_inline)) inline __m256 Reciprocal(__m256i 
                        _mm256_set1_ps(1.0f + 1.0f / 1048576.0f));
 }
 
+// A row's span: its first pixel, its length and the texture coordinates
+// at its first pixel.
+template <class Pixel>
+struct Avx2Span {
+  Pixel* p;
+  int32_t n;
+  uint32_t u, v;
+};
+
+// Up to eight pixels of a span: the texels fetched for them (0 past the
+// span or outside the texture) and which lanes lie in the span.
+struct Avx2Group {
+  __m256i texels;
+  __m256i inSpan;
+};
+
 // The span loop of one triangle: what does not change from row to row (the
-// attributes' change per pixel and per eight pixels, the texture's bounds,
-// the colour factors, the constants) is made once, when the triangle's rows
-// begin, and each row hands over its span and its attributes at the start.
+// attributes' change per pixel, the texture's bounds, the colour factors,
+// the constants) is made once, when the triangle's rows begin. The spans of
+// a batch of rows are then drawn eight pixels, a group, at a time, and each
+// group's texels are fetched before the group ahead of it is blended, so
+// that the fetch's latency passes while the other group is worked on.
 template <class Dest, class Colors>
 struct Avx2Rows {
   using Pixel = typename TexturedPixel<Dest, NearestFetch, Colors, true>::Pixel;
+  using Span = Avx2Span<Pixel>;
   static_assert(!Colors::kVertex && TexturedPixel<Dest, NearestFetch, Colors, true>::kAttrCount == 2);
 
   TexView tex;
-  __m256i lane, laneU, laneV, stepU, stepV, width, bias, biasedCount, lowBytes, byte, opaqueAlpha, skipAlpha,
-      opaqueFrom, k256, kInterleave, kRedBlue, kGreen, kAlpha;
+  uint32_t gradU, gradV;
+  __m256i lane, laneU, laneV, width, bias, biasedCount, lowBytes, byte, opaqueAlpha, skipAlpha, opaqueFrom, k256,
+      kInterleave, kRedBlue, kGreen, kAlpha;
   const int* texels;
   bool uniform;
+  // Texel indexes as 16-bit products (see Fetch).
+  bool smallTexture;
 
   __attribute__((target("avx2"), always_inline)) Avx2Rows(const TexView& t, const SwConstantColor& color,
                                                           const int32_t* grad)
-      : tex(t) {
+      : tex(t), gradU(static_cast<uint32_t>(grad[0])), gradV(static_cast<uint32_t>(grad[1])) {
     lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i gu = _mm256_set1_epi32(grad[0]), gv = _mm256_set1_epi32(grad[1]);
     // Lane k holds the attributes after k steps (the same wrapping sums).
-    laneU = _mm256_mullo_epi32(lane, gu);
-    laneV = _mm256_mullo_epi32(lane, gv);
-    stepU = _mm256_slli_epi32(gu, 3);
-    stepV = _mm256_slli_epi32(gv, 3);
-    width = _mm256_set1_epi32(static_cast<int>(tex.width));
+    laneU = _mm256_mullo_epi32(lane, _mm256_set1_epi32(grad[0]));
+    laneV = _mm256_mullo_epi32(lane, _mm256_set1_epi32(grad[1]));
+    smallTexture = tex.count <= 0x8000 && tex.width < 0x8000;
+    // For the 16-bit products, the row's factor the width and the column's 1.
+    width = _mm256_set1_epi32(static_cast<int>(smallTexture ? tex.width | 0x10000 : tex.width));
     // Unsigned index < count as a signed compare with both sides' top bits flipped.
     bias = _mm256_set1_epi32(static_cast<int>(0x80000000u));
     biasedCount = _mm256_set1_epi32(static_cast<int>(tex.count ^ 0x80000000u));
@@ -101,105 +122,161 @@ struct Avx2Rows {
     kAlpha = _mm256_set1_epi32(color.alpha);
   }
 
-  __attribute__((target("avx2"), always_inline)) void Span(Pixel* p, int32_t n, const uint32_t* at) const;
+  // Draws count spans, each in groups of eight pixels from its first on.
+  // Two groups are fetched ahead of the one blended.
+  __attribute__((target("avx2"), always_inline)) void Spans(const Span* spans, int32_t count) const {
+    if (count == 0) return;
+    int32_t s = 0, done = 0;
+    Pixel* p;
+    Avx2Group group = Next(spans, s, done, p);
+    if (s == count) {
+      Blend(p, group);
+      return;
+    }
+    Pixel* q;
+    Avx2Group second = Next(spans, s, done, q);
+    while (s < count) {
+      Pixel* r;
+      const Avx2Group ahead = Next(spans, s, done, r);
+      Blend(p, group);
+      p = q;
+      group = second;
+      q = r;
+      second = ahead;
+    }
+    Blend(p, group);
+    Blend(q, second);
+  }
+
+  // Fetches the group of pixels done .. done + 7 of span s, sets p to its
+  // first pixel and moves on to the next group.
+  __attribute__((target("avx2"), always_inline)) Avx2Group Next(const Span* spans, int32_t& s, int32_t& done,
+                                                                Pixel*& p) const {
+    const Span& span = spans[s];
+    p = span.p + done;
+    const int32_t left = span.n - done;
+    const Avx2Group group =
+        Fetch(left, span.u + static_cast<uint32_t>(done) * gradU, span.v + static_cast<uint32_t>(done) * gradV);
+    const bool more = left > 8;
+    done = more ? done + 8 : 0;
+    s += more ? 0 : 1;
+    return group;
+  }
+
+  __attribute__((target("avx2"), always_inline)) Avx2Group Fetch(int32_t n, uint32_t u0, uint32_t v0) const;
+  __attribute__((target("avx2"), always_inline)) void Blend(Pixel* p, const Avx2Group& group) const;
 };
 
+// The texels of n pixels (only the first eight are read) from (u0, v0) on.
 template <class Dest, class Colors>
-__attribute__((target("avx2"), always_inline)) inline void Avx2Rows<Dest, Colors>::Span(Pixel* p, int32_t n,
-                                                                                        const uint32_t* at) const {
-  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(at[0])), laneU);
-  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(at[1])), laneV);
-  const __m256i uniformTexel =
-      _mm256_set1_epi32(uniform ? static_cast<int>(tex.At((at[1] >> 16) * tex.width + (at[0] >> 16))) : 0);
-
-  for (int32_t i = 0; i < n; i += 8, p += 8) {
-    const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
-    __m256i w;
-    if (uniform) {
-      // Lanes past the span read 0, whose alpha skips them.
-      w = _mm256_and_si256(uniformTexel, inSpan);
-    } else {
-      const __m256i index =
-          _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), width), _mm256_srli_epi32(u, 16));
-      u = _mm256_add_epi32(u, stepU);
-      v = _mm256_add_epi32(v, stepV);
-      const __m256i inTexture = _mm256_cmpgt_epi32(biasedCount, _mm256_xor_si256(index, bias));
-      // Lanes past the span or outside the texture read 0, whose alpha skips them.
-      w = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index, _mm256_and_si256(inSpan, inTexture), 4);
-    }
-    const __m256i fetchedAlpha = _mm256_srli_epi32(w, 24);
-    const __m256i drawn = _mm256_cmpgt_epi32(fetchedAlpha, skipAlpha);
-    if (_mm256_testz_si256(drawn, drawn)) continue;
-
-    __m256i sa = fetchedAlpha;
-    __m256i mRedBlue = _mm256_and_si256(w, lowBytes);
-    __m256i mGreen = _mm256_and_si256(_mm256_srli_epi32(w, 8), byte);
-    if constexpr (Colors::kConst) {
-      sa = _mm256_srli_epi32(_mm256_mullo_epi16(fetchedAlpha, kAlpha), 8);
-      mRedBlue = _mm256_srli_epi16(_mm256_mullo_epi16(mRedBlue, kRedBlue), 8);
-      mGreen = _mm256_srli_epi16(_mm256_mullo_epi16(mGreen, kGreen), 8);
-    }
-    const __m256i opaque = _mm256_cmpgt_epi32(sa, opaqueFrom);
-    const __m256i opaqueValue = _mm256_or_si256(_mm256_or_si256(mRedBlue, _mm256_slli_epi32(mGreen, 8)), opaqueAlpha);
-    // The source term: each channel times the coverage, >> 8.
-    const __m256i sa2 = _mm256_or_si256(sa, _mm256_slli_epi32(sa, 16));
-    const __m256i pRedBlue = _mm256_srli_epi16(_mm256_mullo_epi16(mRedBlue, sa2), 8);
-    const __m256i pGreen = _mm256_srli_epi16(_mm256_mullo_epi16(mGreen, sa2), 8);
-
-    const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), drawn);
-    const __m256i dRedBlue = _mm256_and_si256(d, lowBytes);
-    const __m256i dGreen = _mm256_and_si256(_mm256_srli_epi32(d, 8), byte);
-    __m256i blended;
-    __m256i written = drawn;
-    if constexpr (Dest::kComposite) {
-      // The over operator: the destination channel weighted by its alpha,
-      // then by 256 - sa, plus the source term, over the combined alpha.
-      // The dividends stay below 2^17.
-      const __m256i da = _mm256_srli_epi32(d, 24);
-      const __m256i inv = _mm256_sub_epi32(k256, sa);
-      const __m256i aout =
-          _mm256_sub_epi32(k256, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(k256, da), inv), 8));
-      const __m256i full = _mm256_cmpeq_epi32(aout, k256);
-      if (_mm256_testc_si256(full, _mm256_andnot_si256(opaque, drawn))) {
-        // Every blended lane over an opaque enough pixel: the combined alpha
-        // is 256, the division a shift, and red and blue go side by side.
-        const __m256i da2 = _mm256_or_si256(da, _mm256_slli_epi32(da, 16));
-        const __m256i inv2 = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
-        const __m256i overRedBlue = OverFull(dRedBlue, pRedBlue, da2, inv2);
-        const __m256i overGreen = OverFull(dGreen, pGreen, da2, inv2);
-        blended = _mm256_or_si256(_mm256_or_si256(overRedBlue, _mm256_slli_epi32(overGreen, 8)), opaqueAlpha);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), drawn, _mm256_blendv_epi8(blended, opaqueValue, opaque));
-        continue;
-      }
-      const __m256 reciprocal = Reciprocal(aout);
-      const __m256i dRed = _mm256_srli_epi32(dRedBlue, 16), dBlue = _mm256_and_si256(dRedBlue, byte);
-      const __m256i pRed = _mm256_srli_epi32(pRedBlue, 16), pBlue = _mm256_and_si256(pRedBlue, byte);
-      // Blue, green, red and the alpha Aout - 1, each 0..255 in its lane,
-      // packed into the bytes of each pixel.
-      const __m256i blueGreen = _mm256_packus_epi32(Over(dBlue, pBlue, da, inv, reciprocal),
-                                                    Over(dGreen, pGreen, da, inv, reciprocal));
-      const __m256i redAlpha = _mm256_packus_epi32(Over(dRed, pRed, da, inv, reciprocal),
-                                                   _mm256_sub_epi32(aout, _mm256_set1_epi32(1)));
-      blended = _mm256_shuffle_epi8(_mm256_packus_epi16(blueGreen, redAlpha), kInterleave);
-      // Nothing over nothing (a combined alpha of 0) leaves the pixel.
-      written = _mm256_andnot_si256(_mm256_cmpeq_epi32(aout, _mm256_setzero_si256()), drawn);
-    } else {
-      // The destination scaled by (255 - sa) / 256 plus the source term.
-      const __m256i keep = _mm256_sub_epi32(_mm256_set1_epi32(255), sa);
-      const __m256i keep2 = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
-      const __m256i scaledGreen = _mm256_srli_epi16(_mm256_mullo_epi16(dGreen, keep2), 8);
-      const __m256i scaled = _mm256_or_si256(_mm256_srli_epi16(_mm256_mullo_epi16(dRedBlue, keep2), 8),
-                                             _mm256_slli_epi32(scaledGreen, 8));
-      const __m256i source = _mm256_or_si256(pRedBlue, _mm256_slli_epi32(pGreen, 8));
-      blended = _mm256_or_si256(_mm256_add_epi32(scaled, source), opaqueAlpha);
-    }
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), written, _mm256_blendv_epi8(blended, opaqueValue, opaque));
+__attribute__((target("avx2"), always_inline)) inline Avx2Group Avx2Rows<Dest, Colors>::Fetch(int32_t n, uint32_t u0,
+                                                                                             uint32_t v0) const {
+  const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane);
+  if (uniform) {
+    // Lanes past the span read 0, whose alpha skips them.
+    const __m256i texel = _mm256_set1_epi32(static_cast<int>(tex.At((v0 >> 16) * tex.width + (u0 >> 16))));
+    return {_mm256_and_si256(texel, inSpan), inSpan};
   }
+  const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u0)), laneU);
+  const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v0)), laneV);
+  __m256i inTexture;
+  __m256i index;
+  if (smallTexture) {
+    // Row and column as the low and high 16 bits of each lane, times the
+    // width and 1 and summed: the index, where neither has its top bit set.
+    // Where one has, the row or column is at least 2^15, and the index of
+    // the full product is at least that, past a texture of at most 2^15
+    // texels: such lanes are outside.
+    index = _mm256_madd_epi16(_mm256_blend_epi16(_mm256_srli_epi32(v, 16), u, 0xAA), width);
+    inTexture = _mm256_andnot_si256(_mm256_srai_epi32(_mm256_or_si256(u, v), 31),
+                                    _mm256_cmpgt_epi32(biasedCount, _mm256_xor_si256(index, bias)));
+  } else {
+    index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), width), _mm256_srli_epi32(u, 16));
+    inTexture = _mm256_cmpgt_epi32(biasedCount, _mm256_xor_si256(index, bias));
+  }
+  // Lanes past the span or outside the texture read 0, whose alpha skips them.
+  return {_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index, _mm256_and_si256(inSpan, inTexture), 4),
+          inSpan};
+}
+
+template <class Dest, class Colors>
+__attribute__((target("avx2"), always_inline)) inline void Avx2Rows<Dest, Colors>::Blend(Pixel* p,
+                                                                                         const Avx2Group& group) const {
+  // The destination is read for the whole span, before the texels arrive.
+  const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), group.inSpan);
+  const __m256i w = group.texels;
+  const __m256i fetchedAlpha = _mm256_srli_epi32(w, 24);
+  const __m256i drawn = _mm256_cmpgt_epi32(fetchedAlpha, skipAlpha);
+  if (_mm256_testz_si256(drawn, drawn)) return;
+
+  __m256i sa = fetchedAlpha;
+  __m256i mRedBlue = _mm256_and_si256(w, lowBytes);
+  __m256i mGreen = _mm256_and_si256(_mm256_srli_epi32(w, 8), byte);
+  if constexpr (Colors::kConst) {
+    sa = _mm256_srli_epi32(_mm256_mullo_epi16(fetchedAlpha, kAlpha), 8);
+    mRedBlue = _mm256_srli_epi16(_mm256_mullo_epi16(mRedBlue, kRedBlue), 8);
+    mGreen = _mm256_srli_epi16(_mm256_mullo_epi16(mGreen, kGreen), 8);
+  }
+  const __m256i opaque = _mm256_cmpgt_epi32(sa, opaqueFrom);
+  const __m256i opaqueValue = _mm256_or_si256(_mm256_or_si256(mRedBlue, _mm256_slli_epi32(mGreen, 8)), opaqueAlpha);
+  // The source term: each channel times the coverage, >> 8.
+  const __m256i sa2 = _mm256_or_si256(sa, _mm256_slli_epi32(sa, 16));
+  const __m256i pRedBlue = _mm256_srli_epi16(_mm256_mullo_epi16(mRedBlue, sa2), 8);
+  const __m256i pGreen = _mm256_srli_epi16(_mm256_mullo_epi16(mGreen, sa2), 8);
+
+  const __m256i dRedBlue = _mm256_and_si256(d, lowBytes);
+  const __m256i dGreen = _mm256_and_si256(_mm256_srli_epi32(d, 8), byte);
+  __m256i blended;
+  __m256i written = drawn;
+  if constexpr (Dest::kComposite) {
+    // The over operator: the destination channel weighted by its alpha,
+    // then by 256 - sa, plus the source term, over the combined alpha.
+    // The dividends stay below 2^17. (256 - da) x inv, two factors of
+    // 1..256 in the low 16 bits of their lanes, is a 16-bit product sum.
+    const __m256i da = _mm256_srli_epi32(d, 24);
+    const __m256i inv = _mm256_sub_epi32(k256, sa);
+    const __m256i aout =
+        _mm256_sub_epi32(k256, _mm256_srli_epi32(_mm256_madd_epi16(_mm256_sub_epi32(k256, da), inv), 8));
+    const __m256i full = _mm256_cmpeq_epi32(aout, k256);
+    if (_mm256_testc_si256(full, _mm256_andnot_si256(opaque, drawn))) {
+      // Every blended lane over an opaque enough pixel: the combined alpha
+      // is 256, the division a shift, and red and blue go side by side.
+      const __m256i da2 = _mm256_or_si256(da, _mm256_slli_epi32(da, 16));
+      const __m256i inv2 = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
+      const __m256i overRedBlue = OverFull(dRedBlue, pRedBlue, da2, inv2);
+      const __m256i overGreen = OverFull(dGreen, pGreen, da2, inv2);
+      blended = _mm256_or_si256(_mm256_or_si256(overRedBlue, _mm256_slli_epi32(overGreen, 8)), opaqueAlpha);
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(p), drawn, _mm256_blendv_epi8(blended, opaqueValue, opaque));
+      return;
+    }
+    const __m256 reciprocal = Reciprocal(aout);
+    const __m256i dRed = _mm256_srli_epi32(dRedBlue, 16), dBlue = _mm256_and_si256(dRedBlue, byte);
+    const __m256i pRed = _mm256_srli_epi32(pRedBlue, 16), pBlue = _mm256_and_si256(pRedBlue, byte);
+    // Blue, green, red and the alpha Aout - 1, each 0..255 in its lane,
+    // packed into the bytes of each pixel.
+    const __m256i blueGreen = _mm256_packus_epi32(Over(dBlue, pBlue, da, inv, reciprocal),
+                                                  Over(dGreen, pGreen, da, inv, reciprocal));
+    const __m256i redAlpha = _mm256_packus_epi32(Over(dRed, pRed, da, inv, reciprocal),
+                                                 _mm256_sub_epi32(aout, _mm256_set1_epi32(1)));
+    blended = _mm256_shuffle_epi8(_mm256_packus_epi16(blueGreen, redAlpha), kInterleave);
+    // Nothing over nothing (a combined alpha of 0) leaves the pixel.
+    written = _mm256_andnot_si256(_mm256_cmpeq_epi32(aout, _mm256_setzero_si256()), drawn);
+  } else {
+    // The destination scaled by (255 - sa) / 256 plus the source term.
+    const __m256i keep = _mm256_sub_epi32(_mm256_set1_epi32(255), sa);
+    const __m256i keep2 = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
+    const __m256i scaledGreen = _mm256_srli_epi16(_mm256_mullo_epi16(dGreen, keep2), 8);
+    const __m256i scaled = _mm256_or_si256(_mm256_srli_epi16(_mm256_mullo_epi16(dRedBlue, keep2), 8),
+                                           _mm256_slli_epi32(scaledGreen, 8));
+    const __m256i source = _mm256_or_si256(pRedBlue, _mm256_slli_epi32(pGreen, 8));
+    blended = _mm256_or_si256(_mm256_add_epi32(scaled, source), opaqueAlpha);
+  }
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(p), written, _mm256_blendv_epi8(blended, opaqueValue, opaque));
 }
 
 // Draws the triangle unless a constant colour channel lies outside 0..255
 // (the lanes hold products of two channels of 0..255 only): its rows as the
-// scan conversion walks them, each row's span by the span loop above.
+// scan conversion walks them, the spans of up to kBatch rows at a time.
 template <class Dest, class Colors>
 __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanVertex* v, uint8_t* dest,
                                                           uint32_t pitch, const SwTextureInfo* texture,
@@ -209,14 +286,24 @@ __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanV
     if (!channel(color->alpha) || !channel(color->red) || !channel(color->green) || !channel(color->blue))
       return false;
   }
-  using Pixel = typename Avx2Rows<Dest, Colors>::Pixel;
+  using Rows = Avx2Rows<Dest, Colors>;
+  using Pixel = typename Rows::Pixel;
   SwScan::TriangleRows<TexturedPixel<Dest, NearestFetch, Colors, true>::kFirstAttr, 2> t;
   if (!t.Start(v)) return true;
-  const Avx2Rows<Dest, Colors> rows(
+  const Rows rows(
       TexView{texture->texels, static_cast<uint32_t>(texture->width), static_cast<uint32_t>(texture->texelCount)},
       Colors::kConst ? *color : SwConstantColor{}, t.attrGrad);
 
   const intptr_t rowStep = static_cast<intptr_t>(pitch / sizeof(Pixel)) * static_cast<intptr_t>(sizeof(Pixel));
+  // Texels are fetched ahead of the pixels before them being written: a
+  // texture lying in the triangle's rows (an image drawn into itself) is
+  // left to the portable loop, which reads each texel after those writes.
+  const uintptr_t texLo = reinterpret_cast<uintptr_t>(texture->texels);
+  const uintptr_t texHi = texLo + static_cast<uintptr_t>(static_cast<uint32_t>(texture->texelCount)) * sizeof(uint32_t);
+  const uintptr_t destLo = reinterpret_cast<uintptr_t>(dest) + static_cast<uintptr_t>(t.firstRow * rowStep);
+  const uintptr_t destHi = reinterpret_cast<uintptr_t>(dest) + static_cast<uintptr_t>(t.endRow * rowStep);
+  if (texLo < destHi && destLo < texHi) return false;
+
   uint8_t* row = dest + static_cast<intptr_t>(t.row) * rowStep;
   // The rows of a small triangle come from all over the destination: ask
   // for all of them at once rather than one after another.
@@ -224,10 +311,17 @@ __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanV
   const intptr_t left = t.colLo * static_cast<intptr_t>(sizeof(Pixel));
   for (int32_t r = 0; r < prefetched; ++r) __builtin_prefetch(row + r * rowStep + left, 1);
 
-  for (; t.Has(); t.Next(), row += rowStep) {
-    int32_t startCol, endCol;
-    uint32_t at[2];
-    if (t.RowSpan(startCol, endCol, at)) rows.Span(reinterpret_cast<Pixel*>(row) + startCol, endCol - startCol, at);
+  constexpr int32_t kBatch = 64;
+  typename Rows::Span spans[kBatch];
+  while (t.Has()) {
+    int32_t count = 0;
+    for (; count < kBatch && t.Has(); t.Next(), row += rowStep) {
+      int32_t startCol, endCol;
+      uint32_t at[2];
+      if (t.RowSpan(startCol, endCol, at))
+        spans[count++] = {reinterpret_cast<Pixel*>(row) + startCol, endCol - startCol, at[0], at[1]};
+    }
+    rows.Spans(spans, count);
   }
   return true;
 }

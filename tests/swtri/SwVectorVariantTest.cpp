@@ -3,6 +3,7 @@
 // random destinations, textures and colours.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -111,6 +112,83 @@ TEST_P(VectorVariants, RandomTrianglesDrawTheSamePixels) {
     ExpectSamePixels(e, start, {{tris, SwConstantColor{channel(), channel(), channel(), channel()}}}, tex,
                      "random triangles");
     if (HasFatalFailure()) return;
+  }
+}
+
+// Textures on both sides of 2^15 texels and of 2^15 texels a row, up to
+// where texel indexes stop fitting 16-bit products, sampled inside, beside
+// and far outside them: coordinates below 0 wrap to columns and rows of
+// 65,535 and near it, and columns from 2^15 on reach into later rows of a
+// texture of more texels.
+TEST_P(VectorVariants, TexturesAroundTwoToTheFifteenTexelsDrawTheSamePixels) {
+  const Entry& e = GetParam();
+  std::mt19937 rng(41);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  // A vertex whose texture coordinates, 0..65536 texels, are taken as
+  // 16.16 values that wrap like the rasterizer's.
+  auto vertex = [](double x, double y, double u, double v) {
+    SwTriangleSpanVertex s = SpanVertex(x, y);
+    s.u = static_cast<int32_t>(static_cast<uint32_t>(std::fmod(u + 65536.0, 65536.0) * 65536.0));
+    s.v = static_cast<int32_t>(static_cast<uint32_t>(std::fmod(v + 65536.0, 65536.0) * 65536.0));
+    return s;
+  };
+  const struct {
+    int w, h;
+  } sizes[] = {{181, 181}, {128, 256}, {2, 16384}, {129, 256}, {4, 9000}, {32767, 1}, {32767, 2}};
+  for (const auto& size : sizes) {
+    std::vector<uint32_t> texels(static_cast<size_t>(size.w) * size.h);
+    for (uint32_t& t : texels) t = rng() % 3 == 0 ? (rng() | 0xFF000000) : rng();
+    const SwTextureInfo tex{texels.data(), size.w, size.w * size.h};
+    for (int round = 0; round < 60; ++round) {
+      Canvas32 start(37, 29, 0xFF000000u);
+      for (int y = 0; y < start.height; ++y)
+        for (int x = 0; x < start.width; ++x) start.Set(x, y, rng() | (rng() % 2 == 0 ? 0xFF000000u : 0));
+      // Coordinates over the whole texture, or over a few texels (about
+      // one a pixel) near its edges, or near column 2^15.
+      const int kind = round % 3;
+      const double u0 = kind == 1 ? uniform(-60, size.w + 20) : uniform(32700, 32800);
+      const double v0 = kind == 1 ? uniform(-60, size.h + 20) : uniform(-10, size.h);
+      std::vector<SwTriangleSpanVertex> tris;
+      for (int k = 0; k < 6; ++k) {
+        const double x = uniform(0, 36.99), y = uniform(0, 28.99);
+        tris.push_back(kind == 0 ? vertex(x, y, uniform(-3, size.w + 3), uniform(-3, size.h + 3))
+                                 : vertex(x, y, u0 + x * uniform(0.5, 2), v0 + y * uniform(0.5, 2)));
+      }
+      ExpectSamePixels(e, start, {{tris, SwConstantColor{200, 255, 100, 255}}}, tex, "textures near 2^15 texels");
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// A picture drawn into its own pixels, each row's texels taken from the row
+// above (drawn just before it) and from a column or two aside: every texel
+// is read as the portable loop reads it, after the pixels drawn before it.
+TEST_P(VectorVariants, APictureDrawnIntoItselfReadsItsPixelsAsDrawn) {
+  const Entry& e = GetParam();
+  std::mt19937 rng(29);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  for (int round = 0; round < 100; ++round) {
+    Canvas32 start(23, 31, 0);
+    for (int y = 0; y < start.height; ++y)
+      for (int x = 0; x < start.width; ++x) start.Set(x, y, (0x80u + rng() % 0x80u) << 24 | (rng() & 0xFFFFFF));
+    const double du = uniform(-2, 2), dv = -1 - uniform(0, 0.9);
+    std::vector<SwTriangleSpanVertex> tris;
+    for (int k = 0; k < 3; ++k) {
+      const double x = uniform(0, 22.99), y = uniform(0, 30.99);
+      tris.push_back(SpanVertex(x, y, x + du, y + dv));
+    }
+    const SwConstantColor color{static_cast<int>(rng() % 256), 255, static_cast<int>(rng() % 256), 200};
+    Canvas32 vector = start, portable = start;
+    for (Canvas32* c : {&vector, &portable}) {
+      SwUseVectorSpans(c == &vector);
+      const SwTextureInfo tex{reinterpret_cast<const uint32_t*>(c->Bits()), c->width, c->width * c->height};
+      (*e.routine)(tris.data(), c->Bits(), c->pitch, &tex, &color);
+    }
+    SwUseVectorSpans(true);
+    for (int y = 0; y < start.height; ++y)
+      for (int x = 0; x < start.width; ++x)
+        ASSERT_EQ(vector.At(x, y), portable.At(x, y)) << e.name << ", round " << round << ": pixel (" << x << ", "
+                                                      << y << ") of 0x" << std::hex << start.At(x, y);
   }
 }
 
