@@ -305,11 +305,6 @@ __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanV
   if (texLo < destHi && destLo < texHi) return false;
 
   uint8_t* row = dest + static_cast<intptr_t>(t.row) * rowStep;
-  // The rows of a small triangle come from all over the destination: ask
-  // for all of them at once rather than one after another.
-  const int32_t prefetched = std::min(t.endRow - t.firstRow, 64);
-  const intptr_t left = t.colLo * static_cast<intptr_t>(sizeof(Pixel));
-  for (int32_t r = 0; r < prefetched; ++r) __builtin_prefetch(row + r * rowStep + left, 1);
 
   constexpr int32_t kBatch = 64;
   typename Rows::Span spans[kBatch];
@@ -318,8 +313,13 @@ __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanV
     for (; count < kBatch && t.Has(); t.Next(), row += rowStep) {
       int32_t startCol, endCol;
       uint32_t at[2];
-      if (t.RowSpan(startCol, endCol, at))
-        spans[count++] = {reinterpret_cast<Pixel*>(row) + startCol, endCol - startCol, at[0], at[1]};
+      if (t.RowSpan(startCol, endCol, at)) {
+        // The rows of a small triangle come from all over the destination:
+        // each is asked for as soon as its span is known.
+        Pixel* const p = reinterpret_cast<Pixel*>(row) + startCol;
+        __builtin_prefetch(p, 1);
+        spans[count++] = {p, endCol - startCol, at[0], at[1]};
+      }
     }
     rows.Spans(spans, count);
   }
