@@ -167,6 +167,27 @@ struct TriangleRows {
     return true;
   }
 
+  // The edges at the current row, for a walker that works out many rows at
+  // once: the long and short edges' x and their change per row, and the
+  // rows left before the short edge changes or the triangle ends. Row k of
+  // those has the edges' x and the attributes on the long edge after k
+  // steps (the same wrapping sums as k calls of Next).
+  struct Edges {
+    int32_t longX, longSlope, shortX, shortSlope, rowsLeft;
+  };
+  Edges CurrentEdges() const { return {longX, longSlope, shortX, shortSlope, rowsLeft}; }
+
+  // As n calls of Next, for n up to the rows left in the current half.
+  void Skip(int32_t n) {
+    const uint32_t k = static_cast<uint32_t>(n);
+    longX = Signed(static_cast<uint32_t>(longX) + k * static_cast<uint32_t>(longSlope));
+    for (int i = 0; i < kCount; ++i) attrLong[i] += k * static_cast<uint32_t>(attrSlope[i]);
+    shortX = Signed(static_cast<uint32_t>(shortX) + k * static_cast<uint32_t>(shortSlope));
+    row += n;
+    rowsLeft -= n;
+    if (rowsLeft == 0 && upper) LowerHalf();
+  }
+
   // Every edge steps down one row; past the middle vertex's row the lower
   // short edge takes over.
   void Next() {

@@ -53,13 +53,16 @@ __attribute__((target("avx2"), always_inline)) inline __m256 Reciprocal(__m256i 
                        _mm256_set1_ps(1.0f + 1.0f / 1048576.0f));
 }
 
-// A row's span: its first pixel, its length and the texture coordinates
-// at its first pixel.
-template <class Pixel>
-struct Avx2Span {
-  Pixel* p;
-  int32_t n;
-  uint32_t u, v;
+// The spans of a batch of consecutive rows, row k of the batch at
+// first + k x rowStep bytes: each span's first column and length (0 for a
+// row without pixels, whose column is then the triangle's first) and the
+// texture coordinates at its first pixel.
+constexpr int32_t kAvx2BatchRows = 64;
+struct Avx2Batch {
+  int32_t column[kAvx2BatchRows + 8];
+  int32_t length[kAvx2BatchRows + 8];
+  uint32_t u[kAvx2BatchRows + 8];
+  uint32_t v[kAvx2BatchRows + 8];
 };
 
 // Up to eight pixels of a span: the texels fetched for them (0 past the
@@ -78,7 +81,6 @@ struct Avx2Group {
 template <class Dest, class Colors>
 struct Avx2Rows {
   using Pixel = typename TexturedPixel<Dest, NearestFetch, Colors, true>::Pixel;
-  using Span = Avx2Span<Pixel>;
   static_assert(!Colors::kVertex && TexturedPixel<Dest, NearestFetch, Colors, true>::kAttrCount == 2);
 
   TexView tex;
@@ -122,22 +124,24 @@ struct Avx2Rows {
     kAlpha = _mm256_set1_epi32(color.alpha);
   }
 
-  // Draws count spans, each in groups of eight pixels from its first on.
-  // Two groups are fetched ahead of the one blended.
-  __attribute__((target("avx2"), always_inline)) void Spans(const Span* spans, int32_t count) const {
+  // Draws the spans of the batch's first count rows, each in groups of
+  // eight pixels from its first on. Two groups are fetched ahead of the one
+  // blended.
+  __attribute__((target("avx2"), always_inline)) void Spans(const Avx2Batch& batch, int32_t count, uint8_t* first,
+                                                            intptr_t rowStep) const {
     if (count == 0) return;
     int32_t s = 0, done = 0;
     Pixel* p;
-    Avx2Group group = Next(spans, s, done, p);
+    Avx2Group group = Next(batch, first, rowStep, s, done, p);
     if (s == count) {
       Blend(p, group);
       return;
     }
     Pixel* q;
-    Avx2Group second = Next(spans, s, done, q);
+    Avx2Group second = Next(batch, first, rowStep, s, done, q);
     while (s < count) {
       Pixel* r;
-      const Avx2Group ahead = Next(spans, s, done, r);
+      const Avx2Group ahead = Next(batch, first, rowStep, s, done, r);
       Blend(p, group);
       p = q;
       group = second;
@@ -148,15 +152,15 @@ struct Avx2Rows {
     Blend(q, second);
   }
 
-  // Fetches the group of pixels done .. done + 7 of span s, sets p to its
-  // first pixel and moves on to the next group.
-  __attribute__((target("avx2"), always_inline)) Avx2Group Next(const Span* spans, int32_t& s, int32_t& done,
+  // Fetches the group of pixels done .. done + 7 of row s's span, sets p
+  // to its first pixel and moves on to the next group.
+  __attribute__((target("avx2"), always_inline)) Avx2Group Next(const Avx2Batch& batch, uint8_t* first,
+                                                                intptr_t rowStep, int32_t& s, int32_t& done,
                                                                 Pixel*& p) const {
-    const Span& span = spans[s];
-    p = span.p + done;
-    const int32_t left = span.n - done;
-    const Avx2Group group =
-        Fetch(left, span.u + static_cast<uint32_t>(done) * gradU, span.v + static_cast<uint32_t>(done) * gradV);
+    p = reinterpret_cast<Pixel*>(first + s * rowStep) + (batch.column[s] + done);
+    const int32_t left = batch.length[s] - done;
+    const Avx2Group group = Fetch(left, batch.u[s] + static_cast<uint32_t>(done) * gradU,
+                                  batch.v[s] + static_cast<uint32_t>(done) * gradV);
     const bool more = left > 8;
     done = more ? done + 8 : 0;
     s += more ? 0 : 1;
@@ -274,9 +278,79 @@ __attribute__((target("avx2"), always_inline)) inline void Avx2Rows<Dest, Colors
   _mm256_maskstore_epi32(reinterpret_cast<int*>(p), written, _mm256_blendv_epi8(blended, opaqueValue, opaque));
 }
 
+// a x b >> 16 of 16.16 values in each lane, low 32 bits (SwScan::Mul16).
+__attribute__((target("avx2"), always_inline)) inline __m256i Mul16(__m256i a, __m256i b) {
+  // The products of the even lanes and of the odd ones, 64 bits each; bits
+  // 16..47 of each into its lane.
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 16);
+  const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)), 16);
+  return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+// Walks up to kAvx2BatchRows rows from t's current one (whose first pixel
+// is at row) into the batch, eight rows at a time, with the edges' and the
+// attributes' values of each row as SwScan::TriangleRows::RowSpan makes
+// them; returns the rows walked. Each row's first pixels are asked for as
+// soon as they are known: the rows of a small triangle come from all over
+// the destination.
+template <class Rows>
+__attribute__((target("avx2"), always_inline)) inline int32_t Avx2Walk(Rows& t, Avx2Batch& batch, uint8_t* row,
+                                                                      intptr_t rowStep, int32_t pixelBytes) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i colLo = _mm256_set1_epi32(t.colLo), colHi = _mm256_set1_epi32(t.colHi);
+  const __m256i ceil = _mm256_set1_epi32(0xFFFF);
+  const __m256i gradU = _mm256_set1_epi32(t.attrGrad[0]), gradV = _mm256_set1_epi32(t.attrGrad[1]);
+  int32_t walked = 0;
+  while (walked < kAvx2BatchRows && t.Has()) {
+    // Rows of the current half: lane k of each eight after k steps.
+    const typename Rows::Edges e = t.CurrentEdges();
+    const int32_t rows = std::min(e.rowsLeft, kAvx2BatchRows - walked);
+    const auto steps = [&](int32_t value, int32_t slope) __attribute__((target("avx2"), always_inline)) {
+      return _mm256_add_epi32(_mm256_set1_epi32(value), _mm256_mullo_epi32(lane, _mm256_set1_epi32(slope)));
+    };
+    __m256i longX = steps(e.longX, e.longSlope), shortX = steps(e.shortX, e.shortSlope);
+    __m256i u = steps(static_cast<int32_t>(t.attrLong[0]), t.attrSlope[0]);
+    __m256i v = steps(static_cast<int32_t>(t.attrLong[1]), t.attrSlope[1]);
+    const __m256i longStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(e.longSlope) << 3));
+    const __m256i shortStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(e.shortSlope) << 3));
+    const __m256i uStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(t.attrSlope[0]) << 3));
+    const __m256i vStep = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(t.attrSlope[1]) << 3));
+    for (int32_t k = 0; k < rows; k += 8) {
+      const __m256i left = t.longOnLeft ? longX : shortX;
+      const __m256i right = t.longOnLeft ? shortX : longX;
+      const __m256i start = _mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(left, ceil), 16), colLo);
+      const __m256i end = _mm256_min_epi32(_mm256_srai_epi32(_mm256_add_epi32(right, ceil), 16), colHi);
+      const __m256i length = _mm256_sub_epi32(end, start);
+      const __m256i shown =
+          _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(rows - k), lane),
+                           _mm256_cmpgt_epi32(length, _mm256_setzero_si256()));
+      const __m256i d = _mm256_sub_epi32(_mm256_slli_epi32(start, 16), longX);
+      const int32_t at = walked + k;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.column + at), _mm256_blendv_epi8(colLo, start, shown));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.length + at), _mm256_and_si256(length, shown));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.u + at), _mm256_add_epi32(u, Mul16(gradU, d)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.v + at), _mm256_add_epi32(v, Mul16(gradV, d)));
+      // All eight, past the half's last row too (a row of the next half,
+      // or below the triangle, asked for but not read): a loop of its own
+      // length would cost more. The addresses are reckoned as integers.
+      for (int32_t j = at; j < at + 8; ++j)
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(row) +
+                                                         static_cast<uintptr_t>(j * rowStep + batch.column[j] * pixelBytes)),
+                           1);
+      longX = _mm256_add_epi32(longX, longStep);
+      shortX = _mm256_add_epi32(shortX, shortStep);
+      u = _mm256_add_epi32(u, uStep);
+      v = _mm256_add_epi32(v, vStep);
+    }
+    t.Skip(rows);
+    walked += rows;
+  }
+  return walked;
+}
+
 // Draws the triangle unless a constant colour channel lies outside 0..255
 // (the lanes hold products of two channels of 0..255 only): its rows as the
-// scan conversion walks them, the spans of up to kBatch rows at a time.
+// scan conversion walks them, a batch of up to kAvx2BatchRows rows at a time.
 template <class Dest, class Colors>
 __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanVertex* v, uint8_t* dest,
                                                           uint32_t pitch, const SwTextureInfo* texture,
@@ -306,22 +380,11 @@ __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanV
 
   uint8_t* row = dest + static_cast<intptr_t>(t.row) * rowStep;
 
-  constexpr int32_t kBatch = 64;
-  typename Rows::Span spans[kBatch];
+  Avx2Batch batch;
   while (t.Has()) {
-    int32_t count = 0;
-    for (; count < kBatch && t.Has(); t.Next(), row += rowStep) {
-      int32_t startCol, endCol;
-      uint32_t at[2];
-      if (t.RowSpan(startCol, endCol, at)) {
-        // The rows of a small triangle come from all over the destination:
-        // each is asked for as soon as its span is known.
-        Pixel* const p = reinterpret_cast<Pixel*>(row) + startCol;
-        __builtin_prefetch(p, 1);
-        spans[count++] = {p, endCol - startCol, at[0], at[1]};
-      }
-    }
-    rows.Spans(spans, count);
+    const int32_t count = Avx2Walk(t, batch, row, rowStep, static_cast<int32_t>(sizeof(Pixel)));
+    rows.Spans(batch, count, row, rowStep);
+    row += count * rowStep;
   }
   return true;
 }

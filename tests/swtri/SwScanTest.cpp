@@ -252,6 +252,46 @@ TEST(ScanAttributes, StartValuesFollowThePixelsIntegerPoint) {
   }
 }
 
+// Skip(n) leaves a walk where n calls of Next leave it, over either half
+// and across the middle vertex's row, with wrapping edges and attributes.
+TEST(ScanWalk, SkipMovesOnAsNCallsOfNext) {
+  std::mt19937 rng(5);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  int skips = 0;
+  for (int round = 0; round < 2000; ++round) {
+    SwTriangleSpanVertex v[3];
+    for (auto& c : v) c = SpanVertex(uniform(-20, 300), uniform(-20, 300), uniform(-30000, 30000), uniform(-3, 3));
+    SwScan::TriangleRows<6, 2> skipped, stepped;
+    if (!skipped.Start(v)) continue;
+    ASSERT_TRUE(stepped.Start(v));
+    while (skipped.Has()) {
+      const int32_t left = skipped.CurrentEdges().rowsLeft;
+      ASSERT_GT(left, 0);
+      const int32_t n = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(left));
+      skipped.Skip(n);
+      for (int32_t i = 0; i < n; ++i) stepped.Next();
+      ++skips;
+      ASSERT_EQ(skipped.Has(), stepped.Has());
+      ASSERT_EQ(skipped.row, stepped.row);
+      const auto a = skipped.CurrentEdges(), b = stepped.CurrentEdges();
+      ASSERT_EQ(a.longX, b.longX);
+      ASSERT_EQ(a.shortX, b.shortX);
+      ASSERT_EQ(a.shortSlope, b.shortSlope);
+      ASSERT_EQ(a.rowsLeft, b.rowsLeft);
+      for (int i = 0; i < 2; ++i) ASSERT_EQ(skipped.attrLong[i], stepped.attrLong[i]);
+      int32_t s1 = 0, e1 = 0, s2 = 0, e2 = 0;
+      uint32_t at1[2] = {}, at2[2] = {};
+      if (!skipped.Has()) break;
+      ASSERT_EQ(skipped.RowSpan(s1, e1, at1), stepped.RowSpan(s2, e2, at2));
+      EXPECT_EQ(s1, s2);
+      EXPECT_EQ(e1, e2);
+      EXPECT_EQ(at1[0], at2[0]);
+      EXPECT_EQ(at1[1], at2[1]);
+    }
+  }
+  EXPECT_GT(skips, 5000);
+}
+
 // A pitch that is not a whole number of pixels is truncated to whole pixels.
 TEST(ScanAddressing, PitchIsTruncatedToWholePixels) {
   Canvas32 c32(10, 4, 0, 10 * 4 + 3);

@@ -115,6 +115,32 @@ TEST_P(VectorVariants, RandomTrianglesDrawTheSamePixels) {
   }
 }
 
+// Triangles of up to 300 rows, whose rows are worked out in several
+// batches, a batch ending inside either half of a triangle.
+TEST_P(VectorVariants, TallTrianglesDrawTheSamePixels) {
+  const Entry& e = GetParam();
+  std::mt19937 rng(23);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  for (int round = 0; round < 40; ++round) {
+    Canvas32 start(41, 301, 0);
+    for (int y = 0; y < start.height; ++y)
+      for (int x = 0; x < start.width; ++x) start.Set(x, y, rng() | (rng() % 2 == 0 ? 0xFF000000u : 0));
+    const int tw = 1 + static_cast<int>(rng() % 16), th = 1 + static_cast<int>(rng() % 64);
+    std::vector<uint32_t> texels(static_cast<size_t>(tw) * th);
+    for (uint32_t& t : texels) t = rng() % 3 == 0 ? (rng() | 0xFF000000) : rng();
+    const SwTextureInfo tex{texels.data(), tw, tw * th};
+    std::vector<SwTriangleSpanVertex> tris;
+    for (int t = 0; t < 3; ++t) {
+      // A top, a bottom far below it and a middle anywhere between.
+      const double top = uniform(0, 60), bottom = uniform(200, 300.99), middle = uniform(top, bottom);
+      for (double y : {top, middle, bottom})
+        tris.push_back(SpanVertex(uniform(0, 40.99), y, uniform(-1, tw + 1), uniform(-1, th + 1)));
+    }
+    ExpectSamePixels(e, start, {{tris, SwConstantColor{230, 255, 255, 180}}}, tex, "tall triangles");
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Textures on both sides of 2^15 texels and of 2^15 texels a row, up to
 // where texel indexes stop fitting 16-bit products, sampled inside, beside
 // and far outside them: coordinates below 0 wrap to columns and rows of
