@@ -13,23 +13,38 @@
 
 namespace Kite::testsetup {
 
+// A fresh headless desktop of 1024 x 768 with no windows and the display's
+// default configuration.
+inline void ResetHeadlessDesktop() {
+  platform::SetHeadless(true);
+  platform::ResetWindowSystem();
+  platform::ResetSystemSettings();
+  platform::System().desktopWidth = 1024;
+  platform::System().desktopHeight = 768;
+  platform::System().desktopSet = true;
+  ddraw::ResetConfig();
+}
+
+inline LRESULT HeadlessWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+// A popup window of the given size at (x, y) on the headless desktop.
+inline HWND MakeHeadlessWindow(int width, int height, int x = 0, int y = 0) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &HeadlessWindowProc;
+  wc.lpszClassName = L"HeadlessDisplayWindow";
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, L"HeadlessDisplayWindow", L"display", WS_POPUP, x, y, width, height, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
 class HeadlessDisplay {
  public:
   HeadlessDisplay(const ddraw::Format& format, int width, int height, int x = 0, int y = 0) {
-    platform::SetHeadless(true);
-    platform::ResetWindowSystem();
-    platform::ResetSystemSettings();
-    platform::System().desktopWidth = 1024;
-    platform::System().desktopHeight = 768;
-    platform::System().desktopSet = true;
-    ddraw::ResetConfig();
+    ResetHeadlessDesktop();
     ddraw::GetConfig().desktopFormat = format;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = &Proc;
-    wc.lpszClassName = L"HeadlessDisplayWindow";
-    RegisterClassW(&wc);
-    window = CreateWindowExW(0, L"HeadlessDisplayWindow", L"display", WS_POPUP, x, y, width, height, nullptr, nullptr,
-                             nullptr, nullptr);
+    window = MakeHeadlessWindow(width, height, x, y);
     display = std::make_unique<DDInterface>(nullptr);
     display->standalone.width = width;
     display->standalone.height = height;
@@ -51,11 +66,6 @@ class HeadlessDisplay {
   HWND window = nullptr;
   std::unique_ptr<DDInterface> display;
   int result = -1;
-
- private:
-  static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProcW(hwnd, msg, wparam, lparam);
-  }
 };
 
 }  // namespace Kite::testsetup

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../HeadlessDisplay.h"
 #include "app/KiteAppBase.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/D3DTester.h"
@@ -33,10 +34,6 @@ namespace {
 
 using namespace Kite;
 
-LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
 struct Recorded {
   D3DPRIMITIVETYPE type;
   std::vector<D3DTLVertex> vertices;
@@ -52,21 +49,10 @@ class D3DDisplayTest : public ::testing::Test {
   // through the triangle rasterizer, whose routines are set up at start-up.
   static void SetUpTestSuite() { SwRasterizerInit(); }
   void SetUp() override {
-    platform::SetHeadless(true);
-    platform::ResetWindowSystem();
-    platform::ResetSystemSettings();
-    platform::System().desktopWidth = 1024;
-    platform::System().desktopHeight = 768;
-    platform::System().desktopSet = true;
-    ddraw::ResetConfig();
+    testsetup::ResetHeadlessDesktop();
     d3d::ResetConfig();
     D3DLastError.clear();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = &TestProc;
-    wc.lpszClassName = L"D3DTestWindow";
-    RegisterClassW(&wc);
-    window = CreateWindowExW(0, L"D3DTestWindow", L"d3d", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr,
-                             nullptr);
+    window = testsetup::MakeHeadlessWindow(320, 240);
     display = std::make_unique<DDInterface>(nullptr);
     display->standalone.width = 320;
     display->standalone.height = 240;

@@ -59,6 +59,19 @@ class VectorVariants : public ::testing::TestWithParam<Entry> {
   }
 };
 
+// Random texels, a third of them opaque.
+std::vector<uint32_t> RandomTexels(size_t count, std::mt19937& rng) {
+  std::vector<uint32_t> texels(count);
+  for (uint32_t& t : texels) t = rng() % 3 == 0 ? (rng() | 0xFF000000) : rng();
+  return texels;
+}
+
+// Random destination pixels, about half of them opaque.
+void FillRandom(Canvas32& canvas, std::mt19937& rng) {
+  for (int y = 0; y < canvas.height; ++y)
+    for (int x = 0; x < canvas.width; ++x) canvas.Set(x, y, rng() | (rng() % 2 == 0 ? 0xFF000000u : 0));
+}
+
 // Row r of a 256 x 256 destination has destination alpha x at column x and
 // is drawn with the constant alpha r over an opaque texel, so every coverage
 // 0..254 meets every destination alpha; the channels vary by row and column.
@@ -99,8 +112,7 @@ TEST_P(VectorVariants, RandomTrianglesDrawTheSamePixels) {
         start.Set(x, y, (pick & 3) == 3 ? pick : (alphas[pick & 3] << 24 | (rng() & 0xFFFFFF)));
       }
     const int tw = 1 + static_cast<int>(rng() % 9), th = 1 + static_cast<int>(rng() % 7);
-    std::vector<uint32_t> texels(static_cast<size_t>(tw) * th);
-    for (uint32_t& t : texels) t = rng() % 3 == 0 ? (rng() | 0xFF000000) : rng();
+    const std::vector<uint32_t> texels = RandomTexels(static_cast<size_t>(tw) * th, rng);
     const SwTextureInfo tex{texels.data(), tw, tw * th};
     std::vector<SwTriangleSpanVertex> tris;
     for (int t = 0; t < 4; ++t)
@@ -123,11 +135,9 @@ TEST_P(VectorVariants, TallTrianglesDrawTheSamePixels) {
   auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
   for (int round = 0; round < 40; ++round) {
     Canvas32 start(41, 301, 0);
-    for (int y = 0; y < start.height; ++y)
-      for (int x = 0; x < start.width; ++x) start.Set(x, y, rng() | (rng() % 2 == 0 ? 0xFF000000u : 0));
+    FillRandom(start, rng);
     const int tw = 1 + static_cast<int>(rng() % 16), th = 1 + static_cast<int>(rng() % 64);
-    std::vector<uint32_t> texels(static_cast<size_t>(tw) * th);
-    for (uint32_t& t : texels) t = rng() % 3 == 0 ? (rng() | 0xFF000000) : rng();
+    const std::vector<uint32_t> texels = RandomTexels(static_cast<size_t>(tw) * th, rng);
     const SwTextureInfo tex{texels.data(), tw, tw * th};
     std::vector<SwTriangleSpanVertex> tris;
     for (int t = 0; t < 3; ++t) {
@@ -162,13 +172,11 @@ TEST_P(VectorVariants, TexturesAroundTwoToTheFifteenTexelsDrawTheSamePixels) {
     int w, h;
   } sizes[] = {{181, 181}, {128, 256}, {2, 16384}, {129, 256}, {4, 9000}, {32767, 1}, {32767, 2}};
   for (const auto& size : sizes) {
-    std::vector<uint32_t> texels(static_cast<size_t>(size.w) * size.h);
-    for (uint32_t& t : texels) t = rng() % 3 == 0 ? (rng() | 0xFF000000) : rng();
+    const std::vector<uint32_t> texels = RandomTexels(static_cast<size_t>(size.w) * size.h, rng);
     const SwTextureInfo tex{texels.data(), size.w, size.w * size.h};
     for (int round = 0; round < 60; ++round) {
       Canvas32 start(37, 29, 0xFF000000u);
-      for (int y = 0; y < start.height; ++y)
-        for (int x = 0; x < start.width; ++x) start.Set(x, y, rng() | (rng() % 2 == 0 ? 0xFF000000u : 0));
+      FillRandom(start, rng);
       // Coordinates over the whole texture, or over a few texels (about
       // one a pixel) near its edges, or near column 2^15.
       const int kind = round % 3;
