@@ -21,11 +21,31 @@ fi
 # command ctest_run names, if any), prints the number of tests. It runs inside
 # $(...), so everything meant for the reader, a failing suite's log above all,
 # goes to standard error.
+#
+# LeakSanitizer's check at a program's exit stops the program's threads (the
+# OpenGL driver's among them) and can break down doing so, rarely, with
+# "LeakSanitizer has encountered a fatal error" and no finding. When that is
+# the only thing wrong, the failed tests run once more; a leak, any other
+# sanitizer report or a failed test case still fails the suite.
 ctest_run=()
 run_suite() {
-  local log
+  local log count
   log=$(mktemp)
-  "${ctest_run[@]}" ctest --test-dir "$1" --output-on-failure -j "$jobs" "${@:2}" >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; exit 1; }
+  if ! "${ctest_run[@]}" ctest --test-dir "$1" --output-on-failure -j "$jobs" "${@:2}" >"$log" 2>&1; then
+    cat "$log" >&2
+    if ! grep -q "LeakSanitizer has encountered a fatal error" "$log" ||
+       grep -qE "ERROR: (AddressSanitizer|LeakSanitizer: detected|ThreadSanitizer)|WARNING: ThreadSanitizer|runtime error:|\[  FAILED  \]|\*\*\*Timeout" "$log"; then
+      rm -f "$log"
+      exit 1
+    fi
+    echo "LeakSanitizer broke down at a program's exit: the failed tests run again" >&2
+    count=$(sed -n 's/.*tests failed out of \([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1)
+    "${ctest_run[@]}" ctest --test-dir "$1" --output-on-failure --rerun-failed >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; exit 1; }
+    tail -n 3 "$log" >&2
+    echo "$count"
+    rm -f "$log"
+    return
+  fi
   tail -n 3 "$log" >&2
   sed -n 's/.*tests failed out of \([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1
   rm -f "$log"
