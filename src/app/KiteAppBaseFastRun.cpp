@@ -12,10 +12,6 @@
 #include "platform/Clock.h"
 #include "platform/DDraw.h"
 
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 namespace Kite {
 
 bool KiteAppBase::FastFrameStep() {
@@ -79,17 +75,6 @@ uint64_t FrameHash(int width, int height, const uint32_t* pixels, size_t count) 
     }
   };
   size_t i = 0;
-#if defined(__SSE2__) && defined(__x86_64__)
-  // Two pairs a read.
-  for (; i + 8 <= count; i += 8) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i + 4));
-    lanes[0] = step(lanes[0], static_cast<uint64_t>(_mm_cvtsi128_si64(a)));
-    lanes[1] = step(lanes[1], static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a, a))));
-    lanes[2] = step(lanes[2], static_cast<uint64_t>(_mm_cvtsi128_si64(b)));
-    lanes[3] = step(lanes[3], static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(b, b))));
-  }
-#endif
   for (; i + 8 <= count; i += 8) {
     lanes[0] = step(lanes[0], pair(i));
     lanes[1] = step(lanes[1], pair(i + 2));

@@ -79,17 +79,6 @@ void WalkLine(double x1, double y1, double x2, double y2, Plot plot) {
   }
 }
 
-// A row filled with one value, eight bytes a store.
-template <typename P>
-void FillRow(P* row, int n, P value) {
-  constexpr int per = 8 / sizeof(P), bits = 8 * sizeof(P);
-  uint64_t word = 0;
-  for (int j = 0; j < per; ++j) word |= static_cast<uint64_t>(value) << (bits * j);
-  int i = 0;
-  for (; i + per <= n; i += per) std::memcpy(row + i, &word, 8);
-  for (; i < n; ++i) row[i] = value;
-}
-
 // A channel mask of a 16-bit pixel as a shift and a width mask, for the
 // 16-bit lanes of the wide fade: contiguous and at most 8 bits wide.
 struct Lane {
@@ -166,7 +155,7 @@ void FillRows(const SurfaceView& v, const Rect& r, uint32_t a, uint32_t s, Plain
   const size_t bytes = static_cast<size_t>(r.width) * sizeof(P);
   if (a == 255) {
     P* first = reinterpret_cast<P*>(v.Row(r.y)) + r.x;
-    FillRow<P>(first, r.width, static_cast<P>(s));
+    std::fill(first, first + r.width, static_cast<P>(s));
     for (int y = r.y + 1; y < r.y + r.height; ++y) std::memcpy(reinterpret_cast<P*>(v.Row(y)) + r.x, first, bytes);
     return;
   }

@@ -221,10 +221,8 @@ struct TriangleRows {
 // Fills one triangle with the pixel step op. Op provides Pixel (the
 // destination word), kFirstAttr and kAttrCount (the run of vertex fields to
 // interpolate) and operator()(Pixel*, const uint32_t* attributes); an Op
-// that also has Span(Pixel*, count, attributes, gradients) is handed each
-// row's span whole, with the attributes at its first pixel and their change
-// per pixel. An Op without Span that has Uniform(Pixel*, count, attributes)
-// is handed the rows whole when the attributes do not change along a row.
+// that also has Uniform(Pixel*, count, attributes) is handed the rows whole
+// when the attributes do not change along a row.
 template <class Op>
 void ScanTriangle(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t pitch, const Op& op) {
   using Pixel = typename Op::Pixel;
@@ -245,23 +243,13 @@ void ScanTriangle(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t 
   const intptr_t rowStep = static_cast<intptr_t>(pitchPixels) * static_cast<intptr_t>(sizeof(Pixel));
   uint8_t* row = dest + static_cast<intptr_t>(t.row) * rowStep;
 
-  if constexpr (requires { op.Span(static_cast<Pixel*>(nullptr), int32_t{}, t.attrLong, t.attrGrad); }) {
-    // The rows of a small triangle come from all over the destination: ask
-    // for all of them at once rather than one after another.
-    const int32_t rows = std::min(t.endRow - t.firstRow, 64);
-    const intptr_t left = t.colLo * static_cast<intptr_t>(sizeof(Pixel));
-    for (int32_t r = 0; r < rows; ++r) __builtin_prefetch(row + r * rowStep + left, 1);
-  }
-
   // One row: the span from the left to the right edge.
   for (; t.Has(); t.Next(), row += rowStep) {
     int32_t startCol, endCol;
     uint32_t at[kCount];
     if (!t.RowSpan(startCol, endCol, at)) continue;
     Pixel* p = reinterpret_cast<Pixel*>(row) + startCol;
-    if constexpr (requires { op.Span(p, int32_t{}, at, t.attrGrad); }) {
-      op.Span(p, endCol - startCol, at, t.attrGrad);  // a whole span at once
-    } else if (uniform) {
+    if (uniform) {
       if constexpr (requires { op.Uniform(p, int32_t{}, at); }) op.Uniform(p, endCol - startCol, at);
     } else {
       for (int32_t n = endCol - startCol; n > 0; --n, ++p) {
