@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "../HeadlessDisplay.h"
 #include "platform/Clock.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
@@ -24,11 +25,7 @@ struct Formats {
 class DDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetHeadless(true);
-    platform::System().desktopWidth = 1024;
-    platform::System().desktopHeight = 768;
-    platform::System().desktopSet = true;
-    ddraw::ResetConfig();
+    Kite::testsetup::ResetHeadlessDesktop();
     ddraw::GetConfig().desktopFormat = ddraw::Format::Xrgb8888();
     ddraw::GetConfig().modes = {{640, 480}, {800, 600}, {1024, 768}};
   }

@@ -212,13 +212,7 @@ uint32_t Widen(uint32_t c, int bits) { return bits == 5 ? (c << 3 | c >> 2) : (c
 
 class PixelReadBackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::SetHeadless(true);
-    platform::System().desktopWidth = 1024;
-    platform::System().desktopHeight = 768;
-    platform::System().desktopSet = true;
-    ddraw::ResetConfig();
-  }
+  void SetUp() override { Kite::testsetup::ResetHeadlessDesktop(); }
   void TearDown() override {
     if (surface) surface->Release();
     if (dd7) dd7->Release();
