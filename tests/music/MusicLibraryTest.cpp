@@ -98,12 +98,13 @@ TEST(MusicDecode, OggMp3AndModules) {
   ASSERT_TRUE(platform::DecodeSound(ogg.data(), ogg.size(), &pcm));
   EXPECT_EQ(pcm.channels, 2);
   EXPECT_EQ(pcm.rate, 22050u);
-  EXPECT_EQ(pcm.Frames(), 132300u);  // six seconds
+  const uint32_t whole = pcm.Frames();
+  EXPECT_EQ(whole, 2268000u);  // 48 bars of three beats at 84 a minute
 
   // A file cut short decodes what it holds (or nothing), never more.
   ogg.resize(ogg.size() / 2);
   if (platform::DecodeOgg(ogg.data(), ogg.size(), &pcm)) {
-    EXPECT_LT(pcm.Frames(), 132300u);
+    EXPECT_LT(pcm.Frames(), whole);
   }
 
   std::vector<uint8_t> mp3 = Read(kData + "tone.mp3");
@@ -127,6 +128,43 @@ TEST(MusicDecode, OggMp3AndModules) {
   EXPECT_GT(mod.pcm.Frames(), mod.orderFrames[3]);
   EXPECT_FALSE(platform::RenderModule(junk.data(), junk.size(), &mod));
   EXPECT_FALSE(platform::RenderModule(ogg.data(), ogg.size(), &mod));
+}
+
+// The game's three tunes each play for at least a minute and a half, and each
+// loops without a seam: the step from its last frame back to its first is no
+// larger than the steps the tune makes anywhere else (the 99.9th percentile of
+// them), and its last bar rings on into the loop point instead of fading to
+// silence (a loop faded out at its end pauses, and one cut off clicks).
+TEST(MusicDecode, EachTuneLastsAMinuteAndAHalfAndLoopsWithoutASeam) {
+  for (const char* name : {"music1.ogg", "music2.ogg", "music3.ogg"}) {
+    const std::vector<uint8_t> ogg = Read(kMusic + name);
+    platform::DecodedPcm pcm;
+    ASSERT_TRUE(platform::DecodeOgg(ogg.data(), ogg.size(), &pcm)) << name;
+    ASSERT_EQ(pcm.bits, 16) << name;
+    const uint32_t frames = pcm.Frames();
+    EXPECT_GE(frames, 90u * pcm.rate) << name << ": " << frames / pcm.rate << " s";
+    ASSERT_GT(frames, pcm.rate) << name;
+    const auto* samples = reinterpret_cast<const int16_t*>(pcm.bytes.data());
+    for (int c = 0; c < pcm.channels; ++c) {
+      auto at = [&](uint32_t frame) { return static_cast<int>(samples[frame * pcm.channels + c]); };
+      std::vector<int> steps;
+      steps.reserve(frames);
+      double all = 0, tail = 0;
+      const uint32_t tailFrames = pcm.rate / 20;  // the last 50 ms
+      for (uint32_t i = 0; i < frames; ++i) {
+        const double v = at(i);
+        all += v * v;
+        if (i >= frames - tailFrames) tail += v * v;
+        if (i + 1 < frames) steps.push_back(std::abs(at(i + 1) - at(i)));
+      }
+      std::nth_element(steps.begin(), steps.begin() + steps.size() * 999 / 1000, steps.end());
+      const int usual = steps[steps.size() * 999 / 1000];
+      const int seam = std::abs(at(0) - at(frames - 1));
+      EXPECT_LE(seam, usual) << name << " channel " << c << ": " << at(frames - 1) << " then " << at(0);
+      const double level = std::sqrt(all / frames), tailLevel = std::sqrt(tail / tailFrames);
+      EXPECT_GT(tailLevel, level / 8) << name << " channel " << c;
+    }
+  }
 }
 
 // A chained Ogg file plays its first stream, up to where the format changes.

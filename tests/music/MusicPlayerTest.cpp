@@ -275,11 +275,14 @@ TEST_F(BassPlayer, VolumesReachTheLibraryTruncated) {
                                       "BASS_MusicSetAttribute(" + ch + ",0,30)"}));
   EXPECT_EQ(Song(0).mMaxVolume, 0.5);
 
-  // What is heard: the song's volume times the master volume.
-  player->PlayMusic(0, -1, false);
+  // What is heard: the song's volume times the master volume, the same bars
+  // of the tune heard at each (the song starts over from its beginning).
+  player->PlayMusic(0, 0, false);
   Level(50);
   const double half = Level(500);
   player->SetVolume(0.5);
+  player->PlayMusic(0, 0, false);
+  Level(50);
   const double quarter = Level(500);
   EXPECT_NEAR(quarter / half, 0.5, 0.1);
   player->SetVolume(0.0);
