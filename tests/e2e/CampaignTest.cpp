@@ -461,16 +461,19 @@ class CampaignTest : public testsetup::DemoRunTest {
 
   // ---- the town
 
-  // What levels won by the cheat words never pay (timber, stone, coins) is
-  // given through the script console, typed on the map.
+  // Levels won by the cheat words pay their resource and rewards but not the
+  // coins of play: what the town takes beyond them is given through the
+  // script console, typed on the map.
   void GiveMaterialsByTheConsole() {
     ASSERT_EQ(Top(), "MapMenu");
     Key(SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE);
     ASSERT_TRUE(RunUntilTop("ConsoleMenu")) << Top();
+    const int32_t timber = Player::instance()->GetItem(0);
+    const int32_t coins = Player::instance()->GetItem(7);
     Type("Player:AddItem(0, 90) Player:AddItem(1, 12) Player:AddItem(7, 160)");
     Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
-    EXPECT_EQ(Player::instance()->GetItem(0), 90);
-    EXPECT_EQ(Player::instance()->GetItem(7), 160);
+    EXPECT_EQ(Player::instance()->GetItem(0), timber + 90);
+    EXPECT_EQ(Player::instance()->GetItem(7), coins + 160);
     Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(RunUntilScreen("MapMenu")) << Top();
   }

@@ -11,7 +11,9 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -22,6 +24,7 @@
 #include "campaign/Objective.h"
 #include "campaign/Player.h"
 #include "campaign/ProfileManager.h"
+#include "game/base/GameBase.h"
 #include "game/mach3/Mach3Game.h"
 #include "screens/ConsoleMenu.h"
 #include "screens/InventoryMenu.h"
@@ -76,6 +79,12 @@ class MapGameTest : public testsetup::RunningGame {
     lua->DoString("__level = GameApp.Point and GameApp.Point.level or ''");
     lua->GetGlobal("__level", 's', &level);
     return level;
+  }
+  // The hero back at the region's centre, where a press on a point walks him on.
+  void RunUntilHeroRests(MapMenu* map) {
+    HeroWidget* hero = map->map->hero;
+    for (int i = 0; i < 3000 && (map->walkState != MAP_WALK_AT_REGION || hero->is_running()); ++i) RunUpdates(1);
+    EXPECT_EQ(map->walkState, MAP_WALK_AT_REGION);
   }
   std::string ProfileText() {
     std::ifstream in(profiles->GetCurrentProfile()->path, std::ios::binary);
@@ -238,6 +247,75 @@ TEST_F(MapGameTest, AMatch3PointIsWonAndTheMapShowsItVisitedWithItsNextLevel) {
   ASSERT_TRUE(RunUntilTop("Mach3Game", {.maxUpdates = 4000, .alone = true}));
   EXPECT_EQ(PlayedLevel(), "chain_quad.xml");
   EXPECT_EQ(days->GetLevelName(), "chain_quad.xml");
+}
+
+// Each pastime's point pays what the point names for its level ("Reward0",
+// item counts as the price table writes them) when the level is won, on top
+// of the visit and the day, and the map saves it into the profile; a level
+// left unfinished pays nothing.
+TEST_F(MapGameTest, APastimePointWonPaysItsRewardIntoTheProfile) {
+  MapMenu* map = GoToTheMap();
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->map, nullptr);
+  Click(400, 458);  // the objective dialog's close button
+  ASSERT_TRUE(RunUntilTop("MapMenu", {.alone = true}));
+  for (int32_t tutorial = 0; tutorial <= 5; ++tutorial) ItemMapSet(player->tutorials, tutorial, 1);
+  Type("plumvory");
+  struct Case {
+    const char* point;
+    const char* screen;
+    const char* result;
+  };
+  for (const Case c : {Case{"btnPoint1-2", "ISpyGame", "ISpyCompleteMenu"},
+                       Case{"btnPoint1-3", "WordsGame", "WordsCompleteMenu"},
+                       Case{"btnPoint1-4", "PuzzleGame", "PuzzleCompleteMenu"},
+                       Case{"btnPoint1-5", "BalanceGame", "BalanceCompleteMenu"}}) {
+    SCOPED_TRACE(c.point);
+    auto* point = dynamic_cast<MapPointWidget*>(map->map->FindChild(c.point));
+    ASSERT_NE(point, nullptr);
+    // The reward the point names: "i<item>=<count> ...".
+    ItemMap reward;
+    std::istringstream text(point->GetUserAttr("Reward0", ""));
+    for (std::string entry; text >> entry;) {
+      int32_t id = 0, count = 0;
+      ASSERT_EQ(std::sscanf(entry.c_str(), "i%d=%d", &id, &count), 2) << entry;
+      ItemMapAdd(reward, id, count);
+    }
+    ASSERT_FALSE(reward.empty()) << "the point pays something";
+    const ItemMap before = player->items;
+    ClickWidget(point);
+    ASSERT_TRUE(RunUntilTop(c.screen, {.maxUpdates = 4000, .alone = true}));
+    auto* game = dynamic_cast<GameBase*>(menus->GetTop());
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 600)) << "the start scene ends";
+    EXPECT_EQ(player->items, before) << "nothing is paid before the level is won";
+    Type("torquel");
+    ASSERT_TRUE(game->ended);
+    ASSERT_TRUE(RunUntilTop(c.result, {.maxUpdates = 600}));
+    Click(400, 300);  // ends the result scene
+    Click(400, 300);  // closes the dialog: the level is won
+    ASSERT_TRUE(RunUntilTop("MapMenu", {.maxUpdates = 4000, .alone = true}));
+    RunUntilHeroRests(map);
+    ItemMap expected = before;
+    AddItemCounts(reward, expected);
+    EXPECT_EQ(player->items, expected);
+    const std::string profile = ProfileText();
+    for (const auto& [id, count] : expected)
+      EXPECT_NE(profile.find(" i" + std::to_string(id) + "=\"" + std::to_string(count) + "\""), std::string::npos)
+          << "item " << id << " in " << profile;
+  }
+
+  // A level left by its back button pays nothing.
+  const ItemMap before = player->items;
+  ClickWidget(map->map->FindChild("btnPoint1-4"));
+  ASSERT_TRUE(RunUntilTop("PuzzleGame", {.maxUpdates = 4000, .alone = true}));
+  auto* game = dynamic_cast<GameBase*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 600));
+  Click(746, 22);
+  ASSERT_TRUE(RunUntilTop("MapMenu", {.maxUpdates = 4000, .alone = true}));
+  RunUntilHeroRests(map);
+  EXPECT_EQ(player->items, before);
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   Click(320, 352);
   RunUntilTop("TownMenu");
   ASSERT_EQ(town->GetBuilding(8)->level, 1);
-  EXPECT_EQ(Item(7), 165);
+  EXPECT_EQ(Item(7), 170);
   RunUntilTownIdle(screen);
   Click(530, 513);
   RunUntilTop("Building8Menu");
@@ -143,16 +143,16 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   Click(330, 360);
   RunUntilTop("Building8Menu");
   EXPECT_EQ(Item(2), 2);
-  EXPECT_EQ(Item(7), 189);
+  EXPECT_EQ(Item(7), 194);
   EXPECT_EQ(ItemMapGet(Market::instance()->stock, 2), 4);
   EXPECT_EQ(ItemMapGet(Market::instance()->stock, 7), 26);
-  EXPECT_EQ(Text("Building8Menu", "sttItem07"), L"189");
+  EXPECT_EQ(Text("Building8Menu", "sttItem07"), L"194");
   // Buy one of the two blocks of cut stone: level 1 doubles its price of 8.
   ASSERT_NE(trade->purchases.byItem.count(4), 0u);
   ClickEntry(trade->purchases.list, trade->purchases.byItem[4]);
   Click(550, 474);
   EXPECT_EQ(Item(4), 1);
-  EXPECT_EQ(Item(7), 173);
+  EXPECT_EQ(Item(7), 178);
   EXPECT_EQ(ItemMapGet(Market::instance()->stock, 4), 1);
   ASSERT_NE(trade->sales.byItem.count(4), 0u);
   EXPECT_EQ(trade->sales.byItem[4]->text, L"x1");
@@ -186,7 +186,7 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   EXPECT_EQ(town->GetBuilding(8)->level, 1);
   EXPECT_EQ(town->GetBuilding(0)->level, 0);
   EXPECT_EQ(Item(2), 2);
-  EXPECT_EQ(Item(7), 173);
+  EXPECT_EQ(Item(7), 178);
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ end
 -- GameApp.Point names the point whose level is being played (nil while no
 -- point's level is); GameApp.Skipped the last point that could not be played.
 function GlobalMap:OnPointStarted(region, point, levelName, gameType, visits)
-    local started = { region = region, point = point, level = levelName, gameType = gameType }
+    local started = { region = region, point = point, level = levelName, gameType = gameType,
+                      reward = GameApp:PointReward(region, point, visits) }
     local screen = GameApp.GameScreens[gameType]
     if screen ~= nil and levelName ~= "" and FileExists("data/screens/" .. screen .. ".xml") then
         GameApp.Point = started
@@ -143,13 +144,41 @@ function GlobalMap:OnPointStarted(region, point, levelName, gameType, visits)
     end
 end
 
+-- What a point's level pays when it is won: the point's "Reward<n>" beside
+-- the "LevelName<n>" played (the highest n up to the point's visits that
+-- names a level), item counts written as the price table writes a bundle:
+-- "i0=12 i7=10" is twelve timber and ten coins. A match-3 board pays its
+-- resource and coins itself; a reward comes on top of them.
+function GameApp:PointReward(region, point, visits)
+    local map = MapMenu ~= nil and MapMenu.Handle ~= nil and Widget.FindChild(MapMenu.Handle, "imgMap") or nil
+    local widget = map ~= nil and Widget.FindChild(map, "btnPoint" .. region .. "-" .. point) or nil
+    local reward = {}
+    if widget == nil then return reward end
+    for n = visits, 0, -1 do
+        if (Widget.GetUserAttr(widget, "LevelName" .. n) or "") ~= "" then
+            local text = Widget.GetUserAttr(widget, "Reward" .. n) or ""
+            for id, count in string.gmatch(text, "i(%d+)=(%d+)") do
+                reward[tonumber(id)] = (reward[tonumber(id)] or 0) + tonumber(count)
+            end
+            break
+        end
+    end
+    return reward
+end
+
+-- The player receives a reward.
+function GameApp:PayReward(reward)
+    for id, count in pairs(reward or {}) do Player:AddItem(id, count) end
+end
+
 -- A finished level returns to the map (result dialogs call this): a won
--- level counts a visit of its point, so its next level comes up, and a day
--- passes.
+-- level pays its point's reward and counts a visit of its point, so its
+-- next level comes up, and a day passes.
 function GameApp:LevelFinished(won)
     local point = self.Point
     self.Point = nil
     if won and point ~= nil then
+        self:PayReward(point.reward)
         GlobalMap:VisitPoint(point.region, point.point)
         self:OpenTown()
         Game:ChangeDay()
