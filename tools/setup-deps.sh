@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
-# Safe to run again: only missing packages are installed.
+# Installs the Debian packages the build needs. Safe to run again: only
+# missing packages are installed.
+#
+#   tools/setup-deps.sh        everything: the game, the tests, the benchmarks
+#                              and the fuzzers (tools/test.sh)
+#   tools/setup-deps.sh game   only what building and playing the game takes
+#                              (tools/play.sh)
 set -euo pipefail
 
-PACKAGES=(
+GAME_PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config
-  # clang with its libFuzzer runtime (only recommended by clang, so named here)
-  clang libclang-rt-14-dev
-  # lld links the hundred-odd test, benchmark and fuzz programs two to three
-  # times faster than GNU ld (the build falls back to gold, then the default)
-  lld
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libexpat1-dev
   # the game's own dependencies
   zlib1g-dev libpng-dev libjpeg-dev libvorbisidec-dev liblua5.1-0-dev
   # platform layer
@@ -21,9 +19,26 @@ PACKAGES=(
   libmpg123-dev libopenmpt-dev
   # OpenGL through EGL (Mesa's software renderer when there is no GPU)
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-  # system fonts (a free face for the font tests and the font tool)
+  # system fonts (the face the game's system font names, also used by the
+  # font tests and the font tool)
   fontconfig fonts-dejavu-core
 )
+
+TEST_PACKAGES=(
+  # clang with its libFuzzer runtime (only recommended by clang, so named here)
+  clang libclang-rt-14-dev
+  # lld links the hundred-odd test, benchmark and fuzz programs two to three
+  # times faster than GNU ld (the build falls back to gold, then the default)
+  lld
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libexpat1-dev
+)
+
+case "${1:-all}" in
+  game) PACKAGES=("${GAME_PACKAGES[@]}") ;;
+  all) PACKAGES=("${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: $0 [game|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -8,7 +8,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-bash tools/setup-deps.sh
+bash tools/setup-deps.sh all
 bash tools/check-layers.sh
 
 jobs=${KITE_TEST_JOBS:-$(nproc)}
