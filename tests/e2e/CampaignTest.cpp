@@ -284,7 +284,16 @@ class CampaignTest : public testsetup::DemoRunTest {
     EXPECT_TRUE(button->visible);
     const Point c = Centre(button);
     Click(c.x, c.y);
-    EXPECT_TRUE(RunUntilScreen(screen, 6000)) << "on " << Top() << " for point " << region << "-" << point;
+    // A match-3 board is at rest from its first update: the first level of
+    // its kind shows the tutorial as soon as the screen has the focus.
+    EXPECT_TRUE(RunUntil([&] { return (Top() == screen && menus->stack.size() == 1) || Top() == "TutorialDialog"; },
+                         6000))
+        << "on " << Top() << " for point " << region << "-" << point;
+    RunUpdates(2);
+    if (Top() == "TutorialDialog") {
+      ClickButton("btnOk");
+      EXPECT_TRUE(RunUntilScreen(screen)) << Top();
+    }
     auto* game = dynamic_cast<Game*>(menus->GetTop());
     EXPECT_NE(game, nullptr);
     if (game == nullptr) return nullptr;
@@ -331,7 +340,7 @@ class CampaignTest : public testsetup::DemoRunTest {
   // ---- region 1
 
   // The first board of the match-3 point is won by the cheat words (the
-  // cheat mode first): its pieces are still falling in when play begins.
+  // cheat mode first).
   void PlayTheMatch3Point() {
     auto* game = PlayPoint<Mach3Game>(1, 1, "Mach3Game");
     ASSERT_NE(game, nullptr);

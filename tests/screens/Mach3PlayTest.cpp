@@ -10,11 +10,14 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "campaign/GameHelpers.h"
 #include "campaign/Player.h"
 #include "game/mach3/Mach3CompleteMenu.h"
+#include "game/board/CBMach3Field.h"
+#include "game/board/CMMach3Field.h"
 #include "game/mach3/Mach3Game.h"
 #include "resources/ResourceManager.h"
 #include "scene/AnimationWidget.h"
@@ -146,6 +149,77 @@ TEST_F(Mach3PlayTest, ALevelLeftWhileItsFlightsAreInTheAirStartsAgainClean) {
   EXPECT_FALSE(game->ended);
   Swap(game);
   EXPECT_TRUE(RunUntil([&] { return game->ended; }, 800));
+}
+
+// Each sample board of the river's "Boards" list starts at rest: it settles
+// on its first update with nothing removed, and the player's first move plays
+// (the hint's exchange, or a chain dragged through three of the hint's
+// group).
+TEST_F(Mach3PlayTest, EverySampleBoardStartsAtRestAndPlays) {
+  ItemMapSet(player->tutorials, GameBase::TUTORIAL_CHAIN, 1);
+  for (const char* level : {"first_swap.xml", "swap_quad.xml", "swap_rhomb.xml", "swap_hex.xml", "chain_quad.xml",
+                            "chain_rhomb.xml", "chain_hex.xml"}) {
+    OpenLevel(level);
+    ASSERT_TRUE(RunUntilTop("Mach3Game")) << level;
+    auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->board, nullptr) << level;
+    Mach3Field* board = game->board;
+    ASSERT_TRUE(RunUntil([&] { return board->HasFlag(Mach3Field::BOARD_SETTLED); }, 3000)) << level;
+    // The screen's play time counts its updates: the board settled on its first.
+    EXPECT_LE(game->playTime, 2u * app->mFrameTime) << level;
+    for (int32_t i = 0; i < board->CellCount(); ++i) {
+      const CFieldCell& cell = board->Cells()[i];
+      if (cell.IsReal()) {
+        EXPECT_NE(cell.element, nullptr) << level << ": a cell left empty at the start";
+      }
+    }
+    ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 600)) << level;
+    EXPECT_TRUE(board->HasFlag(Mach3Field::BOARD_SETTLED)) << level << ": nothing moved during the start scene";
+    EXPECT_EQ(ItemMapGet(game->results, Mach3Game::RESULT_GROUPS), 0) << level;
+    EXPECT_EQ(ItemMapGet(game->results, Mach3Game::RESULT_LEFT_BOARD), 0) << level;
+    EXPECT_FALSE(game->ended) << level;
+
+    ASSERT_TRUE(board->HasMoves()) << level;
+    auto at = [&](const CFieldCell* c) { return std::pair<int, int>{board->x + c->center.x, board->y + c->center.y}; };
+    if (auto* swap = dynamic_cast<CBMach3Field*>(board)) {
+      const auto [x1, y1] = at(swap->GetHintSource());
+      const auto [x2, y2] = at(swap->GetHintDestination());
+      Click(x1, y1);
+      Click(x2, y2);
+    } else {
+      auto* chain = dynamic_cast<CMMach3Field*>(board);
+      ASSERT_NE(chain, nullptr);
+      // Three of the group in a path, the first a plain piece.
+      const std::vector<CFieldElement*> group = chain->GetHintGroup();
+      const grid_base* grid = board->Grid();
+      std::vector<CFieldElement*> path;
+      for (CFieldElement* p : group)
+        for (CFieldElement* q : group)
+          for (CFieldElement* r : group)
+            if (path.empty() && p != q && q != r && p != r && p->kindFlags == 0 &&
+                grid->is_neighbour(p->cell->Pos(), q->cell->Pos()) && grid->is_neighbour(q->cell->Pos(), r->cell->Pos()))
+              path = {p, q, r};
+      ASSERT_EQ(path.size(), 3u) << level;
+      const auto [x1, y1] = at(path[0]->cell);
+      Mouse(SDL_MOUSEMOTION, x1, y1, 0);
+      RunUpdates(1);
+      Mouse(SDL_MOUSEBUTTONDOWN, x1, y1);
+      RunUpdates(1);
+      for (CFieldElement* e : {path[1], path[2]}) {
+        const auto [x, y] = at(e->cell);
+        Mouse(SDL_MOUSEMOTION, x, y, SDL_BUTTON_LEFT);
+        RunUpdates(1);
+      }
+      const auto [x3, y3] = at(path[2]->cell);
+      Mouse(SDL_MOUSEBUTTONUP, x3, y3);
+      RunUpdates(2);
+    }
+    EXPECT_TRUE(RunUntil([&] { return ItemMapGet(game->results, Mach3Game::RESULT_GROUPS) > 0; }, 200))
+        << level << ": the first move collected nothing";
+    Click(746, 22);  // the screen's back button
+    ASSERT_TRUE(RunUntilTop("Mach3LevelsMenu")) << level;
+  }
 }
 
 }  // namespace

@@ -232,13 +232,25 @@ int32_t CBMach3Field::CountRun(CFieldCell* cell, int32_t direction, bool collect
   return count;
 }
 
-bool CBMach3Field::ScanAt(CFieldCell* cell) {
-  if (cell == nullptr) return false;
+int32_t CBMach3Field::ScanDirections(CFieldCell* cell) const {
   const int32_t n = Grid()->direction_count();
   const bool wild = cell->element != nullptr && cell->element->HasKindFlag(CFieldElement::KIND_WILDCARD);
   // A wildcard walks each axis again from its other side, so it can finish
   // a run of one kind on each side.
-  const int32_t last = wild ? n : n / 2;
+  return wild ? n : n / 2;
+}
+
+bool CBMach3Field::MakesRun(CFieldCell* cell) {
+  if (cell == nullptr) return false;
+  const int32_t last = ScanDirections(cell);
+  for (int32_t i = 0; i < last; ++i)
+    if (CountRun(cell, i, false) > 2) return true;
+  return false;
+}
+
+bool CBMach3Field::ScanAt(CFieldCell* cell) {
+  if (cell == nullptr) return false;
+  const int32_t last = ScanDirections(cell);
   bool found = false;
   for (int32_t i = 0; i < last; ++i) {
     if (CountRun(cell, i, false) > 2) {
@@ -305,9 +317,13 @@ void CBMach3Field::OnElementReleased(CFieldElement* element) {
   Mach3Field::OnElementReleased(element);
 }
 
-void CBMach3Field::OnMoving() {
+void CBMach3Field::ClearHint() {
   mHintSource = nullptr;
   mHintDestination = nullptr;
+}
+
+void CBMach3Field::OnMoving() {
+  ClearHint();
   Mach3Field::OnMoving();
 }
 

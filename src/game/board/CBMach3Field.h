@@ -51,6 +51,8 @@ class CBMach3Field : public Mach3Field {
   bool CancelSelection() override;
   void OnElementReleased(CFieldElement* element) override;
   void OnMoving() override;
+  bool MakesRun(CFieldCell* cell) override;
+  void ClearHint() override;
   virtual bool FindHintMove(CFieldCell* anchor);
   // The same from any position, also one off the board.
   bool FindHintMoveAt(const GridPoint& anchor);
@@ -95,6 +97,9 @@ class CBMach3Field : public Mach3Field {
   void WindowAt(const GridPoint& anchor, const Orientation& o, CFieldElement** pieces, GridPoint* cells);
   CFieldCell* FindCellAt(int x, int y);
   bool CanTake(CFieldElement* piece) const;
+  // The directions ScanAt walks from a cell: one per axis, and each axis
+  // again from its other side when the cell's piece is a wildcard.
+  int32_t ScanDirections(CFieldCell* cell) const;
 
   CFieldCell* mSelected[2] = {nullptr, nullptr};
   CFieldCell* mHintSource = nullptr;

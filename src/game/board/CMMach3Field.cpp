@@ -218,6 +218,8 @@ bool CMMach3Field::HasMoves() {
   return false;
 }
 
+void CMMach3Field::ClearHint() { ClearGroupMarks(); }
+
 void CMMach3Field::OnMoving() {
   ClearGroupMarks();
   Mach3Field::OnMoving();

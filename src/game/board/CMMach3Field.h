@@ -24,6 +24,7 @@ class CMMach3Field : public Mach3Field {
   bool CancelSelection() override;
   void OnElementReleased(CFieldElement* element) override;
   void OnMoving() override;
+  void ClearHint() override;
 
   void Draw(Graphics* g) override;
   void MouseDown(int x, int y, int button, int count) override;

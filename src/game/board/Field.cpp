@@ -110,14 +110,10 @@ bool CField::LoadMap(const std::string& path) {
       CFieldCell& cell = m_cells.at(column, row);
       cell.layer = rec.layer;
       if (rec.layer < 0 || rec.kind < 0) continue;
-      CFieldElement* e = CreateElement(&cell);
-      e->kind = rec.kind;
-      e->SetPosition(static_cast<float>(cell.center.x), static_cast<float>(cell.center.y));
+      CFieldElement* e = PlaceElement(&cell, rec.kind);
       e->kindFlags = rec.flags;
       e->frozenLevel = rec.frozen;
       e->blockLevel = rec.block;
-      e->UpdateMatrix();
-      e->matrixDirty = false;
     }
   }
   return true;
@@ -152,6 +148,16 @@ CFieldElement* CField::CreateElement(CFieldCell* cell) {
   e.cell = cell;
   e.owner = this;
   return &e;
+}
+
+CFieldElement* CField::PlaceElement(CFieldCell* cell, int32_t kind) {
+  CFieldElement* e = CreateElement(cell);
+  if (e == nullptr) return nullptr;
+  e->kind = kind;
+  e->SetPosition(static_cast<float>(cell->center.x), static_cast<float>(cell->center.y));
+  e->UpdateMatrix();
+  e->matrixDirty = false;
+  return e;
 }
 
 bool CField::RemoveElement(CFieldCell* cell) {

@@ -86,6 +86,9 @@ class CField : public CFieldElementListener {
 
   // A fresh piece at the end of the list, standing in the (empty) cell.
   CFieldElement* CreateElement(CFieldCell* cell);
+  // A fresh piece of a kind standing still at the centre of the (empty) cell,
+  // as the map lays out its pieces.
+  CFieldElement* PlaceElement(CFieldCell* cell, int32_t kind);
   // Takes the cell's piece off the board and destroys it; false for an
   // empty cell. A piece whose own operation is running (its end handler
   // removes it from inside its Advance or StopMotion) leaves its cell at

@@ -1,4 +1,6 @@
 // Gravity, spawn points, refill and the move guarantee: square cells.
+#include <vector>
+
 #include "game/board/Mach3Field.h"
 #include "util/Random.h"
 
@@ -182,6 +184,76 @@ bool Mach3Field::AutoColorBomb() {
   }
   if (target == nullptr) return false;
   return CastColorBomb(target);
+}
+
+bool Mach3Field::MakesRun(CFieldCell*) { return false; }
+
+void Mach3Field::ClearHint() {}
+
+bool Mach3Field::CouldHaveMoves() {
+  struct Saved {
+    CFieldElement* piece;
+    int32_t kind;
+    uint8_t kindFlags;
+    int8_t frozen;
+    int8_t block;
+  };
+  std::vector<Saved> saved;
+  saved.reserve(static_cast<size_t>(m_elements.size()));
+  for (CFieldElement& e : m_elements) {
+    saved.push_back({&e, e.kind, e.kindFlags, e.frozenLevel, e.blockLevel});
+    e.kind = 0;
+    e.kindFlags = 0;
+    e.frozenLevel = -1;
+    e.blockLevel = -1;
+  }
+  const bool could = HasMoves();
+  for (const Saved& s : saved) {
+    s.piece->kind = s.kind;
+    s.piece->kindFlags = s.kindFlags;
+    s.piece->frozenLevel = s.frozen;
+    s.piece->blockLevel = s.block;
+  }
+  // The move found belongs to a board that is not there.
+  ClearHint();
+  return could;
+}
+
+int32_t Mach3Field::FillAtStart() {
+  std::vector<CFieldElement*> placed;
+  for (int32_t i = 0; i < CellCount(); ++i) {
+    CFieldCell& cell = Cells()[i];
+    if (cell.IsReal() && cell.element == nullptr && !cell.IsLocked()) placed.push_back(PlaceElement(&cell, 0));
+  }
+  if (placed.empty()) return 0;
+  const int32_t colours = colorCount > 0 ? colorCount : 1;
+  // Each try draws every new piece again, among the colours that would not
+  // stand in a run (among all when each would); one draw per piece, so that
+  // a recording replays the same board.
+  constexpr int kMaxTries = 20;
+  bool moves = false;
+  std::vector<int32_t> allowed;
+  allowed.reserve(static_cast<size_t>(colours));
+  for (int attempt = 0; attempt < kMaxTries && !moves; ++attempt) {
+    // A piece not drawn yet in this try stands in no run.
+    for (CFieldElement* e : placed) e->kindFlags = CFieldElement::KIND_NO_MATCH;
+    for (CFieldElement* e : placed) {
+      e->kindFlags = 0;
+      allowed.clear();
+      for (int32_t kind = 0; kind < colours; ++kind) {
+        e->kind = kind;
+        if (!MakesRun(e->cell)) allowed.push_back(kind);
+      }
+      e->kind = allowed.empty() ? RandInt(static_cast<uint32_t>(colours))
+                                : allowed[static_cast<size_t>(RandInt(static_cast<uint32_t>(allowed.size())))];
+    }
+    moves = HasMoves();
+    if (!moves && attempt == 0 && !CouldHaveMoves()) break;
+  }
+  // No draw left a move although the cells allow one: the automatic colour
+  // bomb makes room once the board is still, as after a refill.
+  noMoves = !moves && CouldHaveMoves();
+  return static_cast<int32_t>(placed.size());
 }
 
 }  // namespace Kite
