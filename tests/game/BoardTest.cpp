@@ -321,11 +321,15 @@ class WildOnlyBoard : public TestBoard {
  public:
   using TestBoard::TestBoard;
   int questions = 0;
+  // A move only with a new piece as a wildcard, which no re-roll makes, or
+  // with every piece of one plain colour: the cells allow a move.
   bool HasMoves() override {
     ++questions;
     for (CFieldElement* e : refillList)
       if (e->HasKindFlag(CFieldElement::KIND_WILDCARD)) return true;
-    return false;
+    for (CFieldElement& e : Elements())
+      if (e.kind != 0 || e.kindFlags != 0) return false;
+    return true;
   }
 };
 

@@ -293,4 +293,42 @@ TEST(GravityTest, TheStartFillDrawsFromTheSeededGenerator) {
   }
 }
 
+TEST(GravityTest, ABoardWhoseCellsAllowNoMoveComesToRest) {
+  // No line of three cells (swap rules) or group of three touching cells
+  // (chain rules) fits: neither a re-roll nor a colour bomb can ever make a
+  // move, so the board settles instead of bombing itself for ever.
+  struct Case {
+    const char* name;
+    int32_t gameType;
+    int32_t cellType;
+    const char* drawing;
+  } cases[] = {
+      {"swap square 2 x 2", 1, 0, ". .|. ."},
+      {"swap rhombic 2 x 2", 1, 1, ". .|. ."},
+      {"swap hexagonal 2 x 2", 1, 2, ". .|. ."},
+      {"chain square pairs", 0, 0, ". . _ . .|_ _ _ _ _|. . _ . ."},
+      {"chain hexagonal pair", 0, 2, ". .|_ _"},
+  };
+  for (const Case& c : cases) {
+    for (bool startFill : {false, true}) {
+      const std::string where = std::string(c.name) + (startFill ? ", filled at the start" : ", refilled");
+      Recorder rec;
+      auto field = selfplay::MakeBoard(c.gameType, c.cellType, &rec);
+      field->colorCount = 3;
+      Lay(*field, c.drawing);
+      field->BuildSpawnPoints();
+      SeedRandom(3);
+      EXPECT_FALSE(field->CouldHaveMoves()) << where;
+      if (startFill) field->FillAtStart();
+      EXPECT_TRUE(RunUntilSettled(*field, 20.0f, 2000)) << where;
+      EXPECT_TRUE(rec.spells.empty()) << where << ": no automatic colour bomb";
+      EXPECT_FALSE(field->noMoves) << where;
+      // And it stays at rest.
+      for (int i = 0; i < 100; ++i) field->UpdateF(1.0f);
+      EXPECT_TRUE(field->HasFlag(Mach3Field::BOARD_SETTLED)) << where;
+      EXPECT_EQ(rec.settles, 1) << where;
+    }
+  }
+}
+
 }  // namespace

@@ -159,7 +159,10 @@ void Mach3Field::EnsureMoves() {
     MarkRefillWild();
     if (!HasMoves()) {
       RerollRefill();
-      noMoves = true;
+      // The automatic colour bomb makes room for a move; where the cells
+      // allow none it would only bomb on for ever, and the board would never
+      // come to rest.
+      noMoves = CouldHaveMoves();
     } else {
       // Bounded: a board whose only moves need kinds no re-roll can make
       // would otherwise spin for ever.
@@ -168,7 +171,7 @@ void Mach3Field::EnsureMoves() {
       do {
         RerollRefill();
       } while (!HasMoves() && ++tries < kMaxRerolls);
-      if (!HasMoves()) noMoves = true;
+      if (!HasMoves()) noMoves = CouldHaveMoves();
     }
   }
   refillList.clear();
