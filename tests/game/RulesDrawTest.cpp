@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "BoardTestUtil.h"
 #include "RulesTestUtil.h"
 #include "game/board/CBMach3Field.h"
 #include "game/board/CMMach3Field.h"
@@ -111,6 +112,52 @@ TEST_F(RulesDrawTest, ChainRulesMarkTheChainAndPointAlongIt) {
   canvas = DrawBoard(board);
   for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(*canvas, centre(x, 0)), kHint) << x;
   EXPECT_NE(Pixel(*canvas, centre(1, 1)), kHint);
+}
+
+// A swap board that holds a selection, a dragged exchange and a hint when its
+// cells are replaced: nothing of the old cells is kept, drawn or judged.
+TEST_F(RulesDrawTest, ReplacedCellsTakeTheSelectionExchangeAndHintWithThem) {
+  boardtest::ScratchDir dir;
+  const std::string map = dir.Write("board.map", boardtest::FullMap(4, 3));
+  for (const char* how : {"Resize", "LoadMap"}) {
+    Recorder rec;
+    CBQuadMach3Field board(&rec);
+    Lay(board, "a b c d|b a a c|c d b a");
+    Marks marks;
+    marks.Give(board);
+    ASSERT_TRUE(RunUntilSettled(board));
+    ASSERT_TRUE(board.HasMoves());
+    ASSERT_TRUE(board.ShowHint(3000.0f));
+    const GridPoint held = board.GetCell(1, 1)->center;
+    const GridPoint swapped = board.GetCell(2, 1)->center;
+    board.MouseDown(held.x, held.y, 0, 1);
+    board.MouseDrag(swapped.x, swapped.y);
+    ASSERT_NE(board.GetSelected(1), nullptr);
+    ASSERT_FALSE(board.GetPendingSwaps().empty());
+
+    if (std::string(how) == "Resize") {
+      ASSERT_TRUE(board.Resize(4, 3));
+      for (int32_t i = 0; i < board.CellCount(); ++i) {
+        CFieldCell& cell = board.Cells()[i];
+        cell.layer = 0;
+        board.PlaceElement(&cell, (cell.column + cell.row) % 4);
+      }
+    } else {
+      ASSERT_TRUE(board.LoadMap(map)) << board.LoadError();
+    }
+    EXPECT_EQ(board.GetSelected(0), nullptr) << how;
+    EXPECT_EQ(board.GetSelected(1), nullptr) << how;
+    EXPECT_EQ(board.GetHintSource(), nullptr) << how;
+    EXPECT_EQ(board.GetHintDestination(), nullptr) << how;
+    EXPECT_TRUE(board.GetPendingSwaps().empty()) << how;
+    for (int32_t i = 0; i < board.CellCount(); ++i) EXPECT_FALSE(board.Cells()[i].IsLocked()) << how;
+    auto canvas = DrawBoard(board);
+    EXPECT_NE(Pixel(*canvas, held), kGood) << how;
+    // The new board plays: a press selects on it.
+    ASSERT_TRUE(RunUntilSettled(board)) << how;
+    board.MouseDown(held.x, held.y, 0, 1);
+    EXPECT_EQ(board.GetSelected(0), board.GetCell(1, 1)) << how;
+  }
 }
 
 }  // namespace

@@ -83,6 +83,15 @@ bool CBMach3Field::Deselect(int slot) {
   return true;
 }
 
+void CBMach3Field::OnCleared() {
+  mSelected[0] = mSelected[1] = nullptr;
+  ClearHint();
+  mPendingSwaps.clear();
+  for (size_t g = 0; g < static_cast<size_t>(mGroupCount); ++g) mGroups[g].clear();
+  mGroupCount = 0;
+  Mach3Field::OnCleared();
+}
+
 bool CBMach3Field::CancelSelection() {
   Deselect(0);
   Deselect(1);

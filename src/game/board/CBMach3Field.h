@@ -87,6 +87,9 @@ class CBMach3Field : public Mach3Field {
   static const MovePattern kQuadPatterns[8];
 
  protected:
+  // The cells are gone: so are the selection, the hint, the exchanges in
+  // motion and the run groups, which all point into them.
+  void OnCleared() override;
   void SetPatterns(const MovePattern* patterns, int count, const Orientation* orientations, int orientationCount);
   // The piece passes the run test; sets the run's kind from the first
   // non-wildcard piece and, when collecting, claims it for the group.
