@@ -200,6 +200,47 @@ TEST(SwapRulesTest, ReleasingADragJudgesTheExchange) {
   EXPECT_EQ(Kinds(field), "b . . .|b c b c|c a c b");
 }
 
+// A selection cancelled (a spell is armed, the level ends) lets go of its
+// pieces as a press elsewhere or a release would: a run that formed through
+// the locked cell goes, and a dragged exchange is judged.
+TEST(SwapRulesTest, CancellingTheSelectionReleasesItsPieces) {
+  struct Case {
+    const char* name;
+    const char* drawing;
+    GridPoint press;
+    GridPoint drag;  // {-1, -1}: no drag
+    std::vector<int32_t> groups;
+    const char* after;
+    bool inputLocked = false;
+  } cases[] = {
+      // The a above the gap falls in beside the selected a: a run through
+      // the locked cell, which waits for the selection to go.
+      {"run through the selected piece", "b a c|a . a|c b c", {2, 1}, {-1, -1}, {3}, ". . .|b . c|c b c"},
+      {"dragged exchange that makes a run", "a b a a|b c b c|c a c b", {1, 0}, {0, 0}, {3}, "b . . .|b c b c|c a c b"},
+      {"dragged exchange without a run goes back", "a b c|b c a|c a b", {0, 0}, {1, 0}, {}, "a b c|b c a|c a b"},
+      // A level that has ended takes no more play: the selection only goes.
+      {"board that takes no more input", "b a c|a . a|c b c", {2, 1}, {-1, -1}, {}, "b . c|a a a|c b c", true},
+  };
+  for (const Case& c : cases) {
+    Recorder rec;
+    CBQuadMach3Field field(&rec);
+    Lay(field, c.drawing);
+    const GridPoint at = field.GetCell(c.press)->center;
+    field.MouseDown(at.x, at.y, 0, 1);
+    if (c.drag.x >= 0) field.MouseDrag(field.GetCell(c.drag)->center.x, field.GetCell(c.drag)->center.y);
+    ASSERT_TRUE(RunUntilSettled(field)) << c.name;
+    EXPECT_TRUE(rec.groups.empty()) << c.name << ": nothing goes while the cells are held";
+    field.SetFlag(Mach3Field::BOARD_INPUT_LOCKED, c.inputLocked);
+    EXPECT_TRUE(field.CancelSelection()) << c.name;
+    EXPECT_EQ(field.GetSelected(0), nullptr) << c.name;
+    EXPECT_EQ(field.GetSelected(1), nullptr) << c.name;
+    ASSERT_TRUE(RunUntilSettled(field)) << c.name;
+    EXPECT_EQ(rec.groups, c.groups) << c.name;
+    EXPECT_EQ(Kinds(field), c.after) << c.name;
+    for (int32_t i = 0; i < field.CellCount(); ++i) EXPECT_FALSE(field.Cells()[i].IsLocked()) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------- moves
 
 // Whether some exchange of two neighbouring pieces makes a run, by trying

@@ -93,8 +93,20 @@ void CBMach3Field::OnCleared() {
 }
 
 bool CBMach3Field::CancelSelection() {
-  Deselect(0);
-  Deselect(1);
+  if (HasFlag(BOARD_INPUT_LOCKED)) {
+    // The level is over: the selection goes, and nothing is played for it.
+    Deselect(0);
+    Deselect(1);
+    return true;
+  }
+  if (mSelected[1] != nullptr) {
+    JudgeDraggedExchange();
+  } else if (CFieldCell* held = mSelected[0]) {
+    Deselect(0);
+    // Let go as on a press elsewhere: a run that formed through the locked
+    // cell goes now, or the piece falls.
+    if (held->element != nullptr) OnElementReleased(held->element);
+  }
   return true;
 }
 
@@ -145,10 +157,15 @@ void CBMach3Field::MouseDrag(int x, int y) {
 
 void CBMach3Field::MouseUp(int, int, int, int) {
   if (HasFlag(BOARD_INPUT_LOCKED) || mSelected[1] == nullptr) return;
+  JudgeDraggedExchange();
+}
+
+void CBMach3Field::JudgeDraggedExchange() {
   CFieldCell* a = mSelected[1];
   CFieldCell* b = mSelected[0];
   Deselect(0);
   Deselect(1);
+  if (a == nullptr || b == nullptr) return;
   const bool moving = (a->element != nullptr && a->element->IsBusy()) || (b->element != nullptr && b->element->IsBusy());
   // Still moving: the pending exchange is judged when it stops.
   if (!moving) CheckSwap(a, b, true);

@@ -48,6 +48,9 @@ class CBMach3Field : public Mach3Field {
   void Update(float dt) override;
   bool HasMoves() override;
   bool IsStill() override;
+  // Lets go of the selection: a held piece is released (a run through it
+  // goes, or it falls), a dragged exchange is judged; on a board that takes
+  // no more input the cells are only let go. True.
   bool CancelSelection() override;
   void OnElementReleased(CFieldElement* element) override;
   void OnMoving() override;
@@ -100,6 +103,9 @@ class CBMach3Field : public Mach3Field {
   void WindowAt(const GridPoint& anchor, const Orientation& o, CFieldElement** pieces, GridPoint* cells);
   CFieldCell* FindCellAt(int x, int y);
   bool CanTake(CFieldElement* piece) const;
+  // Lets go of both selected cells of a drag and judges their exchange (when
+  // the pieces still move, the pending exchange is judged when they stop).
+  void JudgeDraggedExchange();
   // The directions ScanAt walks from a cell: one per axis, and each axis
   // again from its other side when the cell's piece is a wildcard.
   int32_t ScanDirections(CFieldCell* cell) const;

@@ -176,8 +176,9 @@ void Mach3Game::RefreshResource() {
 
 void Mach3Game::EndGame(bool won) {
   if (board != nullptr) {
-    board->CancelSelection();
+    // Locked first: what the selection held is let go without being played.
     board->SetFlag(Mach3Field::BOARD_INPUT_LOCKED, true);
+    board->CancelSelection();
   }
   if (activityBar != nullptr) activityBar->SetTarget(0);
   if (spellArmed) Disarm();
