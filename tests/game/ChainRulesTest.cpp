@@ -175,6 +175,29 @@ TEST(ChainRulesTest, MovesAreGroupsOfThreeOrMore) {
   }
 }
 
+// The move test's group count walks a board of one colour of any size
+// without a call per piece: a fill as deep as the board is large once
+// overflowed the stack.
+TEST(ChainRulesTest, AOneColourBoardIsOneGroupWhateverItsSize) {
+  CMQuadMach3Field field(nullptr);
+  const int32_t side = 300;
+  ASSERT_TRUE(field.Resize(side, side));
+  for (int32_t i = 0; i < field.CellCount(); ++i) {
+    field.Cells()[i].layer = 0;
+    field.PlaceElement(&field.Cells()[i], 0);
+  }
+  ASSERT_TRUE(field.HasMoves());
+  EXPECT_EQ(field.GetHintGroup().size(), static_cast<size_t>(side) * side);
+  // Depth first, in the grid's direction order: up, right, down, left. From
+  // the first piece (0, 0) the walk goes right along row 0 to its end, then
+  // down the last column.
+  const std::vector<CFieldElement*>& group = field.GetHintGroup();
+  EXPECT_EQ(group[1]->cell->Pos(), (GridPoint{1, 0}));
+  EXPECT_EQ(group[side - 1]->cell->Pos(), (GridPoint{side - 1, 0}));
+  EXPECT_EQ(group[side]->cell->Pos(), (GridPoint{side - 1, 1}));
+  EXPECT_EQ(group[side + 1]->cell->Pos(), (GridPoint{side - 1, 2}));
+}
+
 TEST(ChainRulesTest, ArrowAngles) {
   EXPECT_FLOAT_EQ(CMMach3Field::ArrowAngle(10, 0), 0.0f);
   EXPECT_NEAR(CMMach3Field::ArrowAngle(0, -10), 1.5707964f, 1e-6);

@@ -177,27 +177,45 @@ int32_t CMMach3Field::BonusForChain(int32_t length) {
 
 // ---------------------------------------------------------------- moves
 
-int32_t CMMach3Field::CountGroup(std::vector<CFieldElement*>& list, CFieldCell* cell, int32_t kind) {
-  if (cell == nullptr) return 0;
+bool CMMach3Field::JoinGroup(std::vector<CFieldElement*>& list, CFieldCell* cell, int32_t& kind) {
+  if (cell == nullptr) return false;
   CFieldElement* piece = cell->element;
   if (piece == nullptr || piece->HasStateFlag(CFieldElement::FLAG_VISITED) || piece->IsBlocked() ||
       piece->HasKindFlag(CFieldElement::KIND_NO_MATCH))
-    return 0;
+    return false;
   const bool wild = piece->HasKindFlag(CFieldElement::KIND_WILDCARD);
   if (kind == kNoKind) {
-    if (wild) return 0;
+    if (wild) return false;
     kind = piece->kind;
   }
-  if (!wild && piece->kind != kind) return 0;
+  if (!wild && piece->kind != kind) return false;
   piece->SetStateFlag(CFieldElement::FLAG_VISITED, true);
   list.push_back(piece);
+  return true;
+}
+
+int32_t CMMach3Field::CountGroup(std::vector<CFieldElement*>& list, CFieldCell* cell, int32_t kind) {
+  if (!JoinGroup(list, cell, kind)) return 0;
+  // Depth first with a stack of its own (a board of one colour is as deep
+  // as it is large): each frame is a piece and the next direction to try,
+  // so the pieces join in the order of a recursive walk.
   const grid_base* grid = Grid();
   const int32_t n = grid->direction_count();
+  mFillStack.clear();
+  mFillStack.push_back({cell->Pos(), 0});
   int32_t count = 1;
-  for (int32_t d = 0; d < n; ++d) {
+  while (!mFillStack.empty()) {
+    FillFrame& top = mFillStack.back();
+    if (top.next == n) {
+      mFillStack.pop_back();
+      continue;
+    }
     GridPoint p;
-    grid->neighbour(p, cell->Pos(), d);
-    count += CountGroup(list, GetCell(p), kind);
+    grid->neighbour(p, top.cell, top.next++);
+    if (JoinGroup(list, GetCell(p), kind)) {
+      ++count;
+      mFillStack.push_back({p, 0});
+    }
   }
   return count;
 }

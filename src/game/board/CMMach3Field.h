@@ -38,7 +38,8 @@ class CMMach3Field : public Mach3Field {
   bool CollectChain();
   static int32_t BonusForChain(int32_t length);
   // Depth-first count of the group of one kind around cell (kind -1: the
-  // group's first piece sets it; a group never starts at a wildcard).
+  // group's first piece sets it; a group never starts at a wildcard). Each
+  // piece counted is marked visited and appended to list.
   int32_t CountGroup(std::vector<CFieldElement*>& list, CFieldCell* cell, int32_t kind);
   void ClearGroupMarks();
   // The arrow's angle for a step of (dx, dy) pixels, in radians.
@@ -51,11 +52,20 @@ class CMMach3Field : public Mach3Field {
  protected:
   void OnElementRemoved(CFieldElement* element) override;
   bool CanChain(CFieldElement* piece) const;
+  // The cell's piece joins the group of the kind (setting the kind when it
+  // is still none): marked visited and appended to list.
+  bool JoinGroup(std::vector<CFieldElement*>& list, CFieldCell* cell, int32_t& kind);
   CFieldCell* FindCellAt(int x, int y);
 
   std::vector<CFieldElement*> mChain;
   CFieldElement* mChainKind = nullptr;
   std::vector<CFieldElement*> mHintGroup;
+  // The group count's walk: a piece and the next direction to try from it.
+  struct FillFrame {
+    GridPoint cell;
+    int32_t next;
+  };
+  std::vector<FillFrame> mFillStack;
   bool mPressed = false;
   bool mDragged = false;
 };
