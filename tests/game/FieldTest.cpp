@@ -108,8 +108,12 @@ TEST(FieldMap, BadFilesLeaveTheBoardAlone) {
       {"header.map", std::string("\x02\x00\x00", 3), "fewer than its 8-byte header"},
       {"zero.map", MapBytes(0, 4, {}), "0 x 4"},
       {"negative.map", negative, "-3 x 2"},
-      {"huge.map", big, "holds only 10 cell records"},
-      {"wide.map", wide, "holds only 0 cell records"},
+      {"huge.map", big, "2147483647 x 2147483647"},
+      {"wide.map", wide, "65536 x 65537"},
+      // Whole files, but far larger than any board the screen can show.
+      {"thousand.map", FullMap(1000, 1000), "1000 x 1000 cells; a board has 1 to 32 columns and rows"},
+      {"tall.map", FullMap(1, CField::kMaxMapSide + 1), "1 x 33"},
+      {"broad.map", FullMap(CField::kMaxMapSide + 1, 1), "33 x 1"},
       {"short.map", MapBytes(2, 2, {{0, 1, 0, -1, -1}, {0, 1, 0, -1, -1}, {0, 1, 0, -1, -1}}), "only 3 cell"},
       {"kind.map", MapBytes(2, 1, {{0, 1, 0, -1, -1}, {0, 26, 0, -1, -1}}), "kind 26"},
   };
@@ -123,6 +127,10 @@ TEST(FieldMap, BadFilesLeaveTheBoardAlone) {
     EXPECT_EQ(field.Width(), 4) << c.name;
     EXPECT_EQ(field.Elements().size(), 12) << c.name;
   }
+  // The largest map taken.
+  ASSERT_TRUE(field.LoadMap(dir.Write("largest.map", FullMap(CField::kMaxMapSide, CField::kMaxMapSide))));
+  EXPECT_EQ(field.Elements().size(), CField::kMaxMapSide * CField::kMaxMapSide);
+  ASSERT_TRUE(field.LoadMap(dir.Write("good.map", FullMap(4, 3))));
   EXPECT_FALSE(field.LoadMap(dir.Write("x", "") + ".missing"));
   EXPECT_NE(field.LoadError().find("cannot be opened"), std::string::npos);
   EXPECT_EQ(field.Elements().size(), 12);

@@ -71,40 +71,47 @@ bool CField::LoadMap(const std::string& path) {
 
   PakFileHandle* file = PakFileOpen(path, "rb");
   if (file == nullptr) return fail("cannot be opened");
-  // Read it whole: its size, not its header, bounds what is allocated.
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[16384];
-  for (;;) {
-    const int32_t got = PakFileRead(chunk, 1, static_cast<int32_t>(sizeof(chunk)), file);
-    if (got <= 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
+  // The header first: the dimensions it claims are checked before anything
+  // is read or made for them.
+  uint8_t header[kMapHeaderSize];
+  const int32_t got = PakFileRead(header, 1, kMapHeaderSize, file);
+  if (got < kMapHeaderSize) {
+    PakFileClose(file);
+    return fail(StrFormat("holds %d bytes, fewer than its 8-byte header", got > 0 ? got : 0));
+  }
+  const int32_t width = ReadInt32LE(header);
+  const int32_t height = ReadInt32LE(header + 4);
+  if (width <= 0 || height <= 0 || width > kMaxMapSide || height > kMaxMapSide) {
+    PakFileClose(file);
+    return fail(StrFormat("has a board of %d x %d cells; a board has 1 to %d columns and rows", width, height,
+                          kMaxMapSide));
+  }
+  const int32_t cells = width * height;
+  std::vector<uint8_t> bytes(static_cast<size_t>(cells) * kMapRecordSize);
+  int32_t read = 0;
+  while (read < static_cast<int32_t>(bytes.size())) {
+    const int32_t n = PakFileRead(bytes.data() + read, 1, static_cast<int32_t>(bytes.size()) - read, file);
+    if (n <= 0) break;
+    read += n;
   }
   PakFileClose(file);
+  if (read < static_cast<int32_t>(bytes.size()))
+    return fail(StrFormat("says %d x %d cells but holds only %d cell records", width, height, read / kMapRecordSize));
 
-  if (bytes.size() < static_cast<size_t>(kMapHeaderSize))
-    return fail(StrFormat("holds %d bytes, fewer than its 8-byte header", static_cast<int>(bytes.size())));
-  const int32_t width = ReadInt32LE(bytes.data());
-  const int32_t height = ReadInt32LE(bytes.data() + 4);
-  if (width <= 0 || height <= 0) return fail(StrFormat("has a board of %d x %d cells", width, height));
-  const int64_t cells = static_cast<int64_t>(width) * height;
-  const int64_t available = (static_cast<int64_t>(bytes.size()) - kMapHeaderSize) / kMapRecordSize;
-  if (cells > available)
-    return fail(StrFormat("says %d x %d cells but holds only %lld cell records", width, height,
-                          static_cast<long long>(available)));
-
-  const uint8_t* records = bytes.data() + kMapHeaderSize;
-  for (int64_t i = 0; i < cells; ++i) {
-    const auto layer = static_cast<int8_t>(records[i * kMapRecordSize]);
-    const auto kind = static_cast<int8_t>(records[i * kMapRecordSize + 1]);
+  for (int32_t i = 0; i < cells; ++i) {
+    const auto layer = static_cast<int8_t>(bytes[static_cast<size_t>(i) * kMapRecordSize]);
+    const auto kind = static_cast<int8_t>(bytes[static_cast<size_t>(i) * kMapRecordSize + 1]);
     if (layer >= 0 && kind >= KIND_COUNT)
-      return fail(StrFormat("has a piece of kind %d (kinds are 0..%d) at column %d, row %d", kind,
-                            KIND_COUNT - 1, static_cast<int>(i % width), static_cast<int>(i / width)));
+      return fail(StrFormat("has a piece of kind %d (kinds are 0..%d) at column %d, row %d", kind, KIND_COUNT - 1,
+                            i % width, i / width));
   }
+
+  const uint8_t* records = bytes.data();
 
   if (!Resize(width, height)) return fail("cannot make its cells");
   for (int32_t row = 0; row < height; ++row) {
     for (int32_t column = 0; column < width; ++column) {
-      const uint8_t* r = records + (static_cast<int64_t>(row) * width + column) * kMapRecordSize;
+      const uint8_t* r = records + static_cast<size_t>(row * width + column) * kMapRecordSize;
       const MapRecord rec{static_cast<int8_t>(r[0]), static_cast<int8_t>(r[1]), r[2], static_cast<int8_t>(r[3]),
                           static_cast<int8_t>(r[4])};
       CFieldCell& cell = m_cells.at(column, row);

@@ -46,6 +46,10 @@ class CField : public CFieldElementListener {
   };
   static constexpr int32_t kMapHeaderSize = 8;
   static constexpr int32_t kMapRecordSize = 5;
+  // The most columns and rows a map may have. The screen shows at most 19
+  // columns (diamonds) and 10 rows (squares) of any board; a map beyond
+  // this is a broken file, not a board.
+  static constexpr int32_t kMaxMapSide = 32;
 
   CField();
   virtual ~CField();
@@ -69,8 +73,9 @@ class CField : public CFieldElementListener {
   // Frees every cell and every piece; the window becomes empty.
   void Clear();
   // Reads a map file through the file layer. A file that cannot be opened,
-  // or whose size, dimensions or kinds are wrong, leaves the board as it was
-  // and returns false with LoadError() naming the file.
+  // or whose size, dimensions (1 to kMaxMapSide each) or kinds are wrong,
+  // leaves the board as it was and returns false with LoadError() naming the
+  // file.
   bool LoadMap(const std::string& path);
   const std::string& LoadError() const { return m_loadError; }
 
