@@ -154,6 +154,54 @@ TEST_F(GameBaseTest, AWonLevelPlaysTheStopAnimationOnceAndLeavingDoesNotEndItAga
   EXPECT_EQ(game->animationEnds, std::vector<int32_t>{1});
 }
 
+// A won level keeps the time it was won in: neither the focus coming back
+// (its result dialog gone) nor a start scene that ends after the win runs
+// its timer again.
+TEST_F(GameBaseTest, AWonLevelsTimeStandsStill) {
+  const struct {
+    const char* what;
+    bool duringTheStartScene;
+  } cases[] = {{"won in play, the focus back", false}, {"won during the start scene", true}};
+  MakeScreen<TestGame>("BareGame");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    menus->Activate("BareGame", false, false);
+    Show();
+    if (c.duringTheStartScene) game->OnSwitcherEvent(MenuSwitcher::instance(), SWITCHER_OPENED);
+    Update(c.duringTheStartScene ? 20 : 150);
+    ASSERT_EQ(c.duringTheStartScene, game->startAnimation->visible);
+    game->EndGame(true);
+    const std::wstring wonIn = TimeText();
+    Update(120);  // the stop scene, and the start scene ending
+    game->LostFocus();
+    game->GotFocus();
+    Update(300);
+    EXPECT_FALSE(game->timerRunning);
+    EXPECT_EQ(TimeText(), wonIn);
+  }
+}
+
+// A level won and left while its stop scene plays: the scene does not end
+// over the next level (where the game would open the old level's result).
+TEST_F(GameBaseTest, AStopSceneLeftPlayingDoesNotEndOverTheNextLevel) {
+  MakeScreen<TestGame>("BareGame");
+  Show();
+  game->EndGame(true);
+  Update(10);
+  ASSERT_TRUE(game->stopAnimation->IsPlaying());
+  menus->Activate("BareGame", false, false);
+  Update(10);
+  Show();
+  EXPECT_FALSE(game->stopAnimation->visible);
+  Update(200);
+  EXPECT_TRUE(game->animationEnds.empty());
+  EXPECT_FALSE(game->ended);
+  // The next win plays its own stop scene to its end.
+  game->EndGame(true);
+  Update(120);
+  EXPECT_EQ(game->animationEnds, std::vector<int32_t>{1});
+}
+
 TEST_F(GameBaseTest, LeavingARunningLevelEndsItWithoutAnimationOrDialog) {
   Show();
   MakeScreen<TestGame>("BareGame");

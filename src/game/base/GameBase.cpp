@@ -102,6 +102,12 @@ void GameBase::StartLevel(const std::string& name) {
   slotBar.RefreshAll();
   RefreshTime();
   ended = false;
+  // A stop scene of the level before, left while it played, goes; its end,
+  // heard now that this level runs, opens no result dialog.
+  if (stopAnimation != nullptr && (stopAnimation->visible || stopAnimation->IsPlaying())) {
+    stopAnimation->GetRoot().Stop(true);
+    stopAnimation->SetVisible(false);
+  }
 }
 
 void GameBase::EndGame(bool won) {
@@ -118,7 +124,8 @@ void GameBase::EndGame(bool won) {
 }
 
 void GameBase::OnStartStopAnimationEnd(int32_t stop) {
-  if (stop == 0) timerRunning = true;
+  // A level won before its start scene ended keeps the time it was won in.
+  if (stop == 0) timerRunning = !ended;
 }
 
 void GameBase::UseSlot(int32_t /*slot*/) {}
@@ -178,7 +185,9 @@ void GameBase::GotFocus() {
   MenuExWidget::GotFocus();
   flagsAdd = 0;
   flagsRemove = 0;
-  timerRunning = true;
+  // The play time of a level that has ended stands still, whatever comes
+  // and goes over its screen.
+  timerRunning = !ended;
 }
 
 void GameBase::LostFocus() {
@@ -240,7 +249,8 @@ void GameBase::OnAnimationEvent(int32_t code, AnimationWidget* widget, SceneObje
     OnStartStopAnimationEnd(0);
   } else if (widget == stopAnimation) {
     widget->SetVisible(false);
-    OnStartStopAnimationEnd(1);
+    // Only the level it was played for has ended; a new one may run by now.
+    if (ended) OnStartStopAnimationEnd(1);
   }
 }
 
