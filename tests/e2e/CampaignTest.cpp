@@ -558,9 +558,11 @@ class CampaignTest : public testsetup::DemoRunTest {
     EXPECT_EQ(ProfileAttr(profile, "building id=\"1\"", "level"), "1") << profile;
     EXPECT_EQ(ProfileAttr(profile, "building id=\"8\"", "level"), "1") << profile;
     EXPECT_EQ(ProfileAttr(profile, "items", "i2"), "5") << profile;
+    // The west bank's goals met, the east bank's come with its opening.
     Objective* objective = Objective::instance();
-    EXPECT_TRUE(objective->items["planks"].completed);
-    EXPECT_TRUE(objective->items["woodshop"].completed);
+    EXPECT_EQ(objective->textId, "IDS_OBJECTIVE_EAST");
+    EXPECT_EQ(objective->FindItem("planks"), nullptr);
+    EXPECT_NE(objective->FindItem("beams"), nullptr);
     EXPECT_EQ(Player::instance()->GetItem(2), 0) << "the objective takes its planks";
     EXPECT_TRUE(GlobalMap::instance()->IsRegionCompleted(1));
     EXPECT_TRUE(GlobalMap::instance()->IsRegionEnabled(2));
@@ -569,9 +571,9 @@ class CampaignTest : public testsetup::DemoRunTest {
   // ---- region 2 and the ending
 
   // The next region check (here when the objective dialog closes) shows the
-  // region done and looks over to the next; the play button walks the hero
-  // to its centre, where its objective is set. Its point shows when the map
-  // comes up again: after the woodshop's upgrade in the town.
+  // region done and looks over to the next, out of its haze; the play button
+  // walks the hero to its centre, where the region starts with the objective
+  // its opening set. Then the woodshop's upgrade in the town.
   void OnToRegion2() {
     ClickButton("btnObjective");
     ASSERT_TRUE(RunUntilTop("ObjectiveMenu")) << Top();

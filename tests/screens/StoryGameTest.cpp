@@ -2,15 +2,20 @@
 // with clicks and keys through the window procedure: a new player sees the
 // intro story on the way to the map, once; the map's menu button and Esc on
 // a game open the in-game menu, which pauses the game, opens the options and
-// the help page and leaves the level for the map or the title; meeting the
-// last region's objective plays the ending, which returns to the title; the
-// title leads to the help and scores pages and back.
+// the help page and leaves the level for the map or the title; the first
+// region done opens the second, out of its haze and with its goals, and a
+// point of the second pressed straight from the first plays on the second's
+// objective; meeting the last region's objective plays the ending, which
+// returns to the title; the title leads to the help and scores pages and
+// back.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "campaign/GameController.h"
 #include "campaign/GlobalMap.h"
@@ -21,9 +26,13 @@
 #include "campaign/ProfileManager.h"
 #include "campaign/Town.h"
 #include "game/base/GameBase.h"
+#include "platform/DDraw.h"
+#include "resources/StringManager.h"
+#include "screens/ObjectiveMenu.h"
 #include "screens/StoryMenu.h"
 #include "screens/map/MapMenu.h"
 #include "screens/map/MapWidgets.h"
+#include "ui/ListViewItemWidget.h"
 #include "ui/MenuController.h"
 #include "ui/StaticWidget.h"
 #include "util/Common.h"
@@ -92,6 +101,34 @@ class StoryGameTest : public testsetup::RunningGame {
   void ClickWidget(const WidgetEx* widget) {
     const Point at = widget->GetAbsolutePos();
     Click(at.x + widget->width / 2, at.y + widget->height / 2);
+  }
+  // The pixels of the part of a widget that the map's view shows (above its
+  // bar), in the frame presented last.
+  static std::vector<uint32_t> DrawnInView(const WidgetEx* widget) {
+    const ddraw::Frame frame = ddraw::LastPresentedFrame();
+    const Point at = widget->GetAbsolutePos();
+    std::vector<uint32_t> pixels;
+    for (int y = std::max(at.y, 0); y < std::min(at.y + widget->height, 566); y += 2)
+      for (int x = std::max(at.x, 0); x < std::min(at.x + widget->width, frame.width); x += 2)
+        pixels.push_back(frame.At(x, y));
+    return pixels;
+  }
+  // The texts the goals dialog lists.
+  static std::vector<std::wstring> Goals(const ObjectiveMenu* goals) {
+    std::vector<std::wstring> texts;
+    if (goals == nullptr || goals->items == nullptr) return texts;
+    for (const Widget* child : goals->items->children)
+      if (goals->items->IsItem(child)) texts.push_back(static_cast<const ListViewItemWidget*>(child)->text);
+    return texts;
+  }
+  // From the map by its menu to the title, and by the river to the map again.
+  void AgainByTheTitle() {
+    Click(56, 583);
+    ASSERT_TRUE(RunUntilDialog("InGameMenu"));
+    Click(400, 410);
+    ASSERT_TRUE(RunUntilShown("MainMenu"));
+    ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+    Click(660, 522);
   }
 };
 
@@ -254,15 +291,21 @@ TEST_F(StoryGameTest, TheFirstRegionDoneIsToldAndTheMapMovesOnToTheSecond) {
   ASSERT_NE(map, nullptr);
   GlobalMap* world = GlobalMap::instance();
 
+  // The goals of the west bank, as drawn.
+  Click(374, 583);
+  ASSERT_TRUE(RunUntilDialog("ObjectiveMenu"));
+  auto* goals = dynamic_cast<ObjectiveMenu*>(menus->GetTop());
+  ASSERT_NE(goals, nullptr);
+  ASSERT_NE(goals->text, nullptr);
+  EXPECT_EQ(Goals(goals).size(), 2u);
+  const std::vector<uint32_t> westGoals = DrawnInView(goals->text);
+  Click(400, 458);
+  ASSERT_TRUE(RunUntilShown("MapMenu"));
+
   // Five planks and the woodshop, then back to the map by the title.
   player->AddItem(2, 6);
   lua->DoString("Town:SetBuildingLevel(1, 1)");
-  Click(56, 583);
-  ASSERT_TRUE(RunUntilDialog("InGameMenu"));
-  Click(400, 410);
-  ASSERT_TRUE(RunUntilShown("MainMenu"));
-  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
-  Click(660, 522);
+  ASSERT_NO_FATAL_FAILURE(AgainByTheTitle());
 
   ASSERT_TRUE(RunUntilDialog("MessageDialog", 3000)) << Top();
   auto* text = dynamic_cast<StaticWidget*>(menus->GetTop()->FindChild("sttText"));
@@ -279,10 +322,86 @@ TEST_F(StoryGameTest, TheFirstRegionDoneIsToldAndTheMapMovesOnToTheSecond) {
   EXPECT_TRUE(map->camera.is_running()) << "the view moves over to the east bank";
   ASSERT_TRUE(RunUntil([&] { return !map->camera.is_running(); }, 20000));
 
+  // The east bank has come out of its haze: the view shows it without.
+  ASSERT_NE(world->FindRegion(2), nullptr);
+  WidgetEx* haze = world->FindRegion(2)->hazeWidget;
+  ASSERT_NE(haze, nullptr);
+  EXPECT_FALSE(haze->visible);
+  RunUpdates(2);
+  const std::vector<uint32_t> eastBank = DrawnInView(haze);
+  ASSERT_FALSE(eastBank.empty()) << "the view is over the east bank";
+  haze->visible = true;
+  haze->Invalidate();
+  RunUpdates(2);
+  EXPECT_TRUE(DrawnInView(haze) != eastBank) << "the east bank was drawn under its haze";
+  haze->visible = false;
+  haze->Invalidate();
+  RunUpdates(2);
+  // The goals are the east bank's now.
+  Click(374, 583);
+  ASSERT_TRUE(RunUntilDialog("ObjectiveMenu"));
+  goals = dynamic_cast<ObjectiveMenu*>(menus->GetTop());
+  ASSERT_NE(goals, nullptr);
+  EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST");
+  EXPECT_EQ(goals->text->text, StringManager::instance()->GetString("IDS_OBJECTIVE_EAST"));
+  EXPECT_EQ(Goals(goals), std::vector<std::wstring>{StringManager::instance()->GetString("IDS_OBJ_BEAMS")});
+  EXPECT_TRUE(DrawnInView(goals->text) != westGoals) << "the goals drawn are still the west bank's";
+  Click(400, 458);
+  ASSERT_TRUE(RunUntilShown("MapMenu"));
+
   Click(162, 583);  // play: over to the east bank
   ASSERT_TRUE(RunUntil([&] { return world->currentRegion == 2 && map->walkState == MAP_WALK_AT_REGION; }, 20000));
   EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST");
   EXPECT_EQ(ItemMapGet(Market::instance()->stock, 2), 5) << "the summer goods came to the market";
+}
+
+// A profile whose west bank was done before the east bank's objective came
+// with its opening: the east bank's point pressed straight from the west
+// bank enters the east bank, whose objective the map then checks, not the
+// west one, met long ago: the campaign goes on.
+TEST_F(StoryGameTest, AnEastPointPressedStraightFromTheWestBankPlaysOnTheEastObjective) {
+  ASSERT_NO_FATAL_FAILURE(NewPlayer());
+  ItemMapSet(player->flags, kFlagIntroSeen, 1);
+  ItemMapSet(player->tutorials, 0, 1);  // the first board's lesson was seen
+  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+  Click(660, 522);
+  MapMenu* map = OnTheMap();
+  ASSERT_NE(map, nullptr);
+  GlobalMap* world = GlobalMap::instance();
+  lua->DoString("Objective:CompleteItems() GlobalMap:CompleteRegion(1) GlobalMap:EnableRegion(2, true)");
+  ASSERT_NO_FATAL_FAILURE(AgainByTheTitle());
+  ASSERT_TRUE(RunUntilShown("MapMenu"));
+  EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_WEST");
+
+  // The view scrolled east by the pointer at the right edge; the east
+  // bank's point pressed.
+  Mouse(SDL_MOUSEMOTION, 790, 300, 0);
+  ASSERT_TRUE(RunUntil([&] { return map->map->x <= -400; }, 1000));
+  WidgetEx* point = map->map->FindChild("btnPoint2-1");
+  ASSERT_NE(point, nullptr);
+  ASSERT_TRUE(point->visible);
+  Type("plumvory");
+  ClickWidget(point);
+  ASSERT_TRUE(RunUntilShown("Mach3Game", 5000)) << Top();
+  auto* game = dynamic_cast<GameBase*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(GameController::instance()->GetLevelName(), "swap_rhomb.xml");
+  EXPECT_EQ(world->currentRegion, 2);
+  EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST") << "entering the east bank set its objective";
+  EXPECT_EQ(ItemMapGet(Market::instance()->stock, 2), 5) << "the summer goods came to the market";
+  ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 3000));
+  Type("torquel");
+  ASSERT_TRUE(RunUntilDialog("Mach3CompleteMenu", 3000));
+  Click(400, 300);
+  Click(400, 300);
+
+  // Back on the map the hero walks to the east bank's centre, where the
+  // check shows the new goals instead of ending the campaign.
+  ASSERT_TRUE(RunUntilLoaded([&] { return Top() == "ObjectiveMenu" || Top() == "StoryExMenu"; }, 5000)) << Top();
+  EXPECT_EQ(Top(), "ObjectiveMenu");
+  EXPECT_FALSE(world->IsRegionCompleted(2));
+  EXPECT_EQ(Flag(kFlagEndingSeen), 0);
+  EXPECT_EQ(world->FindPoint(2, 1)->visits, 1);
 }
 
 TEST_F(StoryGameTest, TheLastRegionsObjectiveMetPlaysTheEndingAndReturnsToTheTitle) {

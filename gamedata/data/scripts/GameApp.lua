@@ -66,7 +66,8 @@ GameApp.FLAG_TOWN_OPEN = 4     -- the town has been opened (after the first leve
 -- The last region: its objective met, the ending story plays.
 GameApp.LastRegion = 2
 
--- Each region's objective, set when the region is first entered.
+-- Each region's objective, set when the region opens (the first region's
+-- when the map first shows), or at the latest when the hero enters it.
 GameApp.Objectives = {
     [1] = { text = "IDS_OBJECTIVE_WEST",
             items = { { id = "planks", text = "IDS_OBJ_PLANKS", bundle = "objective_planks" },
@@ -102,13 +103,15 @@ function GlobalMap:OnRegionStarted(region, visits, completed)
     if supply ~= nil and visits == 0 then Market:AddSupply(supply) end
 end
 
--- A region's objective is met: the next region opens and a message says
--- so; after the last one the ending story plays.
+-- A region's objective is met: the next region opens, its objective is the
+-- one the goals show from now on, and a message says so; after the last one
+-- the ending story plays.
 function GlobalMap:OnRegionStoped(region)
     if region >= GameApp.LastRegion then
         GameApp:PlayEnding()
     else
         GlobalMap:EnableRegion(region + 1, true)
+        GameApp:SetObjective(region + 1)
         GameApp:TellRegionDone(region)
     end
 end

@@ -362,7 +362,13 @@ void MapMenu::on_event(int32_t code, ravk::time_process<float>* process) {
       }
       if (walkState == MAP_WALK_TO_POINT) {
         walkState = MAP_WALK_POINT_STARTED;
-        if (globalMap != nullptr) globalMap->StartPoint(selectedRegion, selectedPoint);
+        if (globalMap != nullptr) {
+          // A point of another region, pressed straight away: the hero has
+          // entered that region, which starts as if reached by its centre,
+          // so that its objective is the one checked when the hero is back.
+          if (selectedRegion != globalMap->currentRegion) globalMap->StartRegion(selectedRegion);
+          globalMap->StartPoint(selectedRegion, selectedPoint);
+        }
       }
       if (moveSound != nullptr) moveSound->Stop();
       break;
@@ -387,6 +393,9 @@ void MapMenu::RegionCheck() {
   if (region == nullptr) return;
   if (region->completed) {
     if (region->backWidget != nullptr && region->justCompleted) {
+      // The region the script opened comes out of its haze as the view
+      // moves over to it.
+      globalMap->UpdateWidgets();
       if (auto* back = dynamic_cast<MapRegionWidget*>(region->backWidget)) back->PlayComplete();
       PlaySoundOnce("SOUND_REGION_COMPLETE");
       MoveCameraToNextRegion();
@@ -394,6 +403,8 @@ void MapMenu::RegionCheck() {
     region->justCompleted = false;
   } else if (done) {
     globalMap->StopRegion(globalMap->currentRegion);
+    // What the script made of the regions shows at once.
+    globalMap->UpdateWidgets();
     if (objective != nullptr) objective->changed = false;
   } else if (objective != nullptr && objective->changed) {
     if (DialogSwitcher* dialogs = DialogSwitcher::instance()) dialogs->SwitchOn("ObjectiveMenu");
