@@ -288,11 +288,14 @@ bool LoadProfile(const std::string& path, std::string* why) {
   if (r.parser.HasError()) return fail(WStringToString(r.parser.GetErrorText()));
   if (!r.item.IsStart()) return fail("it holds no element");
   if (r.item.value != L"profile") return fail("its first element is not a profile");
-  ApplyProfileAttributes(r.item);
+  // The player's settings (volumes, screen mode, cursors) are taken only from
+  // a whole profile: a damaged one changes none of them.
+  const XMLItem root = r.item;
   const bool closed = ReadProfileContent(r);
   if (r.parser.HasError())
     return fail(WStringToString(r.parser.GetErrorText()) + " at line " + std::to_string(r.parser.GetCurrentLine()));
   if (!closed) return fail("it ends before the end of the profile");
+  ApplyProfileAttributes(root);
   return true;
 }
 

@@ -38,7 +38,8 @@ void ResetProfileState();
 
 // Resets, then reads the profile at path. False when the file cannot be
 // opened or is not a whole profile; *why then says why. After a failure
-// whatever was read before the fault stays applied (callers reset again).
+// whatever was read before the fault stays applied (callers reset again),
+// except the player's settings, which only a whole profile sets.
 bool LoadProfile(const std::string& path, std::string* why = nullptr);
 
 // The bytes of the profile file for the present state.

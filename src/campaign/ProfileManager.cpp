@@ -58,7 +58,14 @@ bool ProfileManager::Rescan() {
     int32_t index = 0;
     if (stem.size() < 7 || !StringToInt(stem.substr(7), index)) continue;
     std::wstring name;
-    if (!ReadProfileName(path, name)) continue;
+    std::string why;
+    if (!ReadProfileName(path, name, &why)) {
+      // Its player cannot be shown: said here, kept as it is (a new
+      // profile taking its index moves it aside first).
+      std::fprintf(stderr, "profiles: the profile %s names no player (%s); it is not listed\n", path.c_str(),
+                   why.c_str());
+      continue;
+    }
     profilesByName[name] = ProfileInfo{name, path, index};
     namesByIndex[index] = name;
   } while (PakFindNextFile(find, &data));
@@ -66,18 +73,23 @@ bool ProfileManager::Rescan() {
   return true;
 }
 
-bool ProfileManager::ReadProfileName(const std::string& path, std::wstring& name) {
+bool ProfileManager::ReadProfileName(const std::string& path, std::wstring& name, std::string* why) {
+  auto fail = [why](const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
   XMLParser parser;
   parser.ForceEncoding(XML_ENCODING_UTF8);
-  if (!parser.OpenFile(path)) return false;
+  if (!parser.OpenFile(path)) return fail("it cannot be opened");
   XMLItem item;
   while (parser.NextItem(item)) {
     if (!item.IsStart() || item.value != L"profile") continue;
-    if (!item.HasAttribute(L"name")) return false;
+    if (!item.HasAttribute(L"name")) return fail("its profile element has no name");
     name = item.GetAttribute(L"name");
     return true;
   }
-  return false;
+  if (parser.HasError()) return fail(WStringToString(parser.GetErrorText()));
+  return fail("it holds no profile element");
 }
 
 bool ProfileManager::WriteProfileStub(const std::string& path, const ProfileInfo& profile) {
@@ -109,7 +121,9 @@ const ProfileInfo* ProfileManager::FindProfile(const std::wstring& name) const {
   return it != profilesByName.end() ? &it->second : nullptr;
 }
 
-const ProfileInfo* ProfileManager::GetCurrentProfile() const { return FindProfile(PlayerName()); }
+const ProfileInfo* ProfileManager::GetCurrentProfile() const {
+  return mPlayerDetached ? nullptr : FindProfile(PlayerName());
+}
 
 bool ProfileManager::SetAside(const std::string& path, const std::string& reason) {
   std::string aside = path + ".damaged";
@@ -147,6 +161,9 @@ bool ProfileManager::DeleteProfile(const std::wstring& name) {
     std::fprintf(stderr, "profiles: cannot delete the profile %s: %s\n", it->second.path.c_str(), std::strerror(errno));
   mKeepOff.erase(it->second.path);
   namesByIndex.erase(it->second.index);
+  // The player's state stays, but belongs to no profile any more: a new
+  // profile of the same name is not this one.
+  if (name == PlayerName()) mPlayerDetached = true;
   profilesByName.erase(it);
   return true;
 }
@@ -155,7 +172,8 @@ bool ProfileManager::SelectProfile(const std::wstring& name) {
   const ProfileInfo* profile = FindProfile(name);
   if (profile == nullptr) return false;
   Player* player = Player::instance();
-  if (player != nullptr && player->name == name) return true;
+  if (player != nullptr && player->name == name && !mPlayerDetached) return true;
+  mPlayerDetached = false;
   std::string why;
   if (!LoadProfile(profile->path, &why)) {
     // What was read before the fault is not kept, and the file is moved out

@@ -1,7 +1,8 @@
 // The player profiles stored in the profiles folder: each a file
 // "profile<index>.xml" known by the display name inside it, plus
 // "default.bin" holding the index of the profile selected last. The current
-// profile is always the one whose name is the player's name.
+// profile is the one whose name is the player's name (none once the
+// player's own profile has been deleted, until the next selection).
 //
 // Nothing is lost on the way: every file is replaced whole (see
 // platform/AtomicFile.h), a profile that does not load whole is moved aside
@@ -40,7 +41,9 @@ class ProfileManager : public tusm::singleton<ProfileManager> {
   // new profile is not selected.
   bool CreateProfile(const std::wstring& name);
   // Deletes the profile's file and forgets it; the player and "default.bin"
-  // stay as they are. False when no profile has the name.
+  // stay as they are, but a deleted current profile leaves no current one
+  // (nothing is saved) until a profile is selected, which loads it even
+  // when it has the deleted one's name. False when no profile has the name.
   bool DeleteProfile(const std::wstring& name);
   // Loads the profile into the player (unless it is the player's already)
   // and remembers it in "default.bin". False when no profile has the name.
@@ -51,8 +54,9 @@ class ProfileManager : public tusm::singleton<ProfileManager> {
   bool SelectFirstProfile();
   const ProfileInfo* FindProfile(const std::wstring& name) const;
 
-  // The "name" of the first "profile" element of the file.
-  static bool ReadProfileName(const std::string& path, std::wstring& name);
+  // The "name" of the first "profile" element of the file; false (and *why
+  // says why, when given) when the file has none.
+  static bool ReadProfileName(const std::string& path, std::wstring& name, std::string* why = nullptr);
   static bool WriteProfileStub(const std::string& path, const ProfileInfo& profile);
   int32_t LowestFreeIndex() const;
   const std::wstring* NameByIndex(int32_t index) const;
@@ -70,6 +74,7 @@ class ProfileManager : public tusm::singleton<ProfileManager> {
   bool SetAside(const std::string& path, const std::string& reason);
 
   std::set<std::string> mKeepOff;  // damaged files that could not be moved
+  bool mPlayerDetached = false;     // the player's profile was deleted
 };
 
 }  // namespace Kite

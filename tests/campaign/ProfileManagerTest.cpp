@@ -35,7 +35,13 @@ TEST_F(ProfileManagerTest, ListsTheProfilesByTheNameInsideAndTheIndexInTheFileNa
   Write("profile9.xml", "<notes name=\"No profile\"/>");
   Write("profile8.xml", "<profile/>");
   Write("other.xml", "<profile name=\"Other\"/>");
+  testing::internal::CaptureStderr();
   profiles->Init(dir);
+  // A profile whose player cannot be named is said, not listed.
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("profile9.xml names no player (it holds no profile element)"), std::string::npos) << told;
+  EXPECT_NE(told.find("profile8.xml names no player (its profile element has no name)"), std::string::npos) << told;
+  EXPECT_EQ(told.find("profile_a.xml"), std::string::npos) << told;
   std::vector<std::wstring> names;
   for (const auto& [name, info] : profiles->profilesByName) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::wstring>{L"Ann", L"Seven", L"Zoe", L"ann"}));
@@ -83,6 +89,39 @@ TEST_F(ProfileManagerTest, CreatesWithTheLowestFreeIndexAndSelectsWithoutReloadi
   profiles->Init(dir);
   EXPECT_EQ(profiles->profilesByName.size(), 10u);
   EXPECT_EQ(player->name, L"P3");
+}
+
+// The current player deleted: a new profile of the same name is a new
+// player, whose file never receives the deleted one's progress, neither by a
+// save before it is chosen nor when it is chosen.
+TEST_F(ProfileManagerTest, ANewProfileOfADeletedCurrentPlayersNameStartsAfresh) {
+  profiles->Init(dir);
+  ASSERT_TRUE(profiles->CreateProfile(L"Ann"));
+  ASSERT_TRUE(profiles->SelectProfile(L"Ann"));
+  FillCampaign();
+  player->name = L"Ann";
+  ASSERT_TRUE(profiles->SaveCurrentProfile());
+  ASSERT_NE(Bytes("profile0.xml").find("i7=\"40\""), std::string::npos);
+  ASSERT_TRUE(profiles->DeleteProfile(L"Ann"));
+  EXPECT_EQ(profiles->GetCurrentProfile(), nullptr);
+  EXPECT_FALSE(profiles->SaveCurrentProfile());
+  EXPECT_FALSE(profiles->SelectFirstProfile());
+
+  ASSERT_TRUE(profiles->CreateProfile(L"Ann"));
+  EXPECT_EQ(profiles->GetCurrentProfile(), nullptr) << "the new Ann is not chosen yet";
+  EXPECT_FALSE(profiles->SaveCurrentProfile());
+  EXPECT_EQ(Bytes("profile0.xml"), "<profile name=\"Ann\"/>\r\n");
+  ASSERT_TRUE(profiles->SelectProfile(L"Ann"));
+  EXPECT_EQ(profiles->GetCurrentProfile(), profiles->FindProfile(L"Ann"));
+  EXPECT_TRUE(player->items.empty());
+  EXPECT_TRUE(player->flags.empty());
+  EXPECT_TRUE(objective->items.empty());
+  ASSERT_TRUE(profiles->SaveCurrentProfile());
+  EXPECT_EQ(Bytes("profile0.xml").find("i7="), std::string::npos) << Bytes("profile0.xml");
+  // Chosen again, the current profile is not loaded again.
+  player->items[7] = 3;
+  ASSERT_TRUE(profiles->SelectProfile(L"Ann"));
+  EXPECT_EQ(player->items[7], 3);
 }
 
 TEST_F(ProfileManagerTest, DefaultFileCountsOnlyAtFourBytesNamingAKnownProfile) {
@@ -134,10 +173,17 @@ TEST_F(ProfileManagerTest, ADamagedProfileIsKeptAsideAndNeverWrittenOver) {
     Write("profile1.xml", c.bytes);
     Write("default.bin", std::string("\x01\0\0\0", 4));
     player->name.clear();
+    // The settings in play before; the damaged file's are never taken.
+    app->mMusicVolume = 0.4;
+    app->mSfxVolume = 0.6;
+    app->mIsWindowed = true;
+    app->mCustomCursorsEnabled = false;
+    app->switches.clear();
     testing::internal::CaptureStderr();
     profiles->Init(dir);
     if (c.listedAs == nullptr) {
-      testing::internal::GetCapturedStderr();
+      const std::string unnamed = testing::internal::GetCapturedStderr();
+      EXPECT_NE(unnamed.find("profile1.xml names no player"), std::string::npos) << unnamed;
       EXPECT_EQ(player->name, L"Bo");
       EXPECT_EQ(Bytes("profile1.xml"), c.bytes);
       testing::internal::CaptureStderr();
@@ -151,11 +197,17 @@ TEST_F(ProfileManagerTest, ADamagedProfileIsKeptAsideAndNeverWrittenOver) {
     EXPECT_NE(told.find("profile1.xml"), std::string::npos) << told;
     EXPECT_EQ(Bytes("profile1.xml.damaged"), c.bytes);
     EXPECT_FALSE(std::filesystem::exists(Path("profile1.xml")));
-    // Nothing read before the fault is kept.
+    // Nothing read before the fault is kept, the player's settings included.
     EXPECT_EQ(player->name, c.listedAs);
     EXPECT_TRUE(player->items.empty());
     EXPECT_TRUE(player->flags.empty());
+    EXPECT_EQ(app->GetMusicVolume(), 0.4);
+    EXPECT_EQ(app->GetSfxVolume(), 0.6);
+    EXPECT_TRUE(app->switches.empty());
+    EXPECT_FALSE(app->mCustomCursorsEnabled);
     ASSERT_TRUE(profiles->SaveCurrentProfile());
+    EXPECT_NE(Bytes("profile1.xml").find("music_volume=\"0.400000\" sfx_volume=\"0.600000\""), std::string::npos)
+        << Bytes("profile1.xml");
     EXPECT_TRUE(LoadProfile(Path("profile1.xml")));
     EXPECT_EQ(Bytes("profile1.xml.damaged"), c.bytes);
     profiles->Rescan();

@@ -3,7 +3,8 @@
 // procedure to the screens. At the first start the main screen asks for a
 // name (again whenever the curtain opens on it while nobody plays) and writes
 // the first profile and default.bin; the players' list then creates, selects
-// and deletes profiles.
+// and deletes profiles, and a player made under a deleted one's name starts
+// afresh.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "campaign/ItemMap.h"
 #include "campaign/Player.h"
 #include "campaign/ProfileManager.h"
 #include "script/LuaManager.h"
@@ -136,6 +138,51 @@ TEST_F(ProfilesGameTest, TheFirstStartAsksForANameAndTheListCreatesSelectsAndDel
   ASSERT_NE(list->selected, nullptr);
   EXPECT_EQ(list->selected->text, L"PlayerAnn");
   EXPECT_EQ(profiles->profilesByName.size(), 1u);
+}
+
+// The only player deleted on the players' list and a new one made under the
+// same name: the new player starts afresh, and the map, which saves the
+// profile as it comes up, writes nothing of the deleted player into it.
+TEST_F(ProfilesGameTest, TheOnlyPlayerDeletedAndANewOneOfTheSameNameStartsAfresh) {
+  RunUntilTop("PlayerDialog");
+  TypeName("Ann");
+  RunUntilTop("MainMenu");
+  ASSERT_EQ(PlayerName(), L"PlayerAnn");
+  ASSERT_TRUE(LuaManager::instance()->DoString(
+      "Player:AddItem(7, 99) Player:SetFlag(2, 1) Town:SetEnabled(true) ProfileManager:SaveProfile()"));
+  ASSERT_NE(File("profile0.xml").find("i7=\"99\""), std::string::npos) << File("profile0.xml");
+
+  Click(400, 462);  // the players
+  RunUntilTop("ProfilesMenu");
+  auto* list = dynamic_cast<ListViewWidget*>(menus->GetTop()->FindChild("ProfileList"));
+  ASSERT_NE(list, nullptr);
+  Click(300, 480);  // delete
+  RunUntilTop("YesNoDialog");
+  Click(320, 352);  // yes
+  RunUntilTop("ProfilesMenu");
+  EXPECT_TRUE(profiles->profilesByName.empty());
+  EXPECT_EQ(list->selected, nullptr);
+  Click(500, 430);  // new player
+  RunUntilTop("EditTextDialog");
+  TypeName("Ann");
+  RunUntilTop("ProfilesMenu");
+  ASSERT_NE(list->selected, nullptr);
+  EXPECT_EQ(list->selected->text, L"PlayerAnn");
+  Click(300, 430);  // play as the chosen one
+  RunUntilTop("MainMenu");
+  EXPECT_EQ(Player::instance()->GetItem(7), 0);
+  EXPECT_EQ(ItemMapGet(Player::instance()->flags, 2), 0);
+
+  // By the river to the map: a new player's intro, then the map.
+  Click(400, 272);
+  RunUntilShown("RiverMenu");
+  Click(660, 522);
+  ASSERT_TRUE(RunUntilShown("StoryMenu"));
+  Click(720, 560);  // skip
+  ASSERT_TRUE(RunUntilDialog("ObjectiveMenu", 1500));
+  const std::string saved = File("profile0.xml");
+  EXPECT_EQ(saved.find("i7="), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<town enabled=\"0\""), std::string::npos) << saved;
 }
 
 }  // namespace
