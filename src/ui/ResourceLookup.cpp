@@ -42,6 +42,11 @@ bool LoadResourceGroup(const std::string& group) {
   return resources != nullptr && resources->LoadGroup(group);
 }
 
+int32_t ResourceGroupSize(const std::string& group) {
+  const ResourceManager* resources = Resources();
+  return resources != nullptr ? resources->GetGroupResourceCount(group) : -1;
+}
+
 void UnloadResourceGroup(const std::string& group) {
   if (ResourceManager* resources = Resources()) resources->UnloadGroup(group);
 }

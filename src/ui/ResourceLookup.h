@@ -18,6 +18,9 @@ Font* LookupFont(const std::string& id);
 int32_t LookupSoundId(const std::string& id);
 bool IsResourceGroupLoaded(const std::string& group);
 bool LoadResourceGroup(const std::string& group);
+// How many resources the manifest puts into a group: 0 for a group it does
+// not name, -1 without a resource manager.
+int32_t ResourceGroupSize(const std::string& group);
 void UnloadResourceGroup(const std::string& group);
 // Why the last group load failed (the resource manager's text, which names
 // the file); empty when it did not.

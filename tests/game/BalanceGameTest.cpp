@@ -4,8 +4,9 @@
 // tutorial on the first settling that is not level, a level beam sending
 // the thing to the counter (the count falls only when it arrives) and the
 // weights home, the next thing, the win and the result dialog; a thing that
-// weighs nothing, a level without a usable thing, the hint slot, and a level
-// started again while a thing is in the air.
+// weighs nothing, a level without a usable thing (nothing of the level before
+// stays), a list of no rows, scales without their counter or carrier, the
+// hint slot, and a level started again while a thing is in the air.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -25,12 +26,12 @@ namespace {
 
 class BalanceGameTest : public GameScreenFixture {
  protected:
-  BalanceGame* Show(const char* level, bool tutorialSeen = true) {
+  BalanceGame* Show(const char* level, bool tutorialSeen = true, const char* screen = "BalanceGame") {
     ItemMapSet(player->tutorials, 5, tutorialSeen ? 1 : 0);
     GameController::instance()->SetLevelName(level);
-    menus->Activate("BalanceGame", false, false);
+    menus->Activate(screen, false, false);
     Update(2);
-    auto* game = dynamic_cast<BalanceGame*>(menus->FindMenu("BalanceGame"));
+    auto* game = dynamic_cast<BalanceGame*>(menus->FindMenu(screen));
     // The curtain has opened: the start scene plays, its end sends the first thing.
     if (game != nullptr) game->OnSwitcherEvent(MenuSwitcher::instance(), SWITCHER_OPENED);
     return game;
@@ -58,6 +59,26 @@ class BalanceGameTest : public GameScreenFixture {
   bool UpdateUntil(Done done, int limit) {
     for (int i = 0; i < limit && !done(); ++i) Update(1);
     return done();
+  }
+  // Off the balance screen, with whatever dialog it had opened.
+  void Leave() {
+    while (menus->stack.size() > 1) menus->DeactivateNow(menus->GetTop());
+    menus->Activate("BareGame", false, false);
+    Update(2);
+  }
+  // Weighs every thing the level brings, one after the other; false when
+  // one never comes to the pan or is never counted; the stop scene has
+  // played after it.
+  bool WeighAll(BalanceGame* game) {
+    for (int guard = 0; guard < 20 && !game->ended; ++guard) {
+      if (!UpdateUntil([&] { return game->field->IsSpecialOnLeftPan() || game->ended; }, 400)) return false;
+      if (game->ended) break;
+      const int32_t left = ItemMapGet(game->results, BalanceGame::RESULT_LEFT);
+      Balance(game->field);
+      if (!UpdateUntil([&] { return ItemMapGet(game->results, BalanceGame::RESULT_LEFT) < left; }, 800)) return false;
+    }
+    Update(80);
+    return game->ended;
   }
   static std::wstring Text(GameCompleteMenu* dialog, const char* id) {
     auto* t = dynamic_cast<SceneText*>(dialog->animation->FindObject(id));
@@ -136,23 +157,63 @@ TEST_F(BalanceGameTest, AThingWeighingNothingIsWeighedWithoutAMoveOfTheBeam) {
   EXPECT_TRUE(game->ended);
 }
 
+// A level that cannot be played is said with its file, and nothing of the
+// level played before stays to be weighed (its things would win it).
 TEST_F(BalanceGameTest, ALevelWithoutAUsableThingIsRefusedWithItsFile) {
-  BalanceGame* game = Show("seven.xml");
-  ASSERT_NE(game, nullptr);
-  menus->Activate("BareGame", false, false);
-  Update(2);
-  testing::internal::CaptureStderr();
-  Show("unusable.xml");
-  std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("data/levels/balance/unusable.xml"), std::string::npos) << said;
-  // The screen keeps what it had.
-  EXPECT_EQ(game->GetLevel().items.size(), 7u);
-  testing::internal::CaptureStderr();
-  game->StartLevel("no_such_level.xml");
-  said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("no_such_level.xml"), std::string::npos) << said;
-  Update(200);
-  EXPECT_FALSE(game->ended);
+  for (const char* level : {"unusable.xml", "no_such_level.xml"}) {
+    SCOPED_TRACE(level);
+    BalanceGame* game = Show("seven.xml");
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(UpdateUntil([&] { return game->field->IsSpecialOnLeftPan(); }, 400));
+    Leave();
+    testing::internal::CaptureStderr();
+    Show(level);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(std::string("data/levels/balance/") + level), std::string::npos) << said;
+    EXPECT_TRUE(game->GetLevel().items.empty());
+    EXPECT_TRUE(game->GetEntries().empty());
+    for (const Widget* child : game->itemList->children) EXPECT_FALSE(game->itemList->IsItem(child));
+    EXPECT_EQ(game->counter->text, L"0");
+    Update(400);
+    EXPECT_FALSE(game->field->IsSpecialOnLeftPan()) << "nothing comes to the scales";
+    EXPECT_FALSE(game->ended);
+    Leave();
+  }
+}
+
+// A list_item_count that lists nothing is said with its file and lists one
+// thing at a time; the level is played to its end.
+TEST_F(BalanceGameTest, AListOfNoRowsListsOneThingAtATime) {
+  for (const char* level : {"no_rows.xml", "negative_rows.xml"}) {
+    SCOPED_TRACE(level);
+    testing::internal::CaptureStderr();
+    BalanceGame* game = Show(level);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(game, nullptr);
+    EXPECT_NE(said.find(std::string("data/levels/balance/") + level), std::string::npos) << said;
+    EXPECT_NE(said.find("list_item_count"), std::string::npos) << said;
+    EXPECT_EQ(game->GetEntries().size(), 1u);
+    EXPECT_TRUE(WeighAll(game));
+    EXPECT_EQ(ItemMapGet(game->results, BalanceGame::RESULT_LEFT), 0);
+    Leave();
+  }
+}
+
+// Scales described without their counter or without a carrier: what cannot
+// fly arrives at once, and the level is won all the same.
+TEST_F(BalanceGameTest, ScalesWithoutTheirCounterOrCarrierAreWonAllTheSame) {
+  for (const char* screen : {"BalanceNoStat", "BalanceNoCarrier"}) {
+    SCOPED_TRACE(screen);
+    MakeScreen<BalanceGame>(screen);
+    BalanceGame* game = Show("seven.xml", true, screen);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->counter == nullptr, std::string(screen) == "BalanceNoStat");
+    EXPECT_EQ(game->carrier == nullptr, std::string(screen) == "BalanceNoCarrier");
+    EXPECT_TRUE(WeighAll(game));
+    EXPECT_EQ(ItemMapGet(game->results, BalanceGame::RESULT_LEFT), 0);
+    EXPECT_EQ(Top(), "BalanceCompleteMenu");
+    Leave();
+  }
 }
 
 TEST_F(BalanceGameTest, TheHintSlotMarksTheWeightsAndUsesAHint) {

@@ -133,7 +133,7 @@ TEST_F(ISpyFieldTest, LoadsTheLevelItsGroupAndItsGroupsByName) {
 TEST_F(ISpyFieldTest, ALoadReplacesEverythingAndAFailedOneLeavesTheFieldEmpty) {
   ASSERT_TRUE(Load(kLevel));
   field->ActivateGroups();
-  ASSERT_TRUE(Load(R"(<Body><Level ActiveElementMax="1"><ISpyElement Name="a" ObjectName="IDS_KEY"/></Level></Body>)"));
+  ASSERT_TRUE(Load(R"(<Body><Level ActiveElementMax="1"><ISpyElement Name="a" Image="IMAGE_ODD" ObjectName="IDS_KEY"/></Level></Body>)"));
   EXPECT_EQ(field->children.size(), 1u);
   EXPECT_EQ(field->GetUserAttr("TaskText", "none"), "none");
   EXPECT_EQ(GroupNames(), std::vector<std::string>{"Key"});
@@ -154,10 +154,11 @@ TEST_F(ISpyFieldTest, ActivatesGroupsUpToTheMaximum) {
     size_t active;
     bool first;
   };
-  // Four groups in the level.
-  for (const Case& c : {Case{"3", 3, true}, Case{"5", 4, true}, Case{"0", 0, false}, Case{"", 0, false},
-                        Case{"0x2", 2, true}, Case{"2147483647", 4, true}, Case{"-2147483648", 0, true},
-                        Case{"lots", 0, false}}) {
+  // Four groups in the level. A maximum that would list nothing (none, not
+  // a number, 0 or below) lists one group at a time.
+  for (const Case& c : {Case{"3", 3, true}, Case{"5", 4, true}, Case{"0", 1, true}, Case{"", 1, true},
+                        Case{"0x2", 2, true}, Case{"2147483647", 4, true}, Case{"-2147483648", 1, true},
+                        Case{"lots", 1, true}}) {
     std::string text = kLevel;
     text.replace(text.find("ActiveElementMax=\"3\""), 20, std::string("ActiveElementMax=\"") + c.max + "\"");
     recorder.log.clear();
@@ -298,15 +299,20 @@ TEST_F(ISpyFieldTest, DamagedLevelsLoadWhatTheyHold) {
     size_t children;
     size_t groups;
   };
+  ASSERT_TRUE(LoadResourceGroup("IspyTest"));
+  testing::internal::CaptureStderr();
   for (const Case& c : {
            // No groups at all.
            Case{"<Body><Level ActiveElementMax=\"4\"/></Body>", 0, 0},
            // An unknown element: what it holds stands in Level.
-           Case{"<Body><Level><Shelf><ISpyElement ObjectName=\"IDS_KEY\"/></Shelf></Level></Body>", 1, 1},
+           Case{"<Body><Level><Shelf><ISpyElement Image=\"IMAGE_ODD\" ObjectName=\"IDS_KEY\"/></Shelf></Level></Body>",
+                1, 1},
            // Cut short: what was read stays.
-           Case{"<Body><Level><ISpyElement ObjectName=\"IDS_KEY\"/><ISpyElement ObjectName=\"IDS_CUP\"", 1, 1},
+           Case{"<Body><Level><ISpyElement Image=\"IMAGE_ODD\" ObjectName=\"IDS_KEY\"/><ISpyElement "
+                "ObjectName=\"IDS_CUP\"",
+                1, 1},
            // No Body.
-           Case{"<Level><ISpyElement ObjectName=\"IDS_KEY\"/></Level>", 0, 0},
+           Case{"<Level><ISpyElement Image=\"IMAGE_ODD\" ObjectName=\"IDS_KEY\"/></Level>", 0, 0},
            // Not XML.
            Case{"\x01\x02 garbage <<<", 0, 0},
            Case{"", 0, 0},
@@ -314,6 +320,60 @@ TEST_F(ISpyFieldTest, DamagedLevelsLoadWhatTheyHold) {
     EXPECT_TRUE(Load(c.text)) << c.text;
     EXPECT_EQ(field->children.size(), c.children) << c.text;
     EXPECT_EQ(field->Groups().size(), c.groups) << c.text;
+  }
+  testing::internal::GetCapturedStderr();
+}
+
+// What would keep a level from ever being won is said with the level's file:
+// a resource group the manifest does not name, an object without a picture
+// (left out, so that the others can be found), a maximum that lists nothing
+// (one name is listed at a time) and a level with nothing to find.
+TEST_F(ISpyFieldTest, WhatWouldKeepALevelFromEndingIsSaidWithItsFile) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> says;
+    std::vector<std::string> groups;
+    size_t sought;
+  };
+  std::string noMaximum = kLevel;
+  noMaximum.replace(noMaximum.find("ActiveElementMax=\"3\""), 20, "ActiveElementMax=\"0\"");
+  const Case cases[] = {
+      {"an unknown group",
+       R"(<Body ResourceGroup="Nowhere"><Level ActiveElementMax="2">
+            <ISpyElement Name="cup1" Image="IMAGE_CUP" ObjectName="IDS_CUP"/></Level></Body>)",
+       {"'Nowhere' is not in the resource manifest", "'cup1' has no picture", "has no object to find"},
+       {},
+       0},
+      {"a picture missing",
+       R"(<Body ResourceGroup="IspyTest"><Level ActiveElementMax="2">
+            <ISpyElement Name="cup1" Image="IMAGE_CUP" ObjectName="IDS_CUP"/>
+            <ISpyElement Name="lamp" Image="IMAGE_LAMP" ObjectName="IDS_LAMP"/></Level></Body>)",
+       {"'lamp' has no picture and is left out"},
+       {"Cup"},
+       1},
+      {"ActiveElementMax 0", noMaximum, {"ActiveElementMax '0' lists nothing"}, {"", "Bell", "Cup", "Key"}, 1},
+      {"nothing to find",
+       R"(<Body ResourceGroup="IspyTest"><Level ActiveElementMax="2">
+            <ISpyElement Name="gem" Image="IMAGE_ODD" ElementType="1" ElementData="14"/></Level></Body>)",
+       {"has no object to find"},
+       {},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnloadResourceGroup("IspyTest");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(Load(c.text));
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const std::string& words : c.says) {
+      EXPECT_NE(said.find("'level.xml': "), std::string::npos) << said;
+      EXPECT_NE(said.find(words), std::string::npos) << said;
+    }
+    EXPECT_EQ(GroupNames(), c.groups);
+    field->ActivateGroups();
+    EXPECT_EQ(field->ActiveGroups().size(), c.sought);
+    EXPECT_EQ(field->CountRemaining(), static_cast<int32_t>(c.groups.size() == 4 ? 5 : c.groups.size()));
   }
 }
 

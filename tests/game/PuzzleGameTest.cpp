@@ -112,13 +112,19 @@ TEST_F(PuzzleGameTest, LevelsThatCannotBePlayedAreSaidWithTheirFile) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find(c.says), std::string::npos) << c.level << ": " << said;
     EXPECT_EQ(game->field->GetPicture() != nullptr, c.pictureLoads) << c.level;
-    // Nothing new is cut: the field keeps the pieces it had, the level has no pieces.
-    EXPECT_EQ(game->field->GetPieceCount(), 12) << c.level;
+    // Nothing is cut, and nothing of the level before stays to be put
+    // together (its pieces, drawn from no picture, could still be won).
+    EXPECT_EQ(game->field->GetPieceCount(), 0) << c.level;
+    EXPECT_EQ(game->field->GetPlacedCount(), 0) << c.level;
     EXPECT_EQ(ItemMapGet(game->results, PuzzleGame::RESULT_PIECES), 0) << c.level;
     Update(100);
     game->field->MouseDown(400, 250, MOUSE_BUTTON_LEFT, 1);
     game->field->MouseUp(400, 250, MOUSE_BUTTON_LEFT, 1);
+    for (PuzzleElement& piece : game->field->GetPieces())
+      if (!piece.fixed) Fit(game->field, piece);
     EXPECT_FALSE(game->ended) << c.level;
+    menus->Activate("BareGame", false, false);
+    Update(2);
   }
 }
 

@@ -53,22 +53,30 @@ void BalanceGame::RefreshCounter() {
 void BalanceGame::StartLevel(const std::string& name) {
   GameBase::StartLevel(name);
   const std::string path = kLevelFolder + name;
-  // The level played so far stays whole until the new one has been read:
-  // the list, the pan and the flights may still show its objects.
   auto next = std::make_unique<BalanceLevel>();
+  bool usable = false;
   if (!next->Load(path)) {
     ReportContentFault("balance level", path, "cannot be opened");
-    return;
-  }
-  if (next->items.empty()) {
+  } else if (next->items.empty()) {
     ReportContentFault("balance level", path, "has no item with a weight, a picture that loads and a text");
-    return;
+  } else {
+    usable = true;
+    if (next->listItemCount < 1) {
+      // A list of no rows would never bring an object to the scales.
+      ReportContentFault("balance level", path,
+                         StrFormat("list_item_count %d lists nothing; one object at a time is listed",
+                                   static_cast<int>(next->listItemCount)));
+      next->listItemCount = 1;
+    }
   }
+  // Nothing of the level played before stays on the scales or in the list
+  // (its flights went with the start of this one): a level that cannot be
+  // played leaves nothing to weigh.
   if (field != nullptr) field->Reset();
   specialItem.reset();
   if (itemList != nullptr) itemList->Clear();
   entries.clear();
-  level = std::move(next);
+  level = usable ? std::move(next) : std::make_unique<BalanceLevel>();
   FillItemList();
   const int32_t count = static_cast<int32_t>(level->items.size());
   ItemMapSet(results, RESULT_ITEMS, count);
@@ -96,34 +104,53 @@ void BalanceGame::FillItemList() {
 }
 
 void BalanceGame::LaunchNextSpecial() {
-  if (field == nullptr || itemList == nullptr || entries.empty() || carrier == nullptr) return;
-  const auto& [entry, item] = entries.front();
-  const Point from = CentreOf(entry);
-  const Point fieldAt = PositionOf(field);
-  const KiteVector2 pan = field->GetPanItemPoint(0);
-  const float lift = item->image != nullptr ? static_cast<float>(item->image->GetCelHeight()) / 2.0f : 0.0f;
-  const MoverPoint start{static_cast<float>(from.x), static_cast<float>(from.y)};
-  const MoverPoint target{pan.x + static_cast<float>(fieldAt.x), pan.y + static_cast<float>(fieldAt.y) - lift};
-  if (CarrierElement* flight = carrier->Launch("", start, target, 0.0f, 0.0005f)) {
-    flight->image = item->image.get();
-    flight->payloadKey = PAYLOAD_TO_PAN;
-    flight->payloadRecord = item.get();
-    flight->StartScale(0.1f, 1.0f);
-  }
+  if (field == nullptr || itemList == nullptr || entries.empty()) return;
+  const auto [entry, item] = entries.front();
   entry->SetStateTextColor(-1, Color::White);
+  CarrierElement* flight = nullptr;
+  if (carrier != nullptr) {
+    const Point from = CentreOf(entry);
+    const Point fieldAt = PositionOf(field);
+    const KiteVector2 pan = field->GetPanItemPoint(0);
+    const float lift = item->image != nullptr ? static_cast<float>(item->image->GetCelHeight()) / 2.0f : 0.0f;
+    const MoverPoint start{static_cast<float>(from.x), static_cast<float>(from.y)};
+    const MoverPoint target{pan.x + static_cast<float>(fieldAt.x), pan.y + static_cast<float>(fieldAt.y) - lift};
+    flight = carrier->Launch("", start, target, 0.0f, 0.0005f);
+  }
+  if (flight == nullptr) {
+    // Nothing can carry it: it is on the pan at once, or no object would
+    // ever be weighed.
+    PutOnThePan(item);
+    return;
+  }
+  flight->image = item->image.get();
+  flight->payloadKey = PAYLOAD_TO_PAN;
+  flight->payloadRecord = item.get();
+  flight->StartScale(0.1f, 1.0f);
+}
+
+void BalanceGame::PutOnThePan(const std::shared_ptr<BalanceLevelItem>& item) {
+  if (field == nullptr) return;
+  specialItem = item;
+  field->PlaceSpecial(specialItem->image.get(), specialItem->weight);
+  // An object that leaves the beam as it was (one weighing nothing on
+  // empty pans) starts no move, so no settling would ever be heard.
+  if (!field->RetargetBeam()) SettleOnPan();
 }
 
 void BalanceGame::FlySpecialAway() {
-  if (counter == nullptr || field == nullptr) return;
+  if (field == nullptr) return;
   const Point fieldAt = PositionOf(field);
   const KiteVector2 pan = field->GetPanItemPoint(0);
   MoverPoint start{pan.x + static_cast<float>(fieldAt.x), pan.y + static_cast<float>(fieldAt.y)};
   Image* image = field->RemoveSpecial();
   if (image != nullptr) start.y -= static_cast<float>(image->GetCelHeight()) / 2.0f;
-  const Point to = CentreOf(counter);
-  const MoverPoint target{static_cast<float>(to.x), static_cast<float>(to.y)};
-  if (carrier != nullptr) {
-    if (CarrierElement* flight = carrier->Launch("", start, target, -0.01f, 0.0005f)) {
+  CarrierElement* flight = nullptr;
+  if (carrier != nullptr && counter != nullptr) {
+    const Point to = CentreOf(counter);
+    const MoverPoint target{static_cast<float>(to.x), static_cast<float>(to.y)};
+    flight = carrier->Launch("", start, target, -0.01f, 0.0005f);
+    if (flight != nullptr) {
       flight->image = image;
       flight->payloadKey = PAYLOAD_TO_COUNTER;
       flight->payloadRecord = specialItem.get();
@@ -136,6 +163,19 @@ void BalanceGame::FlySpecialAway() {
     entries.erase(entries.begin());
   }
   FillItemList();
+  // Nothing can carry it to the counter: it counts as weighed at once.
+  if (flight == nullptr) CountWeighed(nullptr, start);
+}
+
+void BalanceGame::CountWeighed(CarrierWidget* from, const MoverPoint& at) {
+  ItemMapSet(results, RESULT_LEFT, ItemMapGet(results, RESULT_LEFT) - 1);
+  if (EffectManager* effects = EffectManager::instance(); effects != nullptr && from != nullptr)
+    effects->CreateEffect("find", from, at.x, at.y);
+  RefreshCounter();
+  if (!entries.empty())
+    LaunchNextSpecial();
+  else
+    EndGame(true);
 }
 
 bool BalanceGame::IsLevelItem(const void* record) const {
@@ -147,25 +187,11 @@ void BalanceGame::OnCarrierEvent(int32_t event, CarrierWidget* sender, CarrierEl
   GameBase::OnCarrierEvent(event, sender, element);
   if (event != CARRIER_EVENT_FINISHED || element == nullptr || !IsLevelItem(element->payloadRecord)) return;
   if (element->payloadKey == PAYLOAD_TO_PAN) {
-    if (field == nullptr) return;
     auto it = std::find_if(level->items.begin(), level->items.end(),
                            [element](const auto& item) { return item.get() == element->payloadRecord; });
-    specialItem = *it;
-    field->PlaceSpecial(specialItem->image.get(), specialItem->weight);
-    // An object that leaves the beam as it was (one weighing nothing on
-    // empty pans) starts no move, so no settling would ever be heard.
-    if (!field->RetargetBeam()) SettleOnPan();
+    PutOnThePan(*it);
   } else if (element->payloadKey == PAYLOAD_TO_COUNTER) {
-    ItemMapSet(results, RESULT_LEFT, ItemMapGet(results, RESULT_LEFT) - 1);
-    if (EffectManager* effects = EffectManager::instance()) {
-      const MoverPoint at = element->GetPosition();
-      effects->CreateEffect("find", sender, at.x, at.y);
-    }
-    RefreshCounter();
-    if (!entries.empty())
-      LaunchNextSpecial();
-    else
-      EndGame(true);
+    CountWeighed(sender, element->GetPosition());
   }
 }
 

@@ -58,6 +58,11 @@ class BalanceGame : public GameBase, public BalanceFieldListener {
   bool IsLevelItem(const void* record) const;
   void SettleOnPan();
   void RefreshCounter();
+  // The current object arrives on the left pan.
+  void PutOnThePan(const std::shared_ptr<BalanceLevelItem>& item);
+  // A weighed object arrives at the counter (from the carrier, or at once
+  // when nothing can carry it); the next one comes, or the level is won.
+  void CountWeighed(CarrierWidget* from, const MoverPoint& at);
 
   std::unique_ptr<BalanceLevel> level;
   std::vector<Entry> entries;

@@ -63,18 +63,37 @@ bool ISpyField::ReadLevel(XMLParser& parser, const std::string& levelName) {
   }
   if (parser.HasError()) ReportContentFault("hidden-object level", levelName, XmlFault(parser));
 
+  if (!resourceGroup.empty() && ResourceGroupSize(resourceGroup) == 0)
+    ReportContentFault("hidden-object level", levelName,
+                       "its resource group '" + resourceGroup + "' is not in the resource manifest");
+
   activeMax = 0;
-  StringToInt(GetUserAttr("ActiveElementMax", ""), &activeMax);
+  const std::string activeText = GetUserAttr("ActiveElementMax", "");
+  StringToInt(activeText, &activeMax);
 
   for (Widget* child : children) {
     auto* element = dynamic_cast<ISpyElementWidget*>(child);
     if (element == nullptr || !element->visible || element->elementType != ISPY_ELEMENT_OBJECT) continue;
+    if (element->image == nullptr) {
+      // Never drawn and never hit: it could only keep the level from ending.
+      ReportContentFault("hidden-object level", levelName,
+                         "the object '" + element->name + "' has no picture and is left out");
+      continue;
+    }
     auto [it, created] = groups.try_emplace(element->displayName);
     ISpyGroup& group = it->second;
     if (created) group.name = element->displayName;
     group.elements.push_back(element);
     ++group.remaining;
     element->group = &group;
+  }
+  if (groups.empty()) {
+    ReportContentFault("hidden-object level", levelName, "has no object to find");
+  } else if (activeMax < 1) {
+    // None would ever be listed to be sought: one at a time is.
+    ReportContentFault("hidden-object level", levelName,
+                       "ActiveElementMax '" + activeText + "' lists nothing to find; one name at a time is listed");
+    activeMax = 1;
   }
   return true;
 }

@@ -47,16 +47,15 @@ void ISpyGame::StartLevel(const std::string& name) {
   GameBase::StartLevel(name);
   if (field == nullptr) return;
   const std::string path = kLevelFolder + name;
-  if (!field->LoadLevel(path)) {
-    ReportContentFault("hidden-object level", path, "cannot be opened");
-    return;
-  }
+  const bool loaded = field->LoadLevel(path);
+  if (!loaded) ReportContentFault("hidden-object level", path, "cannot be opened");
+  // Nothing of an earlier level stays listed or counted, loaded or not.
   ItemMapSet(results, RESULT_OBJECTS, field->CountRemaining());
   ItemMapSet(results, RESULT_LEFT, ItemMapGet(results, RESULT_OBJECTS));
   ShowCounter();
   RefreshTime();
   if (objectList != nullptr) objectList->Clear();
-  field->ActivateGroups();
+  if (loaded) field->ActivateGroups();
   if (objectList != nullptr) objectList->Layout();
 }
 

@@ -150,6 +150,13 @@ void PuzzleField::FreeImages() {
   picture.Release();
 }
 
+void PuzzleField::Clear() {
+  FreeImages();
+  ForgetPieces();
+  placedCount = 0;
+  Invalidate();
+}
+
 bool PuzzleField::Cut(int32_t newRows, int32_t newColumns, int32_t newFixed) {
   DDImage* image = picture.GetImage();
   if (image == nullptr) return false;

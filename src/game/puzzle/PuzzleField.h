@@ -90,6 +90,8 @@ class PuzzleField : public WidgetEx {
   bool ScatterPieces();
   bool ShowHint();
   void FreeImages();
+  // No picture and no pieces: nothing to draw, drag or win.
+  void Clear();
 
   void UpdateF(float fraction) override;
   void Draw(Graphics* g) override;

@@ -36,6 +36,9 @@ void PuzzleGame::OnButtonEvent(ButtonExWidget* button, int32_t event, int32_t ar
 
 void PuzzleGame::StartLevel(const std::string& name) {
   GameBase::StartLevel(name);
+  // The pieces of an earlier level go whatever this one turns out to be: a
+  // level that cannot be played leaves nothing to put together.
+  if (field != nullptr) field->Clear();
   const std::string path = kLevelFolder + name;
   if (!level.Load(path)) {
     ReportContentFault("jigsaw level", path, "cannot be opened");
