@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,6 +47,15 @@ class ProfilesGameTest : public testsetup::RunningGame {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   std::wstring PlayerName() const { return Player::instance()->name; }
+  // On the players' list: a new player of that name, made and chosen there.
+  void NewPlayerOnTheList(ListViewWidget* list, const char* name) {
+    Click(500, 430);  // new player
+    RunUntilTop("EditTextDialog");
+    TypeName(name);
+    RunUntilTop("ProfilesMenu");
+    ASSERT_NE(list->selected, nullptr);
+    EXPECT_EQ(list->selected->text, L"Player" + std::wstring(name, name + std::strlen(name)));
+  }
   // The main screen's greeting, wherever the screen is on the stack.
   std::wstring Welcome() const {
     for (MenuWidget* screen : menus->stack)
@@ -111,12 +121,7 @@ TEST_F(ProfilesGameTest, TheFirstStartAsksForANameAndTheListCreatesSelectsAndDel
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list->selected, nullptr);
   EXPECT_EQ(list->selected->text, L"PlayerAnn");
-  Click(500, 430);  // new player
-  RunUntilTop("EditTextDialog");
-  TypeName("Bo");
-  RunUntilTop("ProfilesMenu");
-  ASSERT_NE(list->selected, nullptr);
-  EXPECT_EQ(list->selected->text, L"PlayerBo");
+  ASSERT_NO_FATAL_FAILURE(NewPlayerOnTheList(list, "Bo"));
   EXPECT_EQ(File("profile1.xml"), "<profile name=\"PlayerBo\"/>\r\n");
   EXPECT_EQ(PlayerName(), L"PlayerAnn");
   Click(300, 430);  // play as the chosen one
@@ -162,12 +167,7 @@ TEST_F(ProfilesGameTest, TheOnlyPlayerDeletedAndANewOneOfTheSameNameStartsAfresh
   RunUntilTop("ProfilesMenu");
   EXPECT_TRUE(profiles->profilesByName.empty());
   EXPECT_EQ(list->selected, nullptr);
-  Click(500, 430);  // new player
-  RunUntilTop("EditTextDialog");
-  TypeName("Ann");
-  RunUntilTop("ProfilesMenu");
-  ASSERT_NE(list->selected, nullptr);
-  EXPECT_EQ(list->selected->text, L"PlayerAnn");
+  ASSERT_NO_FATAL_FAILURE(NewPlayerOnTheList(list, "Ann"));
   Click(300, 430);  // play as the chosen one
   RunUntilTop("MainMenu");
   EXPECT_EQ(Player::instance()->GetItem(7), 0);

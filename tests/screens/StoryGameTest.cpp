@@ -424,12 +424,7 @@ TEST_F(StoryGameTest, TheLastRegionsObjectiveMetPlaysTheEndingAndReturnsToTheTit
   // Its price in hand, the player comes back to the map by the title.
   player->AddItem(3, 3);
   player->AddItem(7, 25);
-  Click(56, 583);
-  ASSERT_TRUE(RunUntilDialog("InGameMenu"));
-  Click(400, 410);
-  ASSERT_TRUE(RunUntilShown("MainMenu"));
-  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
-  Click(660, 522);
+  ASSERT_NO_FATAL_FAILURE(AgainByTheTitle());
 
   // The region check pays the objective and the ending story plays.
   ASSERT_TRUE(RunUntilShown("StoryExMenu", 3000)) << Top();
