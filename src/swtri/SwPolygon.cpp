@@ -36,13 +36,17 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi 
 void SwRasterizePolygonFrom(const Color& color, const Rect& clip, const TriVertex* vertices, int count,
                             SwTextureSource* texture, void* dest, int pitch, int format, bool bilinear,
                             bool vertexColor) {
-  // The last column and row inside the clip rectangle.
-  const int64_t lastCol = int64_t{clip.x} + clip.width - 1;
-  const int64_t lastRow = int64_t{clip.y} + clip.height - 1;
+  // The right and bottom edges of the clip rectangle: the first column and
+  // row outside it. The scan conversion draws no pixel on a right or bottom
+  // edge, so the polygon is cut there for its last column and row to be
+  // drawn; cut one pixel further in, a picture clipped to its widget would
+  // leave the widget's last row and column unpainted.
+  const int64_t endCol = int64_t{clip.x} + clip.width;
+  const int64_t endRow = int64_t{clip.y} + clip.height;
   const float left = static_cast<float>(clip.x);
-  const float right = static_cast<float>(lastCol);
+  const float right = static_cast<float>(endCol);
   const float top = static_cast<float>(clip.y);
-  const float bottom = static_cast<float>(lastRow);
+  const float bottom = static_cast<float>(endRow);
 
   SwConstantColor constColor{color.alpha, color.red, color.green, color.blue};
   const bool withConstColor = color.IsNotWhite();
@@ -51,13 +55,13 @@ void SwRasterizePolygonFrom(const Color& color, const Rect& clip, const TriVerte
   const bool textured = texture != nullptr;
   const bool blended = textured && (texture->HasAlpha() || texture->HasTrans() || bilinear);
 
-  if (count < 3) return;
+  if (count < 3 || clip.width <= 0 || clip.height <= 0) return;
 
   // Clipped vertices are pulled onto the clip rectangle where float rounding
   // left them a hair outside it (or where they are not numbers), so that no
   // pixel outside it is ever reached.
-  const int32_t minX = FixedEdge(clip.x), maxX = FixedEdge(lastCol);
-  const int32_t minY = FixedEdge(clip.y), maxY = FixedEdge(lastRow);
+  const int32_t minX = FixedEdge(clip.x), maxX = FixedEdge(endCol);
+  const int32_t minY = FixedEdge(clip.y), maxY = FixedEdge(endRow);
   const double texWidth = textured ? static_cast<float>(texture->Width()) : 0.0;
   const double texHeight = textured ? static_cast<float>(texture->Height()) : 0.0;
 

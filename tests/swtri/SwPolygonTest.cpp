@@ -261,13 +261,37 @@ TEST(PolygonDriver, ClippedPolygonIsAFanAroundItsFirstVertex) {
 
 // Drawing through the real table.
 
-TEST(PolygonDriver, RightAndBottomClipEdgesAreTheLastPixelsNotDrawn) {
+// A picture larger than its clip rectangle paints every pixel of it, the
+// last column and row included, and nothing beyond: a widget whose picture
+// is clipped to it is painted whole (otherwise its last row keeps whatever
+// was drawn there before, a tip or a dialog that has gone).
+TEST(PolygonDriver, APolygonOverItsClipRectangleFillsItToTheLastColumnAndRow) {
   SwRasterizerInit();
-  Canvas32 c(128, 128, 0);
-  const TriVertex v[3] = {V(0, 0, 0, 0, 0xFFFFFFFF), V(200, 0, 0, 0, 0xFFFFFFFF), V(0, 200, 0, 0, 0xFFFFFFFF)};
-  SwRasterizePolygonFrom(Color::White, Rect(0, 0, 100, 100), v, 3, nullptr, c.Bits(), c.pitch, 0x8888, false, true);
-  for (int y = 0; y < 128; ++y)
-    for (int x = 0; x < 128; ++x) ASSERT_EQ(c.At(x, y), (x < 99 && y < 99) ? 0xFFFFFFFFu : 0u) << x << "," << y;
+  struct Case {
+    Rect clip;
+    std::vector<TriVertex> v;
+  };
+  const uint32_t w = 0xFFFFFFFF;
+  const Case cases[] = {
+      {Rect(0, 0, 100, 100), {V(0, 0, 0, 0, w), V(200, 0, 0, 0, w), V(0, 200, 0, 0, w)}},
+      // A quad exactly on its widget, placed on pixel centres as a scene
+      // sprite is (-0.5), inside a larger destination.
+      {Rect(10, 20, 80, 42),
+       {V(9.5f, 19.5f, 0, 0, w), V(89.5f, 19.5f, 0, 0, w), V(9.5f, 61.5f, 0, 0, w), V(89.5f, 61.5f, 0, 0, w)}},
+      // The last column and row of the destination itself.
+      {Rect(0, 0, 128, 128),
+       {V(-30.25f, -4, 0, 0, w), V(140, -4, 0, 0, w), V(-30.25f, 131.7f, 0, 0, w), V(140, 131.7f, 0, 0, w)}},
+  };
+  for (const Case& k : cases) {
+    Canvas32 c(128, 128, 0);
+    SwRasterizePolygonFrom(Color::White, k.clip, k.v.data(), static_cast<int>(k.v.size()), nullptr, c.Bits(), c.pitch,
+                           0x8888, false, true);
+    for (int y = 0; y < 128; ++y)
+      for (int x = 0; x < 128; ++x)
+        ASSERT_EQ(c.At(x, y), k.clip.Contains(x, y) ? 0xFFFFFFFFu : 0u)
+            << x << "," << y << " in the clip " << k.clip.x << "," << k.clip.y << " " << k.clip.width << "x"
+            << k.clip.height;
+  }
 }
 
 TEST(PolygonDriver, EmptyClipDrawsNothing) {
@@ -297,7 +321,7 @@ TEST(PolygonDriver, StripOfAClippedQuadDrawsEachPixelOnce) {
       // below 128); twice would give about 0x3F.
       const bool drawnOnce = p == 0xFF7F7F7F || p == 0xFF7E7E7E;
       ASSERT_TRUE(p == 0xFFFFFFFF || drawnOnce) << std::hex << p << " at " << std::dec << x << "," << y;
-      const bool inClip = x >= 4 && x < 59 && y >= 4 && y < 59;
+      const bool inClip = x >= 4 && x < 60 && y >= 4 && y < 60;
       if (!inClip) {
         ASSERT_EQ(p, 0xFFFFFFFFu);
       }
