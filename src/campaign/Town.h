@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,6 +51,13 @@ class TownBuilding {
   const TownLevel* GetLevel(int32_t n) const;
   TownLevel* CurrentLevel() { return GetLevel(level); }
   const TownLevel* CurrentLevel() const { return GetLevel(level); }
+  // The level an upgrade leads to, or null: none above the last level of
+  // the table, nor above a level a profile or a script set as high as the
+  // numbers go.
+  TownLevel* NextLevel() { return level < std::numeric_limits<int32_t>::max() ? GetLevel(level + 1) : nullptr; }
+  const TownLevel* NextLevel() const {
+    return level < std::numeric_limits<int32_t>::max() ? GetLevel(level + 1) : nullptr;
+  }
   // For the reader: grows the table to n levels (n at least 1).
   TownLevel& GetOrCreateLevel(int32_t n);
   int32_t LevelCount() const { return static_cast<int32_t>(levels.size()); }

@@ -209,7 +209,8 @@ TEST_F(ProductionTest, TheIconShowsTheCellOfTheLevel) {
   strip.Create(40, 10);
   strip.mNumCols = 2;
   icon->SetImage(&strip);
-  for (auto [level, x] : {std::pair{1, 0}, {2, 20}, {3, 20}, {0, 0}}) {
+  // Any level a profile or a script may set, to the ends of the numbers.
+  for (auto [level, x] : {std::pair{1, 0}, {2, 20}, {3, 20}, {0, 0}, {INT32_MAX, 20}, {INT32_MIN, 0}}) {
     Woodshop()->level = level;
     dialog->OnActivate(nullptr, 0);
     EXPECT_EQ(icon->srcRect.x, x) << level;
@@ -511,6 +512,23 @@ TEST_F(TownMenuTest, YesPlaysTheBuildThenUpgradesAndTheSlotWaitsForItsEnd) {
   EXPECT_FALSE(screen->slots[1].busy);
   EXPECT_FALSE(button->frozen);
   EXPECT_FALSE(map->frozen);
+}
+
+// A level at the end of the numbers has no level above it: nothing to build
+// there, and a yes (from a question opened before the level was set) builds
+// nothing.
+TEST_F(TownMenuTest, TheLastNumberAsALevelOffersNothingAbove) {
+  player->items = {{0, 100}, {7, 100}};
+  Woodshop()->level = INT32_MAX;
+  screen->RefreshAll();
+  EXPECT_EQ(action->text, L"");
+  EXPECT_TRUE(action->frozen);
+  screen->OnButtonEvent(action, BUTTON_EVENT_ENTERED, 0, nullptr);
+  EXPECT_TRUE(screen->priceList == nullptr || screen->priceList->children.empty());
+  CloseQuestion("1", YesNoDialog::kYes);
+  EXPECT_EQ(Woodshop()->level, INT32_MAX);
+  EXPECT_EQ(screen->GetBusyCount(), 0u);
+  EXPECT_EQ(player->GetItem(7), 100);
 }
 
 TEST_F(TownMenuTest, AProductionIsPaidPlayedFlownAndDeliveredAndNeverLocksTheTown) {

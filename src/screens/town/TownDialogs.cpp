@@ -25,8 +25,12 @@ namespace {
 
 Point CentreOf(const Widget* w) { return Point{w->x + w->width / 2, w->y + w->height / 2}; }
 
-void Post(EventListener* listener, int32_t type) {
-  if (EventManager* events = EventManager::instance()) events->Post(listener, listener, type, 0, 0);
+// Posts one of a dialog's own events to itself. The sender is the dialog
+// as a whole object, which is what its OnEvent compares with: the address
+// of its EventListener part differs from it.
+template <class Dialog>
+void Post(Dialog* dialog, int32_t type) {
+  if (EventManager* events = EventManager::instance()) events->Post(dialog, static_cast<void*>(dialog), type, 0, 0);
 }
 
 int32_t PlayerCount(int32_t item) {
@@ -197,7 +201,8 @@ void BuildingMenu::Refresh() {
 void BuildingMenu::RefreshIcon() {
   if (building == nullptr || buildingIcon == nullptr || buildingIcon->image == nullptr) return;
   const int32_t columns = std::max(1, buildingIcon->image->mNumCols);
-  buildingIcon->SetImageCell(std::clamp(building->level - 1, 0, columns - 1), 0);
+  // In 64 bits: a profile or a script may set any level.
+  buildingIcon->SetImageCell(static_cast<int32_t>(std::clamp<int64_t>(int64_t{building->level} - 1, 0, columns - 1)), 0);
 }
 
 void BuildingMenu::OnButtonEvent(ButtonExWidget* button, int32_t event, int32_t arg, const int32_t* point) {

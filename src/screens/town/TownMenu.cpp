@@ -114,6 +114,13 @@ void TownMenu::Update() {
   if (!hasFocus) Invalidate();
 }
 
+void TownMenu::UpdateAll(LayerFlags* layer) {
+  // Also while a dialog over the screen holds the focus, when the screen's
+  // own update is left out: the trading post changes the counts then.
+  FollowCounts();
+  MenuExWidget::UpdateAll(layer);
+}
+
 void TownMenu::GotFocus() {
   MenuExWidget::GotFocus();
   RefreshAll();
@@ -142,8 +149,21 @@ void TownMenu::RefreshAll() {
 void TownMenu::RefreshCounts() {
   const Player* player = Player::instance();
   for (auto& [id, count] : counts) {
-    count->SetText(StrFormatW(L"%i", player != nullptr ? player->GetItem(id) : 0));
+    const int32_t n = player != nullptr ? player->GetItem(id) : 0;
+    count->SetText(StrFormatW(L"%i", n));
+    shownCounts[id] = n;
     SetCountColor(count, Color::White);
+  }
+}
+
+void TownMenu::FollowCounts() {
+  const Player* player = Player::instance();
+  for (auto& [id, count] : counts) {
+    const int32_t n = player != nullptr ? player->GetItem(id) : 0;
+    auto shown = shownCounts.find(id);
+    if (shown != shownCounts.end() && shown->second == n) continue;
+    count->SetText(StrFormatW(L"%i", n));
+    shownCounts[id] = n;
   }
 }
 
@@ -153,7 +173,7 @@ void TownMenu::RefreshActionButtons() {
     ButtonExWidget* action = slots[i].action;
     if (action == nullptr) continue;
     TownBuilding* building = town != nullptr ? town->GetBuilding(i) : nullptr;
-    const TownLevel* next = building != nullptr ? building->GetLevel(building->level + 1) : nullptr;
+    const TownLevel* next = building != nullptr ? building->NextLevel() : nullptr;
     if (next != nullptr) {
       action->SetTextKey(building->level != 0 ? "IDS_COMMON_UPGRADE" : "IDS_COMMON_BUILD");
       const bool covered = player != nullptr && ItemMapCovers(next->cost, player->items);
@@ -173,7 +193,11 @@ void TownMenu::RefreshBuildingButtons() {
     TownBuilding* building = town != nullptr ? town->GetBuilding(i) : nullptr;
     const int32_t level = building != nullptr ? building->level : 0;
     button->SetAttribute("Image", button->GetUserAttr(StrFormat("LevelImage%i", level == 0 ? 1 : level), ""));
+    // The frozen look of a building's picture is the look of a building not
+    // yet built: a built one keeps its picture while it builds or produces.
+    if (level > 0) button->states[BUTTON_STATE_FROZEN] = button->states[BUTTON_STATE_NORMAL];
     button->SetFrozen(level == 0 || slots[i].busy);
+    button->RefreshState();
   }
   for (SlotButtons& slot : slots)
     if (slot.flag != nullptr) slot.flag->SetVisible(false);
@@ -268,7 +292,7 @@ void TownMenu::ShowActionTip(int32_t slot, ButtonExWidget* button) {
   TownBuilding* building = town != nullptr ? town->GetBuilding(slot) : nullptr;
   if (actionTip == nullptr || priceList == nullptr || building == nullptr) return;
   priceList->Clear();
-  const TownLevel* next = building->GetLevel(building->level + 1);
+  const TownLevel* next = building->NextLevel();
   if (next == nullptr) return;
   const Player* player = Player::instance();
   for (const auto& [item, n] : next->cost) {
@@ -351,7 +375,7 @@ void TownMenu::OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t, intptr_t) 
   int32_t slot = -1;
   if (!ParseInt(dialog->GetUserAttr("building_id", ""), &slot)) return;
   TownBuilding* building = town != nullptr ? town->GetBuilding(slot) : nullptr;
-  if (building == nullptr) return;
+  if (building == nullptr || building->NextLevel() == nullptr) return;
   const int32_t next = building->level + 1;
   if (townWidget != nullptr) townWidget->PlayBuild(slot, next);
   building->Upgrade(next);

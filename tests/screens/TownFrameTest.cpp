@@ -1,0 +1,281 @@
+// What a player sees of the town, the trading post and the inventory in the
+// running game on the sample data: the tests look at the presented frame
+// (the headless display's last picture), not at the screens' state. Clicks
+// and pointer moves travel through the window procedure.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "campaign/Market.h"
+#include "campaign/Objective.h"
+#include "campaign/Player.h"
+#include "campaign/Prices.h"
+#include "campaign/ProfileManager.h"
+#include "campaign/Town.h"
+#include "graphics/Color.h"
+#include "platform/DDraw.h"
+#include "screens/InventoryMenu.h"
+#include "screens/town/TownDialogs.h"
+#include "screens/town/TownMenu.h"
+#include "script/LuaManager.h"
+#include "ui/ListViewWidget.h"
+#include "ui/TipWidget.h"
+#include "util/Common.h"
+#include "../RunningGame.h"
+
+namespace Kite {
+namespace {
+
+// A rectangle of the presented frame, row by row.
+struct Patch {
+  int x = 0, y = 0, width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  bool operator==(const Patch& o) const = default;
+};
+
+class TownFrameTest : public testsetup::RunningGame {
+ protected:
+  TownFrameTest() : RunningGame("kite-town-frame") {}
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RunningGame::SetUp());
+    // The group and the tables the loading screen loads.
+    ASSERT_TRUE(lua->DoString("LoadResourceGroup('Common')"));
+    ASSERT_TRUE(Prices::instance()->Load("data/xml/prices.xml"));
+    ASSERT_TRUE(Town::instance()->Load());
+    town = Town::instance();
+    ASSERT_TRUE(ProfileManager::instance()->CreateProfile(L"Ann"));
+    ASSERT_TRUE(ProfileManager::instance()->SelectProfile(L"Ann"));
+    RunUpdates(3);
+    // The town's tutorial has been seen.
+    ItemMapSet(player->tutorials, TownMenu::kTownTutorial, 1);
+    town->enabled = true;
+  }
+
+  void ShowTown() {
+    ASSERT_TRUE(lua->DoString("SwitchMenu('TownMenu')"));
+    ASSERT_TRUE(RunUntilShown("TownMenu"));
+    Rest();
+  }
+  // The pointer somewhere it points at nothing, and a few frames.
+  void Rest() {
+    Mouse(SDL_MOUSEMOTION, 600, 300, 0);
+    RunUpdates(6);
+  }
+  void PointAt(int x, int y) {
+    Mouse(SDL_MOUSEMOTION, x, y, 0);
+    RunUpdates(6);
+  }
+
+  static uint32_t Pixel(int x, int y) { return ddraw::LastPresentedFrame().At(x, y); }
+  static Patch Take(int x, int y, int width, int height) {
+    const ddraw::Frame frame = ddraw::LastPresentedFrame();
+    Patch p{x, y, width, height, {}};
+    for (int j = y; j < y + height; ++j)
+      for (int i = x; i < x + width; ++i) p.pixels.push_back(frame.At(i, j));
+    return p;
+  }
+  // Within tolerance of the colour on every channel (the display may have
+  // fewer bits a channel than the pictures).
+  static bool Near(uint32_t p, const Color& c, int tolerance = 16) {
+    return std::abs(static_cast<int>((p >> 16) & 0xFF) - c.red) <= tolerance &&
+           std::abs(static_cast<int>((p >> 8) & 0xFF) - c.green) <= tolerance &&
+           std::abs(static_cast<int>(p & 0xFF) - c.blue) <= tolerance;
+  }
+  static int CountNear(const Patch& patch, const Color& c, int tolerance) {
+    int n = 0;
+    for (uint32_t p : patch.pixels) n += Near(p, c, tolerance);
+    return n;
+  }
+  static std::string Hex(uint32_t p) { return StrFormat("%06x", p); }
+
+  Town* town = nullptr;
+};
+
+const Color kTipPaper(250, 240, 210);
+const Color kTipBorder(90, 60, 30);
+const Color kInfoPaper(255, 250, 232);  // the trading post's panel
+
+// The cost tip covers the building's picture and flag beneath it; when it
+// goes, and when the trading post's dialog closes, the town is drawn again
+// whole: the last row of the town's picture (y 479, where the tip and the
+// dialog reached into it) keeps nothing of them, however often they come.
+TEST_F(TownFrameTest, TipsAndDialogsLeaveNothingBehind) {
+  player->items = {{0, 100}, {1, 40}, {7, 200}};
+  town->GetBuilding(8)->level = 1;
+  Objective::instance()->AddItem("shop", "IDS_OBJ_WOODSHOP", "");
+  Objective::instance()->AddItemBuilding("shop", 1, 1);
+  ASSERT_NO_FATAL_FAILURE(ShowTown());
+  // Below the picture's last row lie the buttons; the map button's glow
+  // (x 640 on) changes by itself.
+  const Patch before = Take(0, 470, 640, 20);
+  ASSERT_FALSE(Near(Pixel(200, 492), kTipPaper, 24)) << "the woodshop's picture";
+  ASSERT_FALSE(Near(Pixel(277, 492), kTipPaper, 24)) << "the woodshop's flag";
+  for (int round = 0; round < 3; ++round) {
+    PointAt(230, 566);  // the woodshop's "Build"
+    // Between the tip's title and its list of costs: the tip's paper, over
+    // the picture and over the flag.
+    EXPECT_TRUE(Near(Pixel(200, 492), kTipPaper, 24)) << Hex(Pixel(200, 492));
+    EXPECT_TRUE(Near(Pixel(277, 492), kTipPaper, 24)) << Hex(Pixel(277, 492));
+    Rest();
+    EXPECT_EQ(Take(0, 470, 640, 20), before) << "after the tip, round " << round;
+  }
+  Click(530, 513);  // the trading post
+  ASSERT_TRUE(RunUntilDialog("Building8Menu"));
+  Click(400, 514);  // its "Close"
+  ASSERT_TRUE(RunUntilShown("TownMenu"));
+  Rest();
+  EXPECT_EQ(Take(0, 470, 640, 20), before) << "after the trading post";
+}
+
+// While the woodshop works its button keeps the woodshop's picture; only a
+// building not yet built shows the grey one.
+TEST_F(TownFrameTest, ABuildingAtWorkKeepsItsPicture) {
+  player->items = {{0, 100}, {7, 50}};
+  town->GetBuilding(1)->level = 1;
+  ASSERT_NO_FATAL_FAILURE(ShowTown());
+  auto* screen = dynamic_cast<TownMenu*>(menus->GetTop());
+  ASSERT_NE(screen, nullptr);
+  const Patch idle = Take(198, 486, 64, 54);   // the woodshop's button
+  const Patch unbuilt = Take(48, 486, 64, 54);  // the cottage's, not built
+  ASSERT_NE(idle, unbuilt);
+  // One batch of planks; the pointer on "Produce" explains it in a tip.
+  Click(230, 513);
+  ASSERT_TRUE(RunUntilDialog("Building1Menu"));
+  auto* dialog = dynamic_cast<BuildingMenu*>(menus->GetTop());
+  ASSERT_NE(dialog, nullptr);
+  Click(490, 264);
+  PointAt(290, 460);
+  const Point tip = dialog->itemTip->GetAbsolutePos();
+  EXPECT_TRUE(Near(Pixel(tip.x + 1, tip.y + 1), kTipBorder)) << Hex(Pixel(tip.x + 1, tip.y + 1));
+  EXPECT_TRUE(Near(Pixel(tip.x + 4, tip.y + dialog->itemTip->height / 2), kTipPaper, 24));
+  Click(290, 460);
+  ASSERT_TRUE(RunUntilTop("TownMenu"));
+  Rest();
+  ASSERT_TRUE(screen->slots[1].busy);
+  ASSERT_EQ(screen->GetBusyCount(), 1u);
+  EXPECT_EQ(Take(198, 486, 64, 54), idle) << "while it produces";
+  EXPECT_EQ(Take(48, 486, 64, 54), unbuilt);
+  for (int i = 0; i < 3000 && screen->GetBusyCount() != 0; ++i) RunUpdates(1);
+  Rest();
+  EXPECT_EQ(Take(198, 486, 64, 54), idle) << "when it is done";
+}
+
+// The trading post: the goods the coins cannot pay for are greyed, a good
+// pointed at names its price for one unit, a good clicked is chosen, and the
+// town's counts along the top follow a purchase while the dialog is open.
+TEST_F(TownFrameTest, TheTradingPostShowsPricesChoicesAndTheCounts) {
+  player->items = {{0, 4}, {7, 30}};
+  town->GetBuilding(8)->level = 1;  // doubles the prices: stone 6, a lightning 60
+  Market::instance()->stock = {{1, 2}, {17, 1}, {7, 50}};
+  ASSERT_NO_FATAL_FAILURE(ShowTown());
+  const Patch coinsBefore = Take(606, 14, 64, 32);  // the town's count of coins
+  Click(530, 513);
+  ASSERT_TRUE(RunUntilDialog("Building8Menu"));
+  auto* trade = dynamic_cast<Building8Menu*>(menus->GetTop());
+  ASSERT_NE(trade, nullptr);
+  ASSERT_EQ(trade->purchases.byItem.count(1), 1u);
+  ASSERT_EQ(trade->purchases.byItem.count(17), 1u);
+  const Point stone = trade->purchases.byItem[1]->GetAbsolutePos();
+  const Point lightning = trade->purchases.byItem[17]->GetAbsolutePos();
+  // A spot of each card clear of its picture and its count.
+  auto card = [](const Point& at) { return Pixel(at.x + 42, at.y + 6); };
+  const uint32_t tooDear = card(lightning);
+  const int r = (tooDear >> 16) & 0xFF, g = (tooDear >> 8) & 0xFF, b = tooDear & 0xFF;
+  EXPECT_TRUE(std::abs(r - g) <= 24 && std::abs(g - b) <= 24 && r < 236) << "greyed: " << Hex(tooDear);
+  EXPECT_NE(card(stone), tooDear);
+
+  // The pointer on the stone: the panel above it, its price 6 beside a coin.
+  PointAt(stone.x + 38, stone.y + 22);
+  const Point panel = trade->info->GetAbsolutePos();
+  EXPECT_TRUE(Near(Pixel(panel.x + 1, panel.y + 1), kTipBorder)) << Hex(Pixel(panel.x + 1, panel.y + 1));
+  EXPECT_TRUE(Near(Pixel(panel.x + trade->info->width / 2, panel.y + 4), kInfoPaper))
+      << Hex(Pixel(panel.x + trade->info->width / 2, panel.y + 4));
+  EXPECT_GT(CountNear(Take(panel.x + 40, panel.y + 36, 60, 28), Color(120, 80, 10), 40), 8) << "the price";
+  EXPECT_GT(CountNear(Take(panel.x + 8, panel.y + 6, 164, 28), Color(80, 40, 20), 40), 8) << "the name";
+
+  // Chosen with a click: its card turns gold.
+  const uint32_t unchosen = card(stone);
+  Click(stone.x + 38, stone.y + 22);
+  EXPECT_TRUE(Near(card(stone), Color(255, 208, 110))) << Hex(card(stone)) << " was " << Hex(unchosen);
+
+  // Buying it: 30 coins become 24 at once along the top as well.
+  Click(550, 474);
+  ASSERT_EQ(player->GetItem(7), 24);
+  RunUpdates(3);
+  const Patch coinsWhileOpen = Take(606, 14, 64, 32);
+  EXPECT_NE(coinsWhileOpen, coinsBefore);
+  Click(400, 514);  // close
+  ASSERT_TRUE(RunUntilShown("TownMenu"));
+  Rest();
+  EXPECT_EQ(Take(606, 14, 64, 32), coinsWhileOpen) << "the count the town shows for 24 coins";
+}
+
+// The things: each count shows under its picture inside its entry, and an
+// inventory without any says so.
+TEST_F(TownFrameTest, TheInventoryShowsItsCountsAndSaysWhenItIsEmpty) {
+  const Color ink(60, 40, 20);
+  player->items = {{0, 3}, {7, 9}, {14, 5}, {16, 12}};
+  ASSERT_TRUE(lua->DoString("SwitchOnDialog('InventoryMenu')"));
+  ASSERT_TRUE(RunUntilDialog("InventoryMenu"));
+  auto* inventory = dynamic_cast<InventoryMenu*>(menus->GetTop());
+  ASSERT_NE(inventory, nullptr);
+  Rest();
+  int entries = 0;
+  for (Widget* child : inventory->list->children) {
+    if (!inventory->list->IsItem(child)) continue;
+    ++entries;
+    const Point at = child->GetAbsolutePos();
+    // Below the picture (32 pixels from the entry's top), inside the entry.
+    EXPECT_GT(CountNear(Take(at.x, at.y + 36, child->width, child->height - 36), ink, 40), 8)
+        << "the count of entry " << entries;
+  }
+  EXPECT_EQ(entries, 2);
+  const Point list = inventory->list->GetAbsolutePos();
+  const Patch emptyArea = Take(list.x, list.y + 100, inventory->list->width, 60);
+  EXPECT_EQ(CountNear(emptyArea, ink, 40), 0);
+  Click(390, 458);  // "Close"
+  ASSERT_TRUE(RunUntilShown("MainMenu"));
+
+  player->items = {{0, 3}, {7, 9}};
+  ASSERT_TRUE(lua->DoString("SwitchOnDialog('InventoryMenu')"));
+  ASSERT_TRUE(RunUntilDialog("InventoryMenu"));
+  Rest();
+  EXPECT_GT(CountNear(Take(list.x, list.y + 100, inventory->list->width, 60), ink, 40), 30)
+      << "an empty inventory says so";
+}
+
+// Levels a profile or a script may set, up to the ends of the numbers: the
+// town shows them without arithmetic going wrong (the sanitizers check) and
+// offers nothing to build above them.
+TEST_F(TownFrameTest, AnyLevelAScriptSetsIsShownAndOffersNoUpgrade) {
+  player->items = {{0, 100}, {1, 40}, {7, 200}};
+  for (const int64_t level : {int64_t{INT32_MAX}, int64_t{INT32_MIN}, int64_t{-1}}) {
+    SCOPED_TRACE(level);
+    ASSERT_TRUE(lua->DoString(StrFormat("Town:SetBuildingLevel(1, %lld)", static_cast<long long>(level))));
+    ASSERT_EQ(town->GetBuilding(1)->level, level);
+    ASSERT_NO_FATAL_FAILURE(ShowTown());
+    auto* screen = dynamic_cast<TownMenu*>(menus->GetTop());
+    ASSERT_NE(screen, nullptr);
+    const Patch action = Take(180, 548, 100, 36);
+    PointAt(230, 566);
+    EXPECT_FALSE(Near(Pixel(200, 492), kTipPaper, 24)) << "no cost tip";
+    EXPECT_EQ(Take(180, 548, 100, 36), action) << "nothing to build";
+    EXPECT_TRUE(screen->slots[1].action->frozen);
+    // The woodshop's dialog, its picture at such a level.
+    ASSERT_TRUE(lua->DoString("SwitchOnDialog('Building1Menu')"));
+    ASSERT_TRUE(RunUntilDialog("Building1Menu"));
+    Click(510, 460);  // "Cancel"
+    ASSERT_TRUE(RunUntilShown("TownMenu"));
+    EXPECT_EQ(town->GetBuilding(1)->level, level);
+    ASSERT_TRUE(lua->DoString("SwitchMenu('MainMenu')"));
+    ASSERT_TRUE(RunUntilShown("MainMenu"));
+  }
+}
+
+}  // namespace
+}  // namespace Kite
