@@ -14,7 +14,6 @@
 #include "campaign/Market.h"
 #include "campaign/Objective.h"
 #include "campaign/Player.h"
-#include "campaign/Prices.h"
 #include "campaign/ProfileManager.h"
 #include "campaign/Town.h"
 #include "graphics/Color.h"
@@ -42,12 +41,11 @@ class TownFrameTest : public testsetup::RunningGame {
  protected:
   TownFrameTest() : RunningGame("kite-town-frame") {}
   void SetUp() override {
+    // The game has passed its loading screen, which loaded the shared
+    // pictures and the price and town tables.
     ASSERT_NO_FATAL_FAILURE(RunningGame::SetUp());
-    // The group and the tables the loading screen loads.
-    ASSERT_TRUE(lua->DoString("LoadResourceGroup('Common')"));
-    ASSERT_TRUE(Prices::instance()->Load("data/xml/prices.xml"));
-    ASSERT_TRUE(Town::instance()->Load());
     town = Town::instance();
+    ASSERT_EQ(town->GetBuilding(8)->LevelCount(), 2);
     ASSERT_TRUE(ProfileManager::instance()->CreateProfile(L"Ann"));
     ASSERT_TRUE(ProfileManager::instance()->SelectProfile(L"Ann"));
     RunUpdates(3);
