@@ -242,6 +242,19 @@ TEST_F(ISpyFieldTest, ObjectsOfGroupsNotSoughtMissAndOtherKindsAnswerAlways) {
   EXPECT_EQ(recorder.log, std::vector<std::string>{"miss 3 35,5"});
 }
 
+// A level may give an element any position and size: the rectangle test
+// works on the true right and bottom edges, however far out they lie.
+TEST_F(ISpyFieldTest, PressesHitElementsWhoseEdgesLieBeyondTheIntegerRange) {
+  ASSERT_TRUE(Load(R"(<Body ResourceGroup="IspyTest"><Level>
+    <ISpyElement Name="wide" Image="IMAGE_ODD" ElementType="7" Position="30 0" Size="2147483647 11"/>
+    <ISpyElement Name="tall" Image="IMAGE_ODD" ElementType="7" Position="0 2147483000" Size="21 2147483647"/>
+  </Level></Body>)"));
+  field->MouseDown(2147483647, 5, 0, 1);
+  field->MouseDown(45, 5, 0, 1);
+  field->MouseDown(15, 2147483005, 0, 1);
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"miss 3 2147483647,5", "element 2 wide off", "element 2 tall off"}));
+}
+
 TEST_F(ISpyFieldTest, HintsShakeOnlySoughtObjects) {
   ASSERT_TRUE(Load(R"(<Body ResourceGroup="IspyTest"><Level ActiveElementMax="1">
     <ISpyElement Name="cup" Image="IMAGE_CUP" ObjectName="IDS_CUP" Position="0 0" Size="20 10"/>

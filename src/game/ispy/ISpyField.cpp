@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/KiteAppBase.h"
+#include "graphics/Rect.h"
 #include "resources/XMLParser.h"
 #include "ui/MenuFactory.h"
 #include "ui/ResourceLookup.h"
@@ -173,8 +174,9 @@ void ISpyField::MouseDown(int mx, int my, int /*button*/, int /*clickCount*/) {
     auto* element = dynamic_cast<ISpyElementWidget*>(*it);
     if (element == nullptr || !element->visible || element->disabled) continue;
     if (!element->IsSought() && element->elementType == ISPY_ELEMENT_OBJECT) continue;
-    if (mx < element->x || my < element->y || mx >= element->x + element->width || my >= element->y + element->height)
-      continue;
+    // A level may place and size an element anywhere: its far edges may lie
+    // beyond the integer range.
+    if (!Rect(element->x, element->y, element->width, element->height).Contains(mx, my)) continue;
     if (!element->HitTestPixel(mx - element->x, my - element->y)) continue;
     if (ISpyGroup* group = element->group) {
       auto pos = std::find(group->elements.begin(), group->elements.end(), element);
