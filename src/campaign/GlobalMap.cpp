@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -219,6 +220,16 @@ void GlobalMap::UpdateWidgets() {
       Show(point.widget, point.enabled && region.enabled);
       ShowSpecial(point.widget, point.visits > 0);
     }
+  }
+}
+
+void GlobalMap::ForgetUnboundRecords() {
+  for (auto region = regions.begin(); region != regions.end();) {
+    std::erase_if(region->second.points,
+                  [](const auto& entry) { return entry.second.widget == nullptr && !entry.second.special; });
+    const GlobalMapRegion& record = region->second;
+    const bool bound = record.centreWidget != nullptr || record.backWidget != nullptr || record.hazeWidget != nullptr;
+    region = bound || !record.points.empty() ? std::next(region) : regions.erase(region);
   }
 }
 

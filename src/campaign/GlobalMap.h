@@ -103,6 +103,10 @@ class GlobalMap : public tusm::singleton<GlobalMap> {
   // Region 1, point 0, every record neither enabled, completed nor visited;
   // special flags and widgets stay.
   void Reset();
+  // Removes the regions and points that no map widget is bound to and that
+  // are not special: those only a profile made, which the next player's
+  // profile must not inherit.
+  void ForgetUnboundRecords();
 
   std::map<int32_t, GlobalMapRegion> regions;
   int32_t currentRegion = 1;

@@ -60,14 +60,27 @@ void WriteItemMap(XMLWriter& writer, const ItemMap& map, wchar_t letter) {
   for (const auto& [id, count] : map) writer.WriteIntAttribute(std::wstring(1, letter) + std::to_wstring(id), count);
 }
 
+namespace {
+
+// The campaign's part of a player: the map's records only a profile made
+// go, so that the next player starts from the map the game itself holds.
+void ResetCampaign() {
+  if (GlobalMap* map = GlobalMap::instance()) {
+    map->Reset();
+    map->ForgetUnboundRecords();
+  }
+  if (Town* town = Town::instance()) town->Reset();
+  if (Objective* objective = Objective::instance()) objective->Clear();
+  if (Market* market = Market::instance()) market->Reset();
+}
+
+}  // namespace
+
 void Player::Reset() {
   flags.clear();
   items.clear();
   tutorials.clear();
-  if (GlobalMap* map = GlobalMap::instance()) map->Reset();
-  if (Town* town = Town::instance()) town->Reset();
-  if (Objective* objective = Objective::instance()) objective->Clear();
-  if (Market* market = Market::instance()) market->Reset();
+  ResetCampaign();
   name = L"Player";
 }
 
@@ -80,10 +93,7 @@ void ResetProfileState() {
     player->Reset();
     return;
   }
-  if (GlobalMap* map = GlobalMap::instance()) map->Reset();
-  if (Town* town = Town::instance()) town->Reset();
-  if (Objective* objective = Objective::instance()) objective->Clear();
-  if (Market* market = Market::instance()) market->Reset();
+  ResetCampaign();
 }
 
 namespace {
@@ -363,8 +373,18 @@ std::string ProfileText() {
   w.StopElement();
 
   const Objective* objective = Objective::instance();
+  const std::wstring textId = objective != nullptr ? StringToWString(objective->textId) : std::wstring();
+  // The reader takes a start tag whose last value ends in '/' for an element
+  // closed in place ("<a b="x/">"): such a text goes on an objective element
+  // of its own, closed in place, before the one that holds the items.
+  const bool apart = !textId.empty() && textId.back() == L'/' && objective != nullptr && !objective->items.empty();
+  if (apart) {
+    w.StartElement(L"objective");
+    w.WriteAttribute(L"text_id", textId);
+    w.StopElement();
+  }
   w.StartElement(L"objective");
-  w.WriteAttribute(L"text_id", objective != nullptr ? StringToWString(objective->textId) : std::wstring());
+  if (!apart) w.WriteAttribute(L"text_id", textId);
   if (objective != nullptr) {
     for (const auto& [id, item] : objective->items) {
       w.StartElement(L"item");

@@ -9,6 +9,7 @@
 
 #include "ProfileFixture.h"
 #include "resources/XMLParser.h"
+#include "ui/WidgetEx.h"
 #include "util/Common.h"
 
 namespace Kite {
@@ -119,8 +120,9 @@ TEST_F(ProfileFileTest, ReadingSkipsWhatItCannotUse) {
          EXPECT_TRUE(t->map->FindPoint(5, 2)->enabled);
          EXPECT_EQ(t->map->FindPoint(5, 2)->visits, 0);
          EXPECT_EQ(t->map->FindRegion(5)->points.size(), 1u);
-         ASSERT_NE(t->map->FindPoint(1, 1), nullptr);  // a record the reset kept
-         EXPECT_EQ(t->map->FindPoint(1, 1)->visits, 0);  // its region in the file had no id
+         // The records the profile before made are gone, and the region
+         // without an id made none.
+         EXPECT_EQ(t->map->FindRegion(1), nullptr);
          EXPECT_EQ(t->map->FindPoint(1, 7), nullptr);  // outside any region
        }},
       {"objective items", "<objective text_id=\"T\"><item text_id=\"lost\"><price i1=\"1\"/></item>"
@@ -149,6 +151,76 @@ TEST_F(ProfileFileTest, ReadingSkipsWhatItCannotUse) {
     EXPECT_EQ(player->name, L"P");
     c.check(this);
   }
+}
+
+// A change of player within one run: whatever the profile before held, the
+// next one loads as into a fresh game and writes the same text. The map's
+// records that a map screen binds stay (reset); those only a profile made go.
+TEST_F(ProfileFileTest, AProfileLoadsTheSameWhateverWasLoadedBefore) {
+  // The application's settings are the stub's own.
+  const std::string stub = Write("stub.xml",
+                                 "<profile name=\"B\" music_volume=\"0.5\" sfx_volume=\"0.5\" screen_mode=\"0\" "
+                                 "custom_cursor=\"0\"><map><region id=\"4\"/></map></profile>");
+  ASSERT_TRUE(LoadProfile(stub));
+  const std::string fresh = ProfileText();
+  FillCampaign();
+  map->regions[9].points[1].visits = 3;
+  const std::string before = Path("before.xml");
+  ASSERT_TRUE(SaveProfile(before));
+  ASSERT_TRUE(LoadProfile(before));
+  ASSERT_TRUE(LoadProfile(stub));
+  EXPECT_EQ(ProfileText(), fresh);
+  EXPECT_EQ(map->FindRegion(2), nullptr);
+
+  // Bound records stay, reset: a region's centre, a point's button, a
+  // special point.
+  WidgetEx centre, button;
+  ASSERT_TRUE(LoadProfile(before));
+  map->FindRegion(2)->centreWidget = &centre;
+  map->FindPoint(1, 1)->widget = &button;
+  map->FindPoint(1, 2)->special = true;
+  ASSERT_TRUE(LoadProfile(stub));
+  ASSERT_NE(map->FindRegion(2), nullptr);
+  EXPECT_FALSE(map->FindRegion(2)->enabled);
+  EXPECT_TRUE(map->FindRegion(2)->points.empty());
+  ASSERT_NE(map->FindPoint(1, 1), nullptr);
+  EXPECT_EQ(map->FindPoint(1, 1)->visits, 0);
+  ASSERT_NE(map->FindPoint(1, 2), nullptr);
+  EXPECT_EQ(map->FindRegion(1)->points.size(), 2u);
+  EXPECT_EQ(map->FindRegion(9), nullptr);
+  map->regions.clear();
+}
+
+// Objective texts are narrow and end where a NUL stands; a text ending in
+// '/' would close its start tag in place ("<a b="x/">"), so it is written
+// where that does no harm. Each text reads back as it was written.
+TEST_F(ProfileFileTest, ObjectiveTextsRoundTripWhateverTheyEndIn) {
+  for (const std::string text : {"IDS_GOAL/", "/", "a//", "IDS_GOAL"}) {
+    for (const bool withItems : {false, true}) {
+      SCOPED_TRACE(text + (withItems ? " with items" : ""));
+      objective->Clear();
+      objective->textId = text;
+      if (withItems) objective->AddItem("gate", "IDS_GATE/", "");
+      const std::string path = Path("objective.xml");
+      ASSERT_TRUE(SaveProfile(path));
+      ASSERT_TRUE(LoadProfile(path));
+      EXPECT_EQ(objective->textId, text);
+      EXPECT_EQ(objective->items.size(), withItems ? 1u : 0u);
+      if (withItems) EXPECT_EQ(objective->FindItem("gate")->textId, "IDS_GATE/");
+      EXPECT_EQ(ProfileText(), Read(path));
+    }
+  }
+  // The text of a file holding a NUL ends there, and may end in '/'.
+  using namespace std::string_literals;
+  const std::string nul = "<profile name=\"N\"><objective text_id=\"a/\0b\"><item id=\"x\"><buildingszb1/></item>"
+                          "</objective></profile>"s;
+  ASSERT_TRUE(LoadProfile(Write("nul.xml", nul)));
+  EXPECT_EQ(objective->textId, "a/");
+  const std::string saved = ProfileText();
+  ASSERT_TRUE(LoadProfile(Write("saved.xml", saved)));
+  EXPECT_EQ(objective->textId, "a/");
+  EXPECT_NE(objective->FindItem("x"), nullptr);
+  EXPECT_EQ(ProfileText(), saved);
 }
 
 TEST_F(ProfileFileTest, VolumesStayInsideTheirRangeAndModesChangeOnlyWhenTheyDiffer) {
