@@ -163,6 +163,10 @@ bool XMLWriter::WriteAttribute(const std::wstring& name, const std::wstring& val
         case L'<': escaped += L"&lt;"; break;
         case L'>': escaped += L"&gt;"; break;
         case L'"': escaped += L"&quot;"; break;
+        // Written as they stand, a line feed would reach the file as CR LF
+        // and read back with a carriage return more.
+        case L'\r': escaped += L"&#xD;"; break;
+        case L'\n': escaped += L"&#xA;"; break;
         default: escaped.push_back(c);
         }
     }

@@ -446,6 +446,8 @@ TEST(XMLWriter, ReaderReadsWriterOutputBack) {
         w.WriteAttribute(L"name", L"Tom & \"Jerry\" <3 \u00e9\U0001F600");
         // The same character as a surrogate pair, as 16-bit text holds it.
         w.WriteAttribute(L"pair", std::wstring{0xD83D, 0xDE00});
+        // Line ends in a value come back as they were, not widened to CR LF.
+        w.WriteAttribute(L"lines", L"a\nb\r\nc\r");
         w.StopElement();
     });
     XMLParser p;
@@ -455,6 +457,7 @@ TEST(XMLWriter, ReaderReadsWriterOutputBack) {
     ASSERT_TRUE(p.NextItem(item)) << std::string(p.GetErrorText().begin(), p.GetErrorText().end());
     EXPECT_EQ(item.GetAttribute(L"name"), L"Tom & \"Jerry\" <3 \u00e9\U0001F600");
     EXPECT_EQ(item.GetAttribute(L"pair"), L"\U0001F600");
+    EXPECT_EQ(item.GetAttribute(L"lines"), L"a\nb\r\nc\r");
     ASSERT_TRUE(p.NextItem(item));
     EXPECT_FALSE(p.NextItem(item));
     EXPECT_FALSE(p.HasError());
