@@ -113,24 +113,45 @@ total=$(( total + ${ttotal:-0} ))
 fuzzed=0
 
 # Fuzz entry points, from the sanitized build, as many at a time as there are
-# jobs. -timeout turns an input that hangs into a finding; timeout is the
-# backstop. The seed is fixed so that a run tries the same inputs as the last
-# run on the same code (a slower machine tries a shorter prefix of them): a red
-# build always has a cause in the change, not in the luck of the draw.
-# KITE_FUZZ_SEED=0 draws a fresh seed for longer hunts.
+# jobs. Each tries a fixed number of inputs (tests/fuzz/runs.txt, about 20 s
+# each on two cores) from a fixed seed, its corpus handed over in name order,
+# without the corpus reloads libFuzzer times by the clock and, where setarch
+# can turn it off, without address randomisation (compared pointers feed the
+# mutations): every machine tries the same inputs, however fast or loaded, so
+# a red build always has its cause in the change. KITE_FUZZ_RUNS_PERCENT
+# scales the numbers. -timeout turns an input that hangs into a finding;
+# timeout is the backstop. Longer hunts from fresh seeds are
+# tools/fuzz-hunt.sh's.
 fuzz_one() {
-  local f=$1 name work corpus
+  local f=$1 name work corpus runs
   name=$(basename "$f")
   corpus="tests/fuzz/corpus/${name#fuzz_}"
+  runs=$(awk -v n="$name" '$1 == n { print $2 }' tests/fuzz/runs.txt)
+  if [ -z "$runs" ]; then
+    echo "fuzz: $name has no number of inputs in tests/fuzz/runs.txt"
+    return 1
+  fi
+  runs=$(( runs * ${KITE_FUZZ_RUNS_PERCENT:-100} / 100 ))
+  [ "$runs" -ge 1 ] || runs=1
   work=$(mktemp -d)
-  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-  if timeout $((seconds + 120)) "$f" -seed="${KITE_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="$work-" -print_final_stats=0 "$work" >"$work.log" 2>&1; then
-    echo "fuzz: $name for ${seconds}s"
-    rm -rf "$work" "$work.log"
+  mkdir "$work/corpus" "$work/tmp"
+  # The seed inputs in name order, comma-separated (libFuzzer reads a
+  # folder in the order the file system lists it).
+  if [ -d "$corpus" ]; then
+    find "$PWD/$corpus" -type f -print0 | sort -z | tr '\0' ',' | sed 's/,$//' >"$work/seeds"
+  fi
+  local seeds=()
+  [ -s "$work/seeds" ] && seeds=(-seed_inputs=@"$work/seeds")
+  if TMPDIR="$work/tmp" timeout 900 "${fuzz_run[@]}" "$f" -seed=1 -runs="$runs" "${seeds[@]}" -reload=0 -timeout=10 \
+       -rss_limit_mb=2048 -artifact_prefix="$work/" -print_final_stats=0 "$work/corpus" >"$work/log" 2>&1; then
+    echo "fuzz: $name, $runs inputs"
+    rm -rf "$work"
   else
-    tail -n 60 "$work.log"; echo "fuzz: $name found a fault (inputs kept in $work-*)"
-    rm -rf "$work" "$work.log"
+    local kept
+    kept=$(mktemp -d "${TMPDIR:-/tmp}/kite-fuzz-$name-XXXXXX")
+    cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$kept"/ 2>/dev/null || true
+    tail -n 60 "$work/log"; echo "fuzz: $name found a fault (inputs kept in $kept)"
+    rm -rf "$work"
     return 1
   fi
 }
@@ -140,11 +161,13 @@ if [ $fuzz = 1 ]; then
           -DKITE_FUZZ=ON -DKITE_TESTS=OFF -DKITE_BENCH=OFF -DKITE_GAME=OFF "${launch[@]}"
     cmake --build "$fbuild" -j "$jobs"
   fi
-  seconds=${KITE_FUZZ_SECONDS:-20}
+  fuzz_run=()
+  if setarch "$(uname -m)" -R true 2>/dev/null; then fuzz_run=(setarch "$(uname -m)" -R); fi
   fuzzers=()
   for f in "$fbuild"/tests/fuzz/fuzz_*; do
     [ -x "$f" ] && fuzzers+=("$f")
   done
+  started=$(date +%s)
   running=0 failed=0
   for f in "${fuzzers[@]}"; do
     if [ $running -ge "$jobs" ]; then
@@ -158,6 +181,7 @@ if [ $fuzz = 1 ]; then
     wait -n || failed=1
     running=$((running - 1))
   done
+  echo "fuzz: ${#fuzzers[@]} entry points in $(( $(date +%s) - started )) s with $jobs jobs"
   [ $failed = 0 ] || exit 1
   fuzzed=${#fuzzers[@]}
 fi

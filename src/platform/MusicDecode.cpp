@@ -276,7 +276,7 @@ bool DecodeSound(const uint8_t* data, size_t size, DecodedPcm* out) {
   return DecodeMp3(data, size, out);
 }
 
-bool RenderModule(const uint8_t* data, size_t size, RenderedModule* out) {
+bool RenderModule(const uint8_t* data, size_t size, RenderedModule* out, uint32_t maxSeconds) {
   *out = RenderedModule();
   if (data == nullptr || size == 0) return false;
   int error = 0;
@@ -284,10 +284,11 @@ bool RenderModule(const uint8_t* data, size_t size, RenderedModule* out) {
                                                            openmpt_error_func_ignore, nullptr, &error, nullptr,
                                                            nullptr);
   if (mod == nullptr) return false;
+  const uint32_t seconds = std::min(maxSeconds, kMaxDecodedSeconds);
   const int32_t orders = openmpt_module_get_num_orders(mod);
   for (int32_t i = 0; i < orders && i < 65536; ++i) {
     const double at = openmpt_module_set_position_order_row(mod, i, 0);
-    const double frame = std::clamp(at, 0.0, static_cast<double>(kMaxDecodedSeconds)) * kMixRate;
+    const double frame = std::clamp(at, 0.0, static_cast<double>(seconds)) * kMixRate;
     out->orderFrames.push_back(static_cast<uint32_t>(frame));
   }
   openmpt_module_set_position_seconds(mod, 0.0);
@@ -296,7 +297,7 @@ bool RenderModule(const uint8_t* data, size_t size, RenderedModule* out) {
   pcm.channels = 2;
   pcm.bits = 16;
   pcm.rate = kMixRate;
-  const size_t limitFrames = static_cast<size_t>(kMaxDecodedSeconds) * kMixRate;
+  const size_t limitFrames = static_cast<size_t>(seconds) * kMixRate;
   int16_t block[4096 * 2];
   size_t frames = 0;
   while (frames < limitFrames) {

@@ -40,7 +40,9 @@ struct RenderedModule {
   DecodedPcm pcm;
   std::vector<uint32_t> orderFrames;
 };
-bool RenderModule(const uint8_t* data, size_t size, RenderedModule* out);
+// maxSeconds bounds the rendering below the usual cut (the fuzz entry point's).
+bool RenderModule(const uint8_t* data, size_t size, RenderedModule* out,
+                  uint32_t maxSeconds = kMaxDecodedSeconds);
 
 // The whole of a plain file (the libraries read files themselves, never
 // through the pak archives). False when it cannot be read.

@@ -32,9 +32,12 @@ inline const std::string& Folder() {
 // The path of `name` in the scratch folder.
 inline std::string Path(std::string_view name) { return Folder() + "/" + std::string(name); }
 
-// Writes the bytes to `name` in the scratch folder; its path.
+// Writes the bytes to `name` in the scratch folder; its path. The file is
+// made anew each time: ext4 writes a file truncated and written again to the
+// disk when it is closed, which made each input wait for the disk.
 inline std::string WriteFile(std::string_view name, std::string_view bytes) {
   std::string path = Path(name);
+  unlink(path.c_str());
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) std::abort();
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();

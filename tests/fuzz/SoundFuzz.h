@@ -2,11 +2,11 @@
 // input written to a file each reader opens by name (as it opens sounds).
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <string_view>
+
+#include "FuzzScratch.h"
 
 #include "platform/Modules.h"
 #include "platform/Present.h"
@@ -27,11 +27,8 @@ inline Kite::DSoundManager& Manager() {
 // every sound the read loaded is released again.
 template <typename Read>
 void RunReader(const uint8_t* data, size_t size, const char* extension, Read read) {
-  static const std::string path = "/tmp/kite-soundfuzz-" + std::to_string(getpid()) + extension;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path =
+      fuzzscratch::WriteFile(std::string("sound") + extension, {reinterpret_cast<const char*>(data), size});
   Kite::DSoundManager& manager = Manager();
   read(manager, path);
   manager.ReleaseSound(0);

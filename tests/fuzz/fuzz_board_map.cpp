@@ -2,10 +2,9 @@
 // the board for a while with spells cast at cells the input picks.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
+#include "FuzzScratch.h"
 #include "game/board/Mach3Field.h"
 #include "util/Random.h"
 
@@ -22,11 +21,7 @@ class FuzzBoard : public Kite::Mach3Field {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/fuzz_board_map." + std::to_string(getpid());
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path = fuzzscratch::WriteFile("board.map", {reinterpret_cast<const char*>(data), size});
   Kite::SeedRandom(1);
   FuzzBoard board(static_cast<int32_t>(size % 3));
   if (!board.LoadMap(path)) return 0;

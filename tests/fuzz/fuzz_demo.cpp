@@ -1,23 +1,17 @@
 // The demo reader and the replay of its event stream: any file is either
 // refused with a message or replayed record by record (input to the widgets,
 // registry results, synchronised values) without reading past its data.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "app/KiteAppBase.h"
 #include "platform/MessageBox.h"
 #include "widgets/WidgetManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/kite_fuzz_demo_" + std::to_string(getpid()) + ".dmo";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  const std::string path = fuzzscratch::WriteFile("input.dmo", {reinterpret_cast<const char*>(data), size});
   platform::InterceptMessageBoxes(true);
 
   Kite::KiteAppBase app;

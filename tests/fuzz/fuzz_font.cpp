@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "FuzzScratch.h"
 #include "app/KiteAppBase.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
@@ -27,8 +26,7 @@ const unsigned char kSheet[] = {
 // The folder of the descriptor and its glyph sheet, made once.
 const std::string& Folder() {
     static const std::string folder = [] {
-        std::string name = "/tmp/kite_fuzz_font_" + std::to_string(getpid());
-        mkdir(name.c_str(), 0700);
+        const std::string& name = fuzzscratch::Folder();
         if (std::FILE* file = std::fopen((name + "/sheet.png").c_str(), "wb")) {
             std::fwrite(kSheet, 1, sizeof(kSheet), file);
             std::fclose(file);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FuzzScratch.h"
 #include "resources/PakBuilder.h"
 #include "resources/PakInterface.h"
 
@@ -16,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // relative name that the input can spell ("..\input.pak"), so records
     // naming the archive itself are reachable too.
     static const std::string path = [] {
-        const std::string dir = "/tmp/kite_fuzz_pak_" + std::to_string(getpid());
-        mkdir(dir.c_str(), 0700);
+        const std::string& dir = fuzzscratch::Folder();
         mkdir((dir + "/work").c_str(), 0700);
         if (chdir((dir + "/work").c_str()) != 0) return std::string("kite_fuzz.pak");
         return std::string("../input.pak");
