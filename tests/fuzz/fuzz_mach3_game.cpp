@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzScratch.h"
 #include "app/GameApp.h"
 #include "campaign/GameController.h"
 #include "campaign/ItemMap.h"
@@ -59,9 +60,7 @@ struct World {
   World() {
     using namespace Kite;
     const fs::path data = fs::path(KITE_SOURCE_DIR) / "gamedata";
-    char pattern[] = "/tmp/kite-fuzz-mach3-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    root = pattern;
+    root = fs::path(fuzzscratch::Folder()) / "game";
     LinkFolder(data, root, {"data"});
     LinkFolder(data / "data", root / "data", {"screens", "levels"});
     LinkFolder(data / "data/screens", root / "data/screens", {"Mach3Game.xml"});
@@ -82,21 +81,17 @@ struct World {
     for (int32_t t = GameBase::TUTORIAL_SWAP; t <= GameBase::TUTORIAL_BALANCE; ++t)
       ItemMapSet(Player::instance()->tutorials, t, 1);
   }
+  // Each file is made anew (see fuzzscratch::WriteFile).
   void Write(const char* path, std::string_view bytes) const {
-    std::ofstream(root / path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+    const fs::path file = root / path;
+    unlink(file.c_str());
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 };
 
-// Made once; the scratch folder goes when the process ends.
+// Made once, in the process's scratch folder, which goes when it ends.
 World& TheWorld() {
-  static World* world = [] {
-    auto* w = new World();
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(TheWorld().root, ec);
-    });
-    return w;
-  }();
+  static World* world = new World();
   return *world;
 }
 
@@ -150,7 +145,9 @@ void Play(World& world, const uint8_t* data, size_t size) {
         break;
       default: break;
     }
-    if (update % 10 == 9) {
+    // Drawn halfway as the game draws (what changed) and at the end whole.
+    if (update == 19) manager->DrawScreen();
+    if (update == 39) {
       manager->InvalidateAll();
       manager->DrawScreen();
     }

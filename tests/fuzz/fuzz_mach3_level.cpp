@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a match-3 level file and plays its board: the
 // first byte picks the sample map the level is laid on when its own map
-// name finds nothing, the rest of the input after the level's end drives a
-// few hundred updates of presses, drags and releases.
+// name finds nothing, and the input's bytes, read again from the start,
+// drive updates with presses, drags and releases.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,10 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     board->BuildSpawnPoints();
     SeedRandom(data[0]);
     std::srand(data[0]);
-    // Presses where the input's bytes say, a few hundred updates.
+    // Presses where the input's bytes say: an update for every four of them
+    // (30 at the least, time for the board to settle; 300 at the most).
     size_t at = 1;
     auto next = [&]() -> uint8_t { return at < size ? data[at++] : static_cast<uint8_t>(at++); };
-    for (int update = 0; update < 300; ++update) {
+    const int updates = static_cast<int>(std::clamp<size_t>(size / 4, 30, 300));
+    for (int update = 0; update < updates; ++update) {
         board->UpdateF(static_cast<float>(next() % 8) * 0.5f);
         const int x = next() * 4 - 40;
         const int y = next() * 3 - 40;

@@ -3,6 +3,7 @@
 // rest of the input: presses with either button, drags, releases, updates
 // and hints. Whatever the level says, the field cuts or refuses, scattering
 // ends, and a cut level keeps at least one loose piece.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,23 +21,31 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace Kite;
   if (size < 2) return 0;
-  SwRasterizerInit();
+  static const bool rasterizer = (SwRasterizerInit(), true);
+  (void)rasterizer;
   PuzzleLevel level;
   const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
   level.LoadFromMemory(text.data(), text.size(), "fuzz.xml");
 
-  // A picture of 8..71 x 8..71 pixels in a field a little larger or smaller.
-  const int w = 8 + data[0] % 64, h = 8 + data[1] % 64;
+  // A picture of 8..39 x 8..39 pixels (grids up to 39 x 39 pieces: a level's
+  // larger ones are refused for so small a picture, as for any picture
+  // narrower than the grid) in a field with room beside it, or none. Without
+  // room each piece tries every draw the scattering allows before it settles
+  // for less, so such a field gets a grid of at most 2 x 2 of the level's.
+  const int roomX = (3 - (data[0] >> 6)) * 100, roomY = (3 - (data[1] >> 6)) * 100;
+  const bool room = roomX > 0 || roomY > 0;
+  const int w = 8 + data[0] % 32, h = 8 + data[1] % 32;
   std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0xFF336699u);
   DDImage picture;
   picture.SetBits(px.data(), w, h, true);
   SharedImageRef ref;
   ref = &picture;
   PuzzleField field;
-  field.Resize(0, 0, w + (data[0] >> 6) * 40, h + (data[1] >> 6) * 30);
+  field.Resize(0, 0, w + roomX, h + roomY);
   if (!field.SetImage(ref)) __builtin_trap();
   SeedRandom(data[0] | data[1] << 8);
-  const bool cut = field.Cut(level.rows, level.cols, level.fixs);
+  const bool cut = room ? field.Cut(level.rows, level.cols, level.fixs)
+                        : field.Cut(std::min(level.rows, 2), std::min(level.cols, 2), level.fixs);
   if (cut) {
     if (field.GetFixedCount() >= field.GetPieceCount()) __builtin_trap();
     field.ScatterPieces();
