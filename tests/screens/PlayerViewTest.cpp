@@ -1,0 +1,171 @@
+// What the player sees of the sample game, read back from the presented
+// frame of the running game (headless): the result dialogs show every
+// figure and say that a click goes on, the lessons of the jigsaw and the
+// scales stand in the middle of their dialog with every line written out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "game/base/GameCompleteMenu.h"
+#include "platform/DDraw.h"
+#include "scene/AnimationWidget.h"
+#include "scene/SceneAnimation.h"
+#include "scene/SceneObject.h"
+#include "scene/SceneObjectKey.h"
+#include "ui/DialogSwitcher.h"
+#include "ui/MenuController.h"
+#include "ui/ResourceLookup.h"
+#include "../RunningGame.h"
+
+namespace Kite {
+namespace {
+
+// A box of the presented frame, in window coordinates.
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Where the dark text of the panels lies inside a box: the ink's bounds and
+// how many pixels of it there are (the panels are light: a pixel whose red,
+// green and blue are all below 150 is ink).
+struct Ink {
+  int count = 0;
+  int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+  int CentreX() const { return (left + right) / 2; }
+};
+
+Ink InkIn(const Box& b) {
+  Ink ink;
+  const ddraw::Frame f = ddraw::LastPresentedFrame();
+  for (int y = std::max(b.y, 0); y < std::min(b.y + b.h, f.height); ++y)
+    for (int x = std::max(b.x, 0); x < std::min(b.x + b.w, f.width); ++x) {
+      const uint32_t c = f.At(x, y);
+      if (((c >> 16) & 0xFF) >= 150 || ((c >> 8) & 0xFF) >= 150 || (c & 0xFF) >= 150) continue;
+      ++ink.count;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+    }
+  return ink;
+}
+
+class PlayerViewTest : public testsetup::RunningGame {
+ protected:
+  PlayerViewTest() : RunningGame("kite-player-view") {}
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RunningGame::SetUp());
+    ASSERT_TRUE(LoadResourceGroup("Common")) << ResourceGroupError();
+  }
+
+  // Opens a dialog over the title and lets its scene play to its end
+  // without a click.
+  MenuWidget* OpenAndWatch(const std::string& request, const ItemMap& results) {
+    MenuWidget* dialog = DialogSwitcher::instance()->SwitchOn(request);
+    EXPECT_NE(dialog, nullptr) << request;
+    if (dialog == nullptr) return nullptr;
+    GameCompleteMenu::FillParams(dialog, results);
+    auto* scene = dynamic_cast<AnimationWidget*>(dialog->FindChild("Animation"));
+    EXPECT_NE(scene, nullptr) << request;
+    if (scene == nullptr) return nullptr;
+    RunUpdates(5);
+    EXPECT_TRUE(RunUntil([&] { return !scene->IsPlaying(); }, 1000)) << request;
+    RunUpdates(40);  // the stamp's fade has long ended
+    return dialog;
+  }
+  // The box in which an object of the dialog's scene stands at its last
+  // key, where it rests once the scene has played: the place the scene
+  // file gives it, not the place it has reached.
+  static Box LastBox(MenuWidget* dialog, const std::string& id) {
+    auto* scene = dynamic_cast<AnimationWidget*>(dialog->FindChild("Animation"));
+    SceneObject* object = scene != nullptr ? scene->FindObject(id) : nullptr;
+    SceneAnimation* track = object != nullptr ? object->GetCurrentAnimation() : nullptr;
+    auto* key = track != nullptr ? dynamic_cast<ScenePolygonKey*>(track->GetLastKey()) : nullptr;
+    if (key == nullptr) {
+      ADD_FAILURE() << "no box for " << id << " in " << dialog->name;
+      return {};
+    }
+    const Point at = scene->GetAbsolutePos();
+    return {at.x + static_cast<int>(key->position.x + key->quad[0].x),
+            at.y + static_cast<int>(key->position.y + key->quad[0].y),
+            static_cast<int>(key->quad[2].x - key->quad[0].x), static_cast<int>(key->quad[2].y - key->quad[0].y)};
+  }
+};
+
+struct ResultCase {
+  const char* dialog;
+  std::vector<int> params;  // the text parameters the scene shows
+  ItemMap results;
+};
+
+// Every figure of every result dialog is written in its place once the
+// scene has played, without a click; nothing piles up at the panel's left
+// edge; the last line says that a click goes on.
+TEST_F(PlayerViewTest, EveryResultDialogShowsItsFiguresAndSaysAClickGoesOn) {
+  const ResultCase cases[] = {
+      {"Mach3CompleteMenu", {27, 28, 30, 31, 32, 33}, {{26, 2}, {27, 140}, {28, 12}, {30, 35}, {31, 9}, {32, 75}, {33, 3}}},
+      {"ISpyCompleteMenu", {0, 1, 2, 3}, {{0, 95}, {1, 12}, {2, 4}, {3, 0}}},
+      {"WordsCompleteMenu", {0, 1, 2}, {{0, 61}, {1, 17}, {2, 14}}},
+      {"PuzzleCompleteMenu", {0, 1, 2}, {{0, 130}, {1, 12}, {2, 23}}},
+      {"BalanceCompleteMenu", {0, 1, 2}, {{0, 48}, {1, 5}, {2, 0}}},
+  };
+  for (const ResultCase& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    MenuWidget* dialog = OpenAndWatch(c.dialog, c.results);
+    ASSERT_NE(dialog, nullptr);
+    for (int param : c.params) {
+      const std::string id = "Param" + std::to_string(param);
+      EXPECT_GT(InkIn(LastBox(dialog, id)).count, 10) << id << " is not written where it stands";
+      EXPECT_GT(InkIn(LastBox(dialog, "label" + std::to_string(param))).count, 10) << "the label of " << id;
+    }
+    EXPECT_GT(InkIn(LastBox(dialog, "hint")).count, 10) << "the line that says a click goes on";
+    // Below the title, the panel's left margin is clear.
+    const Point at = dialog->GetAbsolutePos();
+    EXPECT_EQ(InkIn({at.x, at.y + 60, 16, dialog->height - 60}).count, 0) << "letters piled up at the left edge";
+    // The title keeps a margin to the panel's sides (looked for a little
+    // inside them: the panel's own last column lets the screen through).
+    Box titleBox = LastBox(dialog, "title");
+    titleBox.x += 2;
+    titleBox.w -= 4;
+    const Ink title = InkIn(titleBox);
+    EXPECT_GT(title.count, 10);
+    EXPECT_GE(title.left, at.x + 16) << "the title runs to the panel's left edge";
+    EXPECT_LE(title.right, at.x + dialog->width - 16) << "the title runs to the panel's right edge";
+    // Closed, the dialog stays on the title instead of leading on.
+    lua->DoString(std::string(c.dialog) + ".OnDeactivate = nil");
+    DialogSwitcher::instance()->SwitchOff(c.dialog);
+    ASSERT_TRUE(RunUntilTop("MainMenu"));
+  }
+}
+
+// The lessons of the jigsaw and the scales: the title stands in the middle
+// of the dialog, every line is written out in its place (not as a column of
+// letters at the left edge) and none reaches the button.
+TEST_F(PlayerViewTest, TheJigsawAndScalesLessonsStandInTheMiddleOfTheirDialog) {
+  for (const char* lesson : {"tutorial_4.xml", "tutorial_5.xml"}) {
+    SCOPED_TRACE(lesson);
+    MenuWidget* dialog = OpenAndWatch(std::string("TutorialDialog?ani=") + lesson, {});
+    ASSERT_NE(dialog, nullptr);
+    const Point at = dialog->GetAbsolutePos();
+    const int middle = at.x + dialog->width / 2;
+    const Ink title = InkIn(LastBox(dialog, "title"));
+    ASSERT_GT(title.count, 10);
+    EXPECT_NEAR(title.CentreX(), middle, 6);
+    for (int line = 0; line < 4; ++line) {
+      const Box box = LastBox(dialog, "line" + std::to_string(line));
+      const Ink ink = InkIn(box);
+      EXPECT_GT(ink.count, 10) << "line " << line;
+      EXPECT_NEAR(ink.CentreX(), middle, 12) << "line " << line;
+      EXPECT_LE(ink.bottom, at.y + 250) << "line " << line << " runs into the button";
+    }
+    EXPECT_EQ(InkIn({at.x, at.y + 60, 24, 190}).count, 0) << "letters piled up at the left edge";
+    DialogSwitcher::instance()->SwitchOff("TutorialDialog");
+    ASSERT_TRUE(RunUntilTop("MainMenu"));
+  }
+}
+
+}  // namespace
+}  // namespace Kite
