@@ -1,7 +1,8 @@
 // What the player sees of the sample game, read back from the presented
 // frame of the running game (headless): the result dialogs show every
 // figure and say that a click goes on, the lessons of the jigsaw and the
-// scales stand in the middle of their dialog with every line written out.
+// scales stand in the middle of their dialog with every line written out;
+// the banners at the start and the end of a level write every letter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "scene/SceneAnimation.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectKey.h"
+#include "scene/SceneText.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/MenuController.h"
 #include "ui/ResourceLookup.h"
@@ -164,6 +166,44 @@ TEST_F(PlayerViewTest, TheJigsawAndScalesLessonsStandInTheMiddleOfTheirDialog) {
     EXPECT_EQ(InkIn({at.x, at.y + 60, 24, 190}).count, 0) << "letters piled up at the left edge";
     DialogSwitcher::instance()->SwitchOff("TutorialDialog");
     ASSERT_TRUE(RunUntilTop("MainMenu"));
+  }
+}
+
+// The banners of the start and the end of the levels, in the big letters:
+// every letter of the text is drawn (a font without the small letters
+// wrote "Ready!" as "R!"): light ink lies in at least 8 columns per letter.
+TEST_F(PlayerViewTest, TheStartAndStopBannersWriteEveryLetter) {
+  for (const char* banner : {"m3_start.xml", "m3_stop.xml", "mini_start.xml", "mini_stop.xml"}) {
+    SCOPED_TRACE(banner);
+    lua->DoString(std::string("SwitchMenu('AnimateMenu?ani=") + banner + "&menu=MainMenu')");
+    ASSERT_TRUE(RunUntilShown("AnimateMenu"));
+    auto* scene = dynamic_cast<AnimationWidget*>(menus->GetTop()->FindChild("Animation"));
+    ASSERT_NE(scene, nullptr);
+    auto* title = dynamic_cast<SceneText*>(scene->FindObject("title"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(title->mFont, nullptr);
+    // Shown in full once its colour has faded in.
+    ASSERT_TRUE(RunUntil([&] { return title->mColor.alpha == 255; }, 300));
+    RunUpdates(2);
+    const Point at = scene->GetAbsolutePos();
+    const int x = at.x + static_cast<int>(title->mPosition.x + title->mQuad[0].x);
+    const int y = at.y + static_cast<int>(title->mPosition.y + title->mQuad[0].y);
+    const int width = static_cast<int>(title->mQuad[1].x - title->mQuad[0].x);
+    const auto letters = std::count_if(title->mFullText.begin(), title->mFullText.end(), [](wchar_t c) { return c != L' '; });
+    ASSERT_GT(letters, 0);
+    // The columns of the banner's box that hold light letter ink.
+    const ddraw::Frame f = ddraw::LastPresentedFrame();
+    int columns = 0;
+    for (int cx = x; cx < x + width; ++cx) {
+      bool ink = false;
+      for (int cy = y; cy < y + 60 && !ink; ++cy) {
+        const uint32_t c = f.At(cx, cy);
+        ink = ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 170;
+      }
+      columns += ink ? 1 : 0;
+    }
+    EXPECT_GE(columns, 8 * letters) << "letters missing from the banner";
+    ASSERT_TRUE(RunUntilShown("MainMenu"));
   }
 }
 

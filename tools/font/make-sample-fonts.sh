@@ -9,5 +9,5 @@ out=$top/gamedata/data/fonts
 mkdir -p "$out"
 "$kitefont" descriptor "$faces/DejaVuSans.ttf" 16 "$out/main16" --shadow 1,1
 "$kitefont" descriptor "$faces/DejaVuSerif-Bold.ttf" 32 "$out/title32" --outline --glow glow --point-size 32
-"$kitefont" descriptor "$faces/DejaVuSans-Bold.ttf" 40 "$out/text_big40" --chars "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,!?'-"
+"$kitefont" descriptor "$faces/DejaVuSans-Bold.ttf" 40 "$out/text_big40"
 "$kitefont" widthtable "$faces/DejaVuSans.ttf" 12 "$out/small12"
