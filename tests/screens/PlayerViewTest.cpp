@@ -2,7 +2,8 @@
 // frame of the running game (headless): the result dialogs show every
 // figure and say that a click goes on, the lessons of the jigsaw and the
 // scales stand in the middle of their dialog with every line written out;
-// the banners at the start and the end of a level write every letter.
+// the banners at the start and the end of a level write every letter; the
+// word game's letters stand in the middle of their tiles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "campaign/Player.h"
 #include "game/base/GameCompleteMenu.h"
+#include "game/words/WordsGame.h"
 #include "platform/DDraw.h"
 #include "scene/AnimationWidget.h"
 #include "scene/SceneAnimation.h"
@@ -205,6 +208,49 @@ TEST_F(PlayerViewTest, TheStartAndStopBannersWriteEveryLetter) {
     EXPECT_GE(columns, 8 * letters) << "letters missing from the banner";
     ASSERT_TRUE(RunUntilShown("MainMenu"));
   }
+}
+
+// The word game's letters: each stands in the middle of its tile (the text
+// is drawn from its baseline; taken as the letter's middle, it floated above
+// the tile). Looked at on the first line, with nothing above it.
+TEST_F(PlayerViewTest, TheWordGameLettersStandInTheMiddleOfTheirTiles) {
+  ItemMapSet(player->tutorials, GameBase::TUTORIAL_WORDS, 1);
+  ASSERT_TRUE(lua->DoString("Game:SetLevelName('words1.xml') SwitchMenu('WordsGame')"));
+  ASSERT_TRUE(RunUntilShown("WordsGame"));
+  auto* game = dynamic_cast<WordsGame*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  ASSERT_NE(game->field, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 600));
+  Mouse(SDL_MOUSEMOTION, 5, 590, 0);  // no tile under the pointer: none wobbles
+  RunUpdates(150);
+  const WordsField& field = *game->field;
+  ASSERT_FALSE(field.cells.empty());
+  const int firstTop = field.cells.front()->top;
+  const Point at = field.GetAbsolutePos();
+  const ddraw::Frame f = ddraw::LastPresentedFrame();
+  int looked = 0;
+  for (const auto& cell : field.cells) {
+    if (cell->top != firstTop) continue;
+    ++looked;
+    // The letter's brown ink around the tile, up to a tile's height above it.
+    int top = INT_MAX, bottom = INT_MIN, left = INT_MAX, right = INT_MIN;
+    for (int y = at.y + cell->top - 72; y < at.y + cell->bottom; ++y)
+      for (int x = at.x + cell->left + 4; x < at.x + cell->right - 4; ++x) {
+        if (y < 0) continue;
+        const uint32_t c = f.At(x, y);
+        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        if (r < 80 || r > 150 || g > 70 || b > 40) continue;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    const wchar_t letter = cell->tile->letter;
+    ASSERT_LT(top, bottom) << "no ink of the letter " << static_cast<char>(letter);
+    EXPECT_NEAR((top + bottom) / 2, at.y + cell->CentreY(), 4) << static_cast<char>(letter);
+    EXPECT_NEAR((left + right) / 2, at.x + cell->CentreX(), 4) << static_cast<char>(letter);
+  }
+  EXPECT_GT(looked, 1);
 }
 
 }  // namespace

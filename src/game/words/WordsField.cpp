@@ -336,10 +336,12 @@ void WordsField::Draw(Graphics* g) {
     Font* savedFont = g->GetFont();
     g->SetFont(font);
     g->SetColor(Color(109, 37, 0, 255));
-    const float half = static_cast<float>(font->GetHeight() / 2);
+    // The letter's line (ascent over descent) is centred on the tile: the
+    // text is drawn from its baseline, which lies the ascent below the top.
+    const float baseline = static_cast<float>(font->GetAscent() - font->GetHeight() / 2);
     for (auto& tile : tiles) {
       const std::wstring glyph(1, tile->letter);
-      DrawStringMatrix(g, glyph, tile->matrix, static_cast<float>(-(font->CharWidth(tile->letter) / 2)), -half);
+      DrawStringMatrix(g, glyph, tile->matrix, static_cast<float>(-(font->CharWidth(tile->letter) / 2)), baseline);
     }
     g->SetFont(savedFont);
     g->SetColor(savedColor);
