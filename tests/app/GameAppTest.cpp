@@ -166,7 +166,7 @@ TEST_F(GameAppTest, InitLoadsTheStartupGroupsAndInstallsTheCursors) {
     Image* image = resources->GetImage(ids[cursor]);
     ASSERT_NE(image, nullptr) << ids[cursor];
     EXPECT_EQ(app->mCursorImages[cursor], image);
-    EXPECT_EQ(image->GetWidth(), 32);
+    EXPECT_EQ(image->GetWidth(), 64) << "as large as the display's cursor area, the hot spot in the middle";
   }
   // The fonts of "Init": bitmap, width-table, system and a copy.
   for (const char* id : {"FONT_MAIN", "FONT_TITLE", "FONT_TITLE_GLOW", "FONT_TEXT_BIG", "FONT_SMALL", "FONT_SYS",

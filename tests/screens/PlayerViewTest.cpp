@@ -3,7 +3,8 @@
 // figure and say that a click goes on, the lessons of the jigsaw and the
 // scales stand in the middle of their dialog with every line written out;
 // the banners at the start and the end of a level write every letter; the
-// word game's letters stand in the middle of their tiles.
+// word game's letters stand in the middle of their tiles; the game's own
+// pointer has its tip where the mouse clicks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "campaign/Player.h"
 #include "game/base/GameCompleteMenu.h"
 #include "game/words/WordsGame.h"
+#include "graphics/DDInterface.h"
 #include "platform/DDraw.h"
 #include "scene/AnimationWidget.h"
 #include "scene/SceneAnimation.h"
@@ -251,6 +253,38 @@ TEST_F(PlayerViewTest, TheWordGameLettersStandInTheMiddleOfTheirTiles) {
     EXPECT_NEAR((left + right) / 2, at.x + cell->CentreX(), 4) << static_cast<char>(letter);
   }
   EXPECT_GT(looked, 1);
+}
+
+// The game's own cursor (the system cursor turned off in the options) is
+// drawn centred on the point that clicks, so the pointer picture has its tip
+// in its middle: the pixels the cursor changes begin at the point itself,
+// none up or left of it.
+TEST_F(PlayerViewTest, TheGamesOwnPointerHasItsTipWhereTheMouseClicks) {
+  const int x = 400, y = 560;  // the river under the title's buttons
+  Mouse(SDL_MOUSEMOTION, x, y, 0);
+  RunUpdates(2);
+  ASSERT_TRUE(app->mMouseIn);
+  app->mDDInterface->SetPendingCursorPos(x, y);
+  app->EnableCustomCursors(false);
+  RunUpdates(3);
+  const ddraw::Frame without = ddraw::LastPresentedFrame();
+  app->EnableCustomCursors(true);
+  app->mDDInterface->SetPendingCursorPos(x, y);
+  RunUpdates(3);
+  const ddraw::Frame with = ddraw::LastPresentedFrame();
+  ASSERT_EQ(with.width, without.width);
+  int left = INT_MAX, top = INT_MAX, changed = 0;
+  for (int cy = y - 40; cy < y + 40; ++cy)
+    for (int cx = x - 40; cx < x + 40; ++cx)
+      if ((with.At(cx, cy) & 0xFFFFFF) != (without.At(cx, cy) & 0xFFFFFF)) {
+        ++changed;
+        left = std::min(left, cx);
+        top = std::min(top, cy);
+      }
+  ASSERT_GT(changed, 20) << "no cursor drawn";
+  EXPECT_EQ(left, x) << "the pointer is drawn left of the point that clicks";
+  EXPECT_EQ(top, y) << "the pointer is drawn above the point that clicks";
+  app->EnableCustomCursors(false);
 }
 
 }  // namespace
