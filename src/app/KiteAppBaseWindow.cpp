@@ -1,6 +1,7 @@
 // The window procedure and the deferred input queue; focus, keys and the
 // single-instance notice; window classes, built-in cursors and the main window.
 #include <algorithm>
+#include <cstdio>
 
 #include "app/KiteAppBase.h"
 #include "graphics/DDImage.h"
@@ -561,9 +562,21 @@ void KiteAppBase::MakeWindow() {
     SetWindowed(false);
     return;
   }
-  if ((result == 4 || result == 5) && !mIsWindowed) {
+  if (!mIsWindowed) mFullScreenRefusal.clear();
+  if ((result == DDInterface::RESULT_EXCLUSIVE_FAIL || result == DDInterface::RESULT_DISPCHANGE_FAIL) &&
+      !mIsWindowed) {
     // Full screen refused: fall back to a window and carry on with it. A
     // window is the only mode left, even when full screen had been forced.
+    // What refused it is kept for the player and said on standard error.
+    mFullScreenRefusal =
+        result == DDInterface::RESULT_EXCLUSIVE_FAIL
+            ? GetString("FULLSCREEN_EXCLUSIVE_FAIL", L"Full screen needs the display to itself, and it is not free.")
+            : StrFormatW(GetString("FULLSCREEN_MODE_FAIL",
+                                   L"Full screen needs a display mode of %ix%i, which this display does not offer.")
+                             .c_str(),
+                         mWidth, mHeight);
+    std::fprintf(stderr, "%s: full screen refused (%s); playing in a window\n", mProductName.c_str(),
+                 mDDInterface->errorText.c_str());
     mFellBackToWindowed = true;
     mForceFullscreen = false;
     SetWindowed(true);

@@ -4,7 +4,7 @@
 // scales stand in the middle of their dialog with every line written out;
 // the banners at the start and the end of a level write every letter; the
 // word game's letters stand in the middle of their tiles; the game's own
-// pointer has its tip where the mouse clicks.
+// pointer has its tip where the mouse clicks; a refused full screen says why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "ui/DialogSwitcher.h"
 #include "ui/MenuController.h"
 #include "ui/ResourceLookup.h"
+#include "ui/StaticWidget.h"
 #include "../RunningGame.h"
 
 namespace Kite {
@@ -285,6 +286,51 @@ TEST_F(PlayerViewTest, TheGamesOwnPointerHasItsTipWhereTheMouseClicks) {
   EXPECT_EQ(left, x) << "the pointer is drawn left of the point that clicks";
   EXPECT_EQ(top, y) << "the pointer is drawn above the point that clicks";
   app->EnableCustomCursors(false);
+}
+
+// Full screen asked for in the options and refused by the display: the game
+// stays in a window, and the message says why, in the player's words, all
+// of it inside the message's text box.
+TEST_F(PlayerViewTest, ARefusedFullScreenSaysWhy) {
+  struct Case {
+    const char* what;
+    HRESULT ddraw::Faults::*fault;
+    HRESULT error;
+    const wchar_t* reason;
+  } cases[] = {
+      {"no such mode", &ddraw::Faults::setDisplayMode, DDERR_INVALIDMODE, L"display mode of 800x600"},
+      {"the display held", &ddraw::Faults::fullScreenCooperativeLevel, DDERR_EXCLUSIVEMODEALREADYSET,
+       L"display to itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app->SwitchScreenMode(true, app->Is3DAccelerated(), false);
+    ASSERT_TRUE(app->mIsWindowed);
+    ddraw::GetConfig().faults.*c.fault = c.error;
+    ASSERT_NE(DialogSwitcher::instance()->SwitchOn("OptionsMenu"), nullptr);
+    ASSERT_TRUE(RunUntilDialog("OptionsMenu"));
+    Click(200 + 32 + 12, 150 + 150 + 12);  // "Play in a window", unticked
+    ddraw::GetConfig().faults.*c.fault = DD_OK;
+    ASSERT_TRUE(RunUntilDialog("MessageDialog"));
+    EXPECT_TRUE(app->mIsWindowed);
+    MenuWidget* message = menus->GetTop();
+    auto* text = dynamic_cast<StaticWidget*>(message->FindChild("sttText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->text.find(L"could not be changed"), std::wstring::npos);
+    EXPECT_NE(text->text.find(c.reason), std::wstring::npos) << WStringToString(text->text);
+    // Written out: ink in the lower half of the text's box (the reason's
+    // lines), none between the box and the button.
+    const Point at = text->GetAbsolutePos();
+    EXPECT_GT(InkIn({at.x, at.y + text->height / 2, text->width, text->height / 2}).count, 20);
+    WidgetEx* ok = message->FindChild("OkButton");
+    ASSERT_NE(ok, nullptr);
+    const int okTop = ok->GetAbsolutePos().y;
+    EXPECT_EQ(InkIn({at.x, at.y + text->height, text->width, okTop - at.y - text->height}).count, 0);
+    Click(ok->GetAbsolutePos().x + ok->width / 2, okTop + ok->height / 2);
+    ASSERT_TRUE(RunUntilDialog("OptionsMenu"));
+    DialogSwitcher::instance()->SwitchOff("OptionsMenu");
+    ASSERT_TRUE(RunUntilTop("MainMenu"));
+  }
 }
 
 }  // namespace
