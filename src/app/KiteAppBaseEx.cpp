@@ -43,6 +43,7 @@ KiteAppBaseEx::KiteAppBaseEx() {
   sound.loadMusic = [this](int id, const std::string& path) {
     return mMusicInterface != nullptr && mMusicInterface->LoadMusic(id, path);
   };
+  sound.musicHasOutput = [this] { return mMusicInterface != nullptr && mMusicInterface->HasOutput(); };
   sound.unloadMusic = [this](int id) {
     if (mMusicInterface != nullptr) mMusicInterface->UnloadMusic(id);
   };

@@ -64,11 +64,13 @@ BassMusicInterface::BassMusicInterface(HWND window) {
   const bool haveMixer = mixerOpen(&mixer, 0, 0, 0, 0) == MMSYSERR_NOERROR;
   DWORD control = 0, value = 0;
   const bool haveVolume = haveMixer && ReadWaveOutVolume(mixer, &control, &value);
+  // A library that failed to start is used all the same; it only loads and
+  // plays nothing.
   if (gBass->mNewerApi) {
-    gBass->BASS_Init2(1, 44100, 0, window, nullptr);
+    mHasOutput = gBass->BASS_Init2(1, 44100, 0, window, nullptr) != 0;
     gBass->BASS_SetConfig(BASS_CONFIG_BUFFER, 2000);
   } else {
-    gBass->BASS_Init(-1, 44100, 0, window);
+    mHasOutput = gBass->BASS_Init(-1, 44100, 0, window) != 0;
   }
   // Whatever the library's start did to the system volume, it is put back.
   if (haveVolume) WriteWaveOutVolume(mixer, control, value);

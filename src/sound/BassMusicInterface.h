@@ -50,6 +50,7 @@ class BassMusicInterface : public MusicInterface {
   void SetVolume(double volume) override;
   void SetMusicAmplify(int id, double value) override;
   void Update() override;
+  bool HasOutput() override { return mHasOutput; }
 
   // For tests: a copy of the song under the id; false when there is none.
   bool GetSong(int id, BassSong* song);
@@ -64,6 +65,7 @@ class BassMusicInterface : public MusicInterface {
   std::recursive_mutex mMutex;
   std::map<int, BassSong> mSongs;
   int32_t mOlderVolumeScale = 40;
+  bool mHasOutput = false;  // the library started on an audio device
 };
 
 }  // namespace Kite

@@ -48,6 +48,9 @@ class FModMusicInterface : public MusicInterface {
   void SetVolume(double volume) override;
   void SetMusicAmplify(int id, double value) override;
   void Update() override;
+  // FMOD's output is started by the sound manager, which keeps no outcome:
+  // a tune FMOD cannot load is taken for the file's fault.
+  bool HasOutput() override { return true; }
   // Names without extension: the intro plays once, then the loop part repeats
   // while the song loops. False when a part fails to load or the two differ in
   // rate or mode.

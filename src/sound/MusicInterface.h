@@ -37,6 +37,10 @@ class MusicInterface {
   virtual void SetMusicAmplify(int id, double value) { (void)id, (void)value; }
   // One step of every running fade; called once per fixed update.
   virtual void Update() {}
+  // True when the player has an output to play on, so that a song it cannot
+  // load tells something of the file. This player (a run without sound) and
+  // one whose library found no audio device have none.
+  virtual bool HasOutput() { return false; }
 };
 
 // One step of a song's fade, as both players take it: the volume moves by the

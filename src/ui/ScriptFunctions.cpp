@@ -241,7 +241,12 @@ int LoadMusicFn(lua_State* L) {
       PakFileClose(file);
       opens = true;
     }
-    ReportContentFault("tune", path, opens ? "cannot be decoded" : "cannot be opened");
+    // Without an audio device no tune loads (which was said once already):
+    // that says nothing of the file.
+    if (!opens)
+      ReportContentFault("tune", path, "cannot be opened");
+    else if (!s.musicHasOutput || s.musicHasOutput())
+      ReportContentFault("tune", path, "cannot be decoded");
   }
   return 0;
 }

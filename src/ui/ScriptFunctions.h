@@ -15,6 +15,7 @@ class LuaManager;
 struct ScriptSoundServices {
   std::function<void(const std::string& soundId)> playSoundByName;
   std::function<bool(int id, const std::string& path)> loadMusic;  // false when it does not load
+  std::function<bool()> musicHasOutput;  // false when no music can be heard (no audio device)
   std::function<void(int id)> unloadMusic;
   std::function<void(int id, int offset, double speed, bool noLoop)> fadeInMusic;
   std::function<void(int id, bool stop, double speed)> fadeOutMusic;
