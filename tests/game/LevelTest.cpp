@@ -90,6 +90,33 @@ TEST(GameLevelTest, MissingFileFailsAndBrokenXmlKeepsWhatWasRead) {
   EXPECT_TRUE(level.params.empty());
 }
 
+// What was wrong with the file read last: the reader keeps what it read
+// either way, and says why a game should not play it.
+TEST(GameLevelTest, TheReadFaultSaysWhatWasWrongWithTheFile) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* fault;  // "" for none
+  } cases[] = {
+      {"whole", "<level a=\"1\"><x/></level>", ""},
+      {"whole after a bad one", "<level/>", ""},
+      {"cut inside a tag", "<level a=\"1\">\n<task>\n<item id=\"2", "is not well-formed XML: Unexpected End of File on line 3"},
+      {"cut between elements", "<level a=\"1\">\n  <task>\n    <item id=\"2\"/>\n",
+       "ends inside its <level> element (on line 4): the file is cut short"},
+      {"mismatched end", "<level><x></y></level>", "is not well-formed XML: End 'y' Doesn't Match Start 'x' on line 1"},
+      {"no level element", "<board a=\"1\"/>", "has no <level> element"},
+      {"plain text", "no xml at all", "is not well-formed XML: Unexpected End of File on line 1"},
+      {"empty", "", "has no <level> element"},
+  };
+  RecordingLevel level;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(LoadText(level, c.text)) << c.name;
+    EXPECT_EQ(level.GetReadFault(), c.fault) << c.name;
+  }
+  EXPECT_FALSE(level.Load("/nonexistent/folder/level.xml"));
+  EXPECT_EQ(level.GetReadFault(), "cannot be opened");
+}
+
 TEST(GameLevelTest, LoadReadsAFileOnDisk) {
   char pattern[] = "/tmp/kite-level-XXXXXX";
   const int fd = mkstemp(pattern);

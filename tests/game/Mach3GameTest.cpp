@@ -18,6 +18,8 @@
 #include "ui/ButtonExWidget.h"
 #include "ui/ImageWidget.h"
 #include "ui/ProgressExWidget.h"
+#include "resources/ResourceManager.h"
+#include "ui/ResourceLookup.h"
 #include "ui/StaticWidget.h"
 
 namespace Kite {
@@ -31,6 +33,17 @@ class Mach3GameTest : public GameScreenFixture {
     // The tutorials were seen: no dialog covers the game at its first rest.
     ItemMapSet(player->tutorials, GameBase::TUTORIAL_SWAP, 1);
     ItemMapSet(player->tutorials, GameBase::TUTORIAL_CHAIN, 1);
+    // One picture for every piece a test level's board can show: the
+    // level's colours and the game's own coins and items.
+    std::string manifest =
+        "<ResourceManifest><Resources id=\"Mach3Test\"><SetDefaults path=\"data/images/mach3\" idprefix=\"IMAGE_\"/>";
+    for (const char* id : {"GEM_0", "GEM_1", "GEM_2", "ELEMENT_1COIN", "ELEMENT_2COIN", "ELEMENT_3COIN",
+                           "ELEMENT_UNIQUE", "ELEMENT_HINT", "ELEMENT_PICK", "ELEMENT_BOMB", "ELEMENT_LIGHTNING",
+                           "ELEMENT_NAPALM", "ELEMENT_COLOR_BOMB", "ELEMENT_CHAIN_LIGHTNING"})
+      manifest += std::string("<Image id=\"") + id + "\" path=\"piece.png\"/>";
+    manifest += "</Resources></ResourceManifest>";
+    ASSERT_TRUE(app->mResourceManager->ParseResourcesData(manifest.data(), manifest.size(), "mach3.xml"));
+    ASSERT_TRUE(LoadResourceGroup("Mach3Test"));
   }
   Mach3Game* Play(const std::string& levelName) {
     GameController::instance()->SetLevelName(levelName);
@@ -95,14 +108,38 @@ TEST_F(Mach3GameTest, TheBoardFollowsTheGameAndCellTypes) {
   EXPECT_EQ(boards, 1);
 }
 
-TEST_F(Mach3GameTest, ALevelThatCannotLoadLeavesNoBoardAndCannotBeWon) {
-  for (const char* bad : {"bad_game.xml", "bad_cell.xml", "no_map.xml", "no_such_level.xml"}) {
+// A level that cannot be played says why on standard error, naming its
+// file, and leaves the screen without a board: nothing of the level before
+// goes on playing, no piece is drawn without a picture, and it is never won.
+TEST_F(Mach3GameTest, ALevelThatCannotBePlayedSaysWhyAndLeavesNoBoard) {
+  struct Case {
+    const char* level;
+    const char* says;
+  } cases[] = {
+      {"no_such_level.xml", "cannot be opened"},
+      {"bad_game.xml", "game_type 2 with cell_type 0 names no board"},
+      {"bad_cell.xml", "game_type 1 with cell_type 3 names no board"},
+      {"no_map.xml", "its map \"missing.map\" cannot be loaded"},
+      {"cut.xml", "is not well-formed XML: Unexpected End of File on line 7"},
+      {"not_xml.xml", "is not well-formed XML: Illegal Character on line 1"},
+      {"no_level.xml", "has no <level> element"},
+      {"no_picture.xml", "names no picture for the pieces of colour 3"},
+      {"bad_picture.xml", "has no picture for the pieces of kind 1 (IMAGE_NOPE is not a loaded image)"},
+      {"bad_emitter.xml", "names a piece of kind 40"},
+  };
+  for (const Case& c : cases) {
     Play("plain.xml");
     ASSERT_NE(game->board, nullptr);
-    Play(bad);
-    EXPECT_EQ(game->board, nullptr) << bad << ": no board of the level before goes on playing";
+    testing::internal::CaptureStderr();
+    Play(c.level);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(std::string("match-3 level 'data/levels/mach3/") + c.level + "': " + c.says),
+              std::string::npos)
+        << c.level << " said: " << said;
+    EXPECT_EQ(game->board, nullptr) << c.level << ": no board of the level before goes on playing";
+    EXPECT_EQ(game->image, nullptr) << c.level << ": nor its background";
     Update(300);
-    EXPECT_FALSE(game->ended) << bad;
+    EXPECT_FALSE(game->ended) << c.level;
   }
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +20,9 @@
 #include "game/mach3/Mach3CompleteMenu.h"
 #include "game/board/CBMach3Field.h"
 #include "game/board/CMMach3Field.h"
+#include "game/base/BonusSlotBar.h"
 #include "game/mach3/Mach3Game.h"
+#include "platform/DDraw.h"
 #include "resources/ResourceManager.h"
 #include "scene/AnimationWidget.h"
 #include "scene/EffectContainer.h"
@@ -220,6 +224,79 @@ TEST_F(Mach3PlayTest, EverySampleBoardStartsAtRestAndPlays) {
     Click(746, 22);  // the screen's back button
     ASSERT_TRUE(RunUntilTop("Mach3LevelsMenu")) << level;
   }
+}
+
+// A level file of the test's own, outside the sample data: its name leads
+// from the level folder to the test's scratch folder.
+std::string ScratchLevel(const std::string& folder, const std::string& name, const std::string& text) {
+  std::ofstream(folder + "/" + name, std::ios::binary) << text;
+  return "../../../../../../../../../../../../../../.." + folder + "/" + name;
+}
+
+// The level's bits that are not drawn by the screen's children: a point in
+// the margin left of every board.
+constexpr int kMarginX = 20;
+constexpr int kMarginY = 300;
+
+TEST_F(Mach3PlayTest, ALevelWithoutItsBackgroundIsPlayedOnBlackWithoutTrails) {
+  // The sample level (its map and pictures, which the game takes from the
+  // sample's level folder), with a resource that has no background picture.
+  std::ifstream sample("data/levels/mach3/swap_quad.xml");
+  std::string text((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+  const size_t at = text.find("resource=\"1\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 12, "resource=\"7\"");
+  const std::string level = ScratchLevel(scratch.path(), "no_background.xml", text);
+  testing::internal::CaptureStderr();
+  OpenLevel(level.c_str());
+  ASSERT_TRUE(RunUntilTop("Mach3Game"));
+  auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 600));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no_background.xml': its background \"data/images/mach3/backgrounds/resource7\" cannot be loaded"),
+            std::string::npos)
+      << said;
+  ASSERT_NE(game->board, nullptr) << "the level plays";
+  EXPECT_EQ(game->image, nullptr);
+  RunUpdates(3);
+  EXPECT_EQ(ddraw::LastPresentedFrame().At(kMarginX, kMarginY) & 0xFFFFFFu, 0u);
+  // The whole screen is painted every frame: what moves leaves no trail.
+  // An armed spell's icon follows the mouse over the margin.
+  player->AddItem(BonusSlotBar::kFirstItem + 1, 1);
+  game->slotBar.RefreshAll();
+  RunUpdates(2);
+  const Point slot = game->CentreOf(game->FindChild("Slot1"));
+  Click(slot.x, slot.y);
+  ASSERT_TRUE(game->spellArmed);
+  // The icon is drawn 15 pixels right of and below the mouse.
+  const int iconX = kMarginX + 5;
+  const int iconY = kMarginY + 5;
+  Mouse(SDL_MOUSEMOTION, iconX - 15, iconY - 15, 0);
+  RunUpdates(2);
+  EXPECT_NE(ddraw::LastPresentedFrame().At(iconX + 19, iconY + 19) & 0xFFFFFFu, 0u) << "the icon shows";
+  Mouse(SDL_MOUSEMOTION, iconX - 15, iconY + 120, 0);
+  RunUpdates(2);
+  EXPECT_EQ(ddraw::LastPresentedFrame().At(iconX + 19, iconY + 19) & 0xFFFFFFu, 0u) << "the icon left a trail";
+}
+
+TEST_F(Mach3PlayTest, ALevelThatCannotBePlayedSaysWhyAndIsLeftByItsBackButton) {
+  const std::string level = ScratchLevel(scratch.path(), "cut.xml",
+                                         "<level game_type=\"1\" cell_type=\"0\" map_name=\"swap_quad.map\" "
+                                         "color_count=\"5\" resource=\"1\">\n  <elements>\n    <element id=\"0\" ima");
+  testing::internal::CaptureStderr();
+  OpenLevel(level.c_str());
+  ASSERT_TRUE(RunUntilTop("Mach3Game"));
+  auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  RunUpdates(100);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("cut.xml': is not well-formed XML: Unexpected End of File on line 3"), std::string::npos) << said;
+  EXPECT_EQ(game->board, nullptr);
+  EXPECT_EQ(ddraw::LastPresentedFrame().At(kMarginX, kMarginY) & 0xFFFFFFu, 0u);
+  EXPECT_EQ(ddraw::LastPresentedFrame().At(400, 420) & 0xFFFFFFu, 0u) << "no board, no pieces";
+  Click(746, 22);  // the screen's back button
+  EXPECT_TRUE(RunUntilTop("Mach3LevelsMenu"));
 }
 
 }  // namespace

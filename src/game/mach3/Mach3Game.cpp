@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/KiteAppBase.h"
 #include "campaign/GameHelpers.h"
@@ -78,8 +79,10 @@ void Mach3Game::StartLevel(const std::string& name) {
   GameBase::StartLevel(name);
   if (chainLightning != nullptr) chainLightning->Clear();
   if (!LoadLevel()) {
-    // No board of an earlier level may go on playing under this one.
+    // No board or picture of an earlier level may stay under this one.
     DestroyField();
+    background.Release();
+    SetImage(nullptr);
     return;
   }
   if (board != nullptr) {
@@ -107,18 +110,32 @@ void Mach3Game::StartLevel(const std::string& name) {
 }
 
 bool Mach3Game::LoadLevel() {
-  if (!level.Load(kLevelFolder + levelName)) return false;
+  const std::string path = kLevelFolder + levelName;
+  // A level that cannot be played says why, naming its file; the screen
+  // stays without a board, and its back button and menu leave it.
+  auto refuse = [&](const std::string& why) {
+    ReportContentFault("match-3 level", path, why);
+    return false;
+  };
+  level.Load(path);
+  if (!level.GetReadFault().empty()) return refuse(level.GetReadFault());
   task = CopyItemMap(level.GetTask());
-  if (!CreateField(level.GetGameType(), level.GetCellType())) return false;
+  if (!CreateField(level.GetGameType(), level.GetCellType()))
+    return refuse(StrFormat("game_type %d with cell_type %d names no board (game types 0 and 1, cell types 0 to 2)",
+                            static_cast<int>(level.GetGameType()), static_cast<int>(level.GetCellType())));
   board->LoadImages(level.GetResource());
-  if (!board->LoadMap(kLevelFolder + level.GetMapName())) return false;
+  if (!board->LoadMap(kLevelFolder + level.GetMapName()))
+    return refuse("its map \"" + level.GetMapName() + "\" cannot be loaded");
   board->Move(static_cast<int32_t>(std::floor((width - board->width) / 2.0)), kBoardTop);
   background.Release();
+  const std::string backgroundPath =
+      StrFormat("data/images/mach3/backgrounds/resource%i", static_cast<int>(level.GetResource()));
   if (gApp != nullptr) {
     gApp->PurgeSharedImages();
-    char path[96];
-    std::snprintf(path, sizeof path, "data/images/mach3/backgrounds/resource%i", static_cast<int>(level.GetResource()));
-    gApp->GetSharedImage(background, path, "", nullptr);
+    gApp->GetSharedImage(background, backgroundPath, "", nullptr);
+    if (background.GetImage() == nullptr)
+      ReportContentFault("match-3 level", path,
+                         "its background \"" + backgroundPath + "\" cannot be loaded; the board is shown on black");
   }
   SetImage(background.GetImage());
   board->colorCount = level.GetColorCount();
@@ -127,8 +144,32 @@ bool Mach3Game::LoadLevel() {
   for (const auto& [id, imageId] : level.GetElements()) {
     if (id >= 0 && id < KIND_COUNT) board->images[id] = LookupImage(imageId);
   }
+  const std::string unseen = MissingPicture();
+  if (!unseen.empty()) return refuse(unseen);
   ItemMapSet(results, RESULT_RESOURCE_ID, level.GetResource());
   return true;
+}
+
+std::string Mach3Game::MissingPicture() const {
+  // Every kind the board can show: the colours the refill draws, the coins
+  // that runs and chains leave, the map's pieces and what the emitter adds.
+  std::vector<int32_t> kinds;
+  for (int32_t k = 0; k < level.GetColorCount(); ++k) kinds.push_back(k);
+  for (int32_t k = KIND_1COIN; k <= KIND_3COIN; ++k) kinds.push_back(k);
+  for (const CFieldElement& e : board->Elements()) kinds.push_back(e.kind);
+  if (level.GetEmitterPeriod() > 0)
+    for (const WeightedEntry& e : level.GetEmitterList().entries)
+      if (e.to > e.from && e.disabled == 0) kinds.push_back(e.id);
+  for (int32_t kind : kinds) {
+    if (kind < 0 || kind >= KIND_COUNT) return StrFormat("names a piece of kind %d (kinds are 0 to 25)", kind);
+    if (board->images[kind] != nullptr) continue;
+    const auto named = level.GetElements().find(kind);
+    if (kind < KIND_UNIQUE && named == level.GetElements().end())
+      return StrFormat("names no picture for the pieces of colour %d in its <elements>", kind);
+    const std::string id = named != level.GetElements().end() ? named->second : std::string("the game's own");
+    return StrFormat("has no picture for the pieces of kind %d (%s is not a loaded image)", kind, id.c_str());
+  }
+  return std::string();
 }
 
 bool Mach3Game::CreateField(int32_t gameType, int32_t cellType) {
@@ -256,6 +297,12 @@ void Mach3Game::MouseMove(int mx, int my) {
 }
 
 void Mach3Game::Draw(Graphics* g) {
+  // Without its background the screen is painted black, or every moving
+  // piece and flight would leave its trail on the frame.
+  if (image == nullptr) {
+    g->SetColor(Color::Black);
+    g->FillRect(0, 0, width, height);
+  }
   ImageWidget::Draw(g);
   if (spellArmed) DeferOverlay();
 }

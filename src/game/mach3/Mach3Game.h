@@ -69,7 +69,11 @@ class Mach3Game : public GameBase, public Mach3FieldListener, public ravk::time_
   // The shake.
   void on_event(int32_t code, ravk::time_process<float>* process) override;
 
+  // Reads the level, builds its board and gives it its pictures; false,
+  // with a message naming the level file, when the level cannot be played.
   bool LoadLevel();
+  // Why the board would show a piece without a picture; empty when none.
+  std::string MissingPicture() const;
   bool CreateField(int32_t gameType, int32_t cellType);
   void DestroyField();
   bool IsTaskComplete() const;
