@@ -57,6 +57,15 @@ struct Marks {
 class RulesDrawTest : public ::testing::Test {
  protected:
   void SetUp() override { SwRasterizerInit(); }
+  // Lays a board out with the marks' pictures and lets it settle with the
+  // hint of its move showing.
+  void SettleWithHint(Mach3Field& board, const char* drawing, Marks& marks) {
+    Lay(board, drawing);
+    marks.Give(board);
+    ASSERT_TRUE(RunUntilSettled(board));
+    ASSERT_TRUE(board.HasMoves());
+    ASSERT_TRUE(board.ShowHint(3000.0f));
+  }
   std::unique_ptr<MemoryImage> DrawBoard(Mach3Field& board) {
     auto canvas = Solid(board.Width() * 60, board.Height() * 60, kBackground);
     Graphics g(canvas.get());
@@ -67,12 +76,8 @@ class RulesDrawTest : public ::testing::Test {
 
 TEST_F(RulesDrawTest, SwapRulesMarkTheSelectionAndTheHintCells) {
   CBQuadMach3Field board(nullptr);
-  Lay(board, "a b c|d a a|b c d");
   Marks marks;
-  marks.Give(board);
-  ASSERT_TRUE(RunUntilSettled(board));
-  ASSERT_TRUE(board.HasMoves());
-  ASSERT_TRUE(board.ShowHint(3000.0f));
+  ASSERT_NO_FATAL_FAILURE(SettleWithHint(board, "a b c|d a a|b c d", marks));
   CFieldCell* s = board.GetHintSource();
   CFieldCell* d = board.GetHintDestination();
   auto canvas = DrawBoard(board);
@@ -122,12 +127,8 @@ TEST_F(RulesDrawTest, ReplacedCellsTakeTheSelectionExchangeAndHintWithThem) {
   for (const char* how : {"Resize", "LoadMap"}) {
     Recorder rec;
     CBQuadMach3Field board(&rec);
-    Lay(board, "a b c d|b a a c|c d b a");
     Marks marks;
-    marks.Give(board);
-    ASSERT_TRUE(RunUntilSettled(board));
-    ASSERT_TRUE(board.HasMoves());
-    ASSERT_TRUE(board.ShowHint(3000.0f));
+    ASSERT_NO_FATAL_FAILURE(SettleWithHint(board, "a b c d|b a a c|c d b a", marks));
     const GridPoint held = board.GetCell(1, 1)->center;
     const GridPoint swapped = board.GetCell(2, 1)->center;
     board.MouseDown(held.x, held.y, 0, 1);
