@@ -12,7 +12,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,6 +28,9 @@
 #include "campaign/ProfileManager.h"
 #include "game/base/GameBase.h"
 #include "game/mach3/Mach3Game.h"
+#include "graphics/DDImage.h"
+#include "platform/DDraw.h"
+#include "resources/ResourceManager.h"
 #include "screens/ConsoleMenu.h"
 #include "screens/InventoryMenu.h"
 #include "screens/ListExWidget.h"
@@ -179,6 +184,53 @@ TEST_F(MapGameTest, APressedPointWalksTheHeroThereAndTheScriptStartsItsLevel) {
   Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
   RunUpdates(5);
   EXPECT_EQ(Top(), "MapMenu");
+}
+
+// Each point shows its kind of game: its picture (and its tip's icon) is the
+// one of its game type, or of the bonus board for a special point, and the
+// points of different kinds look different on the screen.
+TEST_F(MapGameTest, EachPointShowsItsKindOfGame) {
+  MapMenu* map = GoToTheMap();
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->map, nullptr);
+  Click(400, 458);  // the objective dialog's close button
+  RunUntilTop("MapMenu", {.alone = true});
+  RunUpdates(5);
+  const char* kinds[] = {"", "MACH3", "ISPY", "WORDS", "PUZZLE", "BALANCE"};
+  struct Shown {
+    std::string kind;
+    std::vector<uint32_t> middle;  // the point's middle as drawn
+  };
+  std::vector<Shown> shown;
+  const ddraw::Frame frame = ddraw::LastPresentedFrame();
+  ASSERT_GT(frame.width, 0);
+  std::set<std::string> seen;
+  for (Widget* child : map->map->children) {
+    auto* point = dynamic_cast<MapPointWidget*>(child);
+    if (point == nullptr || point->name.rfind("btnPoint", 0) != 0) continue;
+    const int type = std::atoi(point->GetUserAttr("GameType0", "0").c_str());
+    ASSERT_TRUE(type >= 1 && type <= 5) << point->name;
+    const std::string kind = point->GetUserAttr("SpecialPoint", "0") == "1" ? "BONUS" : kinds[type];
+    seen.insert(kind);
+    const SharedImageRef picture = app->mResourceManager->GetImage("IMAGE_MAP_POINT_" + kind);
+    ASSERT_NE(picture.GetImage(), nullptr) << kind;
+    EXPECT_EQ(point->states[0].image, static_cast<Image*>(picture.GetImage())) << point->name << " is not drawn as " << kind;
+    EXPECT_EQ(point->GetUserAttr("InfoIcon", ""), "IMAGE_MAP_KIND_" + kind) << point->name;
+    // The middle of the points in full view, not under the haze of a
+    // region still closed.
+    const Point at = point->GetAbsolutePos();
+    if (!point->visible || at.x < 0 || at.y < 0 || at.x + point->width > 640 || at.y + point->height > 560) continue;
+    Shown look{kind, {}};
+    for (int y = 12; y < 28; ++y)
+      for (int x = 12; x < 28; ++x) look.middle.push_back(frame.At(at.x + x, at.y + y) & 0xFFFFFF);
+    shown.push_back(look);
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"MACH3", "ISPY", "WORDS", "PUZZLE", "BALANCE", "BONUS"}));
+  ASSERT_GE(shown.size(), 3u);
+  for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t j = i + 1; j < shown.size(); ++j)
+      EXPECT_EQ(shown[i].middle == shown[j].middle, shown[i].kind == shown[j].kind)
+          << shown[i].kind << " and " << shown[j].kind;
 }
 
 TEST_F(MapGameTest, AMatch3PointIsWonAndTheMapShowsItVisitedWithItsNextLevel) {

@@ -11,9 +11,8 @@ names at every level it has:
     1 the building (its opaque pixels are the click area), 2 highlighted;
   - data/images/town/button<N>_<L>.png     the building button, five states;
   - data/images/town/icon<N>.png           one cell per level (the dialogs);
-  - the ground, scaffolding, smoke, decorations, flag, tip frame, scroll-bar
-    pieces, and the icons of the two products the world map's tool does not
-    draw, beams and cut stone (data/images/items/item03.png, item04.png);
+  - the ground, scaffolding, smoke, decorations, flag, tip frame and
+    scroll-bar pieces (the items' icons are tools/worldmap/make-world-map-art.py's);
 and the scene data/scenes/town.xml (buildings "building<N>" with
 "build<N>-<L>", "produce<N>-<L>" and "base<N>-<L>", decorations "decor<D>").
 """
@@ -31,7 +30,6 @@ write_png = _scene_art.write_png
 
 DATA = os.path.join(ROOT, "gamedata", "data")
 IMAGES = os.path.join(DATA, "images", "town")
-ITEMS = os.path.join(DATA, "images", "items")
 
 CELL_W, CELL_H = 120, 100
 # Where each slot stands in the picture (the centre of its cell) and its colours.
@@ -180,37 +178,6 @@ def scroll_track(x, y):
     return (210, 190, 150, 255) if 2 <= y < 18 else (90, 60, 30, 255)
 
 
-# The other items' icons come from tools/worldmap/make-world-map-art.py.
-ITEM_LOOKS = {
-    3: ("beam", (160, 110, 60)),
-    4: ("block", (190, 185, 175)),
-}
-
-
-def item_icon(kind, colour):
-    def pixel(x, y):
-        cx, cy = x - 16, y - 16
-        inside = False
-        if kind == "log":
-            inside = abs(cy) < 8 and abs(cx) < 13
-        elif kind == "rock":
-            inside = math.hypot(cx / 1.2, cy) < 11
-        elif kind == "plank":
-            inside = abs(cy - 4 * ((cx + 16) // 11 % 2)) < 3 or abs(cy) < 3
-            inside = inside and abs(cx) < 14
-        elif kind == "beam":
-            inside = abs(cx + cy) < 6 and abs(cx - cy) < 26
-        elif kind == "block":
-            inside = abs(cx) < 11 and abs(cy) < 9
-        elif kind == "coin":
-            inside = math.hypot(cx, cy) < 12
-        if not inside:
-            return (0, 0, 0, 0)
-        shade = 0.75 if (cx + cy) > 6 else 1.0
-        return tuple(int(c * shade) for c in colour) + (255,)
-    return pixel
-
-
 def town_table():
     tree_ = ET.parse(os.path.join(DATA, "xml", "town.xml"))
     slots = {}
@@ -293,7 +260,6 @@ def scene(slots):
 
 def main():
     os.makedirs(IMAGES, exist_ok=True)
-    os.makedirs(ITEMS, exist_ok=True)
     slots = town_table()
     for slot, levels in sorted(slots.items()):
         for level in range(1, levels + 1):
@@ -310,8 +276,6 @@ def main():
     write_png(os.path.join(IMAGES, "tip.png"), 64, 48, tip_frame)
     write_png(os.path.join(IMAGES, "scroll_button.png"), 100, 20, scroll_button)
     write_png(os.path.join(IMAGES, "scroll_track.png"), 40, 20, scroll_track)
-    for item, (kind, colour) in ITEM_LOOKS.items():
-        write_png(os.path.join(ITEMS, "item%02d.png" % item), 32, 32, item_icon(kind, colour))
     with open(os.path.join(DATA, "scenes", "town.xml"), "w") as f:
         f.write(scene(slots))
 

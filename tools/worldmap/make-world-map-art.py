@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """Draws the pictures of the sample world map: the map itself (two regions
 on either side of a winding river), each region's picture before and after
-it is completed, the haze over a region not yet open, the point and
-region-centre buttons with their under- and over-layers, the hero's sheet
-(eight directions, four walk frames), the scroll arrows and the item icons.
+it is completed, the haze over a region not yet open, a point button per kind
+of game (a wooden token whose face shows the game: three pieces in a row for
+match-3, a magnifying glass for hidden objects, letter tiles for words, a
+jigsaw piece, the scales and a star for the bonus board) with the same token
+as the icon of the point's tip, the region-centre buttons with the points'
+under- and over-layers, the hero's sheet (eight directions, four walk
+frames), the scroll arrows and the icons of every item: timber, stone,
+planks, beams, cut stone and coins drawn here, the bonus items as the
+board's own special pieces (tools/board/make-board-art.py, run first).
 
-Everything is our own: shapes computed pixel by pixel, written as PNG through
-the writer of tools/scenes/make-scene-art.py. Run from the repository root:
+Everything is our own: shapes computed pixel by pixel or laid on the canvas
+of tools/paint.py, written as PNG. Run from the repository root:
     python3 tools/worldmap/make-world-map-art.py
 The files land in gamedata/data/images/map/ and gamedata/data/images/items/,
 where the resource manifest's groups "MapMenu" and "Common" name them.
@@ -20,6 +26,10 @@ _spec = importlib.util.spec_from_file_location("scene_art", os.path.join(HERE, "
 _scene_art = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_scene_art)
 write_png = _scene_art.write_png
+_spec = importlib.util.spec_from_file_location("paint", os.path.join(HERE, "..", "paint.py"))
+paint = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(paint)
+shade = paint.shade
 
 MAP_W, MAP_H = 1200, 900
 GRASS = (96, 150, 70)
@@ -164,23 +174,207 @@ def arrow(direction):
     return pixel
 
 
-def item_icon(item):
-    hue = (item * 47) % 360
-    base = tuple(int(128 + 110 * math.cos(math.radians(hue + k * 120))) for k in range(3))
+# ------------------------------------------------------------------ item icons
+# Drawn at three times their size on the painter's canvas, then scaled to
+# 32 x 32 and given a thin dark outline, so that each reads on the bars and
+# panels it sits on.
 
-    def pixel(x, y):
-        d = math.hypot(x - 15.5, y - 15.5)
-        if item in (0, 2):  # logs and planks: bars
-            if 4 <= x < 28 and (y // 6) % 2 == 0 and 4 <= y < 28:
-                return base + (255,)
-            return (0, 0, 0, 0)
-        if item == 1:  # stone: a lump
-            return (base + (255,)) if ((x - 16) / 13.0) ** 2 + ((y - 18) / 10.0) ** 2 < 1 else (0, 0, 0, 0)
-        if d > 13:
-            return (0, 0, 0, 0)
-        c = mix(base, (255, 255, 255), (13 - d) / 26)
-        return (INK + (255,)) if d > 11.5 else (c + (255,))
-    return pixel
+BARK = (105, 68, 38)
+WOOD = (224, 186, 130)
+WOOD_RING = (186, 140, 90)
+PLANK = (226, 184, 118)
+BEAM = (176, 118, 64)
+STONE = (150, 150, 156)
+CUT = (204, 200, 190)
+GOLD = (236, 186, 56)
+OUTLINE_INK = (45, 30, 18)
+
+
+def timber(c):
+    """Three logs stacked, seen from their cut ends."""
+    for cx, cy in ((30, 64), (68, 64), (49, 33)):
+        c.poly([(cx - 6, cy - 19), (cx + 14, cy - 28), (cx + 30, cy - 8), (cx + 10, cy + 18)], shade(BARK, 0.8))
+        c.circle(cx, cy, 20, BARK)
+        c.circle(cx, cy, 16, WOOD)
+        c.ring(cx, cy, 10, 2.2, WOOD_RING)
+        c.ring(cx, cy, 4.5, 2.0, WOOD_RING)
+        c.line([(cx + 2, cy - 2), (cx + 12, cy - 9)], 1.8, shade(WOOD_RING, 0.8))
+
+
+def stone(c):
+    """A rough boulder lit from the upper left, and a pebble."""
+    body = [(14, 70), (10, 50), (22, 28), (44, 16), (66, 20), (84, 38), (88, 62), (76, 80), (40, 84)]
+    c.poly(body, STONE)
+    c.poly([(22, 28), (44, 16), (66, 20), (58, 40), (30, 46), (10, 50)], shade(STONE, 1.35))
+    c.poly([(84, 38), (88, 62), (76, 80), (56, 70), (62, 46)], shade(STONE, 0.72))
+    c.line([(30, 46), (58, 40), (62, 46)], 2.0, shade(STONE, 0.6))
+    c.line([(40, 60), (50, 72)], 1.8, shade(STONE, 0.6))
+    c.ellipse(80, 84, 9, 6, shade(STONE, 0.9))
+
+
+def planks(c):
+    """Three boards stacked crosswise."""
+    for i in range(3):
+        y = 62 - i * 17
+        top = [(8, y), (62, y - 22), (88, y - 10), (34, y + 12)]
+        c.poly(top, PLANK if i % 2 == 0 else shade(PLANK, 1.12))
+        c.poly([(8, y), (34, y + 12), (34, y + 20), (8, y + 8)], shade(PLANK, 0.72))
+        c.poly([(34, y + 12), (88, y - 10), (88, y - 2), (34, y + 20)], shade(PLANK, 0.58))
+        for t in (0.35, 0.7):
+            c.line([(8 + 26 * t + 4, y + 12 * t - 1), (62 + 26 * t - 4, y - 22 + 12 * t + 1)], 1.2, shade(PLANK, 0.8))
+
+
+def beams(c):
+    """Two squared beams side by side, their ends showing the grain."""
+    for ox, oy in ((0, 14), (20, -6)):
+        c.poly([(12 + ox, 58 + oy), (58 + ox, 12 + oy), (72 + ox, 22 + oy), (26 + ox, 68 + oy)], shade(BEAM, 1.15))
+        c.poly([(26 + ox, 68 + oy), (72 + ox, 22 + oy), (72 + ox, 40 + oy), (26 + ox, 86 + oy)], shade(BEAM, 0.7))
+        c.poly([(12 + ox, 58 + oy), (26 + ox, 68 + oy), (26 + ox, 86 + oy), (12 + ox, 76 + oy)], WOOD)
+        c.ring(19 + ox, 72 + oy, 4, 1.6, WOOD_RING)
+
+
+def cut_stone(c):
+    """Three dressed blocks, two below and one on top, each edged by its joint."""
+    joint = shade(CUT, 0.55)
+    for x, y in ((6, 54), (46, 54), (26, 24)):
+        c.poly([(x - 1, y + 1), (x + 10, y - 9), (x + 52, y - 9), (x + 52, y + 22), (x + 41, y + 32), (x - 1, y + 32)],
+               joint)
+        c.poly([(x + 1, y), (x + 11, y - 7), (x + 50, y - 7), (x + 40, y)], shade(CUT, 1.15))
+        c.poly([(x + 41, y + 1), (x + 50, y - 6), (x + 50, y + 21), (x + 41, y + 29)], shade(CUT, 0.72))
+        c.rect(x + 1, y + 1, x + 40, y + 30, CUT)
+        for k in range(3):
+            c.line([(x + 8 + 11 * k, y + 7), (x + 11 + 11 * k, y + 23)], 1.2, shade(CUT, 0.84))
+
+
+def coins_icon(c):
+    """A stack of gold coins with one standing before it."""
+    for i in range(5):
+        y = 76 - i * 9
+        c.ellipse(58, y + 4, 28, 10, shade(GOLD, 0.6))
+        c.ellipse(58, y, 28, 10, GOLD if i % 2 else shade(GOLD, 1.1))
+    c.circle(30, 58, 24, shade(GOLD, 0.65))
+    c.circle(30, 58, 20, GOLD)
+    c.circle(30, 58, 14, shade(GOLD, 1.2))
+    star = [(30 + (10 if k % 2 == 0 else 4.5) * math.cos(math.pi / 2 + k * math.pi / 5),
+             58 - (10 if k % 2 == 0 else 4.5) * math.sin(math.pi / 2 + k * math.pi / 5)) for k in range(10)]
+    c.poly(star, shade(GOLD, 0.7))
+
+
+RESOURCE_ICONS = {0: timber, 1: stone, 2: planks, 3: beams, 4: cut_stone, 7: coins_icon}
+# The bonus items are the board's own special pieces (tools/board/make-board-art.py).
+BONUS_PIECES = {14: "hint", 15: "pick", 16: "bomb", 17: "lightning", 18: "napalm", 19: "colorbomb",
+                20: "chainlightning"}
+
+
+def item_icon(item):
+    if item in BONUS_PIECES:
+        return paint.read_png("data/images/mach3/%s.png" % BONUS_PIECES[item]).scaled(32, 32)
+    big = paint.Canvas(96, 96, samples=3)
+    RESOURCE_ICONS[item](big)
+    icon = big.scaled(32, 32)
+    icon.outline(OUTLINE_INK)
+    return icon
+
+
+# ------------------------------------------------------------------ map points
+# A round wooden token per kind of game, its face showing the game: three
+# pieces in a row (match-3), a magnifying glass (hidden objects), letter
+# tiles (words), a jigsaw piece, the scales, and a star (the bonus board).
+# Drawn at three times the size, then scaled.
+
+POINT_FACES = {"mach3": (70, 150, 160), "ispy": (60, 95, 150), "words": (236, 214, 160),
+               "puzzle": (96, 150, 80), "balance": (200, 160, 90), "bonus": (110, 60, 140)}
+
+
+def letter(c, x, y, size, strokes, colour):
+    c.line([(x + u * size, y + v * size) for u, v in strokes[0]], size * 0.16, colour)
+    for extra in strokes[1:]:
+        c.line([(x + u * size, y + v * size) for u, v in extra], size * 0.16, colour)
+
+
+def emblem(c, kind, cx, cy, s):
+    """The game's sign on a token of radius s around (cx, cy)."""
+    if kind == "mach3":
+        r = s * 0.33
+        c.circle(cx - s * 0.62, cy, r, (215, 60, 50))
+        c.circle(cx - s * 0.72, cy - r * 0.35, r * 0.3, (255, 200, 190))
+        c.circle(cx, cy + r * 0.25, r * 0.85, (60, 110, 225))
+        c.poly([(cx - r * 0.78, cy + r * 0.05), (cx, cy - r * 1.15), (cx + r * 0.78, cy + r * 0.05)], (60, 110, 225))
+        c.circle(cx - r * 0.3, cy + r * 0.1, r * 0.25, (200, 220, 255))
+        c.poly([(cx + s * 0.3, cy + r), (cx + s * 0.62, cy - r * 1.1), (cx + s * 0.94, cy + r)], (245, 205, 40))
+    elif kind == "ispy":
+        c.line([(cx + s * 0.12, cy + s * 0.12), (cx + s * 0.55, cy + s * 0.55)], s * 0.2, (90, 55, 30))
+        c.circle(cx - s * 0.15, cy - s * 0.15, s * 0.45, (60, 60, 70))
+        c.circle(cx - s * 0.15, cy - s * 0.15, s * 0.34, (190, 225, 245))
+        c.circle(cx - s * 0.27, cy - s * 0.27, s * 0.1, (255, 255, 255))
+    elif kind == "words":
+        for (tx, ty), strokes in (((cx - s * 0.66, cy - s * 0.5), [[(0.2, 0.82), (0.5, 0.18), (0.8, 0.82)],
+                                                                    [(0.32, 0.58), (0.68, 0.58)]]),
+                                  ((cx - s * 0.02, cy - s * 0.3), [[(0.22, 0.2), (0.78, 0.2), (0.22, 0.8),
+                                                                    (0.78, 0.8)]])):
+            c.round_rect(tx, ty, tx + s * 0.68, ty + s * 0.68, s * 0.1, (120, 80, 40))
+            c.round_rect(tx + s * 0.05, ty + s * 0.05, tx + s * 0.63, ty + s * 0.63, s * 0.08, (250, 240, 215))
+            letter(c, tx + s * 0.05, ty + s * 0.05, s * 0.58, strokes, (110, 50, 30))
+    elif kind == "puzzle":
+        k = s * 0.5
+        piece = (240, 205, 95)
+        hollow = POINT_FACES["puzzle"]
+        c.rect(cx - k, cy - k * 0.8, cx + k * 0.8, cy + k, piece)
+        c.circle(cx - k * 0.1, cy - k * 0.8, k * 0.36, piece)
+        c.circle(cx + k * 0.8, cy + k * 0.1, k * 0.36, piece)
+        c.circle(cx - k, cy + k * 0.1, k * 0.3, hollow)
+        c.circle(cx - k * 0.1, cy + k, k * 0.3, hollow)
+    elif kind == "balance":
+        brass = (250, 215, 110)
+        dark = (120, 80, 30)
+        c.rect(cx - s * 0.06, cy - s * 0.5, cx + s * 0.06, cy + s * 0.5, dark)
+        c.rect(cx - s * 0.3, cy + s * 0.45, cx + s * 0.3, cy + s * 0.58, dark)
+        c.line([(cx - s * 0.62, cy - s * 0.38), (cx + s * 0.62, cy - s * 0.38)], s * 0.09, dark)
+        for side in (-1, 1):
+            px = cx + side * s * 0.5
+            c.line([(px, cy - s * 0.38), (px - s * 0.2, cy + s * 0.1)], s * 0.04, dark)
+            c.line([(px, cy - s * 0.38), (px + s * 0.2, cy + s * 0.1)], s * 0.04, dark)
+            c.shape(lambda x, y, px=px: y >= cy + s * 0.08 and ((x - px) / (s * 0.26)) ** 2
+                    + ((y - cy - s * 0.08) / (s * 0.16)) ** 2 <= 1,
+                    (px - s * 0.3, cy + s * 0.05, px + s * 0.3, cy + s * 0.3), brass)
+        c.circle(cx, cy - s * 0.45, s * 0.1, brass)
+    elif kind == "bonus":
+        star = [(cx + (s * 0.62 if k % 2 == 0 else s * 0.26) * math.cos(-math.pi / 2 + k * math.pi / 5),
+                 cy + s * 0.04 + (s * 0.62 if k % 2 == 0 else s * 0.26) * math.sin(-math.pi / 2 + k * math.pi / 5))
+                for k in range(10)]
+        c.poly(star, (250, 210, 60))
+        c.circle(cx - s * 0.1, cy - s * 0.08, s * 0.08, (255, 250, 210))
+        for sx, sy in ((0.6, -0.55), (-0.62, 0.45)):
+            c.line([(cx + s * sx - s * 0.1, cy + s * sy), (cx + s * sx + s * 0.1, cy + s * sy)], s * 0.05, (255, 250, 210))
+            c.line([(cx + s * sx, cy + s * sy - s * 0.1), (cx + s * sx, cy + s * sy + s * 0.1)], s * 0.05, (255, 250, 210))
+
+
+def token(kind, size):
+    big = paint.Canvas(size * 3, size * 3, samples=3)
+    r = size * 1.5 - 3
+    mid = size * 1.5
+    big.circle(mid, mid, r, INK)
+    big.circle(mid, mid, r - 3, (150, 100, 50))
+    big.ring(mid, mid, r - 8, 2, (120, 78, 38))
+    face = POINT_FACES[kind]
+    big.circle(mid, mid, r - 12, lambda x, y: mix(shade(face, 1.25), shade(face, 0.85),
+                                                   ((x - mid) + (y - mid)) / (4 * r) + 0.5))
+    emblem(big, kind, mid, mid + 1, r - 16)
+    return big.scaled(size, size)
+
+
+def point_strip(kind, size=40):
+    """Button cels: normal, under the pointer (lighter), pressed (darker,
+    a pixel lower), frozen (grey)."""
+    face = token(kind, size)
+    over = face.mapped(lambda r, g, b, a: shade((r, g, b), 1.25) + (a,))
+    down = paint.Canvas(size, size)
+    down.paste(face.mapped(lambda r, g, b, a: shade((r, g, b), 0.75) + (a,)), 0, 1)
+    grey = face.mapped(lambda r, g, b, a: ((r + g + b) / 3,) * 3 + (a,))
+    return [face, over, down, grey]
+
+
+POINT_KINDS = ("mach3", "ispy", "words", "puzzle", "balance", "bonus")
 
 
 def main():
@@ -189,15 +383,17 @@ def main():
     write_png(out + "region.png", 240, 160, region(False))
     write_png(out + "region_done.png", 240, 160, region(True))
     write_png(out + "haze.png", 560, 900, haze)
-    write_png(out + "point.png", 4 * 40, 40, strip(4, 40, lambda i: stake(i, 40, (140, 90, 40), (230, 190, 120))))
     write_png(out + "centre.png", 4 * 56, 56, strip(4, 56, lambda i: stake(i, 56, (90, 90, 110), (220, 220, 240))))
     write_png(out + "point_under.png", 48, 16, shadow)
     write_png(out + "point_over.png", 4 * 24, 24, strip(4, 24, flag))
     write_png(out + "hero.png", 4 * HERO_W, 8 * HERO_H, hero)
     for i, name in enumerate(("left", "up", "right", "down")):
         write_png(out + "arrow_%s.png" % name, 32, 32, arrow(i))
-    for item in (0, 1, 2, 7, 14, 15, 16, 17, 18, 19, 20):
-        write_png("data/images/items/item%02d.png" % item, 32, 32, item_icon(item))
+    for kind in POINT_KINDS:
+        paint.strip(out + "point_%s.png" % kind, point_strip(kind))
+        token(kind, 32).write(out + "kind_%s.png" % kind)
+    for item in (0, 1, 2, 3, 4, 7, 14, 15, 16, 17, 18, 19, 20):
+        item_icon(item).write("data/images/items/item%02d.png" % item)
 
 
 if __name__ == "__main__":
