@@ -9,8 +9,11 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "campaign/Market.h"
@@ -19,6 +22,9 @@
 #include "campaign/ProfileManager.h"
 #include "campaign/Town.h"
 #include "game/base/CarrierWidget.h"
+#include "graphics/DDImage.h"
+#include "platform/DDraw.h"
+#include "resources/ResourceManager.h"
 #include "screens/town/TownDialogs.h"
 #include "screens/town/TownMenu.h"
 #include "script/LuaManager.h"
@@ -187,6 +193,88 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   EXPECT_EQ(town->GetBuilding(0)->level, 0);
   EXPECT_EQ(Item(2), 2);
   EXPECT_EQ(Item(7), 178);
+}
+
+// Every building and each of its levels has a picture of its own, not the
+// same house in another tint: the shape of the building as the town's
+// picture shows it (its opaque pixels) and the shape drawn on the town bar's
+// button of each level (its "LevelImage<level>": the pixels that are not the
+// button's plain panel) differ from those of every other building and level,
+// and the bar shows each building's own button.
+TEST_F(TownGameTest, EachBuildingAndEachOfItsLevelsHasItsOwnPicture) {
+  ASSERT_TRUE(ProfileManager::instance()->CreateProfile(L"Ann"));
+  ASSERT_TRUE(ProfileManager::instance()->SelectProfile(L"Ann"));
+  RunUpdates(3);
+  town->enabled = true;
+  ASSERT_TRUE(LuaManager::instance()->DoString("SwitchMenu('TownMenu')"));
+  RunUntilTop("TownTutorialDialog");
+  Click(400, 442);
+  RunUntilTop("TownMenu");
+  auto* screen = dynamic_cast<TownMenu*>(menus->GetTop());
+  ASSERT_NE(screen, nullptr);
+  RunUpdates(3);
+
+  ResourceManager* resources = app->mResourceManager;
+  // The shape in a cel of a picture: for each pixel whether it is opaque
+  // (with panel set: whether it differs from the panel's colour, that of
+  // the cel's corner inside its frame).
+  auto shape = [&](const std::string& id, int column, bool panel) {
+    std::vector<bool> mask;
+    const SharedImageRef ref = resources->GetImage(id);
+    auto* image = dynamic_cast<MemoryImage*>(static_cast<Image*>(ref.GetImage()));
+    EXPECT_NE(image, nullptr) << id;
+    if (image == nullptr || image->GetBits() == nullptr) return mask;
+    const int w = image->GetCelWidth();
+    const uint32_t* bits = image->GetBits();
+    const uint32_t plain = bits[3 * image->GetWidth() + column * w + 3];
+    auto far = [](uint32_t a, uint32_t b) {
+      int d = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        d += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+      return d > 24;
+    };
+    for (int y = 0; y < image->GetHeight(); ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t p = bits[y * image->GetWidth() + column * w + x];
+        mask.push_back(panel ? far(p, plain) : (p >> 24) >= 128);
+      }
+    return mask;
+  };
+  std::vector<std::pair<std::string, std::vector<bool>>> buttons, buildings;
+  const ddraw::Frame frame = ddraw::LastPresentedFrame();
+  std::vector<std::vector<uint32_t>> drawn;
+  for (int slot = 0; slot < 9; ++slot) {
+    ButtonExWidget* button = screen->slots[slot].building;
+    if (button == nullptr) continue;
+    int levels = 0;
+    for (int level = 1;; ++level) {
+      const std::string id = button->GetUserAttr("LevelImage" + std::to_string(level), "");
+      if (id.empty()) break;
+      levels = level;
+      const std::string what = "building " + std::to_string(slot) + " level " + std::to_string(level);
+      buttons.emplace_back(what, shape(id, 0, true));
+      buildings.emplace_back(what, shape("IMAGE_TOWN_BUILDING" + std::to_string(slot) + "_" + std::to_string(level), 1,
+                                         false));
+    }
+    EXPECT_EQ(levels, static_cast<int>(town->GetBuilding(slot)->levels.size())) << "building " << slot;
+    // The button as the bar draws it (not yet built).
+    const Point at = button->GetAbsolutePos();
+    std::vector<uint32_t> look;
+    for (int y = 4; y < button->height - 4; ++y)
+      for (int x = 4; x < button->width - 4; ++x) look.push_back(frame.At(at.x + x, at.y + y) & 0xFFFFFF);
+    drawn.push_back(look);
+  }
+  EXPECT_EQ(buttons.size(), 8u);  // four buildings of two levels each
+  for (const auto* pictures : {&buttons, &buildings}) {
+    for (size_t i = 0; i < pictures->size(); ++i) {
+      EXPECT_FALSE((*pictures)[i].second.empty()) << (*pictures)[i].first;
+      for (size_t j = i + 1; j < pictures->size(); ++j)
+        EXPECT_NE((*pictures)[i].second, (*pictures)[j].second)
+            << (*pictures)[i].first << " has the shape of " << (*pictures)[j].first;
+    }
+  }
+  for (size_t i = 0; i < drawn.size(); ++i)
+    for (size_t j = i + 1; j < drawn.size(); ++j) EXPECT_NE(drawn[i], drawn[j]) << "buttons " << i << " and " << j;
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ _spec = importlib.util.spec_from_file_location("scene_art", os.path.join(HERE, "
 _scene_art = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_scene_art)
 write_png = _scene_art.write_png
+_spec = importlib.util.spec_from_file_location("paint", os.path.join(HERE, "..", "paint.py"))
+paint = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(paint)
+shade = paint.shade
 
 DATA = os.path.join(ROOT, "gamedata", "data")
 IMAGES = os.path.join(DATA, "images", "town")
@@ -35,82 +39,299 @@ CELL_W, CELL_H = 120, 100
 # Where each slot stands in the picture (the centre of its cell) and its colours.
 SLOT_PLACES = {0: (130, 250), 1: (330, 170), 2: (540, 220), 3: (250, 330), 4: (430, 320),
                5: (620, 340), 6: (110, 120), 7: (520, 90), 8: (700, 130)}
-WALLS = {0: (214, 190, 150), 1: (170, 120, 70), 2: (160, 160, 165), 3: (190, 110, 90), 4: (120, 120, 130),
-         5: (220, 210, 180), 6: (230, 190, 130), 7: (200, 200, 170), 8: (150, 170, 120)}
 ROOF = (150, 60, 45)
+THATCH = (206, 170, 92)
+TIMBER = (112, 74, 42)
+PLASTER = (232, 214, 170)
+BOARDS = (168, 116, 66)
+STONE = (166, 162, 152)
+SLATE = (92, 98, 116)
 DOOR = (90, 55, 30)
 WINDOW = (250, 230, 140)
+AWNING = ((200, 62, 50), (244, 236, 218))
+INK = (60, 40, 25)
 OUTLINE = (255, 220, 90)
+GROUND_Y = 96
 
 
-def house(x, y, slot, level):
-    """(r, g, b, a) of a house drawn in a CELL_W x CELL_H cell, or None."""
-    wall = WALLS.get(slot, (200, 180, 150))
-    storeys = min(level, 3)
-    left, right = 22 - 6 * (storeys - 1), 98 + 6 * (storeys - 1)
-    bottom = 96
-    top = bottom - 26 - 18 * storeys
-    roof_top = top - 22 - 4 * storeys
-    if left <= x < right and top <= y < bottom:
-        if 50 <= x < 64 and y >= bottom - 24:
-            return DOOR + (255,)
-        for s in range(storeys):
-            wy = top + 8 + s * 18
-            if wy <= y < wy + 10 and (left + 8 <= x < left + 20 or right - 20 <= x < right - 8):
-                return WINDOW + (255,)
-        return wall + (255,)
-    if roof_top <= y < top:
-        half = (right - left) / 2 + 6
-        cx = (left + right) / 2
-        if abs(x - cx) <= half * (y - roof_top) / max(1, top - roof_top):
-            shade = 1.0 - 0.25 * ((y - roof_top) % 6 < 1)
-            return tuple(int(c * shade) for c in ROOF) + (255,)
-    if level >= 2 and right - 24 <= x < right - 14 and roof_top - 6 <= y < top - 8:
-        return (110, 100, 95, 255)  # chimney
-    return None
+# ------------------------------------------------------------------ the buildings
+# Each building and each of its levels is its own picture, drawn on the
+# painter's canvas (tools/paint.py) in a CELL_W x CELL_H cell standing on the
+# line GROUND_Y: the cottage grows from a thatched cottage into a tiled
+# two-storey house, the woodshop from an open shed with a sawhorse into a
+# sawmill with its water wheel, the stoneyard from a crane over a heap of
+# stone into a mason's workshop, the trading post from a market stall into a
+# trading house.
+
+def roof(c, x0, x1, eave, peak, colour, rows=True):
+    """A gable roof from x0 to x1 at the eave line, its ridge peak pixels up."""
+    mid = (x0 + x1) / 2.0
+    c.poly([(x0, eave), (mid, eave - peak), (x1, eave)], colour)
+    if rows:
+        for k in range(1, int(peak / 6)):
+            y = eave - k * 6
+            half = (x1 - x0) / 2.0 * (1 - k * 6 / peak)
+            c.line([(mid - half + 2, y), (mid + half - 2, y)], 1.0, shade(colour, 0.75))
+    c.line([(x0, eave), (mid, eave - peak), (x1, eave)], 1.6, shade(colour, 0.6))
+
+
+def window(c, x, y, w=10, h=10, lit=WINDOW):
+    c.rect(x - 1, y - 1, x + w + 1, y + h + 1, shade(TIMBER, 0.8))
+    c.rect(x, y, x + w, y + h, lit)
+    c.line([(x + w / 2.0, y), (x + w / 2.0, y + h)], 1.0, shade(TIMBER, 0.8))
+    c.line([(x, y + h / 2.0), (x + w, y + h / 2.0)], 1.0, shade(TIMBER, 0.8))
+
+
+def door(c, x, y, w=12, h=20, colour=DOOR):
+    c.rect(x, y, x + w, GROUND_Y, colour)
+    c.line([(x + w / 2.0, y + 2), (x + w / 2.0, GROUND_Y - 1)], 1.0, shade(colour, 0.7))
+    c.circle(x + w - 3, y + h / 2.0 + 2, 1.2, (220, 190, 90))
+
+
+def log_end(c, x, y, r):
+    c.circle(x, y, r, TIMBER)
+    c.circle(x, y, r - 1.5, (222, 186, 130))
+    c.ring(x, y, r * 0.5, 0.8, (186, 140, 90))
+
+
+def cottage(c, level):
+    if level == 1:
+        c.rect(30, 60, 90, GROUND_Y, PLASTER)
+        for x in (30, 50, 70, 89):
+            c.line([(x, 60), (x, GROUND_Y)], 2.0, TIMBER)
+        c.line([(30, 61), (90, 61)], 2.0, TIMBER)
+        c.line([(30, 78), (50, 62)], 1.6, TIMBER)
+        door(c, 54, 74, 12, 22)
+        window(c, 36, 68, 10, 10)
+        window(c, 74, 68, 10, 10)
+        roof(c, 22, 98, 62, 34, THATCH)
+        c.rect(78, 26, 85, 44, shade(STONE, 0.85))
+    else:
+        c.rect(20, 44, 100, GROUND_Y, PLASTER)
+        for x in (20, 40, 60, 80, 99):
+            c.line([(x, 44), (x, GROUND_Y)], 2.0, TIMBER)
+        for y in (45, 70):
+            c.line([(20, y), (100, y)], 2.0, TIMBER)
+        door(c, 54, 74, 12, 22)
+        for x in (26, 46, 66, 86):
+            window(c, x - 1, 52, 10, 10)
+        for x in (26, 86):
+            window(c, x - 1, 76, 10, 10)
+            c.rect(x - 3, 87, x + 11, 90, (130, 85, 45))
+            for k in range(4):
+                c.circle(x - 1 + 4 * k, 86, 2, ((220, 70, 80), (250, 210, 70))[k % 2])
+        c.rect(80, 8, 88, 30, shade(STONE, 0.85))
+        c.rect(79, 6, 89, 9, shade(STONE, 0.65))
+        roof(c, 12, 108, 46, 34, ROOF)
+
+
+def woodshop(c, level):
+    if level == 1:
+        # An open shed: a plank roof on four posts, a sawhorse with a log
+        # under it and a pile of logs beside it.
+        c.poly([(20, 52), (100, 52), (100, GROUND_Y), (20, GROUND_Y)], shade(BOARDS, 0.45))
+        for x in (20, 98):
+            c.rect(x, 46, x + 4, GROUND_Y, TIMBER)
+        c.poly([(12, 52), (60, 30), (108, 52), (108, 56), (12, 56)], BOARDS)
+        for k in (-2, -1, 1, 2):
+            c.line([(60 + k * 16, 32 + abs(k) * 7), (60 + k * 24, 55)], 1.0, shade(BOARDS, 0.7))
+        c.line([(12, 52), (60, 30), (108, 52)], 1.6, shade(BOARDS, 0.6))
+        c.line([(34, GROUND_Y), (42, 78), (50, GROUND_Y)], 2.0, TIMBER)
+        c.line([(60, GROUND_Y), (68, 78), (76, GROUND_Y)], 2.0, TIMBER)
+        c.round_rect(30, 72, 82, 80, 4, (150, 100, 55))
+        log_end(c, 82, 76, 4.5)
+        c.line([(54, 64), (60, 80)], 1.4, (200, 200, 210))
+        for x, y in ((88, 90), (98, 90), (93, 82)):
+            log_end(c, x, y, 5.5)
+    else:
+        # A sawmill of boards with a water wheel and a stack of planks.
+        c.circle(24, 72, 22, shade(TIMBER, 0.9))
+        for k in range(8):
+            a = k * math.pi / 4
+            c.line([(24, 72), (24 + 20 * math.cos(a), 72 + 20 * math.sin(a))], 2.0, TIMBER)
+        c.ring(24, 72, 19, 3.0, (140, 95, 55))
+        c.rect(36, 40, 104, GROUND_Y, BOARDS)
+        for x in range(40, 104, 8):
+            c.line([(x, 41), (x, GROUND_Y)], 1.0, shade(BOARDS, 0.75))
+        roof(c, 30, 110, 42, 28, ROOF)
+        c.rect(52, 64, 82, GROUND_Y, shade(BOARDS, 0.4))
+        c.circle(67, 80, 11, (190, 190, 200))
+        for k in range(16):
+            a = k * math.pi / 8
+            c.poly([(67 + 11 * math.cos(a), 80 + 11 * math.sin(a)),
+                    (67 + 14 * math.cos(a + 0.1), 80 + 14 * math.sin(a + 0.1)),
+                    (67 + 11 * math.cos(a + 0.3), 80 + 11 * math.sin(a + 0.3))], (190, 190, 200))
+        c.circle(67, 80, 3, (110, 110, 120))
+        window(c, 88, 50, 10, 10)
+        for k in range(4):
+            y = GROUND_Y - 4 - k * 4
+            c.rect(84 + k, y, 112 - k, y + 4, (226, 184, 118) if k % 2 == 0 else (206, 164, 100))
+
+
+def stoneyard(c, level):
+    if level == 1:
+        # A crane of beams over a heap of stone and a dressed block.
+        c.line([(30, GROUND_Y), (48, 22)], 3.0, TIMBER)
+        c.line([(66, GROUND_Y), (48, 22)], 3.0, TIMBER)
+        c.line([(38, 64), (58, 64)], 2.0, TIMBER)
+        c.line([(44, 28), (100, 34)], 3.0, TIMBER)
+        c.line([(96, 34), (96, 62)], 1.0, (70, 60, 50))
+        c.rect(88, 62, 104, 74, (204, 200, 190))
+        c.line([(88, 62), (104, 62)], 1.0, shade((204, 200, 190), 0.6))
+        for pts, f in (([(62, 96), (70, 78), (86, 74), (98, 84), (100, 96)], 1.0),
+                       ([(76, 96), (84, 86), (96, 88), (104, 96)], 0.8),
+                       ([(14, 96), (18, 86), (30, 84), (36, 96)], 0.9)):
+            c.poly(pts, shade(STONE, f))
+            c.poly(pts[:3] + [(pts[1][0] + 6, pts[2][1] + 8)], shade(STONE, f * 1.2))
+        c.rect(40, 84, 58, 96, (204, 200, 190))
+        c.line([(40, 84), (58, 84), (58, 96)], 1.0, shade((204, 200, 190), 0.6))
+    else:
+        # A mason's workshop of stone with an arched door and dressed blocks.
+        c.rect(18, 44, 96, GROUND_Y, STONE)
+        for row, y in enumerate(range(48, GROUND_Y, 8)):
+            c.line([(18, y), (96, y)], 1.0, shade(STONE, 0.7))
+            for x in range(18 + (row % 2) * 8, 96, 16):
+                c.line([(x, y - 8), (x, y)], 1.0, shade(STONE, 0.7))
+        c.rect(46, 70, 66, GROUND_Y, shade(DOOR, 0.9))
+        c.circle(56, 70, 10, shade(DOOR, 0.9))
+        window(c, 26, 56, 10, 12)
+        window(c, 76, 56, 10, 12)
+        roof(c, 10, 104, 46, 32, SLATE)
+        for x, y in ((96, 84), (108, 84), (102, 72)):
+            c.rect(x - 6, y, x + 6, y + 12, (214, 210, 200))
+            c.line([(x - 6, y), (x + 6, y), (x + 6, y + 12)], 1.0, shade((214, 210, 200), 0.6))
+
+
+def awning(c, x0, x1, top, bottom, stripes=8):
+    w = (x1 - x0) / float(stripes)
+    for k in range(stripes):
+        c.poly([(x0 + k * w + 4, top), (x0 + (k + 1) * w + 4, top), (x0 + (k + 1) * w, bottom),
+                (x0 + k * w, bottom)], AWNING[k % 2])
+        c.circle(x0 + (k + 0.5) * w, bottom, w / 2.0, AWNING[k % 2])
+
+
+def coin_sign(c, x, y, r):
+    c.circle(x, y, r + 2, TIMBER)
+    c.circle(x, y, r, (236, 186, 56))
+    c.circle(x, y, r * 0.55, shade((236, 186, 56), 0.75))
+
+
+def trading_post(c, level):
+    if level == 1:
+        # A market stall: a striped awning on posts over a counter of goods.
+        for x in (22, 96):
+            c.rect(x, 36, x + 3, GROUND_Y, TIMBER)
+        c.rect(20, 70, 100, GROUND_Y, BOARDS)
+        for x in range(24, 100, 10):
+            c.line([(x, 71), (x, GROUND_Y)], 1.0, shade(BOARDS, 0.7))
+        c.rect(18, 66, 102, 71, shade(BOARDS, 0.8))
+        awning(c, 14, 104, 32, 46)
+        c.ellipse(34, 61, 9, 6, (210, 190, 140))
+        c.line([(28, 56), (40, 56)], 1.4, (150, 120, 80))
+        c.rect(46, 54, 62, 66, (176, 122, 66))
+        c.line([(46, 60), (62, 60)], 1.0, shade((176, 122, 66), 0.7))
+        for k, (ax, ay) in enumerate(((70, 62), (76, 62), (82, 62), (73, 57), (79, 57))):
+            c.circle(ax, ay, 3.2, ((210, 50, 40), (120, 180, 60))[k % 2])
+        c.rect(88, 58, 96, 66, (150, 100, 55))
+        coin_sign(c, 60, 20, 8)
+        c.line([(60, 28), (60, 33)], 1.5, TIMBER)
+    else:
+        # A trading house with a hanging sign, an awning over its front and
+        # barrels and crates by the door.
+        c.rect(20, 30, 100, GROUND_Y, (222, 188, 130))
+        c.line([(20, 58), (100, 58)], 2.0, TIMBER)
+        for x in (28, 52, 76):
+            window(c, x, 38, 12, 12)
+        roof(c, 12, 108, 32, 26, ROOF)
+        c.rect(28, 68, 44, GROUND_Y, shade(BOARDS, 0.35))
+        door(c, 58, 72, 14, 24)
+        c.rect(80, 68, 94, 84, WINDOW)
+        awning(c, 18, 102, 56, 66, 9)
+        c.line([(100, 48), (112, 48)], 1.6, TIMBER)
+        coin_sign(c, 110, 56, 6)
+        for x in (30, 40):
+            c.round_rect(x - 5, 80, x + 5, GROUND_Y, 3, (150, 95, 50))
+            c.line([(x - 5, 85), (x + 5, 85)], 1.0, (80, 70, 60))
+            c.line([(x - 5, 91), (x + 5, 91)], 1.0, (80, 70, 60))
+        c.rect(96, 84, 110, GROUND_Y, (176, 122, 66))
+        c.line([(96, 84), (110, GROUND_Y)], 1.0, shade((176, 122, 66), 0.7))
+
+
+BUILDINGS = {0: cottage, 1: woodshop, 2: stoneyard, 8: trading_post}
+
+
+def generic(c, level):
+    """A slot the sample has no drawing for: a plain house, one storey a level."""
+    top = GROUND_Y - 20 - 14 * level
+    c.rect(30, top, 90, GROUND_Y, PLASTER)
+    door(c, 54, GROUND_Y - 22)
+    roof(c, 22, 98, top + 1, 26, ROOF)
+
+
+_pictures = {}
+
+
+def building(slot, level):
+    """The picture of a building at a level, CELL_W x CELL_H."""
+    key = (slot, level)
+    if key not in _pictures:
+        c = paint.Canvas(CELL_W, CELL_H, samples=3)
+        BUILDINGS.get(slot, generic)(c, level)
+        c.outline(INK)
+        _pictures[key] = c
+    return _pictures[key]
 
 
 def building_strip(slot, level):
+    """Cells: 0 the shadow, 1 the building (its opaque pixels are the click
+    area), 2 highlighted (lighter, with a golden edge)."""
+    b = building(slot, level)
+
     def pixel(px, py):
         col, x, y = px // CELL_W, px % CELL_W, py
-        p = house(x, y, slot, level)
+        p = b.get(x, y)
         if col == 0:
-            return (0, 0, 0, 90) if p else (0, 0, 0, 0)
-        if p is None:
-            if col == 2:
-                for dx, dy in ((-2, 0), (2, 0), (0, -2), (0, 2)):
-                    if house(x + dx, y + dy, slot, level):
-                        return OUTLINE + (255,)
-            return (0, 0, 0, 0)
+            return (0, 0, 0, 90 * p[3] / 255.0)
         if col == 2:
-            return tuple(min(255, int(c * 1.2 + 20)) for c in p[:3]) + (255,)
+            if p[3] < 128:
+                for dx, dy in ((-2, 0), (2, 0), (0, -2), (0, 2)):
+                    if b.get(x + dx, y + dy)[3] >= 128:
+                        return OUTLINE + (255,)
+                return (0, 0, 0, 0)
+            return tuple(min(255, c * 1.15 + 20) for c in p[:3]) + (p[3],)
         return p
     return pixel
 
 
 def button_strip(slot, level, w=64, h=54):
+    """The building's button: five states (normal, under the pointer, pressed,
+    frozen, disabled) of the building on a framed panel; the last two are
+    faded, not grey, so a building not yet built is still told apart."""
+    small = building(slot, level).scaled(w - 6, int((w - 6) * CELL_H / CELL_W))
+    oy = (h - small.h) // 2
+
     def pixel(px, py):
         state, x, y = px // w, px % w, py
-        frame = x < 2 or y < 2 or x >= w - 2 or y >= h - 2
-        back = [(236, 210, 150), (250, 230, 170), (210, 180, 120), (170, 165, 155), (150, 145, 140)][state]
-        if frame:
+        if x < 2 or y < 2 or x >= w - 2 or y >= h - 2:
             return (90, 60, 30, 255)
-        p = house(int((x - 2) * CELL_W / (w - 4)), int((y - 2) * CELL_H / (h - 4)), slot, level)
-        if p is None:
-            return back + (255,)
-        if state >= 3:
-            g = sum(p[:3]) // 3
-            return (g, g, g, 255)
-        return p
+        back = [(236, 210, 150), (250, 230, 170), (210, 180, 120), (200, 190, 170), (190, 182, 168)][state]
+        p = small.get(x - 3, y - oy)
+        c = paint.mix(back, p[:3], p[3] / 255.0)
+        if state == 1:
+            c = shade(c, 1.1)
+        elif state == 2:
+            c = shade(c, 0.85)
+        elif state >= 3:
+            g = sum(c) / 3.0
+            c = paint.mix(c, (g, g, g), 0.6)
+            c = paint.mix(c, back, 0.35)
+        return tuple(c) + (255,)
     return pixel
 
 
 def icon_strip(slot, levels):
-    def pixel(px, py):
-        level = px // CELL_W + 1
-        p = house(px % CELL_W, py, slot, level)
-        return p if p else (0, 0, 0, 0)
-    return pixel
+    """The dialogs' icon: one cell per level."""
+    return lambda px, py: building(slot, px // CELL_W + 1).get(px % CELL_W, py)
 
 
 def ground(x, y):
