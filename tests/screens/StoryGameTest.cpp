@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -121,13 +122,41 @@ class StoryGameTest : public testsetup::RunningGame {
       if (goals->items->IsItem(child)) texts.push_back(static_cast<const ListViewItemWidget*>(child)->text);
     return texts;
   }
+  // The river screen shown: the text it writes and which of its two
+  // pictures, the mill silent or at work, it shows; and a strip of the
+  // picture as drawn (the sky by the left edge and the village's houses).
+  struct River {
+    std::wstring text;
+    bool working = false;
+    std::vector<uint32_t> drawn;
+  };
+  River OnTheRiver() {
+    River river;
+    MenuWidget* screen = menus->FindMenu("RiverMenu");
+    EXPECT_EQ(Top(), "RiverMenu");
+    if (screen == nullptr) return river;
+    auto* text = dynamic_cast<StaticWidget*>(screen->FindChild("sttText"));
+    WidgetEx* silent = screen->FindChild("imgSilent");
+    WidgetEx* working = screen->FindChild("imgWorking");
+    EXPECT_TRUE(text != nullptr && silent != nullptr && working != nullptr);
+    if (text == nullptr || silent == nullptr || working == nullptr) return river;
+    EXPECT_NE(silent->visible, working->visible);
+    river.text = text->text;
+    river.working = working->visible;
+    const ddraw::Frame frame = ddraw::LastPresentedFrame();
+    for (int y = 200; y < 480; y += 8) river.drawn.push_back(frame.At(8, y) & 0xFFFFFF);
+    for (int x = 0; x < 200; x += 4) river.drawn.push_back(frame.At(x, 375) & 0xFFFFFF);
+    return river;
+  }
   // From the map by its menu to the title, and by the river to the map again.
-  void AgainByTheTitle() {
+  // onTheRiver, when given, looks at the river on the way.
+  void AgainByTheTitle(const std::function<void()>& onTheRiver = {}) {
     Click(56, 583);
     ASSERT_TRUE(RunUntilDialog("InGameMenu"));
     Click(400, 410);
     ASSERT_TRUE(RunUntilShown("MainMenu"));
     ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+    if (onTheRiver) onTheRiver();
     Click(660, 522);
   }
 };
@@ -404,10 +433,17 @@ TEST_F(StoryGameTest, AnEastPointPressedStraightFromTheWestBankPlaysOnTheEastObj
   EXPECT_EQ(world->FindPoint(2, 1)->visits, 1);
 }
 
+// The river tells how the campaign stands all along: its mill silent at the
+// start, the west bank busy once it is done, and the mill at work after the
+// ending, in its text and its picture.
 TEST_F(StoryGameTest, TheLastRegionsObjectiveMetPlaysTheEndingAndReturnsToTheTitle) {
+  StringManager* strings = StringManager::instance();
   ASSERT_NO_FATAL_FAILURE(NewPlayer());
   ItemMapSet(player->flags, kFlagIntroSeen, 1);
   ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+  const River silent = OnTheRiver();
+  EXPECT_EQ(silent.text, strings->GetString("IDS_RIVER_TEXT"));
+  EXPECT_FALSE(silent.working);
   Click(660, 522);
   MapMenu* map = OnTheMap();
   ASSERT_NE(map, nullptr);
@@ -424,7 +460,11 @@ TEST_F(StoryGameTest, TheLastRegionsObjectiveMetPlaysTheEndingAndReturnsToTheTit
   // Its price in hand, the player comes back to the map by the title.
   player->AddItem(3, 3);
   player->AddItem(7, 25);
-  ASSERT_NO_FATAL_FAILURE(AgainByTheTitle());
+  River east;
+  ASSERT_NO_FATAL_FAILURE(AgainByTheTitle([&] { east = OnTheRiver(); }));
+  EXPECT_EQ(east.text, strings->GetString("IDS_RIVER_TEXT_EAST"));
+  EXPECT_FALSE(east.working);
+  EXPECT_EQ(east.drawn, silent.drawn);
 
   // The region check pays the objective and the ending story plays.
   ASSERT_TRUE(RunUntilShown("StoryExMenu", 3000)) << Top();
@@ -437,6 +477,14 @@ TEST_F(StoryGameTest, TheLastRegionsObjectiveMetPlaysTheEndingAndReturnsToTheTit
   EXPECT_EQ(LuaText("StoryExMenu.AniFileName"), "ending.xml");
   EXPECT_EQ(ReadStory("StoryExMenu"), 2);
   ASSERT_TRUE(RunUntilShown("MainMenu", 3000));
+
+  // The mill no longer stands silent: it is at work by the river.
+  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+  const River done = OnTheRiver();
+  EXPECT_EQ(done.text, strings->GetString("IDS_RIVER_TEXT_DONE"));
+  EXPECT_NE(done.text, silent.text);
+  EXPECT_TRUE(done.working);
+  EXPECT_NE(done.drawn, silent.drawn);
 }
 
 TEST_F(StoryGameTest, TheTitleLeadsToTheHelpAndScoresPagesAndBack) {

@@ -49,7 +49,11 @@
 namespace Kite {
 namespace {
 
-constexpr uint32_t kLogoBack = 0x101420, kSky = 0x18344C, kPlate = 0xAA783C, kPanel = 0xECD296, kRiverSky = 0x78AAC8;
+// The title's sky by its top left corner and under the greeting's ribbon
+// at (220, 215), its buttons' face, the options dialog's panel and the
+// river's sky by its top left corner.
+constexpr uint32_t kLogoBack = 0x101420, kSky = 0x1C2456, kSkyUnderRibbon = 0x4A3640, kPlate = 0xAA783C,
+                   kPanel = 0xECD296, kRiverSky = 0x4C709E;
 
 class ScreensEndToEndTest : public ::testing::Test {
  protected:
@@ -266,7 +270,7 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
   EXPECT_EQ(Field("MainMenu", "LastClicked"), "btnOptions");
   EXPECT_EQ(Top(), "StampMenu");
   RunUpdates(12);
-  EXPECT_TRUE(Between(PixelAt(220, 215), kSky, kPanel)) << std::hex << PixelAt(220, 215);
+  EXPECT_TRUE(Between(PixelAt(220, 215), kSkyUnderRibbon, kPanel)) << std::hex << PixelAt(220, 215);
   RunUpdates(20);
   EXPECT_EQ(Top(), "OptionsMenu");
   EXPECT_EQ(Field("OptionsMenu", "Opened"), "1");
@@ -278,7 +282,7 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
   Click(400, 402);
   RunUpdates(35);
   EXPECT_EQ(Top(), "MainMenu");
-  EXPECT_PRED2(Near, PixelAt(220, 215), kSky);
+  EXPECT_PRED2(Near, PixelAt(220, 215), kSkyUnderRibbon);
 
   // Quit, answered no: the game goes on.
   Click(400, 392);
@@ -339,7 +343,8 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
 // river screen the effect "glow" of the table breathes at the mill's window,
 // drawn into the presented frames.
 TEST_F(ScreensEndToEndTest, TheLoadingScreenLeadsToTheTitleAndOnToTheRiverWhereTheMillGlows) {
-  constexpr uint32_t kLoadingBack = 0x182838, kMill = 0x96643C;
+  // The silent mill's wall and its window's pane.
+  constexpr uint32_t kLoadingBack = 0x182838, kMill = 0x8E7E6A, kWindow = 0xD6B074;
   EXPECT_EQ(EffectContainer::instance()->Find("glow"), nullptr);  // not read yet
   Click(400, 300);  // on the logo
   RunUntilTop("LoadingMenu");
@@ -384,19 +389,20 @@ TEST_F(ScreensEndToEndTest, TheLoadingScreenLeadsToTheTitleAndOnToTheRiverWhereT
   EXPECT_TRUE(glow->IsRunning());
   RunUpdates(50);
   EXPECT_GE(glow->GetLiveParticleCount(), 2u);  // the halo and some motes
-  // The halo at the window, (590, 260), lights the mill's wall; far from it
-  // the wall is plain.
+  // The halo at the mill's window lights the pane, (626, 377); far from it,
+  // by the foot of the wall, the wall is plain.
   auto sum = [](uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
-  const uint32_t lit = PixelAt(590, 260);
-  EXPECT_GT(sum(lit), sum(kMill) + 60) << std::hex << lit;
-  EXPECT_PRED2(Near, PixelAt(650, 370), kMill);
-  // The same frame without the effect shows the plain wall there.
+  const uint32_t lit = PixelAt(626, 377);
+  EXPECT_PRED2(Near, PixelAt(535, 470), kMill);
+  // The same frame without the effect shows the plain pane there.
   glow->SetVisible(false);
   RunUpdates(2);
-  EXPECT_PRED2(Near, PixelAt(590, 260), kMill);
+  const uint32_t pane = PixelAt(626, 377);
+  EXPECT_PRED2(Near, pane, kWindow);
+  EXPECT_GT(sum(lit), sum(pane) + 60) << std::hex << lit;
   glow->SetVisible(true);
   RunUpdates(2);
-  EXPECT_GT(sum(PixelAt(590, 260)), sum(kMill) + 60);
+  EXPECT_GT(sum(PixelAt(626, 377)), sum(pane) + 60);
 }
 
 // The options dialog's sliders and check boxes, through the window procedure:
@@ -516,7 +522,7 @@ struct WheelProbe : WidgetEx {
 // and the wheel; all through SDL events and the window procedure.
 TEST_F(ScreensEndToEndTest, ProfileListNameFieldAndScrollBar) {
   constexpr uint32_t kItem = 0xAA783C, kItemOver = 0xCCA464, kItemSelected = 0x835C2E, kItemMarked = 0xA0835F;
-  constexpr uint32_t kParchment = 0xECD296, kInk = 0x502814;
+  constexpr uint32_t kParchment = 0xECD296, kInk = 0x502814, kBackdrop = 0x18344C;  // the test screen's
   RunUpdates(3);
   ASSERT_TRUE(app->mResourceManager->LoadGroup("OptionsMenu"));
   MenuFactory* factory = MenuFactory::instance();
@@ -547,7 +553,7 @@ TEST_F(ScreensEndToEndTest, ProfileListNameFieldAndScrollBar) {
   // An item's face left of its text, half way down: the list at (100, 120),
   // items from (5, 5 + 45 i), the picture stretched over them.
   auto itemPixel = [&](int i) { return PixelAt(100 + 5 + 60, 120 + items[static_cast<size_t>(i)]->y + 20); };
-  EXPECT_PRED2(Near, PixelAt(10, 10), kSky);
+  EXPECT_PRED2(Near, PixelAt(10, 10), kBackdrop);
   EXPECT_PRED2(Near, itemPixel(0), kItem);
   EXPECT_PRED2(Near, itemPixel(3), kItem);
   auto inkInField = [&] {

@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the intro and ending stories and of the help page.
+"""Draws the pictures of the intro and ending stories, and the title and
+river screens' backgrounds in the same style.
 
 Everything here is our own: a small river landscape computed pixel by pixel
 (sky, sun or moon, hills, the river, the mill with its wheel, lanterns) in a
 few moods, written as PNG through the writer of tools/scenes/make-scene-art.py.
+The screens see the same landscape through a larger window, with their own
+furniture laid over it on the canvas of tools/paint.py: the title's sign
+board, and the parchment the river screen writes on (the river comes in two
+pictures, the mill silent and the mill at work, for the script to choose).
 Run from the repository root:  python3 tools/story/make-story-art.py
-The files land in gamedata/data/images/story/, where resources.xml names them.
+The files land in gamedata/data/images/story/ and gamedata/data/images/screens/,
+where resources.xml names them.
 """
 import importlib.util
 import math
@@ -18,6 +24,9 @@ _spec.loader.exec_module(_scene_art)
 write_png = _scene_art.write_png
 clamp = _scene_art.clamp
 smooth = _scene_art.smooth
+_spec = importlib.util.spec_from_file_location("paint", os.path.join(HERE, "..", "paint.py"))
+paint = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(paint)
 
 W, H = 360, 200
 
@@ -28,12 +37,13 @@ def mix(a, b, t):
 
 class Mood:
     def __init__(self, sky_top, sky_low, light, light_pos, hills, water, mill, wheel_spokes, broken,
-                 lanterns=0, roofs=0):
+                 lanterns=0, roofs=0, window=None):
         self.sky_top, self.sky_low = sky_top, sky_low
         self.light, self.light_pos = light, light_pos
         self.hills, self.water = hills, water
         self.mill, self.wheel_spokes, self.broken = mill, wheel_spokes, broken
         self.lanterns, self.roofs = lanterns, roofs
+        self.window = window  # the colour of a window in the mill's wall, or none
 
 
 def landscape(mood):
@@ -69,6 +79,8 @@ def landscape(mood):
             c = mood.mill
             if 282 <= x <= 296 and 124 <= y <= 152:
                 c = (60, 40, 30)
+            if mood.window is not None and 302 <= x <= 312 and 106 <= y <= 116:
+                c = (60, 40, 30) if abs(x - 307) < 0.7 or abs(y - 111) < 0.7 else mood.window
         roof_h = 26 if not mood.broken else 14
         if 256 <= x <= 326 and 98 - roof_h * (1 - abs(x - 291) / 35.0) <= y < 98:
             c = (120, 50, 35) if not mood.broken else (90, 70, 60)
@@ -118,9 +130,74 @@ MOODS = {
 }
 
 
+# ------------------------------------------------------------------ the screens
+# A screen is the landscape seen from (x0, y0) in the story pictures' units,
+# scale screen pixels to a unit, then furnished.
+
+WOOD = (112, 72, 40)
+PARCHMENT = (238, 218, 168)
+
+
+def screen_picture(mood, x0, y0, scale, furnish, w=800, h=600):
+    land = landscape(mood)
+    c = paint.Canvas(w, h, samples=3)
+    for y in range(h):
+        for x in range(w):
+            r, g, b, _ = land(x0 + (x + 0.5) / scale, y0 + (y + 0.5) / scale)
+            c.px[y * w + x] = [r, g, b, 1.0]
+    furnish(c)
+    return c
+
+
+def parchment(c, x0, y0, x1, y1):
+    """A board of parchment in a wooden frame."""
+    grain = paint.grain(7)
+    c.round_rect(x0, y0, x1, y1, 8, WOOD)
+    c.round_rect(x0 + 3, y0 + 3, x1 - 3, y1 - 3, 6, paint.shade(WOOD, 1.25))
+    c.round_rect(x0 + 7, y0 + 7, x1 - 7, y1 - 7, 4,
+                 lambda x, y: paint.mix(PARCHMENT, (214, 188, 134), 0.6 * grain(x / 40.0, y / 9.0)))
+
+
+def title_furniture(c):
+    """The sign board under the name of the village, hung on two ropes, and
+    a dark ribbon under the greeting."""
+    for x in (230, 570):
+        c.line([(x, 0), (x, 86)], 3, (150, 120, 80))
+        c.circle(x, 86, 4, WOOD)
+    parchment(c, 140, 80, 660, 206)
+    c.round_rect(196, 208, 604, 240, 12, (30, 24, 40, 140))
+
+
+def river_furniture(c):
+    """The parchment the river's text is written on."""
+    parchment(c, 44, 46, 476, 194)
+
+
+SCREENS = {
+    # The title: the village and its mill at dusk, the sun going down
+    # behind the hills and a lit window in the mill.
+    "title": (Mood((28, 36, 86), (236, 150, 104), (255, 214, 140), (206, 94), (62, 92, 62), (58, 78, 122),
+                   (178, 156, 124), 8, False, roofs=5, window=(255, 206, 120)),
+              0.0, -39.0, 800.0 / 360.0, title_furniture),
+    # The river before the campaign is won: a grey-blue morning, the mill
+    # silent with its broken wheel and roof.
+    "river_silent": (Mood((76, 112, 158), (196, 202, 200), (250, 240, 204), (262, -18), (82, 118, 72),
+                          (62, 98, 128), (142, 126, 106), 6, True, roofs=2, window=(214, 176, 116)),
+                     54.0, -42.0, 2.5, river_furniture),
+    # The river after the ending: a warm evening, the mill at work, the
+    # village grown and lanterns over the water.
+    "river_working": (Mood((80, 118, 188), (250, 200, 142), (255, 240, 182), (226, 84), (90, 140, 70),
+                           (60, 110, 150), (200, 180, 140), 8, False, lanterns=9, roofs=5,
+                           window=(255, 210, 120)),
+                      54.0, -42.0, 2.5, river_furniture),
+}
+
+
 def main():
     for name, mood in MOODS.items():
         write_png("data/images/story/%s.png" % name, W, H, landscape(mood))
+    for name, (mood, x0, y0, scale, furnish) in SCREENS.items():
+        screen_picture(mood, x0, y0, scale, furnish).write("data/images/screens/%s.png" % name)
 
 
 if __name__ == "__main__":
