@@ -239,6 +239,10 @@ void KiteAppBase::Init() {
   mNotifyMessage = RegisterWindowMessageW((L"Notify" + StringToWString(mProductName)).c_str());
   mMutex = CreateMutexW(nullptr, TRUE, (StringToWString(mProductName) + L"Mutex").c_str());
   if (GetLastError() == ERROR_ALREADY_EXISTS) NotifyRunningInstance();
+  // The recording's file is emptied as soon as this is the one instance: a
+  // program that ends during its start-up leaves an empty file (refused by
+  // name), not an older recording that a playback would take for this one.
+  BeginDemoFile();
 
   mRandomSeed = GetTickCount();
   SeedRandom(mRandomSeed);

@@ -291,6 +291,11 @@ class KiteAppBase : public ImageHost {
   bool ReadDemoRecordOf(int type);
   // Playback: the replay no longer matches the recording; reports it, stops.
   void DemoDiverged(const std::string& what);
+  // The playback reached the end of a recording that was cut short: said, and the program ends.
+  void DemoEndedCutShort();
+  // The playback is at the recording's final update: ends the program when
+  // asked to end with the demo, or says that the recording was cut short.
+  void PlaybackEnded();
   // Playback: an event is due at the current update count.
   bool DemoEventDue();
 
@@ -489,7 +494,8 @@ class KiteAppBase : public ImageHost {
   bool mDemoLoadingComplete = false;   // a replayed loading-complete record the hand-over has not taken yet
   Buffer mDemoBuffer;                  // the event stream
   std::string mDemoProductVersion;     // the product version the file was recorded by
-  int mDemoVersion = 2;
+  int mDemoVersion = 3;
+  bool mDemoCutShort = false;          // the file lost blocks at its end: the playback says so there
   int mDemoLastEventUpdate = 0;
   std::atomic<int32_t> mDemoMouseX{0};  // last mouse position (read by the cursor thread)
   std::atomic<int32_t> mDemoMouseY{0};
@@ -503,7 +509,8 @@ class KiteAppBase : public ImageHost {
   std::FILE* mDemoFile = nullptr;       // the recording's file while recording
   long mDemoFileEventsAt = -1;          // where its events begin (-1: no header yet)
   long mDemoFileFinalAt = 0;            // where its final update count lies
-  int32_t mDemoFileBytes = 0;           // event bytes written (the last may have grown since)
+  int32_t mDemoFileBits = 0;            // stream bits already in the file's blocks
+  int mDemoFileBlockEnd = -1;           // the update count at the end of the last block written
   int mDemoFileUpdate = 0;              // the update count at the last flush
   // Screen-saver handler state.
   bool mSaverChecking = false;        // a password check runs: pass everything on

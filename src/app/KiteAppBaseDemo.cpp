@@ -1,7 +1,10 @@
 // Demo recording and playback: the demo file, the bit-packed event records
 // written while recording, their replay at the update they happened, and the
 // synchronised values.
+#include <zlib.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 
@@ -15,7 +18,7 @@ namespace Kite {
 namespace {
 
 constexpr uint32_t kDemoMagic = 0x42BEEF78;
-constexpr int32_t kDemoVersion = 2;
+constexpr int32_t kDemoVersion = 3;
 
 // Record types of the other kind.
 enum DemoEventType {
@@ -56,13 +59,6 @@ bool ReadFileBytes(std::FILE* file, void* data, size_t count) {
   return count == 0 || std::fread(data, 1, count, file) == count;
 }
 
-bool ReadInt32(std::FILE* file, int32_t* value) {
-  uint8_t b[4];
-  if (!ReadFileBytes(file, b, 4)) return false;
-  *value = static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
-  return true;
-}
-
 void PutInt32(std::FILE* file, int32_t value) {
   const auto u = static_cast<uint32_t>(value);
   const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
@@ -73,6 +69,47 @@ void PutInt32(std::FILE* file, int32_t value) {
 }  // namespace
 
 // ---------------------------------------------------------------- file
+
+// The file: the header (magic, format version, seed, the product version,
+// the marker block), the CRC-32 of those bytes, the final update count, then
+// the event stream in blocks as the recording wrote it, one about every second
+// of game time. A block is its bit count and the update count at its end (the
+// recording as it ended there), the stream's next bits in whole bytes, and the
+// CRC-32 of all three: a flipped bit anywhere is refused, and a file cut short
+// plays up to the end of its last whole block and says that it was cut.
+namespace {
+
+constexpr long kBlockHeadBytes = 8;  // bit count, update count at the end
+
+// The CRC-32 of a block's head and bytes.
+uint32_t BlockCrc(int32_t bits, int32_t endUpdate, const uint8_t* data, size_t bytes) {
+  uint8_t head[kBlockHeadBytes];
+  for (int i = 0; i < 4; ++i) {
+    head[i] = static_cast<uint8_t>(static_cast<uint32_t>(bits) >> (8 * i));
+    head[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(endUpdate) >> (8 * i));
+  }
+  uLong crc = crc32(0L, head, kBlockHeadBytes);
+  if (bytes > 0) crc = crc32(crc, data, static_cast<uInt>(bytes));
+  return static_cast<uint32_t>(crc);
+}
+
+// Bits [from, from + count) of a bit stream as whole bytes, the first bit in
+// bit 0 of the first byte, the last byte padded with zeros.
+std::vector<uint8_t> StreamBits(const uint8_t* data, int32_t from, int32_t count) {
+  std::vector<uint8_t> out(static_cast<size_t>((count + 7) / 8), 0);
+  const int shift = from % 8;
+  const uint8_t* src = data + from / 8;
+  const size_t srcBytes = static_cast<size_t>((from + count + 7) / 8 - from / 8);
+  for (size_t i = 0; i < out.size(); ++i) {
+    uint32_t v = src[i] >> shift;
+    if (shift != 0 && i + 1 < srcBytes) v |= static_cast<uint32_t>(src[i + 1]) << (8 - shift);
+    out[i] = static_cast<uint8_t>(v);
+  }
+  if (count % 8 != 0) out.back() &= static_cast<uint8_t>((1u << (count % 8)) - 1u);
+  return out;
+}
+
+}  // namespace
 
 bool KiteAppBase::ReadDemoFile(std::string& error) {
   const std::string invalid = "Invalid demo file.";
@@ -93,24 +130,38 @@ bool KiteAppBase::ReadDemoFile(std::string& error) {
   std::fseek(file, 0, SEEK_END);
   const long fileSize = std::ftell(file);
   std::fseek(file, 0, SEEK_SET);
+  if (fileSize <= 0) return fail("the file is empty");  // a recording whose program ended before it ran
+  std::vector<uint8_t> bytes(static_cast<size_t>(fileSize));
+  if (!ReadFileBytes(file, bytes.data(), bytes.size())) return fail("the file cannot be read");
+  size_t at = 0;
+  auto take32 = [&](int32_t* value) {
+    if (bytes.size() - at < 4) return false;
+    *value = static_cast<int32_t>(bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+                                  (static_cast<uint32_t>(bytes[at + 3]) << 24));
+    at += 4;
+    return true;
+  };
 
   int32_t magic = 0;
-  // An empty file is a recording whose program ended before it ran.
-  if (!ReadInt32(file, &magic)) return fail(fileSize == 0 ? "the file is empty" : "the header is cut short");
+  if (!take32(&magic)) return fail("the header is cut short");
   if (static_cast<uint32_t>(magic) != kDemoMagic) return fail("this is no demo file");
   int32_t version = 0;
   int32_t seed = 0;
-  if (!ReadInt32(file, &version) || !ReadInt32(file, &seed)) return fail("the header is cut short");
+  if (!take32(&version) || !take32(&seed)) return fail("the header is cut short");
+  if (bytes.size() - at < 2) return fail("the header is cut short");
+  const size_t length = std::min<size_t>(bytes[at] | (bytes[at + 1] << 8), 255);
+  at += 2;
+  if (bytes.size() - at < length) return fail("the product version is cut short");
+  const std::string text(reinterpret_cast<const char*>(bytes.data() + at), length);
+  at += length;
   mDemoVersion = version;
-  mRandomSeed = static_cast<uint32_t>(seed);
-  SeedRandom(mRandomSeed);
-
-  uint8_t lengthBytes[2];
-  if (!ReadFileBytes(file, lengthBytes, 2)) return fail("the header is cut short");
-  size_t length = std::min<size_t>(lengthBytes[0] | (lengthBytes[1] << 8), 255);
-  std::string text(length, '\0');
-  if (!ReadFileBytes(file, text.data(), length)) return fail("the product version is cut short");
   mDemoProductVersion = text;
+  // Files of other formats were written by other versions of the program.
+  if (version != kDemoVersion) {
+    error = "This demo file appears to be for '" + text + "' (" + EchoText(mDemoFileName) +
+            StrFormat(" is in the demo format %d; this program plays the format %d)", version, kDemoVersion);
+    return false;
+  }
   // A program that learns its version only later (the game reads it from its
   // string table) compares it then (CheckDemoProductVersion).
   if (!mProductVersion.empty() && text != mProductVersion) {
@@ -118,38 +169,70 @@ bool KiteAppBase::ReadDemoFile(std::string& error) {
     return false;
   }
 
-  long remaining = fileSize - std::ftell(file);
   mDemoMarkers.clear();
-  if (version >= 2) {
-    int32_t m = 0;
-    if (!ReadInt32(file, &m)) return fail("the marker block length is missing");
-    if (m < 0 || m >= remaining - 4) return fail(StrFormat("the marker block (%d bytes) is longer than the file", m));
-    std::vector<uint8_t> block(static_cast<size_t>(m));
-    if (!ReadFileBytes(file, block.data(), block.size())) return fail("the marker block is cut short");
-    Buffer markers;
-    markers.SetData(block.data(), m);
-    const int32_t count = markers.ReadLong();
-    int32_t read = 0;
-    while (read < count && !markers.AtEnd()) {
-      std::string name = markers.ReadString();
-      int32_t update = markers.ReadLong();
-      if (markers.GetReadPosition() > markers.GetBitSize()) break;  // a marker cut short
-      mDemoMarkers.emplace_back(std::move(name), update);
-      ++read;
-    }
-    if (count < 0 || read < count)
-      return fail(StrFormat("the marker block holds %d of %d markers", read, count));
-    remaining -= 4 + m;
+  int32_t m = 0;
+  if (!take32(&m)) return fail("the marker block length is missing");
+  if (m < 0 || static_cast<size_t>(m) > bytes.size() - at)
+    return fail(StrFormat("the marker block (%d bytes) is longer than the file", m));
+  Buffer markers;
+  markers.SetData(bytes.data() + at, m);
+  at += static_cast<size_t>(m);
+  int32_t headerCrc = 0;
+  if (!take32(&headerCrc)) return fail("the header is cut short");
+  if (static_cast<uint32_t>(headerCrc) != static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(at - 4))))
+    return fail("the header is damaged");
+  const int32_t count = markers.ReadLong();
+  int32_t read = 0;
+  while (read < count && !markers.AtEnd()) {
+    std::string name = markers.ReadString();
+    int32_t update = markers.ReadLong();
+    if (markers.GetReadPosition() > markers.GetBitSize()) break;  // a marker cut short
+    mDemoMarkers.emplace_back(std::move(name), update);
+    ++read;
   }
+  if (count < 0 || read < count) return fail(StrFormat("the marker block holds %d of %d markers", read, count));
+  mRandomSeed = static_cast<uint32_t>(seed);
+  SeedRandom(mRandomSeed);
 
-  int32_t finalCount = 0;
-  if (!ReadInt32(file, &finalCount)) return fail("the final update count is missing");
-  mDemoFinalUpdateCount = finalCount;
-  remaining -= 4;
-  if (remaining <= 0) return fail("there are no events");
-  std::vector<uint8_t> events(static_cast<size_t>(remaining));
-  if (!ReadFileBytes(file, events.data(), events.size())) return fail("the events are cut short");
-  mDemoBuffer.SetData(events.data(), static_cast<int32_t>(events.size()));
+  int32_t headerFinal = 0;
+  if (!take32(&headerFinal)) return fail("the final update count is missing");
+
+  // The blocks, each appended to the stream once its check sum holds.
+  mDemoBuffer.Clear();
+  int32_t blockCount = 0;
+  int32_t lastEnd = 0;
+  bool cut = false;
+  while (at < bytes.size()) {
+    const size_t blockAt = at;
+    int32_t bits = 0;
+    int32_t endUpdate = 0;
+    if (!take32(&bits) || !take32(&endUpdate)) {
+      cut = true;
+      break;
+    }
+    if (bits < 0 || bits > INT32_MAX - mDemoBuffer.GetBitSize() - 7)
+      return fail(StrFormat("block %d (byte %zu) is damaged", blockCount + 1, blockAt));
+    const size_t dataBytes = (static_cast<size_t>(bits) + 7) / 8;
+    if (bytes.size() - at < dataBytes + 4) {
+      cut = true;
+      break;
+    }
+    const uint8_t* data = bytes.data() + at;
+    at += dataBytes;
+    int32_t crc = 0;
+    take32(&crc);
+    if (static_cast<uint32_t>(crc) != BlockCrc(bits, endUpdate, data, dataBytes) || endUpdate < lastEnd)
+      return fail(StrFormat("block %d (byte %zu) is damaged", blockCount + 1, blockAt));
+    for (int32_t i = 0; i < bits; i += 8) mDemoBuffer.WriteBits(data[i / 8], std::min(8, bits - i));
+    lastEnd = endUpdate;
+    ++blockCount;
+  }
+  if (blockCount == 0) return fail(cut ? "the events are cut short" : "there are no events");
+  // The header's count follows each block: one beyond the last block means
+  // blocks are missing.
+  if (headerFinal > lastEnd) cut = true;
+  mDemoFinalUpdateCount = lastEnd;
+  mDemoCutShort = cut;
   mDemoBuffer.RewindRead();
   mDemoHeaderPending = true;
   mDemoLastEventUpdate = 0;
@@ -185,44 +268,51 @@ void KiteAppBase::KeepDemoFile() {
     FlushDemoFile();
 }
 
-// Writes the header (the first time), the events not yet in the file and the
-// update count as the final one: the file is then the recording as it would
-// end now. The events go first, so a file cut between the two writes still
-// ends at the count before.
+// Writes the header (the first time), a block of the events not yet in the
+// file and the update count as the final one: the file is then the recording
+// as it would end now. The block goes first, so a file cut between the two
+// writes still ends where the block does.
 void KiteAppBase::FlushDemoFile() {
   std::FILE* file = mDemoFile;
   if (file == nullptr) return;
   if (mDemoFileEventsAt < 0) {
-    std::fseek(file, 0, SEEK_SET);
-    PutInt32(file, static_cast<int32_t>(kDemoMagic));
-    PutInt32(file, kDemoVersion);
-    PutInt32(file, static_cast<int32_t>(mRandomSeed));
-    const std::string version = mProductVersion.substr(0, 0xFFFF);
-    const uint8_t length[2] = {static_cast<uint8_t>(version.size()), static_cast<uint8_t>(version.size() >> 8)};
-    std::fwrite(length, 1, 2, file);
-    std::fwrite(version.data(), 1, version.size(), file);
+    Buffer header;
+    header.WriteLong(static_cast<int32_t>(kDemoMagic));
+    header.WriteLong(kDemoVersion);
+    header.WriteLong(static_cast<int32_t>(mRandomSeed));
+    const std::string version = mProductVersion.substr(0, 255);  // what a reader takes of it
+    header.WriteShort(static_cast<int16_t>(static_cast<uint16_t>(version.size())));
+    header.WriteBytes(version.data(), static_cast<int32_t>(version.size()));
     Buffer markers;
     markers.WriteLong(static_cast<int32_t>(mDemoMarkers.size()));
     for (const auto& marker : mDemoMarkers) {
       markers.WriteString(marker.first);
       markers.WriteLong(marker.second);
     }
-    PutInt32(file, markers.GetDataLength());
-    std::fwrite(markers.GetData(), 1, static_cast<size_t>(markers.GetDataLength()), file);
+    header.WriteLong(markers.GetDataLength());
+    header.WriteBytes(markers.GetData(), markers.GetDataLength());
+    header.WriteLong(static_cast<int32_t>(crc32(0L, header.GetData(), static_cast<uInt>(header.GetDataLength()))));
+    std::fseek(file, 0, SEEK_SET);
+    std::fwrite(header.GetData(), 1, static_cast<size_t>(header.GetDataLength()), file);
     mDemoFileFinalAt = std::ftell(file);
     PutInt32(file, 0);
     mDemoFileEventsAt = std::ftell(file);
-    mDemoFileBytes = 0;
+    mDemoFileBits = 0;
+    mDemoFileBlockEnd = -1;
   }
-  // The last byte written may have gained bits since: it is written again.
-  const int32_t from = std::max(mDemoFileBytes - 1, 0);
-  const int32_t length = mDemoBuffer.GetDataLength();
-  if (length > from) {
-    std::fseek(file, mDemoFileEventsAt + from, SEEK_SET);
-    std::fwrite(mDemoBuffer.GetData() + from, 1, static_cast<size_t>(length - from), file);
-    mDemoFileBytes = length;
+  const int32_t bits = mDemoBuffer.GetBitSize() - mDemoFileBits;
+  if (bits > 0 || mUpdateCount != mDemoFileBlockEnd) {
+    const std::vector<uint8_t> data = bits > 0 ? StreamBits(mDemoBuffer.GetData(), mDemoFileBits, bits)
+                                               : std::vector<uint8_t>();
+    std::fseek(file, 0, SEEK_END);
+    PutInt32(file, bits);
+    PutInt32(file, mUpdateCount);
+    if (!data.empty()) std::fwrite(data.data(), 1, data.size(), file);
+    PutInt32(file, static_cast<int32_t>(BlockCrc(bits, mUpdateCount, data.data(), data.size())));
+    std::fflush(file);
+    mDemoFileBits += bits;
+    mDemoFileBlockEnd = mUpdateCount;
   }
-  std::fflush(file);
   std::fseek(file, mDemoFileFinalAt, SEEK_SET);
   PutInt32(file, mUpdateCount);
   std::fflush(file);
@@ -294,6 +384,17 @@ void KiteAppBase::DemoDiverged(const std::string& what) {
   const std::string text = StrFormat("The demo %s no longer matches this program: record %d (bit %d, update %d) ",
                                      mDemoFileName.c_str(), mDemoEventCount, mDemoHeaderPos, mUpdateCount) +
                            what + ".";
+  OutputDebugStringA((text + "\r\n").c_str());
+  std::fprintf(stderr, "%s\n", text.c_str());
+  PopupA(text);
+  Shutdown();
+}
+
+void KiteAppBase::DemoEndedCutShort() {
+  if (mDemoDivergedFlag) return;
+  mDemoDivergedFlag = true;
+  const std::string text = StrFormat("The demo %s is cut short: it holds the recording up to update %d only.",
+                                     mDemoFileName.c_str(), mDemoFinalUpdateCount);
   OutputDebugStringA((text + "\r\n").c_str());
   std::fprintf(stderr, "%s\n", text.c_str());
   PopupA(text);
@@ -536,11 +637,21 @@ void KiteAppBase::DemoSyncBuffer(Buffer& buffer) {
 }
 
 void KiteAppBase::DemoSyncString(std::string& s) {
+  if (!mRecordingDemo && !mPlayingDemo) return;
+  // The text's bytes as they stand: the record's own 32-bit length is the
+  // text's (a string's 16-bit length would wrap past 32,767 bytes). A text
+  // longer than a stream can hold is cut to that length in the recording as
+  // in its playback, so that both go on with the same text.
+  constexpr size_t kMaxSyncedText = size_t{1} << 24;
+  if (s.size() > kMaxSyncedText) s.resize(kMaxSyncedText);
   Buffer buffer;
-  buffer.WriteString(s);
+  buffer.WriteBytes(s.data(), static_cast<int32_t>(s.size()));
   DemoSyncBuffer(buffer);
-  buffer.RewindRead();
-  if (buffer.GetDataLength() > 0) s = buffer.ReadString();
+  if (!mPlayingDemo || mCloseRequested || mDemoDivergedFlag) return;
+  if (buffer.GetDataLength() == 0)
+    s.clear();
+  else
+    s.assign(reinterpret_cast<const char*>(buffer.GetData()), static_cast<size_t>(buffer.GetDataLength()));
 }
 
 void KiteAppBase::DemoSyncBool(bool& b) {

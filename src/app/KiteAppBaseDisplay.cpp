@@ -74,8 +74,13 @@ int KiteAppBase::InitDisplay() {
   ReservedHook42();
   DeleteNativeImageData();
   int result = mDDInterface->Init(mHWnd, mIsWindowed);
+  if (result != 0) {
+    // A display that did not take effect is no screen mode of the recording:
+    // the mode tried next writes the record that its playback reads.
+    mRefreshRate = mDDInterface->refreshRate;
+    return result;
+  }
   StoreRefreshRate();
-  if (result != 0) return result;
   mScreenRect = Rect((mWidth - mDDInterface->width) / 2, (mHeight - mDDInterface->height) / 2,
                      mDDInterface->width, mDDInterface->height);
   if (mWidgetManager != nullptr) mWidgetManager->SetMouseMapping(mDDInterface->presentationRect, mScreenRect);
@@ -130,10 +135,13 @@ void KiteAppBase::EnforceCursor() {
     if (image != nullptr && (mPlayingDemo || mCustomCursorsEnabled || mCursorId == CURSOR_CUSTOM)) {
       if (mDDInterface->SetCursorImage(image)) mCursorChanged = true;
       if (mPlayingDemo) {
+        // The user's own pointer over the window's client area says that
+        // the user's input does not reach the game.
         POINT p{};
+        RECT client{};
         GetCursorPos(&p);
-        if (mHWnd != nullptr) ScreenToClient(mHWnd, &p);
-        bool inside = p.x >= 0 && p.y >= 0 && p.x < mWidth && p.y < mHeight;
+        const bool inside = mHWnd != nullptr && GetClientRect(mHWnd, &client) && ScreenToClient(mHWnd, &p) &&
+                            p.x >= client.left && p.y >= client.top && p.x < client.right && p.y < client.bottom;
         ::SetCursor(LoadCursorA(nullptr, inside ? IDC_NO : IDC_ARROW));
       } else {
         ::SetCursor(nullptr);

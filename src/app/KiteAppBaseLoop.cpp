@@ -108,12 +108,15 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
       if (TryUpdate()) {
         mUpdateOwed += updatesPerStep - 1.0;
         ProcessSafeDeletes();
-        while (mUpdateOwed >= 1.0) {
+        // A jump stops at its target: a single step (N) is one update, not
+        // the one or two of a refresh-locked step.
+        while (mUpdateOwed >= 1.0 && (mDemoJumpToEnd || mUpdateCount < mDemoJumpTarget)) {
           ReplayDemoEvents();
           if (!TryUpdate()) break;
           ProcessSafeDeletes();
           mUpdateOwed -= 1.0;
         }
+        if (!mDemoJumpToEnd && mUpdateCount >= mDemoJumpTarget) mUpdateOwed = std::min(mUpdateOwed, 0.0);
         UpdateFraction(static_cast<float>(updatesPerStep));
         ProcessSafeDeletes();
       }
@@ -150,7 +153,12 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
     Unmute(true);
   }
 
-  if (mPaused || !(mUpdateMultiplier > 0.0)) {
+  // A playback that has reached the end of its recording (one that does not
+  // end the program: its program was killed) waits there like a paused one.
+  const bool playbackOver =
+      mPlayingDemo && mUpdateCount >= mDemoFinalUpdateCount && !mShuttingDown && !DemoEventDue();
+  if (playbackOver) PlaybackEnded();
+  if (mPaused || !(mUpdateMultiplier > 0.0) || playbackOver) {
     // Nothing runs; the window messages are read again (a resume, a close)
     // and a frame still pending is drawn.
     ProcessSafeDeletes();
@@ -231,7 +239,10 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
     if (mDrawPending) {
       DrawFrame();
     } else {
-      int ms = static_cast<int>(step - mElapsed);
+      // The rest of the step to the next whole millisecond: the clock counts
+      // whole milliseconds, and a step cut short to them would poll the
+      // messages and the clock without a break for the fraction left over.
+      int ms = static_cast<int>(std::ceil(step - mElapsed));
       if (ms >= 1) {
         if (!allowSleep) return false;
         ++mSleepCount;
@@ -279,7 +290,7 @@ bool KiteAppBase::TryUpdate() {
       HandOverLoading();
     }
     if (mUpdateCount == mDemoFinalUpdateCount) {
-      if (mEndWithDemo) Shutdown();
+      PlaybackEnded();
       return false;
     }
     if (DemoEventDue()) return false;  // replayed first
@@ -290,6 +301,14 @@ bool KiteAppBase::TryUpdate() {
   if (mRecordingDemo) KeepDemoFile();
   UpdateFrame();
   return true;
+}
+
+void KiteAppBase::PlaybackEnded() {
+  if (DemoEventDue()) return;  // replayed first
+  if (mDemoCutShort)
+    DemoEndedCutShort();
+  else if (mEndWithDemo)
+    Shutdown();
 }
 
 void KiteAppBase::UpdateFrame() {

@@ -14,16 +14,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <zlib.h>
+
 #include "app/KiteAppBase.h"
 #include "graphics/D3DTester.h"
 #include "util/Random.h"
 #include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
+#include "platform/DDraw.h"
 #include "platform/Dialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
@@ -121,6 +126,11 @@ class DemoApp : public KiteAppBase {
   }
   // Called after each update.
   std::function<void(DemoApp*)> onUpdate;
+  // Called during the start-up, before the window is made.
+  std::function<void(DemoApp*)> beforeWindow;
+  void PreDisplayInit() override {
+    if (beforeWindow) beforeWindow(this);
+  }
   // Background loads started at these updates; slow ones last at least seven
   // updates. The updates at which each load was handed over.
   std::vector<int> loadsAt;
@@ -174,6 +184,32 @@ std::vector<uint8_t> DemoHeader(int32_t version, const std::string& productVersi
   v.insert(v.end(), productVersion.begin(), productVersion.end());
   return v;
 }
+
+// A whole file of the current format after a DemoHeader: the marker block
+// (its length, then its bytes), the check sum of everything before, the final
+// update count, then each block of events (its bit count, the update count at
+// its end, its bytes, the check sum of those three).
+struct EventBlock {
+  Buffer events;
+  int32_t endUpdate = 0;
+};
+std::vector<uint8_t> DemoBody(std::vector<uint8_t> v, int32_t markerLength, const std::vector<uint8_t>& markers,
+                              int32_t finalCount, const std::vector<const EventBlock*>& blocks) {
+  Put32(v, static_cast<uint32_t>(markerLength));
+  v.insert(v.end(), markers.begin(), markers.end());
+  Put32(v, static_cast<uint32_t>(crc32(0L, v.data(), static_cast<uInt>(v.size()))));
+  Put32(v, static_cast<uint32_t>(finalCount));
+  for (const EventBlock* b : blocks) {
+    const size_t from = v.size();
+    Put32(v, static_cast<uint32_t>(b->events.GetBitSize()));
+    Put32(v, static_cast<uint32_t>(b->endUpdate));
+    if (b->events.GetDataLength() > 0)
+      v.insert(v.end(), b->events.GetData(), b->events.GetData() + b->events.GetDataLength());
+    Put32(v, static_cast<uint32_t>(crc32(0L, v.data() + from, static_cast<uInt>(v.size() - from))));
+  }
+  return v;
+}
+std::vector<uint8_t> NoMarkers() { return {0, 0, 0, 0}; }
 
 // Input given at an update through the window procedure.
 MSG At(UINT message, WPARAM w, LPARAM l) {
@@ -462,36 +498,46 @@ TEST_F(DemoTest, FileRefusals) {
     const char* name;
     std::vector<uint8_t> bytes;
     const char* errorStart;
+    const char* errorHas;
   };
-  auto withMarkers = [](int32_t version, int32_t blockLength, std::vector<uint8_t> block, int32_t tail) {
-    std::vector<uint8_t> v = DemoHeader(version, "1.0");
-    Put32(v, static_cast<uint32_t>(blockLength));
-    v.insert(v.end(), block.begin(), block.end());
-    Put32(v, 100);  // final update count
-    for (int i = 0; i < tail; ++i) v.push_back(0);
-    return v;
+  EventBlock close;
+  close.events.WriteBits(0, 4); close.events.WriteBits(0, 1); close.events.WriteBits(6, 5);
+  close.endUpdate = 100;
+  auto withMarkers = [&](int32_t version, int32_t blockLength, std::vector<uint8_t> block, bool events) {
+    return DemoBody(DemoHeader(version, "1.0"), blockLength, block, 100,
+                    events ? std::vector<const EventBlock*>{&close} : std::vector<const EventBlock*>{});
   };
-  std::vector<uint8_t> badMagic = withMarkers(2, 4, {0, 0, 0, 0}, 2);
+  std::vector<uint8_t> badMagic = withMarkers(3, 4, NoMarkers(), true);
   badMagic[0] = 0x79;
+  std::vector<uint8_t> badSeed = withMarkers(3, 4, NoMarkers(), true);
+  badSeed[9] ^= 0x10;  // another game would be played
   std::vector<uint8_t> tooManyMarkers = {0xFF, 0xFF, 0xFF, 0x7F};
+  std::vector<uint8_t> cutBlockHead = withMarkers(3, 4, NoMarkers(), false);
+  cutBlockHead.insert(cutBlockHead.end(), {1, 0, 0});
   const std::vector<Case> cases = {
-      {"bad magic", badMagic, "Invalid demo file."},
-      {"other product", DemoHeader(2, "9.9"), "This demo file appears to be for '9.9'"},
-      {"marker block longer than the file", withMarkers(2, 400, {0, 0, 0, 0}, 2), "Invalid demo file."},
-      {"negative marker block", withMarkers(2, -8, {}, 20), "Invalid demo file."},
-      {"huge marker count", withMarkers(2, 4, tooManyMarkers, 2), "Invalid demo file."},
-      {"nothing after the final count", withMarkers(2, 4, {0, 0, 0, 0}, 0), "Invalid demo file."},
-      {"cut in the header", {0x78, 0xEF, 0xBE, 0x42, 2, 0, 0, 0, 1}, "Invalid demo file."},
+      {"bad magic", badMagic, "Invalid demo file.", "no demo file"},
+      {"damaged header", badSeed, "Invalid demo file.", "the header is damaged"},
+      {"other product", withMarkers(3, 4, NoMarkers(), true), "This demo file appears to be for '1.0'", ""},
+      {"marker block longer than the file", withMarkers(3, 400, NoMarkers(), true), "Invalid demo file.", ""},
+      {"negative marker block", withMarkers(3, -8, {}, true), "Invalid demo file.", ""},
+      {"huge marker count", withMarkers(3, 4, tooManyMarkers, true), "Invalid demo file.", "markers"},
+      {"nothing after the final count", withMarkers(3, 4, NoMarkers(), false), "Invalid demo file.", "no events"},
+      {"the first block cut short", cutBlockHead, "Invalid demo file.", "cut short"},
+      {"cut in the header", {0x78, 0xEF, 0xBE, 0x42, 3, 0, 0, 0, 1}, "Invalid demo file.", ""},
   };
   for (const Case& c : cases) {
     ProbeWidget* probe = nullptr;
     KiteAppBase* app = MakeApp(&probe);
-    app->mProductVersion = "1.0";
+    app->mProductVersion = std::string(c.name) == "other product" ? "2.0" : "1.0";
     app->mDemoFileName = (dir / "bad.dmo").string();
     WriteBytes(dir / "bad.dmo", c.bytes);
     std::string error;
     EXPECT_FALSE(app->ReadDemoFile(error)) << c.name;
     EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << c.name << ": " << error;
+    EXPECT_NE(error.find(c.errorHas), std::string::npos) << c.name << ": " << error;
+    if (std::string(c.errorStart) == "Invalid demo file.") {
+      EXPECT_NE(error.find("bad.dmo"), std::string::npos) << error;
+    }
     DeleteApp(app, probe);
   }
   ProbeWidget* probe = nullptr;
@@ -511,42 +557,50 @@ TEST_F(DemoTest, FileRefusals) {
   DeleteApp(app, probe);
 }
 
-TEST_F(DemoTest, VersionOneFilesAndMarkers) {
-  // Version 1: no marker block.
-  std::vector<uint8_t> v1 = DemoHeader(1, "1.0");
-  Put32(v1, 50);
-  v1.push_back(0x60);  // delta 0, kind 0, type 6 (close)
-  v1.push_back(0x01);
-  WriteBytes(dir / "v1.dmo", v1);
-  ProbeWidget* probe = nullptr;
-  KiteAppBase* app = MakeApp(&probe);
-  app->mProductVersion = "1.0";
-  app->mDemoFileName = (dir / "v1.dmo").string();
-  std::string error;
-  ASSERT_TRUE(app->ReadDemoFile(error)) << error;
-  EXPECT_EQ(app->mDemoFinalUpdateCount, 50);
-  EXPECT_EQ(app->mRandomSeed, 1234u);
-  EXPECT_TRUE(app->mDemoMarkers.empty());
-  DeleteApp(app, probe);
+// Files of the older formats (1 without markers, 2 without check sums) were
+// written by older versions of the program: refused as such, naming the file.
+// The markers of a file of this format are read, and the list shows those
+// still ahead as the time from the marker to the end.
+TEST_F(DemoTest, OlderFormatsAreRefusedAndMarkersRead) {
+  for (int32_t version : {1, 2}) {
+    std::vector<uint8_t> old = DemoHeader(version, "1.0");
+    if (version == 2) Put32(old, 4), Put32(old, 0);
+    Put32(old, 50);
+    old.push_back(0x60);  // delta 0, kind 0, type 6 (close)
+    old.push_back(0x01);
+    WriteBytes(dir / "old.dmo", old);
+    ProbeWidget* probe = nullptr;
+    KiteAppBase* app = MakeApp(&probe);
+    app->mProductVersion = "1.0";
+    app->mDemoFileName = (dir / "old.dmo").string();
+    std::string error;
+    EXPECT_FALSE(app->ReadDemoFile(error)) << version;
+    EXPECT_EQ(error.rfind("This demo file appears to be for '1.0'", 0), 0u) << error;
+    EXPECT_NE(error.find("old.dmo"), std::string::npos) << error;
+    EXPECT_NE(error.find(StrFormat("format %d", version)), std::string::npos) << error;
+    DeleteApp(app, probe);
+  }
 
-  // Version 2 with two markers; the list shows those still ahead, as the time
-  // from the marker to the end.
   Buffer markers;
   markers.WriteLong(2);
   markers.WriteString("Start");
   markers.WriteLong(10);
   markers.WriteString("Boss");
   markers.WriteLong(1000);
-  std::vector<uint8_t> v2 = DemoHeader(2, "1.0");
-  Put32(v2, static_cast<uint32_t>(markers.GetDataLength()));
-  v2.insert(v2.end(), markers.GetData(), markers.GetData() + markers.GetDataLength());
-  Put32(v2, 3600000 / 10 + 1000 + 6100);
-  v2.push_back(0);
-  WriteBytes(dir / "v2.dmo", v2);
-  app = MakeApp(&probe);
+  EventBlock block;
+  block.events.WriteBits(0, 1);
+  block.endUpdate = 3600000 / 10 + 1000 + 6100;
+  const std::vector<uint8_t> markerBytes(markers.GetData(), markers.GetData() + markers.GetDataLength());
+  WriteBytes(dir / "v3.dmo", DemoBody(DemoHeader(3, "1.0"), markers.GetDataLength(), markerBytes,
+                                      block.endUpdate, {&block}));
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* app = MakeApp(&probe);
   app->mProductVersion = "1.0";
-  app->mDemoFileName = (dir / "v2.dmo").string();
+  app->mDemoFileName = (dir / "v3.dmo").string();
+  std::string error;
   ASSERT_TRUE(app->ReadDemoFile(error)) << error;
+  EXPECT_EQ(app->mRandomSeed, 1234u);
+  EXPECT_EQ(app->mDemoFinalUpdateCount, block.endUpdate);
   ASSERT_EQ(app->mDemoMarkers.size(), 2u);
   EXPECT_EQ(app->mDemoMarkers[1].first, "Boss");
   app->mUpdateCount = 10;
@@ -704,18 +758,16 @@ TEST_F(DemoTest, ReplayThatNoLongerMatchesIsReportedAndStops) {
 TEST_F(DemoTest, DamagedStreamsPlayWhatTheyCan) {
   ProbeWidget* probe = nullptr;
   // Types never written are skipped; an 8-bit character (wide bit 0) is read.
-  Buffer events;
+  // A record cut short at the end of a whole stream says so.
+  EventBlock block;
+  Buffer& events = block.events;
   events.WriteBits(0, 4); events.WriteBits(0, 1); events.WriteBits(13, 5);  // skipped, no payload
   events.WriteBits(0, 4); events.WriteBits(0, 1); events.WriteBits(5, 5);
   events.WriteBits(0, 1); events.WriteBits('x', 8);
   events.WriteBits(2, 4); events.WriteBits(0, 1); events.WriteBits(0, 5);  // a move at update 2...
-  events.WriteBits(0x41, 4);                                              // ...cut short
-  std::vector<uint8_t> v = DemoHeader(2, "");
-  Put32(v, 4);
-  Put32(v, 0);
-  Put32(v, 100);
-  v.insert(v.end(), events.GetData(), events.GetData() + events.GetDataLength());
-  WriteBytes(dir / "damaged.dmo", v);
+  events.WriteBits(0x41, 8);                                              // ...cut short
+  block.endUpdate = 100;
+  WriteBytes(dir / "damaged.dmo", DemoBody(DemoHeader(3, ""), 4, NoMarkers(), 100, {&block}));
   platform::InterceptMessageBoxes(true);
   KiteAppBase* app = MakeApp(&probe);
   app->mPlayingDemo = true;
@@ -1101,6 +1153,224 @@ TEST_F(DemoTest, ARecordingCutShortPlaysUpToWhereItWasCut) {
   EXPECT_EQ(whole.events, recorded.events);
 }
 
+// Where each block of a demo file begins, and where its events begin.
+struct FileLayout {
+  size_t headerSeed = 8;
+  size_t blocksAt = 0;
+  std::vector<size_t> blocks;
+};
+FileLayout Layout(const std::string& bytes) {
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+  };
+  FileLayout l;
+  size_t at = 14 + (static_cast<uint8_t>(bytes[12]) | static_cast<uint8_t>(bytes[13]) << 8);
+  at += 4 + u32(at) + 4 + 4;  // the marker block, the header's check sum, the final count
+  l.blocksAt = at;
+  while (at + 8 <= bytes.size()) {
+    l.blocks.push_back(at);
+    at += 8 + (u32(at) + 7) / 8 + 4;
+  }
+  return l;
+}
+
+// A flipped bit anywhere in a recording's header or its blocks is refused with
+// a message naming the file; a file cut short plays up to the end of its last
+// whole block on the recording's very frames and then says it was cut (exit
+// code 1 headless), naming the file; cut inside its first block it is refused.
+TEST_F(DemoTest, DamagedOrCutRecordingsAreRefusedOrStopWhereTheyWereCut) {
+  std::vector<std::pair<int, MSG>> script;
+  for (int u = 10; u < 600; u += 23) {
+    script.push_back({u, At(WM_MOUSEMOVE, 0, MAKELPARAM(u % 600, (u * 7) % 500))});
+    script.push_back({u + 4, At(WM_LBUTTONDOWN, 0, MAKELPARAM(u % 600, (u * 7) % 500))});
+    script.push_back({u + 9, At(WM_CHAR, 'a' + u % 26, 0)});
+  }
+  const Outcome recorded = RunSession(true, dir / "recorded.txt", 6000, script);
+  ASSERT_EQ(recorded.updates, 600);
+  const std::string whole = Slurp(dir / "session.dmo");
+  const FileLayout layout = Layout(whole);
+  ASSERT_GE(layout.blocks.size(), 6u);  // about one a second
+  const size_t middle = layout.blocks[layout.blocks.size() / 2];
+
+  struct Flip {
+    const char* where;
+    size_t byte;
+    int bit;
+  };
+  const std::vector<Flip> flips = {
+      {"the seed", layout.headerSeed, 3},
+      {"the marker block's length", layout.blocksAt - 12, 1},
+      {"the first block's events", layout.blocks[0] + 9, 0},
+      {"a middle block's events", middle + 10, 7},
+      {"a middle block's bit count", middle, 2},
+      {"a middle block's update count", middle + 4, 0},
+      {"a middle block's check sum", layout.blocks[layout.blocks.size() / 2 + 1] - 1, 5},
+      {"the last block's last event byte", whole.size() - 5, 6},
+  };
+  for (const Flip& f : flips) {
+    SCOPED_TRACE(f.where);
+    std::string bytes = whole;
+    bytes[f.byte] = static_cast<char>(bytes[f.byte] ^ (1 << f.bit));
+    WriteBytes(dir / "flipped.dmo", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ProbeWidget* probe = nullptr;
+    KiteAppBase* app = MakeApp(&probe);
+    app->mDemoFileName = (dir / "flipped.dmo").string();
+    std::string error;
+    EXPECT_FALSE(app->ReadDemoFile(error));
+    EXPECT_EQ(error.rfind("Invalid demo file.", 0), 0u) << error;
+    EXPECT_NE(error.find("flipped.dmo"), std::string::npos) << error;
+    DeleteApp(app, probe);
+  }
+
+  // The update count at the end of the block before each cut.
+  auto endOfBlock = [&](size_t block) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(whole[block + 4 + i]);
+    return static_cast<int>(v);
+  };
+  struct Cut {
+    const char* where;
+    size_t length;
+    int playsTo;  // -1: refused
+  };
+  const size_t second = layout.blocks[1];
+  const std::vector<Cut> cuts = {
+      {"inside the first block", layout.blocks[0] + 6, -1},
+      {"right after the first block", second, endOfBlock(layout.blocks[0])},
+      {"inside a middle block's head", middle + 5, endOfBlock(layout.blocks[layout.blocks.size() / 2 - 1])},
+      {"inside a middle block's events", middle + 20, endOfBlock(layout.blocks[layout.blocks.size() / 2 - 1])},
+      {"inside the last block's check sum", whole.size() - 2, endOfBlock(layout.blocks[layout.blocks.size() - 2])},
+  };
+  platform::InterceptMessageBoxes(true);
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.where);
+    WriteBytes(dir / "cut.dmo", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(c.length)));
+    if (c.playsTo < 0) {
+      ProbeWidget* probe = nullptr;
+      KiteAppBase* app = MakeApp(&probe);
+      app->mDemoFileName = (dir / "cut.dmo").string();
+      std::string error;
+      EXPECT_FALSE(app->ReadDemoFile(error));
+      EXPECT_NE(error.find("cut.dmo"), std::string::npos) << error;
+      DeleteApp(app, probe);
+      continue;
+    }
+    platform::TakeMessageBoxRecords();
+    const Outcome replayed = RunSession(false, dir / "replayed.txt", 0, {}, "cut.dmo");
+    EXPECT_TRUE(replayed.diverged);
+    EXPECT_EQ(replayed.updates, c.playsTo);
+    EXPECT_LT(replayed.updates, recorded.updates);
+    EXPECT_EQ(replayed.hashes, HashesUpTo(recorded.hashes, c.playsTo));
+    const auto boxes = platform::TakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("cut.dmo"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("cut short"), std::string::npos) << boxes[0].text;
+  }
+  platform::InterceptMessageBoxes(false);
+  // The whole file still plays to its end.
+  const Outcome replayed = RunSession(false, dir / "replayed.txt", 0, {});
+  EXPECT_FALSE(replayed.diverged);
+  EXPECT_EQ(replayed.hashes, recorded.hashes);
+}
+
+// A recording whose program ends during its start-up, before its window is
+// made (here the moment is taken as a copy of the file), leaves no older
+// recording under its name: the file is empty and refused by name.
+TEST_F(DemoTest, ARecordingEndedDuringItsStartUpLeavesNoOlderRecording) {
+  const Outcome older = RunSession(true, dir / "older.txt", 300, {{10, At(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5))}});
+  ASSERT_EQ(older.updates, 30);
+  ASSERT_GT(fs::file_size(dir / "session.dmo"), 0u);
+  RunSession(true, dir / "newer.txt", 100, {}, "session.dmo", {}, {});
+  ProbeWidget* probe = nullptr;
+  auto* app = static_cast<DemoApp*>(MakeApp(&probe));
+  app->mDemoFileName = (dir / "session.dmo").string();
+  app->record = true;
+  app->mCmdLineParsed = false;
+  app->beforeWindow = [&](DemoApp*) { fs::copy_file(dir / "session.dmo", dir / "killed.dmo"); };
+  app->Init();
+  DeleteApp(app, probe);
+  EXPECT_EQ(fs::file_size(dir / "killed.dmo"), 0u);
+  app = static_cast<DemoApp*>(MakeApp(&probe));
+  app->mDemoFileName = (dir / "killed.dmo").string();
+  std::string error;
+  EXPECT_FALSE(app->ReadDemoFile(error));
+  EXPECT_NE(error.find("killed.dmo"), std::string::npos) << error;
+  EXPECT_NE(error.find("empty"), std::string::npos) << error;
+  DeleteApp(app, probe);
+}
+
+// At the first start, on a display that refuses full screen, the game falls
+// back to a window: the recording holds the screen mode that took effect, and
+// its playback reads it and goes on to the very frames.
+TEST_F(DemoTest, ARecordingWhoseFullScreenWasRefusedPlaysBack) {
+  const std::vector<std::pair<int, MSG>> script = {{20, At(WM_MOUSEMOVE, 0, MAKELPARAM(200, 100))},
+                                                   {40, At(WM_LBUTTONDOWN, 0, MAKELPARAM(200, 100))}};
+  for (HRESULT refusal : {DDERR_INVALIDMODE, DDERR_EXCLUSIVEMODEALREADYSET}) {
+    ProbeWidget* probe = nullptr;
+    KiteAppBase* settings = MakeApp(&probe);
+    settings->RegistryWriteInteger("ScreenMode", 1);
+    DeleteApp(settings, probe);
+    if (refusal == DDERR_INVALIDMODE)
+      ddraw::GetConfig().faults.setDisplayMode = refusal;
+    else
+      ddraw::GetConfig().faults.fullScreenCooperativeLevel = refusal;
+    const Outcome recorded = RunSession(true, dir / "recorded.txt", 600, script, "session.dmo", [](DemoApp* app) {
+      EXPECT_TRUE(app->mIsWindowed);
+      EXPECT_TRUE(app->mFellBackToWindowed);
+    });
+    ddraw::GetConfig().faults = ddraw::Faults();
+    ASSERT_EQ(recorded.updates, 60);
+    const Outcome replayed = RunSession(false, dir / "replayed.txt", 0, {});
+    EXPECT_FALSE(replayed.diverged);
+    EXPECT_EQ(replayed.updates, recorded.updates);
+    EXPECT_EQ(replayed.hashes, recorded.hashes);
+    EXPECT_EQ(replayed.events, recorded.events);
+  }
+}
+
+// Texts of any length synchronise: the recording's text comes back whole, and
+// the records after it are read where they lie.
+TEST_F(DemoTest, LongSynchronisedTextsComeBackWhole) {
+  const fs::path file = dir / "long.dmo";
+  std::vector<std::string> texts;
+  for (size_t length : {size_t{0}, size_t{32767}, size_t{32768}, size_t{40000}, size_t{65536}, size_t{70001}}) {
+    std::string t(length, 'a');
+    for (size_t i = 0; i < length; ++i) t[i] = static_cast<char>('a' + (i * 7 + length) % 26);
+    texts.push_back(t);
+  }
+  ProbeWidget* probe = nullptr;
+  KiteAppBase* rec = MakeApp(&probe);
+  rec->mRecordingDemo = true;
+  rec->mDemoFileName = file.string();
+  for (std::string t : texts) {
+    rec->DemoSyncString(t);
+    bool b = t.size() % 2 == 0;
+    rec->DemoSyncBool(b);
+  }
+  rec->mUpdateCount = 3;
+  rec->mInitialized = true;
+  DeleteApp(rec, probe);
+
+  KiteAppBase* play = MakeApp(&probe);
+  play->mPlayingDemo = true;
+  play->mDemoFileName = file.string();
+  std::string error;
+  ASSERT_TRUE(play->ReadDemoFile(error)) << error;
+  for (const std::string& t : texts) {
+    std::string value = "something else";
+    play->DemoSyncString(value);
+    EXPECT_EQ(value.size(), t.size());
+    EXPECT_TRUE(value == t) << t.size();
+    bool b = t.size() % 2 != 0;
+    play->DemoSyncBool(b);
+    EXPECT_EQ(b, t.size() % 2 == 0) << t.size();
+  }
+  EXPECT_FALSE(play->mDemoDivergedFlag);
+  DeleteApp(play, probe);
+}
+
 // The updates at which a hash listing's frames were drawn.
 std::string DrawnUpdates(const std::string& hashes) {
   std::istringstream in(hashes);
@@ -1216,10 +1486,10 @@ TEST_F(DemoTest, DrawsDuringALoadFallOnTheRecordedUpdates) {
 // loop, as the program runs it in a window.
 class PacedPlaybackTest : public DemoTest {
  protected:
-  DemoApp* StartPlayback(ProbeWidget** probe) {
+  DemoApp* StartPlayback(ProbeWidget** probe, const std::string& file = "session.dmo") {
     auto* app = static_cast<DemoApp*>(MakeApp(probe));
     app->mWidgetManager->RemoveWidget(*probe);
-    app->mDemoFileName = (dir / "session.dmo").string();
+    app->mDemoFileName = (dir / file).string();
     app->play = true;
     app->mCmdLineParsed = false;
     app->Init();
@@ -1328,6 +1598,124 @@ TEST_F(PacedPlaybackTest, PlaybackKeysKeepTheLoopReadingMessages) {
   Key(app, 'p');
   PostMessageA(app->mHWnd, WM_CLOSE, 0, 0);
   EXPECT_TRUE(Pump(app, 500, [&] { return app->mShuttingDown.load(); })) << "the close was never read";
+  DeleteApp(app, probe);
+}
+
+// N runs exactly one update, also where the game's refresh-locked steps run
+// one or two.
+TEST_F(PacedPlaybackTest, SingleStepRunsOneUpdate) {
+  gProbesAnimate = true;  // every update draws
+  std::vector<std::pair<int, MSG>> script;
+  for (int u = 5; u < 300; u += 7) script.push_back({u, At(WM_MOUSEMOVE, 0, MAKELPARAM(u % 700, u % 500))});
+  ASSERT_EQ(RunSession(true, dir / "recorded.txt", 3000, script).updates, 300);
+  ProbeWidget* probe = nullptr;
+  DemoApp* app = StartPlayback(&probe);
+  app->mRefreshLocked = true;  // as the game runs
+  ASSERT_EQ(app->mRefreshRate, 60);
+  ASSERT_TRUE(Pump(app, 5000, [&] { return app->mUpdateCount >= 100; })) << State(app);
+  Key(app, 'p');
+  ASSERT_TRUE(Pump(app, 100, [&] { return app->mPaused; }));
+  for (int i = 0; i < 6; ++i) {
+    const int before = app->mUpdateCount;
+    const int draws = app->mDrawCount;
+    Key(app, 'n');
+    ASSERT_TRUE(Pump(app, 500, [&] { return app->mUpdateCount > before && app->mLoopState == 3; })) << State(app);
+    Pump(app, 100, [] { return false; });
+    EXPECT_EQ(app->mUpdateCount, before + 1) << "step " << i;
+    EXPECT_GT(app->mDrawCount, draws) << "step " << i;
+  }
+  PostMessageA(app->mHWnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(Pump(app, 500, [&] { return app->mShuttingDown.load(); }));
+  DeleteApp(app, probe);
+}
+
+// A playback whose recording does not end the program (its program was
+// killed) waits at the end, reached by playing or by M, 0 or 9, in sleeps: it
+// polls the messages once per sleep, not without a break.
+TEST_F(PacedPlaybackTest, AtItsEndAPlaybackWaitsInSleeps) {
+  std::vector<std::pair<int, MSG>> script;
+  for (int u = 5; u < 1000; u += 7) script.push_back({u, At(WM_MOUSEMOVE, 0, MAKELPARAM(u % 700, u % 500))});
+  const Outcome recorded =
+      RunSession(true, dir / "recorded.txt", 10000, script, "session.dmo", {}, [&](DemoApp* app) {
+        if (app->mUpdateCount == 801) fs::copy_file(dir / "session.dmo", dir / "killed.dmo");
+      });
+  ASSERT_EQ(recorded.updates, 1000);
+  for (char key : {'\0', 'm', '0', '9'}) {
+    SCOPED_TRACE(key == '\0' ? std::string("played to the end") : std::string("key ") + key);
+    ProbeWidget* probe = nullptr;
+    DemoApp* app = StartPlayback(&probe, "killed.dmo");
+    const int last = app->mDemoFinalUpdateCount;
+    ASSERT_GE(last, 700);
+    if (key != '\0') {
+      ASSERT_TRUE(Pump(app, 5000, [&] { return app->mUpdateCount >= 100; })) << State(app);
+      Key(app, key);
+    }
+    ASSERT_TRUE(Pump(app, 20000, [&] { return app->mUpdateCount == last; })) << State(app);
+    EXPECT_TRUE(Pump(app, 100, [&] { return app->mLoopState == 3; }));
+    int sleeping = 0, other = 0;
+    const uint32_t end = timeGetTime() + 2000;
+    while (static_cast<int32_t>(timeGetTime() - end) < 0) {
+      const uint32_t t = timeGetTime();
+      bool updated = false;
+      app->PumpStep(updated);
+      if (timeGetTime() != t) {
+        ++sleeping;
+      } else {
+        ++other;
+        platform::AdvanceClock(1);
+      }
+    }
+    EXPECT_EQ(app->mUpdateCount, last);
+    EXPECT_FALSE(app->mShuttingDown);
+    EXPECT_FALSE(app->mDemoDivergedFlag);
+    EXPECT_GE(sleeping, 20);
+    EXPECT_LE(other, sleeping + 2) << "passes that did not sleep";
+    PostMessageA(app->mHWnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(Pump(app, 500, [&] { return app->mShuttingDown.load(); })) << "the close was never read";
+    DeleteApp(app, probe);
+  }
+}
+
+// During a playback the user's pointer shows "no" over the window's client
+// area, whatever its size, and the arrow elsewhere.
+TEST_F(PacedPlaybackTest, PlaybackCursorFollowsTheClientArea) {
+  ASSERT_EQ(RunSession(true, dir / "recorded.txt", 200, {}).updates, 20);
+  ProbeWidget* probe = nullptr;
+  DemoApp* app = StartPlayback(&probe);
+  auto pointer = std::make_unique<MemoryImage>();  // goes before the application
+  pointer->Create(16, 16);
+  app->SetCustomCursorImage(pointer.get(), CURSOR_POINTER);
+  app->mCursorId = CURSOR_POINTER;
+  app->mMouseIn = true;
+  RECT window{};
+  RECT client{};
+  ASSERT_TRUE(GetWindowRect(app->mHWnd, &window));
+  ASSERT_TRUE(GetClientRect(app->mHWnd, &client));
+  const int frameW = (window.right - window.left) - (client.right - client.left);
+  const int frameH = (window.bottom - window.top) - (client.bottom - client.top);
+  // The client area grows to 1000 x 760.
+  ASSERT_TRUE(SetWindowPos(app->mHWnd, nullptr, window.left, window.top, 1000 + frameW, 760 + frameH,
+                           SWP_NOZORDER | SWP_NOMOVE));
+  ASSERT_TRUE(GetClientRect(app->mHWnd, &client));
+  ASSERT_EQ(client.right, 1000);
+  ASSERT_EQ(client.bottom, 760);
+  struct Case {
+    int x, y;  // in the client area's coordinates
+    int cursor;
+  };
+  const Case cases[] = {{10, 10, 32648}, {900, 700, 32648}, {999, 759, 32648}, {1000, 10, 32512},
+                        {10, 760, 32512}, {-1, 10, 32512}};
+  for (const Case& c : cases) {
+    POINT p{c.x, c.y};
+    ClientToScreen(app->mHWnd, &p);
+    SetCursorPos(p.x, p.y);
+    app->EnforceCursor();
+    EXPECT_EQ(platform::GetCursorSystemId(platform::GetCurrentCursor()), c.cursor) << c.x << "," << c.y;
+  }
+  app->SetCustomCursorImage(nullptr, CURSOR_POINTER);
+  pointer.reset();
+  PostMessageA(app->mHWnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(Pump(app, 500, [&] { return app->mShuttingDown.load(); }));
   DeleteApp(app, probe);
 }
 

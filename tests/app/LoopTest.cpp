@@ -46,6 +46,11 @@ class LoopApp : public KiteAppBase {
       platform::AdvanceClock(whole);
     }
   }
+  int drawAttempts = 0;
+  bool DrawFrame() override {
+    ++drawAttempts;
+    return KiteAppBase::DrawFrame();
+  }
   void UpdateFraction(float share) override {
     fractions.push_back(share);
     KiteAppBase::UpdateFraction(share);
@@ -83,12 +88,17 @@ class LoopTest : public ::testing::Test {
   // millisecond spins on a real clock; here such a pass costs 1 ms.
   void Step() {
     uint32_t t = timeGetTime();
-    int u = app->mUpdateCount, d = app->mDrawCount, state = app->mLoopState;
+    int u = app->mUpdateCount, d = app->mDrawCount, state = app->mLoopState, tried = app->drawAttempts;
     bool updated = false;
     app->PumpStep(updated);
     bool waitedWithoutSleeping = state == 1 && app->mLoopState == 3 && timeGetTime() == t &&
                                  u == app->mUpdateCount && d == app->mDrawCount;
-    if (waitedWithoutSleeping) platform::AdvanceClock(1);
+    if (waitedWithoutSleeping) {
+      // A pass that only found nothing new to draw has worked; any other
+      // polled the clock and the messages for nothing.
+      if (tried == app->drawAttempts) ++spins;
+      platform::AdvanceClock(1);
+    }
   }
 
   // Runs pump steps until the clock has advanced by ms (the loop's own sleeps
@@ -102,6 +112,7 @@ class LoopTest : public ::testing::Test {
     }
   }
 
+  int spins = 0;  // passes that waited for the next update without sleeping or drawing
   LoopApp* app = nullptr;
   MemoryImage* screen = nullptr;
   TickWidget* widget = nullptr;
@@ -330,6 +341,40 @@ TEST_F(LoopTest, DrawsOnlyAfterUpdatesAndOncePerSecondWhenStill) {
   EXPECT_NEAR(app->presents - d0, 3, 1);
   EXPECT_NEAR(app->mUpdateCount, 310, 2);
   app->mWidgetManager->AddWidget(widget);
+}
+
+// Waiting for the next update the loop sleeps to it, also when the step is
+// not a whole number of milliseconds (60 Hz in a window): no pass polls the
+// messages and the clock again without sleeping, on a still screen or not.
+TEST_F(LoopTest, WaitingForTheNextUpdateAlwaysSleeps) {
+  struct Case {
+    const char* name;
+    bool refreshLocked;
+    int refreshRate;
+    bool still;
+  };
+  const Case cases[] = {
+      {"locked, 60 Hz window, still", true, 60, true},
+      {"locked, 60 Hz window, changing", true, 60, false},
+      {"locked, 75 Hz window, still", true, 75, true},
+      {"clock, still", false, 60, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.still) app->mWidgetManager->RemoveWidget(widget);
+    app->mRefreshLocked = c.refreshLocked;
+    app->mIsWindowed = true;
+    app->mRefreshRate = c.refreshRate;
+    RunFor(50);
+    const int u0 = app->mUpdateCount;
+    spins = 0;
+    RunFor(2000);
+    EXPECT_EQ(spins, 0);
+    EXPECT_NEAR(app->mUpdateCount - u0, 200, 2);
+    if (c.still) app->mWidgetManager->AddWidget(widget);
+  }
 }
 
 // Widgets queued for deletion go at the end of the step at the same or a
