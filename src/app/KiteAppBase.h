@@ -461,7 +461,7 @@ class KiteAppBase : public ImageHost {
   HCURSOR mHandCursor = nullptr;
   HCURSOR mDraggingCursor = nullptr;
   bool mCursorChanged = false;
-  bool mSysCursorShown = true;
+  std::atomic<bool> mSysCursorShown{true};  // read by the cursor thread
   bool mMouseIn = false;
   bool mActive = true;
   bool mHasFocus = true;

@@ -57,6 +57,14 @@ void KiteAppBase::CursorThreadProc() {
   int knownX = 0;
   int knownY = 0;
   while (!mShuttingDown) {
+    // With the system's cursor shown there is no cursor of the display to
+    // move: the mouse is not asked (a round trip to the window system), and
+    // the thread looks again less often (the next frame places a cursor that
+    // appears meanwhile).
+    if (mSysCursorShown && !mPlayingDemo) {
+      Sleep(50);
+      continue;
+    }
     POINT p{};
     if (mPlayingDemo) {
       p.x = mDemoMouseX;

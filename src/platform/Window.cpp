@@ -229,8 +229,13 @@ void CreateSdlWindow(HWND hwnd, WindowRec* w) {
     return;
   }
   w->sdlId = SDL_GetWindowID(w->sdl);
-  w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_ACCELERATED);
-  if (w->renderer == nullptr) w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
+  // The frames are drawn in software: they are copied into the window's own
+  // surface (a shared-memory image on X11), not passed through OpenGL, which
+  // without a graphics card is itself a software renderer that costs a
+  // quarter of a core in its own threads to show a still picture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
+  if (w->renderer == nullptr) w->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
   (void)hwnd;
 }
 
