@@ -22,6 +22,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "ProcessTime.h"
 #include "app/GameApp.h"
 #include "script/LuaManager.h"
 #include "screens/LoadingMenu.h"
@@ -32,16 +33,8 @@ namespace {
 using namespace Kite;
 namespace fs = std::filesystem;
 
-int64_t ProcessCpuNs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-}
-
-int64_t WallNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+using benchtime::Now;
+using benchtime::ProcessCpu;
 
 // Passes the logo and the loading screen as a player does, names the new
 // player, goes on to the screen asked for and holds it, then ends.
@@ -60,9 +53,9 @@ class HeldGame : public GameApp {
     MenuWidget* top = menus != nullptr ? menus->GetTop() : nullptr;
     if (top == nullptr) return;
     if (holdStart != 0) {
-      if (WallNs() - holdStart >= holdNs) {
-        heldCpuNs = ProcessCpuNs() - holdCpu;
-        heldWallNs = WallNs() - holdStart;
+      if (Now() - holdStart >= holdNs) {
+        heldCpuNs = ProcessCpu() - holdCpu;
+        heldWallNs = Now() - holdStart;
         heldUpdates = mUpdateCount - holdUpdates;
         heldDraws = mDrawCount - holdDraws;
         Shutdown();
@@ -91,8 +84,8 @@ class HeldGame : public GameApp {
       if (settledAt < 0) settledAt = mUpdateCount;
       if (mUpdateCount - settledAt >= 200) {  // curtains and the first animations over
         WindowProc(mHWnd, WM_MOUSEMOVE, 0, MAKELPARAM(790, 590));
-        holdStart = WallNs();
-        holdCpu = ProcessCpuNs();
+        holdStart = Now();
+        holdCpu = ProcessCpu();
         holdUpdates = mUpdateCount;
         holdDraws = mDrawCount;
       }

@@ -42,6 +42,7 @@
 #include <SDL.h>
 
 #include "../../tests/MouseEvents.h"
+#include "ProcessTime.h"
 #include "app/GameApp.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
@@ -60,17 +61,8 @@ void Click(int x, int y) {
   for (uint32_t type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) testsetup::SendMouse(type, x, y);
 }
 
-// The processor time of this process (all its threads) so far, in ns.
-int64_t ProcessCpu() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-}
-
-int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+using benchtime::Now;
+using benchtime::ProcessCpu;
 
 // The started game: clicks the logo away once it is drawn and the loading
 // screen's button once it shows; once a frame of the title screen alone on
