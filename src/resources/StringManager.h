@@ -26,6 +26,8 @@ public:
     const std::wstring& GetString(const std::string& key) const;
     bool HasString(const std::string& key) const { return mStrings.count(key) != 0; }
     size_t GetCount() const { return mStrings.size(); }
+    // Every key and its text (tools look through them).
+    const std::map<std::string, std::wstring>& GetAll() const { return mStrings; }
 
 private:
     std::map<std::string, std::wstring> mStrings;

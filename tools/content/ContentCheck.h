@@ -1,0 +1,61 @@
+// The content check: starts the game headless on a data folder and looks at
+// the data as the game sees it, through its own loaders (the resource
+// manager, the XML reader, the fonts, the screen factory, the scene reader and
+// the level readers), for what would show wrong or nothing at all:
+//
+//   glyphs      every text a screen, a scene, a script's dialog or a level
+//               shows is drawable in its font, glyph for glyph;
+//   scene-keys  every scene track with keys has one at frame 0, where the
+//               scene player starts (a track without it is never played, and
+//               its object stays as it was made: a text at the panel's
+//               corner, a sprite of no size);
+//   text-fit    every text widget's text fits its box at its font (no word
+//               wider than the box, the lines no taller than it) and the box
+//               lies on the screen; a scene's text fits its quad the same way;
+//   references  every picture, sound and font a description, scene, level,
+//               table or script names is declared (and in a group loaded
+//               where it shows), every file named exists, and every record of
+//               the manifest, every scene and every tune named loads;
+//   levels      every level of every kind loads and plays in its game screen
+//               without a word on standard error or a message box.
+//
+// Each finding names its rule, the file it is about and what is wrong.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Kite::content {
+
+struct Finding {
+  std::string rule;
+  std::string file;
+  std::string message;
+
+  bool operator<(const Finding& o) const {
+    if (file != o.file) return file < o.file;
+    if (rule != o.rule) return rule < o.rule;
+    return message < o.message;
+  }
+  bool operator==(const Finding& o) const = default;
+};
+
+// How much was looked at.
+struct Coverage {
+  int screens = 0;
+  int dialogs = 0;  // opened as the scripts open them, with their texts
+  int scenes = 0;
+  int levels = 0;
+  int texts = 0;
+  int files = 0;  // files named and found
+};
+
+// Runs every rule on the data folder (the folder the game would start in);
+// the findings sorted by file. A folder the game cannot start on gives one
+// finding of the rule "start".
+std::vector<Finding> CheckContent(const std::string& dataFolder, Coverage* coverage = nullptr);
+
+// "file: rule: message".
+std::string FormatFinding(const Finding& finding);
+
+}  // namespace Kite::content
