@@ -106,16 +106,23 @@ class RunningGame : public ::testing::Test {
   // gone, before the title has asked anyone for a name.
   void PassTheLogoAndTheLoading() {
     ASSERT_EQ(Top(), "AnimateMenu");
+    AtStartStage("logo");
     Click(400, 300);
     ASSERT_TRUE(RunUntilLoaded([&] { return Top() == "LoadingMenu" && menus->stack.size() == 1; })) << Top();
     WidgetEx* button = menus->GetTop()->FindChild("ClickButton");
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(RunUntilLoaded([&] { return button->visible; })) << "the loading screen never finished";
     RunUpdates(2);
+    AtStartStage("loading");
     const Point at = button->GetAbsolutePos();
     Click(at.x + button->width / 2, at.y + button->height / 2);
     ASSERT_TRUE(RunUntilLoaded([&] { return Top() == "MainMenu" && menus->stack.size() == 1; })) << Top();
   }
+  // Called as the start passes the logo ("logo", before the click that
+  // skips it) and the loading screen ("loading", its button shown): a test
+  // may look at them there.
+  virtual void AtStartStage(const std::string& stage) { (void)stage; }
+
   void StopGame() {
     if (app == nullptr) return;
     app->mLoopRunning = false;

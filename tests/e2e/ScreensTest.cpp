@@ -1,0 +1,570 @@
+// The campaign's screens as a player sees them: the game runs headless on the
+// sample data from an empty data folder, through every screen of the title,
+// the river, the intro, the map, each kind of level (its lesson, its start
+// and stop banners, its result dialog), the town with a tip shown and closed,
+// the trading post, the inventory and the ending; at each stage the presented
+// frame is saved (tools/contact-sheet.sh lays them side by side), and where a
+// fault once showed a few pixels are looked at: a banner's letters span its
+// whole text, the word game's letters lie in their cells, a result dialog's
+// rows are written where its scene puts them and nothing is written outside
+// its panel, what a tip or a dialog covered is repainted when it goes, and the
+// game's own pointer has its tip on the point that clicks. Levels are won by
+// the cheat words, the town's goods given through the console.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "campaign/Player.h"
+#include "campaign/Town.h"
+#include "game/base/GameBase.h"
+#include "game/words/WordsField.h"
+#include "game/words/WordsGame.h"
+#include "graphics/DDInterface.h"
+#include "graphics/Font.h"
+#include "scene/AnimationWidget.h"
+#include "scene/EffectWidget.h"
+#include "scene/SceneAnimation.h"
+#include "scene/SceneObject.h"
+#include "scene/SceneObjectKey.h"
+#include "scene/SceneText.h"
+#include "screens/map/MapMenu.h"
+#include "screens/map/MapWidgets.h"
+#include "screens/town/TownDialogs.h"
+#include "screens/town/TownMenu.h"
+#include "ui/ListViewItemWidget.h"
+#include "../RunningGame.h"
+#include "../ScreenAlbum.h"
+
+namespace Kite {
+namespace {
+
+using testsetup::Box;
+using testsetup::Ink;
+
+// The box of a scene object at its last key (where it rests once its scene
+// has played), in window coordinates.
+bool LastKeyBox(AnimationWidget* scene, const std::string& id, Box* box) {
+  SceneObject* object = scene != nullptr ? scene->FindObject(id) : nullptr;
+  SceneAnimation* track = object != nullptr ? object->GetCurrentAnimation() : nullptr;
+  auto* key = track != nullptr ? dynamic_cast<ScenePolygonKey*>(track->GetLastKey()) : nullptr;
+  if (key == nullptr) return false;
+  const Point at = scene->GetAbsolutePos();
+  *box = {at.x + static_cast<int>(key->position.x + key->quad[0].x), at.y + static_cast<int>(key->position.y + key->quad[0].y),
+          static_cast<int>(key->quad[2].x - key->quad[0].x), static_cast<int>(key->quad[2].y - key->quad[0].y)};
+  return true;
+}
+
+class ScreensTest : public testsetup::RunningGame {
+ protected:
+  ScreensTest() : RunningGame("kite-screens", Pace::kPlay) {}
+
+  void AtStartStage(const std::string& stage) override {
+    if (stage == "logo") RunUpdates(60);
+    album.Take(stage);
+  }
+
+  // ---- moving about
+
+  static Point Centre(const WidgetEx* widget) {
+    const Point at = widget->GetAbsolutePos();
+    return Point{at.x + widget->width / 2, at.y + widget->height / 2};
+  }
+  WidgetEx* Child(const std::string& name) {
+    MenuWidget* top = menus->GetTop();
+    WidgetEx* child = top != nullptr ? top->FindChild(name) : nullptr;
+    EXPECT_NE(child, nullptr) << name << " on " << Top();
+    return child;
+  }
+  void ClickChild(const std::string& name) {
+    if (WidgetEx* child = Child(name)) {
+      const Point c = Centre(child);
+      Click(c.x, c.y);
+    }
+  }
+  void Hover(int x, int y) {
+    Mouse(SDL_MOUSEMOTION, x, y, 0);
+    RunUpdates(30);
+  }
+  // The screen alone on the stack, its curtain gone and the focus its own.
+  bool Shown(const std::string& name, int maxUpdates = 3000) {
+    const bool shown = RunUntilTop(name, {.maxUpdates = maxUpdates, .alone = true, .settle = 20});
+    return shown && RunUntilShown(name, 200);
+  }
+  // A dialog over the screen, faded in.
+  bool Dialog(const std::string& name, int maxUpdates = 3000) { return RunUntilDialog(name, maxUpdates); }
+  // Opens a dialog with a button of the screen, pictures it and closes it
+  // with its own button: what it covered is repainted.
+  void LookAtDialog(const std::string& button, const std::string& dialog, const std::string& close,
+                    const std::string& stage) {
+    const std::string under = Top();
+    ClickChild(button);
+    ASSERT_TRUE(Dialog(dialog)) << Top();
+    album.Take(stage);
+    ClickChild(close);
+    ASSERT_TRUE(RunUntilTop(under, {.settle = 30}));
+    ExpectRepainted(stage + " closed");
+  }
+  // A screen of its own, then back.
+  void LookAtScreen(const std::string& button, const std::string& screen, const std::string& back,
+                    const std::string& stage, const std::string& returnTo) {
+    ClickChild(button);
+    ASSERT_TRUE(Shown(screen)) << Top();
+    album.Take(stage);
+    ClickChild(back);
+    ASSERT_TRUE(Shown(returnTo)) << Top();
+  }
+
+  // The boxes of the particle effects shown (their particles move every
+  // update), in window coordinates.
+  static void EffectBoxes(WidgetContainer* root, std::vector<Box>& boxes) {
+    for (Widget* child : root->children) {
+      if (!child->visible) continue;
+      if (auto* effect = dynamic_cast<EffectWidget*>(child)) {
+        const Point at = effect->GetAbsolutePos();
+        boxes.push_back({at.x, at.y, effect->width, effect->height});
+      }
+      EffectBoxes(child, boxes);
+    }
+  }
+  // Where two frames differ by more than faint particles do, outside the
+  // effects' boxes.
+  Ink Changed(const ddraw::Frame& a, const ddraw::Frame& b) {
+    std::vector<Box> effects;
+    EffectBoxes(app->mWidgetManager, effects);
+    Ink changed;
+    if (a.width != b.width || a.height != b.height) return changed;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) {
+        if (a.At(x, y) == b.At(x, y) || !testsetup::Differ(a.At(x, y), b.At(x, y), 40) ||
+            std::any_of(effects.begin(), effects.end(), [&](const Box& e) { return e.Contains(x, y); }))
+          continue;
+        changed.Add(x, y);
+      }
+    return changed;
+  }
+  // Runs until the screen stands still (five frames alike but for the
+  // effects), at most maxUpdates.
+  void RunUntilStill(int maxUpdates = 400) {
+    ddraw::Frame previous = ddraw::LastPresentedFrame();
+    for (int i = 0, still = 0; i < maxUpdates && still < 5; ++i) {
+      RunUpdates(1);
+      ddraw::Frame now = ddraw::LastPresentedFrame();
+      still = Changed(previous, now).count == 0 ? still + 1 : 0;
+      previous = std::move(now);
+    }
+  }
+  // Once the screen stands still, its frame equals a full repaint: nothing
+  // a dialog, a tip or a scene drew is left where it no longer is.
+  void ExpectRepainted(const std::string& what) {
+    RunUntilStill();
+    const ddraw::Frame shown = ddraw::LastPresentedFrame();
+    const ddraw::Frame fresh = testsetup::FullRepaint(app);
+    const Ink left = Changed(shown, fresh);
+    EXPECT_EQ(left.count, 0) << what << ": " << left.count << " pixels left over between (" << left.left << ", "
+                             << left.top << ") and (" << left.right << ", " << left.bottom << ")";
+  }
+
+  // ---- the map
+
+  MapMenu* Map() { return dynamic_cast<MapMenu*>(menus->FindMenu("MapMenu")); }
+  void RunUntilHeroRests() {
+    MapMenu* map = Map();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(RunUntil([&] { return Top() == "MapMenu" && !map->map->hero->is_running() &&
+                                      map->walkState == MAP_WALK_AT_REGION; },
+                         4000));
+    RunUpdates(20);
+  }
+  void BackOnTheMap() {
+    ASSERT_TRUE(RunUntilLoaded([&] { return (Top() == "MapMenu" && menus->stack.size() == 1) || Top() == "ObjectiveMenu"; },
+                               4000))
+        << Top();
+    if (Top() == "ObjectiveMenu") {
+      RunUpdates(30);
+      ClickChild("btnClose");
+      ASSERT_TRUE(Shown("MapMenu")) << Top();
+    }
+    RunUntilHeroRests();
+  }
+
+  // ---- a level
+
+  // A banner of the level's start or end scene as it stands in full: its
+  // letters (light on the dark band) span as much as the whole text.
+  void LookAtBanner(AnimationWidget* scene, const std::string& stage) {
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return scene->visible; }, 300)) << stage;
+    RunUpdates(60);  // the band has dropped in and is not yet fading
+    ASSERT_EQ(menus->stack.size(), 1u) << stage << " under " << Top();
+    album.Take(stage);
+    auto* title = dynamic_cast<SceneText*>(scene->FindObject("title"));
+    Box band;
+    ASSERT_NE(title, nullptr) << stage;
+    ASSERT_TRUE(LastKeyBox(scene, "band", &band)) << stage;
+    ASSERT_NE(title->mFont, nullptr) << stage;
+    // The letters' pixels: near the text's colour.
+    const Color ink = title->mColor;
+    const Ink letters = testsetup::InkIn(album.last, band, [&](uint32_t c) {
+      return std::abs(testsetup::Red(c) - ink.red) < 50 && std::abs(testsetup::Green(c) - ink.green) < 50 &&
+             std::abs(testsetup::Blue(c) - ink.blue) < 50;
+    });
+    // A letter is at least a third as wide as the font is high: a text whose
+    // font lacks some of its letters (and so measures them as nothing) is
+    // narrower than that.
+    int shown = 0;
+    for (wchar_t c : title->mFullText) shown += c != L' ';
+    const int least = shown * title->mFont->GetHeight() / 3;
+    EXPECT_GT(letters.count, 40) << stage << ": no letters on the banner";
+    EXPECT_GE(letters.Width(), least) << stage << ": the banner's letters span " << letters.Width()
+                                      << " px, too little for the " << shown << " letters of its text";
+    EXPECT_LE(letters.Width(), band.w) << stage;
+  }
+
+  // Presses a point of the map and plays its level to the result dialog:
+  // the lesson (the first level of a kind), the start banner, the game, the
+  // stop banner and the result dialog, each pictured.
+  void PlayPoint(int region, int point, const std::string& screen, const std::string& kind, const std::string& result,
+                 const std::function<void(GameBase*)>& atPlay = nullptr) {
+    MapMenu* map = Map();
+    ASSERT_NE(map, nullptr);
+    WidgetEx* button = map->map->FindChild("btnPoint" + std::to_string(region) + "-" + std::to_string(point));
+    ASSERT_NE(button, nullptr);
+    const Point c = Centre(button);
+    Click(c.x, c.y);
+    ASSERT_TRUE(RunUntilLoaded([&] { return (Top() == screen && menus->stack.size() == 1) || Top() == "TutorialDialog"; },
+                               6000))
+        << Top();
+    // A board at rest shows its lesson as soon as the screen has the focus.
+    ASSERT_NO_FATAL_FAILURE(LessonIfShown(kind, screen, 10));
+    auto* game = dynamic_cast<GameBase*>(menus->FindMenu(screen));
+    ASSERT_NE(game, nullptr);
+    if (game->startAnimation != nullptr) {
+      LookAtBanner(game->startAnimation, "banner-start-" + kind);
+      ASSERT_TRUE(RunUntil([&] { return !game->startAnimation->visible; }, 2000));
+    }
+    // The other games show theirs once the start scene has played.
+    ASSERT_NO_FATAL_FAILURE(LessonIfShown(kind, screen, 400));
+    ASSERT_TRUE(RunUntil([&] { return Top() == screen && game->timerRunning; }, 600)) << Top();
+    RunUpdates(30);
+    album.Take(kind);
+    if (atPlay) atPlay(game);
+    if (!cheating) {
+      Type("plumvory");
+      cheating = true;
+    }
+    Type("torquel");
+    ASSERT_TRUE(RunUntil([&] { return game->ended; }, 400));
+    if (game->stopAnimation != nullptr) LookAtBanner(game->stopAnimation, "banner-stop-" + kind);
+    const ddraw::Frame before = ddraw::LastPresentedFrame();
+    ASSERT_TRUE(Dialog(result, 3000)) << Top();
+    LookAtResult(kind, result, before);
+    Click(400, 300);
+    RunUpdates(5);
+    if (Top() == result) Click(400, 300);
+    ASSERT_NO_FATAL_FAILURE(BackOnTheMap());
+  }
+  // The first level of a kind shows its lesson (the dialog fading in over
+  // the screen first).
+  void LessonIfShown(const std::string& kind, const std::string& screen, int within) {
+    RunUntil([&] { return Top() != screen; }, within);
+    if (Top() == screen) return;
+    ASSERT_TRUE(Dialog("TutorialDialog", 200)) << Top();
+    LookAtLesson(kind, screen);
+  }
+  void LookAtLesson(const std::string& kind, const std::string& screen) {
+    auto* scene = dynamic_cast<AnimationWidget*>(menus->GetTop()->FindChild("Animation"));
+    RunUpdates(30);
+    if (scene != nullptr) RunUntil([&] { return !scene->IsPlaying(); }, 600);
+    album.Take("lesson-" + kind);
+    ClickChild("btnOk");
+    ASSERT_TRUE(RunUntilTop(screen, {.settle = 10})) << Top();
+  }
+  // The result dialog once its scene has played: each line's label and
+  // figure written in the box its scene gives it, nothing written outside
+  // the panel (the screen under it only dimmed there).
+  void LookAtResult(const std::string& kind, const std::string& result, const ddraw::Frame& before) {
+    MenuWidget* dialog = menus->GetTop();
+    auto* scene = dynamic_cast<AnimationWidget*>(dialog->FindChild("Animation"));
+    ASSERT_NE(scene, nullptr) << result;
+    ASSERT_TRUE(RunUntil([&] { return !scene->IsPlaying(); }, 1500)) << result;
+    RunUpdates(20);
+    const ddraw::Frame& shot = album.Take("result-" + kind);
+    Box panel;
+    ASSERT_TRUE(LastKeyBox(scene, "panel", &panel)) << result;
+    SceneObject* panelObject = scene->FindObject("panel");
+    ASSERT_NE(panelObject, nullptr);
+    // Ink on the panel: far lighter or darker than the panel's colour.
+    const int paper = testsetup::Luma((panelObject->mColor.red << 16) | (panelObject->mColor.green << 8) |
+                                      panelObject->mColor.blue);
+    const auto isInk = [&](uint32_t c) { return std::abs(testsetup::Luma(c) - paper) > 80; };
+    // Every line of the scene is written in its own box, and nothing on the
+    // panel outside the boxes of the scene's objects.
+    std::vector<Box> boxes;
+    int lines = 0;
+    for (SceneObject* o = scene->GetRoot().GetFirstChild(); o != nullptr; o = o->GetNextSibling()) {
+      Box box;
+      if (o == panelObject || !LastKeyBox(scene, o->mId, &box)) continue;
+      boxes.push_back({box.x - 3, box.y - 3, box.w + 6, box.h + 6});
+      auto* text = dynamic_cast<SceneText*>(o);
+      if (text == nullptr || text->mShownText.empty()) continue;
+      ++lines;
+      EXPECT_GT(testsetup::InkIn(shot, box, isInk).count, 10)
+          << result << ": nothing written for \"" << o->mId << "\" in its box";
+    }
+    EXPECT_GE(lines, 3) << result;
+    int stray = 0;
+    Box strayAt{INT_MAX, INT_MAX, 0, 0};
+    for (int y = panel.y; y < panel.Bottom(); ++y)
+      for (int x = panel.x; x < panel.Right(); ++x) {
+        if (!isInk(shot.At(x, y)) ||
+            std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.Contains(x, y); }))
+          continue;
+        if (stray++ == 0) strayAt = {x, y, 1, 1};
+      }
+    EXPECT_LT(stray, 20) << result << ": " << stray << " pixels of ink on the panel outside every line's box, the first at ("
+                         << strayAt.x << ", " << strayAt.y << ")";
+    // Outside the panel the screen under the dialog shows through, at most
+    // dimmed evenly: no letter's edge.
+    const Box around[] = {{panel.x - 60, panel.y - 20, 60, panel.h + 40},
+                          {panel.Right(), panel.y - 20, 60, panel.h + 40},
+                          {panel.x, panel.Bottom(), panel.w, 40}};
+    for (const Box& b : around) {
+      int stray = 0;
+      for (int y = std::max(b.y + 1, 1); y < std::min(b.Bottom(), shot.height) - 1; ++y)
+        for (int x = std::max(b.x + 1, 1); x < std::min(b.Right(), shot.width) - 1; ++x) {
+          // A letter's edge: the change here differs sharply from the change
+          // beside it, where dimming changes neighbours alike.
+          const int d = testsetup::Luma(shot.At(x, y)) - testsetup::Luma(before.At(x, y));
+          const int e = testsetup::Luma(shot.At(x + 1, y)) - testsetup::Luma(before.At(x + 1, y));
+          if (std::abs(d - e) > 60) ++stray;
+        }
+      EXPECT_LT(stray, 8) << result << ": letters outside the panel near (" << b.x << ", " << b.y << ")";
+    }
+  }
+
+  // ---- the town
+
+  // Timber, stone and coins beyond what levels won by the cheat words pay,
+  // through the console on the map.
+  void GiveGoods() {
+    Key(SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE);
+    ASSERT_TRUE(RunUntilTop("ConsoleMenu", {.settle = 10})) << Top();
+    // One text event carries at most 31 bytes.
+    const std::string line = "Player:AddItem(0, 90) Player:AddItem(1, 12) Player:AddItem(7, 160)";
+    for (size_t at = 0; at < line.size(); at += 24) Type(line.substr(at, 24).c_str());
+    Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    album.Take("console");
+    Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(Shown("MapMenu")) << Top();
+  }
+  void RunUntilTownIdle() {
+    auto* town = dynamic_cast<TownMenu*>(menus->FindMenu("TownMenu"));
+    ASSERT_NE(town, nullptr);
+    EXPECT_TRUE(RunUntil([&] { return town->GetBusyCount() == 0; }, 3000));
+    RunUpdates(10);
+  }
+  // Builds or upgrades a building: yes to the question.
+  void Build(int building, const std::string& stage = "") {
+    ClickChild("btnActionBuilding" + std::to_string(building));
+    ASSERT_TRUE(Dialog("YesNoDialog")) << Top();
+    if (!stage.empty()) album.Take(stage);
+    ClickChild("YesButton");
+    ASSERT_TRUE(RunUntilTop("TownMenu", {.settle = 10})) << Top();
+    RunUntilTownIdle();
+  }
+  // Orders batches of a product of the woodshop (the row of its bar: 0
+  // planks, 1 beams).
+  void Produce(int row, int batches, const std::string& stage = "") {
+    ClickChild("btnBuilding1");
+    ASSERT_TRUE(Dialog("Building1Menu")) << Top();
+    for (int i = 0; i < batches; ++i) Click(490, 264 + 100 * row);
+    RunUpdates(20);
+    if (!stage.empty()) album.Take(stage);
+    ClickChild("btnOk");
+    ASSERT_TRUE(RunUntilTop("TownMenu", {.settle = 10})) << Top();
+    RunUntilTownIdle();
+  }
+
+  testsetup::ScreenAlbum album{"campaign"};
+  bool cheating = false;
+};
+
+TEST_F(ScreensTest, EveryScreenOfTheCampaignAsThePlayerSeesIt) {
+  // The title asks a new player's name.
+  ASSERT_TRUE(Dialog("PlayerDialog")) << Top();
+  album.Take("player-name");
+  Key(SDLK_END, SDL_SCANCODE_END);
+  Type("Wren");
+  Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(Shown("MainMenu")) << Top();
+  album.Take("title");
+  ASSERT_NO_FATAL_FAILURE(LookAtDialog("btnOptions", "OptionsMenu", "btnClose", "options"));
+  ASSERT_NO_FATAL_FAILURE(LookAtDialog("btnProfiles", "ProfilesMenu", "CancelButton", "players"));
+  ASSERT_NO_FATAL_FAILURE(LookAtDialog("btnQuit", "YesNoDialog", "NoButton", "quit-question"));
+  ASSERT_NO_FATAL_FAILURE(LookAtScreen("btnHelp", "HelpMenu", "btnOk", "help", "MainMenu"));
+  ASSERT_NO_FATAL_FAILURE(LookAtScreen("btnScores", "ScoresMenu", "btnOk", "scores", "MainMenu"));
+
+  // The river, the intro and the map with its goals.
+  ClickChild("btnPlay");
+  ASSERT_TRUE(Shown("RiverMenu")) << Top();
+  album.Take("river");
+  ClickChild("btnMap");
+  ASSERT_TRUE(Shown("StoryMenu")) << Top();
+  RunUpdates(100);
+  album.Take("intro");
+  ClickChild("btnSkip");
+  ASSERT_TRUE(Dialog("ObjectiveMenu", 4000)) << Top();
+  album.Take("goals");
+  ClickChild("btnClose");
+  ASSERT_TRUE(Shown("MapMenu")) << Top();
+  ASSERT_NO_FATAL_FAILURE(RunUntilHeroRests());
+  album.Take("map");
+  {
+    // A point's tip, and the game's own pointer with its tip on the point
+    // that clicks.
+    WidgetEx* point = Map()->map->FindChild("btnPoint1-2");
+    ASSERT_NE(point, nullptr);
+    const Point c = Centre(point);
+    Hover(c.x, c.y);
+    album.Take("map-point-tip");
+    const int x = 60, y = 560;
+    Hover(x, y);
+    ExpectRepainted("the point's tip gone");
+    app->mDDInterface->SetPendingCursorPos(x, y);
+    app->EnableCustomCursors(false);
+    RunUpdates(3);
+    const ddraw::Frame without = ddraw::LastPresentedFrame();
+    app->EnableCustomCursors(true);
+    app->mDDInterface->SetPendingCursorPos(x, y);
+    RunUpdates(3);
+    album.Take("map-pointer");
+    const Ink cursor = testsetup::DifferenceIn(album.last, without, {x - 40, y - 40, 80, 80});
+    EXPECT_GT(cursor.count, 20) << "no pointer drawn";
+    EXPECT_EQ(cursor.left, x) << "the pointer is drawn left of the point that clicks";
+    EXPECT_EQ(cursor.top, y) << "the pointer is drawn above the point that clicks";
+    app->EnableCustomCursors(false);
+    RunUpdates(3);
+  }
+
+  // Every kind of level.
+  ASSERT_NO_FATAL_FAILURE(PlayPoint(1, 1, "Mach3Game", "match3", "Mach3CompleteMenu"));
+  ASSERT_NO_FATAL_FAILURE(PlayPoint(1, 2, "ISpyGame", "hidden-objects", "ISpyCompleteMenu"));
+  ASSERT_NO_FATAL_FAILURE(PlayPoint(1, 3, "WordsGame", "words", "WordsCompleteMenu", [&](GameBase* game) {
+    // Each letter lies inside its cell: every cell holds the ink of a
+    // letter, and nearly all the letters' ink on the field is in the cells.
+    auto* words = dynamic_cast<WordsGame*>(game);
+    ASSERT_NE(words, nullptr);
+    const Point at = words->field->GetAbsolutePos();
+    // The field writes its letters in a dark red.
+    const auto letter = [](uint32_t c) {
+      return std::abs(testsetup::Red(c) - 109) < 30 && std::abs(testsetup::Green(c) - 37) < 30 && testsetup::Blue(c) < 30;
+    };
+    int looked = 0, inCells = 0;
+    for (const auto& cell : words->field->cells) {
+      if (!cell->isLetter || cell->tile == nullptr) continue;
+      const Box box{at.x + cell->left, at.y + cell->top, cell->right - cell->left, cell->bottom - cell->top};
+      const int inside = testsetup::InkIn(album.last, box, letter).count;
+      inCells += inside;
+      ++looked;
+      EXPECT_GT(inside, 20) << "no letter in the cell at (" << box.x << ", " << box.y << ")";
+    }
+    const int all =
+        testsetup::InkIn(album.last, {at.x, at.y, words->field->width, words->field->height}, letter).count;
+    EXPECT_GE(inCells * 20, all * 19) << "of the letters' " << all << " pixels only " << inCells << " lie in their cells";
+    EXPECT_GT(looked, 3);
+  }));
+  ASSERT_NO_FATAL_FAILURE(PlayPoint(1, 4, "PuzzleGame", "jigsaw", "PuzzleCompleteMenu"));
+  ASSERT_NO_FATAL_FAILURE(PlayPoint(1, 5, "BalanceGame", "scales", "BalanceCompleteMenu"));
+
+  // The town: its lesson, a tip shown over it and gone, the woodshop built
+  // and making planks, the trading post built and selling.
+  ASSERT_NO_FATAL_FAILURE(GiveGoods());
+  ClickChild("btnTown");
+  ASSERT_TRUE(Dialog("TownTutorialDialog")) << Top();
+  RunUpdates(100);
+  album.Take("lesson-town");
+  ClickChild("OkButton");
+  ASSERT_TRUE(Shown("TownMenu")) << Top();
+  ASSERT_NO_FATAL_FAILURE(RunUntilTownIdle());
+  album.Take("town");
+  {
+    WidgetEx* action = Child("btnActionBuilding1");
+    ASSERT_NE(action, nullptr);
+    const Point c = Centre(action);
+    Hover(c.x, c.y);
+    album.Take("town-tip");
+    Hover(400, 200);  // the sky over the town: no tip there
+    album.Take("town-tip-closed");
+    ExpectRepainted("the town's tip gone");
+  }
+  ASSERT_NO_FATAL_FAILURE(Build(1, "town-build-question"));
+  ASSERT_NO_FATAL_FAILURE(Produce(0, 3, "woodshop"));
+  ExpectRepainted("the woodshop's dialog closed");
+  ASSERT_NO_FATAL_FAILURE(Build(8));
+  album.Take("town-built");
+  ClickChild("btnBuilding8");
+  ASSERT_TRUE(Dialog("Building8Menu")) << Top();
+  {
+    auto* trade = dynamic_cast<Building8Menu*>(menus->GetTop());
+    ASSERT_NE(trade, nullptr);
+    ASSERT_NE(trade->sales.byItem.count(2), 0u);
+    ListViewItemWidget* planks = trade->sales.byItem[2];
+    const Point at = planks->GetAbsolutePos();
+    Click(at.x + planks->width / 2, at.y + planks->height / 2);
+    Hover(at.x + planks->width / 2, at.y + planks->height / 2 + 1);
+  }
+  album.Take("trading-post");
+  ClickChild("btnSale");
+  ASSERT_TRUE(Dialog("ItemNumberMenu")) << Top();
+  album.Take("trading-quantity");
+  ClickChild("OkButton");
+  ASSERT_TRUE(RunUntilTop("Building8Menu", {.settle = 20})) << Top();
+  album.Take("trading-post-sold");
+  ClickChild("btnClose");
+  ASSERT_TRUE(RunUntilTop("TownMenu", {.settle = 20})) << Top();
+  ExpectRepainted("the trading post closed");
+
+  // Back on the map the region's goals are met; its things and its menu.
+  ClickChild("btnMap");
+  ASSERT_TRUE(Dialog("MessageDialog", 4000)) << Top();
+  album.Take("region-done");
+  ClickChild("OkButton");
+  ASSERT_NO_FATAL_FAILURE(BackOnTheMap());
+  album.Take("map-region-done");
+  ASSERT_NO_FATAL_FAILURE(LookAtDialog("btnInventory", "InventoryMenu", "btnClose", "inventory"));
+  ASSERT_NO_FATAL_FAILURE(LookAtDialog("btnMenu", "InGameMenu", "btnResume", "in-game-menu"));
+
+  // The east bank: its point, beams from the upgraded woodshop, the ending.
+  ClickChild("btnObjective");
+  ASSERT_TRUE(Dialog("ObjectiveMenu")) << Top();
+  ClickChild("btnClose");
+  ASSERT_TRUE(Shown("MapMenu")) << Top();
+  RunUpdates(100);
+  ClickChild("btnPlay");
+  ASSERT_NO_FATAL_FAILURE(BackOnTheMap());
+  ASSERT_NO_FATAL_FAILURE(RunUntilHeroRests());
+  album.Take("map-east-bank");
+  ClickChild("btnTown");
+  ASSERT_TRUE(Shown("TownMenu")) << Top();
+  ASSERT_NO_FATAL_FAILURE(Build(1));
+  ClickChild("btnMap");
+  ASSERT_NO_FATAL_FAILURE(BackOnTheMap());
+  ASSERT_NO_FATAL_FAILURE(PlayPoint(2, 1, "Mach3Game", "match3-east", "Mach3CompleteMenu"));
+  ClickChild("btnTown");
+  ASSERT_TRUE(Shown("TownMenu")) << Top();
+  ASSERT_NO_FATAL_FAILURE(Produce(1, 3, "woodshop-beams"));
+  ClickChild("btnMap");
+  ASSERT_TRUE(Shown("StoryExMenu", 6000)) << Top();
+  RunUpdates(100);
+  album.Take("ending");
+  ClickChild("btnSkip");
+  ASSERT_TRUE(Shown("MainMenu")) << Top();
+  album.Take("title-after-the-ending");
+}
+
+}  // namespace
+}  // namespace Kite
