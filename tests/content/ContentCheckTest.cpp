@@ -101,6 +101,8 @@ TEST(ContentCheckTest, EachFaultOfTheFixturesIsFoundByItsRule) {
       // A text a screen, a script's dialog, a scene or a level shows, with a
       // character its font lacks.
       {"glyphs", "data/screens/CheckGlyphs.xml", {"sttSnow", "FONT_MAIN", "'\xe2\x98\x83'"}},
+      {"glyphs", "data/screens/CheckGlyphs.xml", {"the tip of btnSnow", "tipInfo", "FONT_SMALL", "'\xe2\x98\x83'"}},
+      {"glyphs", "data/levels/words/check_cafe.xml", {"GameTaskMenu?text=IDS_CHECK_SNOW", "'\xe2\x98\x83'"}},
       {"glyphs", "data/scripts/check_dialog.lua", {"YesNoDialog?text=IDS_CHECK_SNOW", "sttText", "'\xe2\x98\x83'"}},
       {"glyphs", "data/scenes/check_texts.xml", {"accent", "FONT_TITLE", "'\xc3\xa8'", "'\xc3\xbb'"}},
       {"glyphs", "data/levels/words/check_cafe.xml", {"word field", "'\xc3\x89'"}},
@@ -110,11 +112,14 @@ TEST(ContentCheckTest, EachFaultOfTheFixturesIsFoundByItsRule) {
       {"text-fit", "data/screens/CheckFit.xml", {"sttWide", "\"Unbreakablewordhere\"", "only 60 px"}},
       {"text-fit", "data/screens/CheckFit.xml", {"sttTall", "only 20 px"}},
       {"text-fit", "data/screens/CheckFit.xml", {"sttOver", "over one another"}},
+      {"text-fit", "data/screens/CheckFit.xml", {"sttLow", "down its box of 24 px"}},
+      {"text-fit", "data/screens/CheckFit.xml", {"the list lvwLow", "down its box of 30 px"}},
       {"text-fit", "data/screens/CheckFit.xml", {"sttOff", "off the 800 x 600 screen"}},
       {"text-fit", "data/scenes/check_texts.xml", {"narrow", "only 40 px"}},
       // Names of what is not there, does not load or is not loaded there.
       {"references", "data/screens/CheckReferences.xml", {"IMAGE_CHECK_NOTHING", "does not declare"}},
       {"references", "data/screens/CheckReferences.xml", {"data/scenes/check_nothing.xml"}},
+      {"references", "data/screens/CheckReferences.xml", {"IDS_CHECK_NOTHING", "string table lacks"}},
       {"references", "data/scenes/check_texts.xml", {"IMAGE_UI_PANEL", "not loaded where it shows", "Story"}},
       {"references", "data/scenes/check_texts.xml", {"data/music/check_broken.ogg", "does not load"}},
       {"references", "data/levels/puzzle/check_broken.xml", {"data/images/check/broken.png", "does not load"}},

@@ -36,6 +36,8 @@
 #include "screens/town/TownDialogs.h"
 #include "screens/town/TownMenu.h"
 #include "ui/ListViewItemWidget.h"
+#include "ui/ListViewWidget.h"
+#include "ui/StaticWidget.h"
 #include "../RunningGame.h"
 #include "../ScreenAlbum.h"
 
@@ -354,7 +356,8 @@ class ScreensTest : public testsetup::RunningGame {
     Key(SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE);
     ASSERT_TRUE(RunUntilTop("ConsoleMenu", {.settle = 10})) << Top();
     // One text event carries at most 31 bytes.
-    const std::string line = "Player:AddItem(0, 90) Player:AddItem(1, 12) Player:AddItem(7, 160)";
+    const std::string line =
+        "Player:AddItem(0, 90) Player:AddItem(1, 12) Player:AddItem(7, 160) Player:AddItem(14, 2) Player:AddItem(16, 1)";
     for (size_t at = 0; at < line.size(); at += 24) Type(line.substr(at, 24).c_str());
     Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
     album.Take("console");
@@ -518,6 +521,22 @@ TEST_F(ScreensTest, EveryScreenOfTheCampaignAsThePlayerSeesIt) {
     Hover(at.x + planks->width / 2, at.y + planks->height / 2 + 1);
   }
   album.Take("trading-post");
+  {
+    // The price of the good chosen shows in the tip before it is sold.
+    WidgetEx* info = Child("infoItem");
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->visible) << "no tip on the good chosen";
+    auto* price = dynamic_cast<StaticWidget*>(info->FindChild("sttPrice"));
+    ASSERT_NE(price, nullptr);
+    EXPECT_FALSE(price->text.empty()) << "no price";
+    const Point at = price->GetAbsolutePos();
+    const Color ink = price->GetColor(1);
+    const Ink written = testsetup::InkIn(album.last, {at.x, at.y, price->width, price->height}, [&](uint32_t c) {
+      return std::abs(testsetup::Red(c) - ink.red) < 40 && std::abs(testsetup::Green(c) - ink.green) < 40 &&
+             std::abs(testsetup::Blue(c) - ink.blue) < 40;
+    });
+    EXPECT_GT(written.count, 10) << "the price is not written in the tip";
+  }
   ClickChild("btnSale");
   ASSERT_TRUE(Dialog("ItemNumberMenu")) << Top();
   album.Take("trading-quantity");
@@ -535,7 +554,43 @@ TEST_F(ScreensTest, EveryScreenOfTheCampaignAsThePlayerSeesIt) {
   ClickChild("OkButton");
   ASSERT_NO_FATAL_FAILURE(BackOnTheMap());
   album.Take("map-region-done");
-  ASSERT_NO_FATAL_FAILURE(LookAtDialog("btnInventory", "InventoryMenu", "btnClose", "inventory"));
+  ClickChild("btnInventory");
+  ASSERT_TRUE(Dialog("InventoryMenu")) << Top();
+  album.Take("inventory");
+  {
+    // Each thing's count is written inside its entry, below its picture,
+    // and nothing of the counts outside the entries.
+    auto* list = dynamic_cast<ListViewWidget*>(Child("ItemList"));
+    ASSERT_NE(list, nullptr);
+    const Point at = list->GetAbsolutePos();
+    std::vector<Box> entries;
+    Color ink;
+    for (Widget* child : list->children)
+      if (auto* item = dynamic_cast<ListViewItemWidget*>(child)) {
+        const Point p = item->GetAbsolutePos();
+        entries.push_back({p.x, p.y, item->width, item->height});
+        ink = item->GetColor(1);
+      }
+    ASSERT_EQ(entries.size(), 2u) << "the two kinds of thing given";
+    const auto count = [&](uint32_t c) {
+      return std::abs(testsetup::Red(c) - ink.red) < 30 && std::abs(testsetup::Green(c) - ink.green) < 30 &&
+             std::abs(testsetup::Blue(c) - ink.blue) < 30;
+    };
+    for (const Box& e : entries)
+      EXPECT_GT(testsetup::InkIn(album.last, {e.x, e.Bottom() - 24, e.w, 24}, count).count, 10)
+          << "no count written at the foot of the entry at (" << e.x << ", " << e.y << ")";
+    Ink outside;
+    for (int y = at.y; y < at.y + list->height; ++y)
+      for (int x = at.x; x < at.x + list->width; ++x)
+        if (count(album.last.At(x, y)) &&
+            std::none_of(entries.begin(), entries.end(), [&](const Box& e) { return e.Contains(x, y); }))
+          outside.Add(x, y);
+    EXPECT_LT(outside.count, 5) << outside.count << " pixels of the counts outside their entries, between (" << outside.left
+                                << ", " << outside.top << ") and (" << outside.right << ", " << outside.bottom << ")";
+  }
+  ClickChild("btnClose");
+  ASSERT_TRUE(RunUntilTop("MapMenu", {.settle = 30}));
+  ExpectRepainted("inventory closed");
   ASSERT_NO_FATAL_FAILURE(LookAtDialog("btnMenu", "InGameMenu", "btnResume", "in-game-menu"));
 
   // The east bank: its point, beams from the upgraded woodshop, the ending.

@@ -53,6 +53,7 @@
 #include "scene/SceneText.h"
 #include "ui/EditExWidget.h"
 #include "ui/ListViewItemWidget.h"
+#include "ui/ListViewWidget.h"
 #include "ui/MenuController.h"
 #include "ui/MenuExWidget.h"
 #include "ui/MenuFactory.h"
@@ -247,12 +248,21 @@ class Checker {
     int wrapWidth = 0;
     int height = 0;
     int lineSpacing = -1;
+    // Where a label puts its lines in the box: below the offset, centred
+    // (0), at the foot (> 0) or at the top (< 0).
+    bool placed = false;
+    int offsetY = 0;
+    int alignV = 0;
     bool onScreen = false;  // the box must lie on the screen
     Rect screenRect;
   };
   void CheckText(const std::string& file, const std::string& where, Font* font, const std::wstring& text,
                  const TextBox& box);
   void CheckWidgetTexts(const std::string& file, WidgetContainer* root, const std::string& path);
+  void CheckTipTexts(const std::string& file, MenuWidget* menu);
+  // A dialog opened as the game or a script opens it with a query
+  // ("text=IDS_..."): its texts.
+  void CheckDialog(const std::string& file, const std::string& screen, const std::string& query);
   void CheckSceneObject(const std::string& file, SceneObject* object, const std::set<std::string>& groups);
   void CheckResourceId(const std::string& file, const std::string& where, const std::string& id,
                        const std::set<std::string>* groups);
@@ -457,6 +467,12 @@ void Checker::CheckPathValue(const std::string& file, const std::string& where, 
 // a resource or a file.
 void Checker::CheckReferences() {
   static const std::regex kId("(IMAGE|SOUND|FONT)_[A-Z0-9_]*[A-Z0-9]");
+  static const std::regex kText("IDS_[A-Za-z0-9_]*[A-Za-z0-9]");
+  StringManager* strings = StringManager::instance();
+  const auto checkText = [&](const std::string& file, const std::string& where, const std::string& value) {
+    if (std::regex_match(value, kText) && !strings->HasString(value))
+      Add("references", file, where + " names the text " + value + ", which the string table lacks");
+  };
   std::vector<std::string> xmlFiles = Files("data/screens", ".xml");
   for (const char* folder : {"data/scenes", "data/levels", "data/xml"})
     for (const std::string& f : Files(folder, ".xml")) xmlFiles.push_back(f);
@@ -474,6 +490,7 @@ void Checker::CheckReferences() {
         const std::string name = Narrow(wname), value = Narrow(wvalue);
         const std::string where = "<" + Narrow(item.value) + " " + name + "=\"" + value + "\">";
         if (std::regex_match(value, kId)) CheckResourceId(file, where, value, nullptr);
+        checkText(file, where, value);
         CheckPathValue(file, where, value);
         if (isScreen && value.size() > 4 && value.compare(value.size() - 4, 4, ".xml") == 0 &&
             name.find("Anim") != std::string::npos)
@@ -491,6 +508,7 @@ void Checker::CheckReferences() {
       const std::string value = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
       const std::string where = "the string \"" + value + "\"";
       if (std::regex_match(value, kId)) CheckResourceId(file, where, value, nullptr);
+      checkText(file, where, value);
       CheckPathValue(file, where, value);
     }
   }
@@ -538,6 +556,20 @@ void Checker::CheckText(const std::string& file, const std::string& where, Font*
     Add("text-fit", file,
         where + ": " + Quote(text) + " takes more than one line in " + FontNameOf(font) +
             ", and its line spacing of 0 writes them over one another");
+  if (!cut && box.placed && box.height > 0 && h <= box.height) {
+    // The lines as the label places them (StaticWidget::Draw).
+    int top = box.offsetY;
+    if (box.alignV == 0) {
+      const int diff = box.height - h;
+      top += diff >= 0 ? diff / 2 : -((-diff + 1) / 2);
+    } else if (box.alignV > 0) {
+      top += box.height - h;
+    }
+    if (top < 0 || top + h > box.height)
+      Add("text-fit", file,
+          where + ": " + Quote(text) + " is written from " + std::to_string(top) + " to " + std::to_string(top + h) +
+              " px down its box of " + std::to_string(box.height) + " px (its text offset and alignment)");
+  }
   if (!cut && box.height > 0 && h > box.height)
     Add("text-fit", file,
         where + ": " + Quote(text) + " takes " + std::to_string(h) + " px in " + FontNameOf(font) + ", its box only " +
@@ -566,11 +598,26 @@ void Checker::CheckWidgetTexts(const std::string& file, WidgetContainer* root, c
         box.wrapWidth = label->width - std::abs(label->textOffset.x);
         box.height = label->height;
         box.lineSpacing = label->lineSpacing;
+        box.placed = true;
+        box.offsetY = label->textOffset.y;
+        box.alignV = label->textAlignV;
         box.onScreen = dynamic_cast<ListViewItemWidget*>(widget) == nullptr && widget->visible;
         const Point at = widget->GetAbsolutePos();
         box.screenRect = Rect(at.x, at.y, widget->width, widget->height);
       }
       CheckText(file, "the widget " + name, label->font, label->text, box);
+    }
+    // The look of a list's items (filled while the game runs): a count or a
+    // short name in it falls inside the item.
+    if (auto* list = dynamic_cast<ListViewWidget*>(widget); list != nullptr && list->itemFont != nullptr) {
+      TextBox box;
+      box.has = box.placed = true;
+      box.wrapWidth = list->itemWidth - std::abs(list->itemTextOffset.x);
+      box.height = list->itemHeight;
+      box.lineSpacing = list->itemLineSpacing;
+      box.offsetY = list->itemTextOffset.y;
+      box.alignV = list->itemTextAlignV;
+      CheckText(file, "the items of the list " + name, list->itemFont, L"x99", box);
     }
     if (auto* field = dynamic_cast<WordsField*>(widget)) {
       std::wstring letters;
@@ -579,6 +626,29 @@ void Checker::CheckWidgetTexts(const std::string& file, WidgetContainer* root, c
       CheckText(file, "the word field " + name, field->font, letters, TextBox{});
     }
     CheckWidgetTexts(file, widget, name);
+  }
+}
+
+// The tips of a screen's widgets ("InfoText" keys) in the fonts of the
+// screen's tips, which show them as the pointer rests on the widget.
+void Checker::CheckTipTexts(const std::string& file, MenuWidget* menu) {
+  std::vector<TipWidget*> tips;
+  std::vector<WidgetEx*> pointed;
+  const std::function<void(WidgetContainer*)> walk = [&](WidgetContainer* root) {
+    for (Widget* child : root->children) {
+      auto* widget = dynamic_cast<WidgetEx*>(child);
+      if (widget == nullptr) continue;
+      if (auto* tip = dynamic_cast<TipWidget*>(widget); tip != nullptr && tip->font != nullptr) tips.push_back(tip);
+      if (widget->IsUserAttr("InfoText")) pointed.push_back(widget);
+      walk(widget);
+    }
+  };
+  walk(menu);
+  StringManager* strings = StringManager::instance();
+  for (WidgetEx* widget : pointed) {
+    const std::wstring& text = strings->GetString(widget->GetUserAttr("InfoText", ""));
+    for (TipWidget* tip : tips)
+      CheckText(file, "the tip of " + widget->name + " (in " + tip->name + ")", tip->font, text, TextBox{});
   }
 }
 
@@ -598,6 +668,7 @@ void Checker::CheckScreens() {
     if (menu->width == 0 || menu->height == 0) menu->Resize(0, 0, kScreenWidth, kScreenHeight);
     ++mCoverage.screens;
     CheckWidgetTexts(file, menu, "");
+    CheckTipTexts(file, menu);
     factory->DestroyMenu(menu);
   }
 }
@@ -635,19 +706,24 @@ void Checker::CheckScriptDialogs() {
           if (value.rfind("IDS_", 0) == 0 && !strings->HasString(value))
             Add("references", file, screen + "?" + q + " names the text " + value + ", which the string table lacks");
         }
-        Said said;
-        MenuWidget* menu = factory->CreateMenu(screen);
-        if (menu == nullptr) continue;
-        menu->ApplyQueryString(q);
-        if (auto* scripted = dynamic_cast<MenuExWidget*>(menu))
-          scripted->CallScript("OnActivate", "pi", static_cast<void*>(nullptr), 1);
-        said.Stop();
-        ++mCoverage.dialogs;
-        CheckWidgetTexts(file, menu, screen + "?" + q + ": ");
-        factory->DestroyMenu(menu);
+        CheckDialog(file, screen, q);
       }
     }
   }
+}
+
+void Checker::CheckDialog(const std::string& file, const std::string& screen, const std::string& query) {
+  MenuFactory* factory = MenuFactory::instance();
+  Said said;
+  MenuWidget* menu = factory->CreateMenu(screen);
+  if (menu == nullptr) return;
+  menu->ApplyQueryString(query);
+  if (auto* scripted = dynamic_cast<MenuExWidget*>(menu))
+    scripted->CallScript("OnActivate", "pi", static_cast<void*>(nullptr), 1);
+  said.Stop();
+  ++mCoverage.dialogs;
+  CheckWidgetTexts(file, menu, screen + "?" + query + ": ");
+  factory->DestroyMenu(menu);
 }
 
 // ---- scenes
@@ -725,19 +801,46 @@ void Checker::CheckLevels() {
   struct Kind {
     const char* folder;
     const char* screen;
-    std::function<bool(const std::string&)> load;
+    // Reads the level; its task's text key, which the game's task button
+    // shows in "GameTaskMenu?text=<key>", when it has one.
+    std::function<bool(const std::string&, std::string*)> load;
   };
   const Kind kinds[] = {
-      {"mach3", "Mach3Game", [](const std::string& f) { Mach3Level l; return l.Load(f); }},
-      {"ispy", "ISpyGame", [](const std::string& f) { ISpyField l; return l.LoadLevel(f); }},
-      {"words", "WordsGame", [](const std::string& f) { WordsLevel l; return l.Load(f); }},
-      {"puzzle", "PuzzleGame", [](const std::string& f) { PuzzleLevel l; return l.Load(f); }},
-      {"balance", "BalanceGame", [](const std::string& f) { BalanceLevel l; return l.Load(f); }},
+      {"mach3", "Mach3Game", [](const std::string& f, std::string*) { Mach3Level l; return l.Load(f); }},
+      {"ispy", "ISpyGame",
+       [](const std::string& f, std::string* task) {
+         ISpyField l;
+         const bool read = l.LoadLevel(f);
+         *task = l.GetUserAttr("TaskText", "");
+         return read;
+       }},
+      {"words", "WordsGame",
+       [](const std::string& f, std::string* task) {
+         WordsLevel l;
+         const bool read = l.Load(f);
+         *task = l.GetTask();
+         return read;
+       }},
+      {"puzzle", "PuzzleGame",
+       [](const std::string& f, std::string* task) {
+         PuzzleLevel l;
+         const bool read = l.Load(f);
+         *task = l.task;
+         return read;
+       }},
+      {"balance", "BalanceGame",
+       [](const std::string& f, std::string* task) {
+         BalanceLevel l;
+         const bool read = l.Load(f);
+         *task = l.task;
+         return read;
+       }},
   };
   for (const Kind& kind : kinds) {
     for (const std::string& file : Files(std::string("data/levels/") + kind.folder, ".xml")) {
       Said said;
-      const bool read = kind.load(file);
+      std::string task;
+      const bool read = kind.load(file, &task);
       // Played in its game screen as the map starts it.
       GameController::instance()->SetLevelName(fs::path(file).filename().string());
       mMenus->Activate(kind.screen, false, false);
@@ -757,6 +860,11 @@ void Checker::CheckLevels() {
       }
       ++mCoverage.levels;
       CheckWidgetTexts(file, game, std::string(kind.screen) + ": ");
+      if (!task.empty()) {
+        if (!StringManager::instance()->HasString(task))
+          Add("references", file, "its task names the text " + task + ", which the string table lacks");
+        CheckDialog(file, "GameTaskMenu", "text=" + task);
+      }
     }
   }
 }

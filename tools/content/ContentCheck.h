@@ -3,19 +3,23 @@
 // manager, the XML reader, the fonts, the screen factory, the scene reader and
 // the level readers), for what would show wrong or nothing at all:
 //
-//   glyphs      every text a screen, a scene, a script's dialog or a level
-//               shows is drawable in its font, glyph for glyph;
+//   glyphs      every text a screen, a widget's tip, a scene, a dialog
+//               opened with a text (by a script or a level's task button)
+//               or a level shows is drawable in its font, glyph for glyph;
 //   scene-keys  every scene track with keys has one at frame 0, where the
 //               scene player starts (a track without it is never played, and
 //               its object stays as it was made: a text at the panel's
 //               corner, a sprite of no size);
 //   text-fit    every text widget's text fits its box at its font (no word
-//               wider than the box, the lines no taller than it) and the box
-//               lies on the screen; a scene's text fits its quad the same way;
+//               wider than the box, the lines no taller than it and placed
+//               inside it, not written over one another) and the box lies on
+//               the screen; a list's items hold their text; a scene's text
+//               fits its quad the same way;
 //   references  every picture, sound and font a description, scene, level,
 //               table or script names is declared (and in a group loaded
-//               where it shows), every file named exists, and every record of
-//               the manifest, every scene and every tune named loads;
+//               where it shows), every text it names is in the string table,
+//               every file named exists, and every record of the manifest,
+//               every table, scene and tune named loads;
 //   levels      every level of every kind loads and plays in its game screen
 //               without a word on standard error or a message box.
 //
@@ -43,7 +47,7 @@ struct Finding {
 // How much was looked at.
 struct Coverage {
   int screens = 0;
-  int dialogs = 0;  // opened as the scripts open them, with their texts
+  int dialogs = 0;  // opened with a text, as a script or the game opens them
   int scenes = 0;
   int levels = 0;
   int texts = 0;

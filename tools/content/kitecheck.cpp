@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   Kite::content::Coverage seen;
   const auto findings = Kite::content::CheckContent(argv[1], &seen);
   for (const auto& finding : findings) std::printf("%s\n", Kite::content::FormatFinding(finding).c_str());
-  std::printf("kitecheck: %d screens, %d dialogs opened by scripts, %d scenes, %d levels, %d texts, %d files named: "
+  std::printf("kitecheck: %d screens, %d dialogs opened with a text, %d scenes, %d levels, %d texts, %d files named: "
               "%zu finding(s) in %s\n",
               seen.screens, seen.dialogs, seen.scenes, seen.levels, seen.texts, seen.files, findings.size(), argv[1]);
   return findings.empty() ? 0 : 1;
