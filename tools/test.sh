@@ -2,8 +2,8 @@
 # Sets up, builds and runs every test: the include layering check, the unit and
 # program tests under AddressSanitizer + UndefinedBehaviorSanitizer, the same
 # tests built as Release (the flags users get from tools/play.sh, so a fault
-# that shows only under optimisation is caught), then each fuzz entry point for
-# a short bounded time.
+# that shows only under optimisation is caught), then each fuzz entry point on
+# a fixed number of inputs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -140,11 +140,11 @@ fuzz_one() {
   if [ -d "$corpus" ]; then
     find "$PWD/$corpus" -type f -print0 | sort -z | tr '\0' ',' | sed 's/,$//' >"$work/seeds"
   fi
-  local seeds=()
+  local seeds=() began=$SECONDS
   [ -s "$work/seeds" ] && seeds=(-seed_inputs=@"$work/seeds")
   if TMPDIR="$work/tmp" timeout 900 "${fuzz_run[@]}" "$f" -seed=1 -runs="$runs" "${seeds[@]}" -reload=0 -timeout=10 \
        -rss_limit_mb=2048 -artifact_prefix="$work/" -print_final_stats=0 "$work/corpus" >"$work/log" 2>&1; then
-    echo "fuzz: $name, $runs inputs"
+    echo "fuzz: $name, $runs inputs in $((SECONDS - began)) s"
     rm -rf "$work"
   else
     local kept
