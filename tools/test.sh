@@ -142,16 +142,20 @@ fuzz_one() {
   fi
   local seeds=() began=$SECONDS
   [ -s "$work/seeds" ] && seeds=(-seed_inputs=@"$work/seeds")
-  if TMPDIR="$work/tmp" timeout 900 "${fuzz_run[@]}" "$f" -seed=1 -runs="$runs" "${seeds[@]}" -reload=0 -timeout=10 \
+  # The scratch files of the readers that open their input by name lie in
+  # memory where /dev/shm can take them: on a busy disk each input waited.
+  local scratch=$work/tmp
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=$(mktemp -d /dev/shm/kite-fuzz-XXXXXX); fi
+  if TMPDIR="$scratch" timeout 900 "${fuzz_run[@]}" "$f" -seed=1 -runs="$runs" "${seeds[@]}" -reload=0 -timeout=10 \
        -rss_limit_mb=2048 -artifact_prefix="$work/" -print_final_stats=0 "$work/corpus" >"$work/log" 2>&1; then
     echo "fuzz: $name, $runs inputs in $((SECONDS - began)) s"
-    rm -rf "$work"
+    rm -rf "$work" "$scratch"
   else
     local kept
     kept=$(mktemp -d "${TMPDIR:-/tmp}/kite-fuzz-$name-XXXXXX")
     cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$kept"/ 2>/dev/null || true
     tail -n 60 "$work/log"; echo "fuzz: $name found a fault (inputs kept in $kept)"
-    rm -rf "$work"
+    rm -rf "$work" "$scratch"
     return 1
   fi
 }
