@@ -30,6 +30,7 @@
 #include "scene/SceneAnimation.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectKey.h"
+#include "scene/ScenePolygon.h"
 #include "scene/SceneText.h"
 #include "screens/map/MapMenu.h"
 #include "screens/map/MapWidgets.h"
@@ -47,17 +48,32 @@ namespace {
 using testsetup::Box;
 using testsetup::Ink;
 
-// The box of a scene object at its last key (where it rests once its scene
-// has played), in window coordinates.
-bool LastKeyBox(AnimationWidget* scene, const std::string& id, Box* box) {
-  SceneObject* object = scene != nullptr ? scene->FindObject(id) : nullptr;
-  SceneAnimation* track = object != nullptr ? object->GetCurrentAnimation() : nullptr;
-  auto* key = track != nullptr ? dynamic_cast<ScenePolygonKey*>(track->GetLastKey()) : nullptr;
-  if (key == nullptr) return false;
+// The box a scene's polygon, text or picture covers as it stands now (its
+// quad through its world matrix), in window coordinates.
+bool SceneBox(AnimationWidget* scene, SceneObject* object, Box* box) {
+  auto* polygon = dynamic_cast<ScenePolygon*>(object);
+  if (scene == nullptr || polygon == nullptr) return false;
+  float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+  for (const KiteVector2& c : polygon->mQuad.corners) {
+    float x = 0, y = 0, z = 0;
+    polygon->mMatrix.TransformVector3(c.x, c.y, 1.0f, x, y, z);
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
   const Point at = scene->GetAbsolutePos();
-  *box = {at.x + static_cast<int>(key->position.x + key->quad[0].x), at.y + static_cast<int>(key->position.y + key->quad[0].y),
-          static_cast<int>(key->quad[2].x - key->quad[0].x), static_cast<int>(key->quad[2].y - key->quad[0].y)};
-  return true;
+  *box = {at.x + static_cast<int>(left), at.y + static_cast<int>(top), static_cast<int>(right - left),
+          static_cast<int>(bottom - top)};
+  return box->w > 0 && box->h > 0;
+}
+
+// Every object of a scene below root, depth first.
+void SceneObjects(SceneObject* root, std::vector<SceneObject*>& objects) {
+  for (SceneObject* o = root->GetFirstChild(); o != nullptr; o = o->GetNextSibling()) {
+    objects.push_back(o);
+    SceneObjects(o, objects);
+  }
 }
 
 class ScreensTest : public testsetup::RunningGame {
@@ -206,7 +222,7 @@ class ScreensTest : public testsetup::RunningGame {
     auto* title = dynamic_cast<SceneText*>(scene->FindObject("title"));
     Box band;
     ASSERT_NE(title, nullptr) << stage;
-    ASSERT_TRUE(LastKeyBox(scene, "band", &band)) << stage;
+    ASSERT_TRUE(SceneBox(scene, scene->FindObject("band"), &band)) << stage;
     ASSERT_NE(title->mFont, nullptr) << stage;
     // The letters' pixels: near the text's colour.
     const Color ink = title->mColor;
@@ -278,13 +294,73 @@ class ScreensTest : public testsetup::RunningGame {
     LookAtLesson(kind, screen);
   }
   void LookAtLesson(const std::string& kind, const std::string& screen) {
-    auto* scene = dynamic_cast<AnimationWidget*>(menus->GetTop()->FindChild("Animation"));
-    RunUpdates(30);
-    if (scene != nullptr) RunUntil([&] { return !scene->IsPlaying(); }, 600);
-    album.Take("lesson-" + kind);
+    LookAtLessonDialog("lesson-" + kind);
     ClickChild("btnOk");
     ASSERT_TRUE(RunUntilTop(screen, {.settle = 10})) << Top();
   }
+  // A dialog's scene written on a panel of one colour, once it has played:
+  // each of its texts has ink in its own box, and there is no ink on the
+  // panel outside the boxes of the scene's objects and of the dialog's
+  // other widgets given (a line not played stays at its corner, a column
+  // of letters).
+  void ExpectWrittenInTheirBoxes(const std::string& what, AnimationWidget* scene, const Box& panel,
+                                 const Color& paperColor, const std::vector<Box>& others) {
+    const ddraw::Frame& shot = album.last;
+    // Ink on the panel: far from the panel's colour in some channel.
+    const uint32_t paper = (paperColor.red << 16) | (paperColor.green << 8) | paperColor.blue;
+    const auto isInk = [&](uint32_t c) { return testsetup::Differ(c, paper, 70); };
+    std::vector<Box> boxes = others;
+    std::vector<SceneObject*> objects;
+    SceneObjects(&scene->GetRoot(), objects);
+    int lines = 0;
+    for (SceneObject* o : objects) {
+      Box box;
+      if (!SceneBox(scene, o, &box) || (box.x == panel.x && box.y == panel.y && box.w == panel.w)) continue;
+      boxes.push_back({box.x - 3, box.y - 3, box.w + 6, box.h + 6});
+      auto* text = dynamic_cast<SceneText*>(o);
+      if (text == nullptr || text->mShownText.empty()) continue;
+      ++lines;
+      EXPECT_GT(testsetup::InkIn(shot, box, isInk).count, 10)
+          << what << ": nothing written for \"" << o->mId << "\" in its box";
+    }
+    EXPECT_GE(lines, 1) << what;
+    Ink stray;
+    for (int y = panel.y; y < panel.Bottom(); ++y)
+      for (int x = panel.x; x < panel.Right(); ++x)
+        if (isInk(shot.At(x, y)) && std::none_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.Contains(x, y); }))
+          stray.Add(x, y);
+    EXPECT_LT(stray.count, 20) << what << ": " << stray.count << " pixels of ink on the panel outside every box, between ("
+                               << stray.left << ", " << stray.top << ") and (" << stray.right << ", " << stray.bottom
+                               << ")";
+  }
+  // A lesson (the tutorial dialog over a game or the town) once its scene
+  // has played: its lines in their boxes on its panel.
+  void LookAtLessonDialog(const std::string& stage) {
+    MenuWidget* dialog = menus->GetTop();
+    auto* scene = dynamic_cast<AnimationWidget*>(dialog->FindChild("Animation"));
+    ASSERT_NE(scene, nullptr) << stage;
+    RunUpdates(30);
+    RunUntil([&] { return !scene->IsPlaying(); }, 600);
+    RunUpdates(10);
+    album.Take(stage);
+    // The panel the lesson is written on, and the dialog's widgets on it.
+    WidgetEx* fill = dialog->FindChild("fillPanel");
+    ASSERT_NE(fill, nullptr) << stage;
+    const Point at = fill->GetAbsolutePos();
+    const Box panel{at.x, at.y, fill->width, fill->height};
+    const Color paper = fill->GetColor(0);
+    std::vector<Box> others;
+    for (Widget* child : dialog->children) {
+      auto* widget = dynamic_cast<WidgetEx*>(child);
+      if (widget == nullptr || widget == scene || widget == fill || !widget->visible) continue;
+      const Point p = widget->GetAbsolutePos();
+      const Box box{p.x - 2, p.y - 2, widget->width + 4, widget->height + 4};
+      if (box.Contains(panel.x, panel.y) && box.Contains(panel.Right() - 1, panel.Bottom() - 1)) continue;  // a frame
+      others.push_back(box);
+    }
+    ExpectWrittenInTheirBoxes(stage, scene, panel, paper, others);
+  }
+
   // The result dialog once its scene has played: each line's label and
   // figure written in the box its scene gives it, nothing written outside
   // the panel (the screen under it only dimmed there).
@@ -295,40 +371,10 @@ class ScreensTest : public testsetup::RunningGame {
     ASSERT_TRUE(RunUntil([&] { return !scene->IsPlaying(); }, 1500)) << result;
     RunUpdates(20);
     const ddraw::Frame& shot = album.Take("result-" + kind);
-    Box panel;
-    ASSERT_TRUE(LastKeyBox(scene, "panel", &panel)) << result;
     SceneObject* panelObject = scene->FindObject("panel");
-    ASSERT_NE(panelObject, nullptr);
-    // Ink on the panel: far lighter or darker than the panel's colour.
-    const int paper = testsetup::Luma((panelObject->mColor.red << 16) | (panelObject->mColor.green << 8) |
-                                      panelObject->mColor.blue);
-    const auto isInk = [&](uint32_t c) { return std::abs(testsetup::Luma(c) - paper) > 80; };
-    // Every line of the scene is written in its own box, and nothing on the
-    // panel outside the boxes of the scene's objects.
-    std::vector<Box> boxes;
-    int lines = 0;
-    for (SceneObject* o = scene->GetRoot().GetFirstChild(); o != nullptr; o = o->GetNextSibling()) {
-      Box box;
-      if (o == panelObject || !LastKeyBox(scene, o->mId, &box)) continue;
-      boxes.push_back({box.x - 3, box.y - 3, box.w + 6, box.h + 6});
-      auto* text = dynamic_cast<SceneText*>(o);
-      if (text == nullptr || text->mShownText.empty()) continue;
-      ++lines;
-      EXPECT_GT(testsetup::InkIn(shot, box, isInk).count, 10)
-          << result << ": nothing written for \"" << o->mId << "\" in its box";
-    }
-    EXPECT_GE(lines, 3) << result;
-    int stray = 0;
-    Box strayAt{INT_MAX, INT_MAX, 0, 0};
-    for (int y = panel.y; y < panel.Bottom(); ++y)
-      for (int x = panel.x; x < panel.Right(); ++x) {
-        if (!isInk(shot.At(x, y)) ||
-            std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.Contains(x, y); }))
-          continue;
-        if (stray++ == 0) strayAt = {x, y, 1, 1};
-      }
-    EXPECT_LT(stray, 20) << result << ": " << stray << " pixels of ink on the panel outside every line's box, the first at ("
-                         << strayAt.x << ", " << strayAt.y << ")";
+    Box panel;
+    ASSERT_TRUE(SceneBox(scene, panelObject, &panel)) << result;
+    ExpectWrittenInTheirBoxes(result, scene, panel, panelObject->mColor, {});
     // Outside the panel the screen under the dialog shows through, at most
     // dimmed evenly: no letter's edge.
     const Box around[] = {{panel.x - 60, panel.y - 20, 60, panel.h + 40},
@@ -488,8 +534,7 @@ TEST_F(ScreensTest, EveryScreenOfTheCampaignAsThePlayerSeesIt) {
   ASSERT_NO_FATAL_FAILURE(GiveGoods());
   ClickChild("btnTown");
   ASSERT_TRUE(Dialog("TownTutorialDialog")) << Top();
-  RunUpdates(100);
-  album.Take("lesson-town");
+  ASSERT_NO_FATAL_FAILURE(LookAtLessonDialog("lesson-town"));
   ClickChild("OkButton");
   ASSERT_TRUE(Shown("TownMenu")) << Top();
   ASSERT_NO_FATAL_FAILURE(RunUntilTownIdle());
