@@ -452,7 +452,13 @@ TEST_F(ScreensTest, EveryScreenOfTheCampaignAsThePlayerSeesIt) {
   ASSERT_TRUE(Shown("MainMenu")) << Top();
   album.Take("title");
   ASSERT_NO_FATAL_FAILURE(LookAtDialog("btnOptions", "OptionsMenu", "btnClose", "options"));
-  ASSERT_NO_FATAL_FAILURE(LookAtDialog("btnProfiles", "ProfilesMenu", "CancelButton", "players"));
+  ClickChild("btnProfiles");
+  ASSERT_TRUE(Dialog("ProfilesMenu")) << Top();
+  album.Take("players");
+  ASSERT_NO_FATAL_FAILURE(LookAtDialog("NewButton", "EditTextDialog", "CancelButton", "players-new"));
+  ClickChild("CancelButton");
+  ASSERT_TRUE(RunUntilTop("MainMenu", {.settle = 30}));
+  ExpectRepainted("players closed");
   ASSERT_NO_FATAL_FAILURE(LookAtDialog("btnQuit", "YesNoDialog", "NoButton", "quit-question"));
   ASSERT_NO_FATAL_FAILURE(LookAtScreen("btnHelp", "HelpMenu", "btnOk", "help", "MainMenu"));
   ASSERT_NO_FATAL_FAILURE(LookAtScreen("btnScores", "ScoresMenu", "btnOk", "scores", "MainMenu"));
@@ -461,6 +467,8 @@ TEST_F(ScreensTest, EveryScreenOfTheCampaignAsThePlayerSeesIt) {
   ClickChild("btnPlay");
   ASSERT_TRUE(Shown("RiverMenu")) << Top();
   album.Take("river");
+  ASSERT_NO_FATAL_FAILURE(LookAtScreen("btnBoards", "Mach3LevelsMenu", "btnBack", "river-boards", "RiverMenu"));
+  ASSERT_NO_FATAL_FAILURE(LookAtScreen("btnPastimes", "PastimesMenu", "btnBack", "river-pastimes", "RiverMenu"));
   ClickChild("btnMap");
   ASSERT_TRUE(Shown("StoryMenu")) << Top();
   RunUpdates(100);
@@ -636,7 +644,13 @@ TEST_F(ScreensTest, EveryScreenOfTheCampaignAsThePlayerSeesIt) {
   ClickChild("btnClose");
   ASSERT_TRUE(RunUntilTop("MapMenu", {.settle = 30}));
   ExpectRepainted("inventory closed");
-  ASSERT_NO_FATAL_FAILURE(LookAtDialog("btnMenu", "InGameMenu", "btnResume", "in-game-menu"));
+  ClickChild("btnMenu");
+  ASSERT_TRUE(Dialog("InGameMenu")) << Top();
+  album.Take("in-game-menu");
+  ASSERT_NO_FATAL_FAILURE(LookAtDialog("btnHelp", "HelpDialog", "btnClose", "in-game-help"));
+  ClickChild("btnResume");
+  ASSERT_TRUE(RunUntilTop("MapMenu", {.settle = 30}));
+  ExpectRepainted("the in-game menu closed");
 
   // The east bank: its point, beams from the upgraded woodshop, the ending.
   ClickChild("btnObjective");
