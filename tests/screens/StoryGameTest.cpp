@@ -303,7 +303,7 @@ TEST_F(StoryGameTest, TheJigsawAndScalesPointsPlayTheirLevelsAndCountOnTheMap) {
   EXPECT_TRUE(Town::instance()->enabled);
   EXPECT_EQ(Flag(4), 1);
   EXPECT_EQ(Flag(1), 1) << "the town button glows until the town is visited";
-  EXPECT_EQ(ItemMapGet(Market::instance()->stock, 0), 20) << "the spring goods, once";
+  EXPECT_EQ(ItemMapGet(Market::instance()->stock, 1), 10) << "the spring goods, once";
   EXPECT_NE(ProfileText().find("f4=\"1\""), std::string::npos) << ProfileText();
 }
 

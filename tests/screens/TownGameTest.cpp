@@ -91,14 +91,14 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   EXPECT_EQ(Text("TownMenu", "sttItem07"), L"200");
   EXPECT_EQ(screen->slots[1].action->text, L"Build");
 
-  // Build the woodshop (15 timber, 10 coins): yes in the question.
+  // Build the woodshop (25 timber, 15 coins): yes in the question.
   Click(230, 566);
   RunUntilTop("YesNoDialog");
   Click(320, 352);
   RunUntilTop("TownMenu");
   EXPECT_EQ(town->GetBuilding(1)->level, 1);
-  EXPECT_EQ(Item(0), 85);
-  EXPECT_EQ(Item(7), 190);
+  EXPECT_EQ(Item(0), 75);
+  EXPECT_EQ(Item(7), 185);
   RunUntilTownIdle(screen);
   EXPECT_EQ(screen->slots[1].action->text, L"Upgrade");
   EXPECT_FALSE(screen->slots[1].building->frozen);
@@ -111,7 +111,7 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   EXPECT_EQ(Text("Building1Menu", "sttProduct2"), L"+6");
   Click(290, 460);
   RunUntilTop("TownMenu");
-  EXPECT_EQ(Item(0), 79);  // paid when the dialog closed
+  EXPECT_EQ(Item(0), 69);  // paid when the dialog closed
   EXPECT_EQ(screen->GetBusyCount(), 1u);
   EXPECT_TRUE(screen->mapButton->frozen);
   // The production ends and the planks fly to their count before they count.
@@ -132,7 +132,7 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   Click(320, 352);
   RunUntilTop("TownMenu");
   ASSERT_EQ(town->GetBuilding(8)->level, 1);
-  EXPECT_EQ(Item(7), 170);
+  EXPECT_EQ(Item(7), 165);
   RunUntilTownIdle(screen);
   Click(530, 513);
   RunUntilTop("Building8Menu");
@@ -149,16 +149,16 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   Click(330, 360);
   RunUntilTop("Building8Menu");
   EXPECT_EQ(Item(2), 2);
-  EXPECT_EQ(Item(7), 194);
+  EXPECT_EQ(Item(7), 189);
   EXPECT_EQ(ItemMapGet(Market::instance()->stock, 2), 4);
   EXPECT_EQ(ItemMapGet(Market::instance()->stock, 7), 26);
-  EXPECT_EQ(Text("Building8Menu", "sttItem07"), L"194");
+  EXPECT_EQ(Text("Building8Menu", "sttItem07"), L"189");
   // Buy one of the two blocks of cut stone: level 1 doubles its price of 8.
   ASSERT_NE(trade->purchases.byItem.count(4), 0u);
   ClickEntry(trade->purchases.list, trade->purchases.byItem[4]);
   Click(550, 474);
   EXPECT_EQ(Item(4), 1);
-  EXPECT_EQ(Item(7), 178);
+  EXPECT_EQ(Item(7), 173);
   EXPECT_EQ(ItemMapGet(Market::instance()->stock, 4), 1);
   ASSERT_NE(trade->sales.byItem.count(4), 0u);
   EXPECT_EQ(trade->sales.byItem[4]->text, L"x1");
@@ -192,7 +192,7 @@ TEST_F(TownGameTest, BuildProduceTradeAndKeepTheTownInTheProfile) {
   EXPECT_EQ(town->GetBuilding(8)->level, 1);
   EXPECT_EQ(town->GetBuilding(0)->level, 0);
   EXPECT_EQ(Item(2), 2);
-  EXPECT_EQ(Item(7), 178);
+  EXPECT_EQ(Item(7), 173);
 }
 
 // Every building and each of its levels has a picture of its own, not the
