@@ -22,6 +22,9 @@
 
 #include "app/GameApp.h"
 #include "campaign/ProfileManager.h"
+#include "platform/Clock.h"
+#include "platform/Present.h"
+#include "platform/Registry.h"
 #include "platform/Window.h"
 #include "ui/MenuController.h"
 #include "GameTestSetup.h"
