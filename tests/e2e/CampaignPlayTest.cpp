@@ -258,7 +258,8 @@ class CampaignPlayTest : public testsetup::CampaignRun {
   void Shot(const std::string& name) {
     if (shotFolder.empty()) return;
     const ddraw::Frame frame = ddraw::LastPresentedFrame();
-    EXPECT_TRUE(frame.width != 0 && ddraw::SavePng(frame, shotFolder + "/" + name + ".png")) << name;
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    EXPECT_TRUE(frame.width != 0 && ddraw::SavePng(frame, shotFolder + "/" + test + "-" + name + ".png")) << name;
   }
 
   // ---- the map
