@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -172,6 +173,35 @@ class DemoRunTest : public ::testing::Test {
     }
   }
   std::string Top() const { return menus->GetTop() != nullptr ? menus->GetTop()->name : ""; }
+
+  // The run recorded so far (its game started as "recorded") replays: the
+  // window closes, and played back as fast as it goes in a game that
+  // start(home, playback) makes on a data folder of its own ("replayed"), the
+  // recording shows the same frames at the same updates, ends on the same
+  // update with lastScreen on top and leaves the same profile, which holds
+  // profileHolds.
+  template <class Start>
+  void ExpectTheRecordingReplays(Start start, const std::string& lastScreen, const std::string& profileHolds) {
+    ASSERT_NO_FATAL_FAILURE(CloseTheWindow(app));
+    const int updates = app->mUpdateCount;
+    const std::string recordedProfile = app->profileAtClose;
+    StopGame();
+    ASSERT_TRUE(std::filesystem::exists(demoFile));
+    const std::string recorded = Slurp(scratch / "recorded.hashes");
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_NE(recordedProfile.find(profileHolds), std::string::npos) << recordedProfile;
+
+    ASSERT_NO_FATAL_FAILURE(start("replayed", true));
+    app->Start();
+    EXPECT_FALSE(app->mDemoDivergedFlag);
+    EXPECT_EQ(app->mUpdateCount, updates);
+    EXPECT_EQ(Top(), lastScreen);
+    const std::string replayedProfile = app->profileAtClose;
+    StopGame();
+    const std::string replayed = Slurp(scratch / "replayed.hashes");
+    EXPECT_TRUE(replayed == recorded) << "first difference at line " << FirstDifferentLine(replayed, recorded);
+    EXPECT_EQ(replayedProfile, recordedProfile);
+  }
 
   TestClockAndSettings testSettings;
   WorkingFolder workingFolder;

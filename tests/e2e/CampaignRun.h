@@ -363,29 +363,11 @@ class CampaignRun : public DemoRunTest {
 
   // ---- the recording
 
-  // The run was recorded: the window closes, and played back as fast as it
-  // goes, on a data folder of its own, the recording shows the same frames
-  // at the same updates, ends on the same update and leaves the same
-  // profile, which holds the ending seen.
+  // The run was recorded: played back, it shows the same frames and leaves
+  // the same profile, which holds the ending seen, back on the title.
   void TheRecordingReplays() {
-    ASSERT_NO_FATAL_FAILURE(CloseTheWindow(app));
-    const int updates = app->mUpdateCount;
-    const std::string recordedProfile = app->profileAtClose;
-    StopGame();
-    const std::string recorded = Slurp(scratch / "recorded.hashes");
-    ASSERT_FALSE(recorded.empty());
-    EXPECT_NE(recordedProfile.find("f3=\"1\""), std::string::npos) << recordedProfile;
-
-    ASSERT_NO_FATAL_FAILURE(StartGame("replayed", true));
-    app->Start();
-    EXPECT_FALSE(app->mDemoDivergedFlag);
-    EXPECT_EQ(app->mUpdateCount, updates);
-    EXPECT_EQ(Top(), "MainMenu");
-    const std::string replayedProfile = app->profileAtClose;
-    StopGame();
-    const std::string replayed = Slurp(scratch / "replayed.hashes");
-    EXPECT_TRUE(replayed == recorded) << "first difference at line " << FirstDifferentLine(replayed, recorded);
-    EXPECT_EQ(replayedProfile, recordedProfile);
+    ExpectTheRecordingReplays([&](const std::string& home, bool playback) { StartGame(home, playback); }, "MainMenu",
+                              "f3=\"1\"");
   }
 
   const char* demoName;

@@ -42,12 +42,6 @@
 namespace Kite {
 namespace {
 
-namespace fs = std::filesystem;
-
-using testsetup::DemoGameApp;
-using testsetup::FirstDifferentLine;
-using testsetup::Slurp;
-
 class Mach3ReplayTest : public testsetup::DemoRunTest {
  protected:
   Mach3ReplayTest() : DemoRunTest("kite-m3-replay") {}
@@ -147,26 +141,8 @@ TEST_F(Mach3ReplayTest, ARecordedLevelReplaysToTheSameFramesAndProfile) {
   ASSERT_NO_FATAL_FAILURE(StartGame("recorded", false));
   BeginLoop();
   ASSERT_NO_FATAL_FAILURE(PlayTheLevel());
-  ASSERT_NO_FATAL_FAILURE(testsetup::CloseTheWindow(app));
-  const int updates = app->mUpdateCount;
-  const std::string recordedProfile = app->profileAtClose;
-  StopGame();
-  ASSERT_TRUE(fs::exists(demoFile));
-  const std::string recorded = Slurp(scratch / "recorded.hashes");
-  ASSERT_FALSE(recorded.empty());
-  EXPECT_NE(recordedProfile.find("Tamsin"), std::string::npos) << recordedProfile;
-
-  // Played back as fast as it goes, in a game on a data folder of its own.
-  ASSERT_NO_FATAL_FAILURE(StartGame("replayed", true));
-  app->Start();
-  EXPECT_FALSE(app->mDemoDivergedFlag);
-  EXPECT_EQ(app->mUpdateCount, updates);
-  EXPECT_EQ(Top(), "Mach3CompleteMenu");
-  const std::string replayedProfile = app->profileAtClose;
-  StopGame();
-  const std::string replayed = Slurp(scratch / "replayed.hashes");
-  EXPECT_TRUE(replayed == recorded) << "first difference at line " << FirstDifferentLine(replayed, recorded);
-  EXPECT_EQ(replayedProfile, recordedProfile);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheRecordingReplays(
+      [&](const std::string& home, bool playback) { StartGame(home, playback); }, "Mach3CompleteMenu", "Tamsin"));
 }
 
 }  // namespace
