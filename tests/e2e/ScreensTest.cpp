@@ -333,6 +333,24 @@ class ScreensTest : public testsetup::RunningGame {
                                << stray.left << ", " << stray.top << ") and (" << stray.right << ", " << stray.bottom
                                << ")";
   }
+  // The panel a dialog writes on: a fill of one colour ("fillPanel"), or
+  // the dialogs' panel picture ("imgFrame"), whose parchment lies inside its
+  // wooden frame; the widget, the box and the paper's colour.
+  static WidgetEx* DialogPanel(MenuWidget* dialog, Box* panel, Color* paper) {
+    if (WidgetEx* fill = dialog->FindChild("fillPanel")) {
+      const Point at = fill->GetAbsolutePos();
+      *panel = {at.x, at.y, fill->width, fill->height};
+      *paper = fill->GetColor(0);
+      return fill;
+    }
+    WidgetEx* frame = dialog->FindChild("imgFrame");
+    if (frame == nullptr) return nullptr;
+    constexpr int kFrame = 16;  // the outline, the wood and the groove inside it
+    const Point at = frame->GetAbsolutePos();
+    *panel = {at.x + kFrame, at.y + kFrame, frame->width - 2 * kFrame, frame->height - 2 * kFrame};
+    *paper = Color(232, 208, 154);  // the parchment's middle (its grain and its shade by the frame stay near)
+    return frame;
+  }
   // A lesson (the tutorial dialog over a game or the town) once its scene
   // has played: its lines in their boxes on its panel.
   void LookAtLessonDialog(const std::string& stage) {
@@ -344,11 +362,10 @@ class ScreensTest : public testsetup::RunningGame {
     RunUpdates(10);
     album.Take(stage);
     // The panel the lesson is written on, and the dialog's widgets on it.
-    WidgetEx* fill = dialog->FindChild("fillPanel");
+    Box panel;
+    Color paper;
+    WidgetEx* fill = DialogPanel(dialog, &panel, &paper);
     ASSERT_NE(fill, nullptr) << stage;
-    const Point at = fill->GetAbsolutePos();
-    const Box panel{at.x, at.y, fill->width, fill->height};
-    const Color paper = fill->GetColor(0);
     std::vector<Box> others;
     for (Widget* child : dialog->children) {
       auto* widget = dynamic_cast<WidgetEx*>(child);

@@ -169,7 +169,17 @@ TEST_F(PlayerViewTest, TheJigsawAndScalesLessonsStandInTheMiddleOfTheirDialog) {
       EXPECT_NEAR(ink.CentreX(), middle, 12) << "line " << line;
       EXPECT_LE(ink.bottom, at.y + 250) << "line " << line << " runs into the button";
     }
-    EXPECT_EQ(InkIn({at.x, at.y + 60, 24, 190}).count, 0) << "letters piled up at the left edge";
+    // By the left edge the scene adds nothing to the dialog's own panel
+    // (whose wooden frame is dark): the frame without the scene shows as
+    // much ink there.
+    const Box edge{at.x, at.y + 60, 24, 190};
+    const int withScene = InkIn(edge).count;
+    WidgetEx* scene = dialog->FindChild("Animation");
+    ASSERT_NE(scene, nullptr);
+    scene->SetVisible(false);
+    RunUpdates(2);
+    EXPECT_EQ(withScene, InkIn(edge).count) << "letters piled up at the left edge";
+    scene->SetVisible(true);
     DialogSwitcher::instance()->SwitchOff("TutorialDialog");
     ASSERT_TRUE(RunUntilTop("MainMenu"));
   }

@@ -50,10 +50,11 @@ namespace Kite {
 namespace {
 
 // The title's sky by its top left corner and under the greeting's ribbon
-// at (220, 215), its buttons' face, the options dialog's panel and the
-// river's sky by its top left corner.
+// at (220, 215), its buttons' face, the options dialog's parchment there (in
+// the shade of the dialog's frame, 20 pixels in from its left edge), the
+// face of a check box and the river's sky by its top left corner.
 constexpr uint32_t kLogoBack = 0x101420, kSky = 0x1C2456, kSkyUnderRibbon = 0x4A3640, kPlate = 0xAA783C,
-                   kPanel = 0xECD296, kRiverSky = 0x4C709E;
+                   kPanel = 0xDECA94, kBoxFace = 0xECD296, kRiverSky = 0x4C709E;
 
 class ScreensEndToEndTest : public ::testing::Test {
  protected:
@@ -344,7 +345,8 @@ TEST_F(ScreensEndToEndTest, TitleScreenDialogsAndTheCurtain) {
 // drawn into the presented frames.
 TEST_F(ScreensEndToEndTest, TheLoadingScreenLeadsToTheTitleAndOnToTheRiverWhereTheMillGlows) {
   // The silent mill's wall and its window's pane.
-  constexpr uint32_t kLoadingBack = 0x182838, kMill = 0x8E7E6A, kWindow = 0xD6B074;
+  // The night sky in the loading screen's picture, lit by the moon.
+  constexpr uint32_t kLoadingBack = 0x31384A, kMill = 0x8E7E6A, kWindow = 0xD6B074;
   EXPECT_EQ(EffectContainer::instance()->Find("glow"), nullptr);  // not read yet
   Click(400, 300);  // on the logo
   RunUntilTop("LoadingMenu");
@@ -372,6 +374,13 @@ TEST_F(ScreensEndToEndTest, TheLoadingScreenLeadsToTheTitleAndOnToTheRiverWhereT
   RunUpdates(10);
   EXPECT_NE(wheel->mAngle, angle);
   EXPECT_PRED2(Near, PixelAt(310, 482), kPlate);  // the button's face
+  // The full bar (at (250, 520)) reads on the dark board it lies on: its pale
+  // rim (row 6 of the bar) above its gold, the board above the bar.
+  auto brightness = [](uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+  const uint32_t board = PixelAt(400, 516), rim = PixelAt(400, 526), gold = PixelAt(400, 532);
+  EXPECT_LT(brightness(board), 260u) << std::hex << board;
+  EXPECT_GT(brightness(rim), brightness(board) + 200) << std::hex << rim;
+  EXPECT_PRED2(Near, gold, 0xDCAA3Cu);
 
   Click(400, 482);
   RunUntilTop("MainMenu");
@@ -426,9 +435,9 @@ TEST_F(ScreensEndToEndTest, OptionsDialogSlidersAndCheckBoxes) {
   ASSERT_NE(sound, nullptr);
   ASSERT_NE(music, nullptr);
   ASSERT_NE(windowed, nullptr);
-  // The frame's edge and the parchment; the sound slider at 0.8: a 16-pixel
+  // The frame's dark edge (left, half way down) and the parchment; the sound slider at 0.8: a 16-pixel
   // knob with 204 pixels of travel, at 163 in the slider (150, 68), the dialog at (200, 150).
-  EXPECT_PRED2(Near, PixelAt(201, 151), kFrameEdge);
+  EXPECT_PRED2(Near, PixelAt(201, 250), kFrameEdge);
   EXPECT_PRED2(Near, PixelAt(220, 215), kPanel);
   EXPECT_EQ(sound->thumb.width, 16);
   EXPECT_EQ(sound->thumb.x, 163);
@@ -473,7 +482,7 @@ TEST_F(ScreensEndToEndTest, OptionsDialogSlidersAndCheckBoxes) {
   ASSERT_EQ(Top(), "OptionsMenu");
   EXPECT_EQ(windowed->IsChecked(), app->mIsWindowed);
   RunUpdates(1);
-  EXPECT_PRED2(Near, PixelAt(232 + 14, 300 + 11), windowed->IsChecked() ? kTick : kPanel);
+  EXPECT_PRED2(Near, PixelAt(232 + 14, 300 + 11), windowed->IsChecked() ? kTick : kBoxFace);
   const bool wasSystemCursor = cursor->IsChecked();
   Click(232 + 12, 336 + 12);
   EXPECT_EQ(cursor->IsChecked(), !wasSystemCursor);

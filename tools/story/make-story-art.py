@@ -9,13 +9,15 @@ The screens see the same landscape through a larger window, with their own
 furniture laid over it on the canvas of tools/paint.py: the title's sign
 board, and the parchment the river screen writes on (the river comes in two
 pictures, the mill silent and the mill at work, for the script to choose).
-Run from the repository root:  python3 tools/story/make-story-art.py
+Run from the repository root:  python3 tools/story/make-story-art.py [name ...]
+(names limit the run to those pictures, e.g. "loading").
 The files land in gamedata/data/images/story/ and gamedata/data/images/screens/,
 where resources.xml names them.
 """
 import importlib.util
 import math
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 _spec = importlib.util.spec_from_file_location("scene_art", os.path.join(HERE, "..", "scenes", "make-scene-art.py"))
@@ -37,7 +39,8 @@ def mix(a, b, t):
 
 class Mood:
     def __init__(self, sky_top, sky_low, light, light_pos, hills, water, mill, wheel_spokes, broken,
-                 lanterns=0, roofs=0, window=None):
+                 lanterns=0, roofs=0, window=None, wheel=True):
+        self.wheel = wheel  # false where a scene turns a wheel of its own there
         self.sky_top, self.sky_low = sky_top, sky_low
         self.light, self.light_pos = light, light_pos
         self.hills, self.water = hills, water
@@ -88,7 +91,7 @@ def landscape(mood):
         dx, dy = x - wheel_c[0], y - wheel_c[1]
         r = math.hypot(dx, dy)
         a = math.atan2(dy, dx)
-        missing = mood.broken and -0.2 < a < 1.4
+        missing = (mood.broken and -0.2 < a < 1.4) or not mood.wheel
         if not missing:
             if abs(r - 24) < 2.2:
                 c = (110, 75, 40)
@@ -173,6 +176,78 @@ def river_furniture(c):
     parchment(c, 44, 46, 476, 194)
 
 
+def rope_sign(c, x0, y0, x1, y1, ropes):
+    """A parchment board hung on ropes from the top of the screen."""
+    for x in ropes:
+        c.line([(x, 0), (x, y0 + 6)], 3, (150, 120, 80))
+        c.circle(x, y0 + 6, 4, WOOD)
+    parchment(c, x0, y0, x1, y1)
+
+
+def stars(c, count, seed, box, avoid=()):
+    """Small stars over the night sky, placed by a seeded generator, none in
+    the boxes to avoid (where the screen writes)."""
+    state = seed
+    x0, y0, x1, y1 = box
+    placed = 0
+    while placed < count:
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        x = x0 + (state >> 8) % (x1 - x0)
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        y = y0 + (state >> 8) % (y1 - y0)
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        bright = 0.35 + 0.65 * ((state >> 8) % 100) / 99.0
+        if any(ax0 <= x <= ax1 and ay0 <= y <= ay1 for ax0, ay0, ax1, ay1 in avoid):
+            continue
+        r, g, b, _ = c.get(x, y)
+        if b < r + 24 or b < g + 16 or r + g + b > 330:  # only on the sky, off the moon
+            continue
+        placed += 1
+        r = 0.8 + 0.7 * bright
+        c.circle(x + 0.5, y + 0.5, r, (255, 246, 214, 255 * bright))
+        if bright > 0.85:
+            c.circle(x + 0.5, y + 0.5, r * 3.2, (255, 240, 200, 40))
+
+
+def board(c, x0, y0, x1, y1):
+    """A dark wooden board with a lighter rim: light text and bars read on it."""
+    grain = paint.grain(5)
+    c.round_rect(x0, y0, x1, y1, 9, (46, 30, 18))
+    c.round_rect(x0 + 3, y0 + 3, x1 - 3, y1 - 3, 7, (150, 108, 62))
+    c.round_rect(x0 + 6, y0 + 6, x1 - 6, y1 - 6, 5,
+                 lambda x, y: paint.mix((70, 46, 28), (98, 66, 38), grain(x / 46.0, y / 3.0)))
+
+
+def loading_furniture(c):
+    """The night over the mill: stars where the scene writes no name, and the
+    board the loading screen's words and bar stand on, on two posts in the
+    river."""
+    stars(c, 80, 17, (4, 4, 796, 150), avoid=[(220, 20, 580, 84)])
+    for x in (268, 532):
+        c.rect(x - 8, 470, x + 8, 600, (58, 38, 22))
+        c.rect(x - 8, 470, x - 4, 600, (84, 56, 32))
+    board(c, 232, 444, 568, 560)
+
+
+def boards_furniture(c):
+    """The board choice: its name on a sign, the boards' buttons on a wide
+    parchment."""
+    rope_sign(c, 220, 66, 580, 154, (290, 510))
+    parchment(c, 86, 176, 714, 456)
+
+
+def pastimes_furniture(c):
+    """The pastimes: their name on a sign, the two games' buttons on a
+    parchment."""
+    rope_sign(c, 166, 60, 634, 150, (250, 550))
+    parchment(c, 226, 178, 574, 336)
+
+
+def page_furniture(c):
+    """The help and scores pages: a large parchment; the button below it."""
+    parchment(c, 36, 26, 764, 514)
+
+
 SCREENS = {
     # The title: the village and its mill at dusk, the sun going down
     # behind the hills and a lit window in the mill.
@@ -190,15 +265,35 @@ SCREENS = {
                            (60, 110, 150), (200, 180, 140), 8, False, lanterns=9, roofs=5,
                            window=(255, 210, 120)),
                       54.0, -42.0, 2.5, river_furniture),
+    # The loading screen: the mill at night seen close by, its window lit;
+    # the scene turns the wheel (at (400, 236)) and lays the water over it.
+    "loading": (Mood((8, 12, 34), (40, 44, 84), (236, 232, 206), (150, 62), (26, 44, 38), (24, 44, 76),
+                     (104, 94, 84), 8, False, roofs=4, window=(255, 200, 110), wheel=False),
+                250.0 - 400.0 / 2.8, 128.0 - 236.0 / 2.8, 2.8, loading_furniture),
+    # The board choice: the village across the river on a bright morning.
+    "boards": (Mood((70, 120, 180), (200, 214, 214), (255, 248, 214), (30, 8), (86, 132, 72),
+                    (66, 112, 146), (170, 150, 120), 8, False, roofs=5, window=(214, 176, 116)),
+               -6.0, -36.0, 2.4, boards_furniture),
+    # The pastimes: the hills and the mill on a warm afternoon.
+    "pastimes": (Mood((84, 132, 196), (236, 214, 170), (255, 240, 190), (-10, 30), (96, 142, 74),
+                      (64, 114, 150), (190, 170, 134), 8, False, roofs=4, window=(214, 176, 116)),
+                 -40.0, -60.0, 2.0, pastimes_furniture),
+    # The help and scores pages: the river at dusk behind a large parchment.
+    "page": (Mood((36, 44, 96), (226, 146, 110), (255, 214, 150), (120, 92), (60, 90, 62), (56, 76, 120),
+                  (170, 150, 120), 8, False, roofs=5, window=(255, 206, 120)),
+             20.0, -40.0, 2.4, page_furniture),
 }
 
 
-def main():
+def main(names):
+    """Draws every picture, or only those named (story moods or screens)."""
     for name, mood in MOODS.items():
-        write_png("data/images/story/%s.png" % name, W, H, landscape(mood))
+        if not names or name in names:
+            write_png("data/images/story/%s.png" % name, W, H, landscape(mood))
     for name, (mood, x0, y0, scale, furnish) in SCREENS.items():
-        screen_picture(mood, x0, y0, scale, furnish).write("data/images/screens/%s.png" % name)
+        if not names or name in names:
+            screen_picture(mood, x0, y0, scale, furnish).write("data/images/screens/%s.png" % name)
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])

@@ -11,8 +11,9 @@ names at every level it has:
     1 the building (its opaque pixels are the click area), 2 highlighted;
   - data/images/town/button<N>_<L>.png     the building button, five states;
   - data/images/town/icon<N>.png           one cell per level (the dialogs);
-  - the ground, scaffolding, smoke, decorations, flag, tip frame and
-    scroll-bar pieces (the items' icons are tools/worldmap/make-world-map-art.py's);
+  - the ground, scaffolding, smoke, decorations, flag and tip frame (the
+    items' icons are tools/worldmap/make-world-map-art.py's; the dialogs'
+    panels, buttons and scroll-bar pieces tools/ui/make-ui-art.py's);
 and the scene data/scenes/town.xml (buildings "building<N>" with
 "build<N>-<L>", "produce<N>-<L>" and "base<N>-<L>", decorations "decor<D>").
 """
@@ -386,19 +387,6 @@ def tip_frame(x, y, w=64, h=48):
     return (250, 240, 210, 235)
 
 
-def scroll_button(x, y, w=20, h=20):
-    state = x // w
-    x %= w
-    back = [(170, 120, 60), (200, 150, 80), (130, 90, 40), (150, 140, 130), (150, 140, 130)][state]
-    if x < 2 or y < 2 or x >= w - 2 or y >= h - 2:
-        return (90, 60, 30, 255)
-    return back + (255,)
-
-
-def scroll_track(x, y):
-    return (210, 190, 150, 255) if 2 <= y < 18 else (90, 60, 30, 255)
-
-
 def town_table():
     tree_ = ET.parse(os.path.join(DATA, "xml", "town.xml"))
     slots = {}
@@ -495,8 +483,6 @@ def main():
     write_png(os.path.join(IMAGES, "well.png"), 60, 60, well)
     write_png(os.path.join(IMAGES, "flag.png"), 26, 32, flag)
     write_png(os.path.join(IMAGES, "tip.png"), 64, 48, tip_frame)
-    write_png(os.path.join(IMAGES, "scroll_button.png"), 100, 20, scroll_button)
-    write_png(os.path.join(IMAGES, "scroll_track.png"), 40, 20, scroll_track)
     with open(os.path.join(DATA, "scenes", "town.xml"), "w") as f:
         f.write(scene(slots))
 

@@ -1,0 +1,164 @@
+// The finish of the sample game's screens and dialogs, read back from the
+// presented frame of the running game (headless): the loading screen, the
+// river's choices of a board and of a pastime, the help and scores pages
+// and the wooden bars of the town and the map are painted pictures, not flat
+// rectangles; every dialog stands on its panel, parchment in a wooden frame,
+// not on a flat fill.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "campaign/Player.h"
+#include "campaign/Town.h"
+#include "platform/DDraw.h"
+#include "ui/DialogSwitcher.h"
+#include "ui/MenuController.h"
+#include "ui/ResourceLookup.h"
+#include "util/Common.h"
+#include "../RunningGame.h"
+
+namespace Kite {
+namespace {
+
+uint32_t Pixel(int x, int y) { return ddraw::LastPresentedFrame().At(x, y) & 0xFFFFFF; }
+int Red(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
+int Green(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
+int Blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
+int Sum(uint32_t c) { return Red(c) + Green(c) + Blue(c); }
+std::string Hex(uint32_t c) { return StrFormat("%06x", c); }
+
+// The share of a rectangle that its most common colour covers, the colours
+// taken as a 16-bit display keeps them: near 1 for a flat fill, small for a
+// painted picture.
+double LargestShare(int x0, int y0, int width, int height) {
+  const ddraw::Frame f = ddraw::LastPresentedFrame();
+  std::map<uint32_t, int> counts;
+  int most = 0, all = 0;
+  for (int y = y0; y < y0 + height; ++y)
+    for (int x = x0; x < x0 + width; ++x) {
+      const uint32_t c = f.At(x, y);
+      const uint32_t key = ((c >> 19) & 0x1F) << 11 | ((c >> 10) & 0x3F) << 5 | ((c >> 3) & 0x1F);
+      most = std::max(most, ++counts[key]);
+      ++all;
+    }
+  return all > 0 ? static_cast<double>(most) / all : 1.0;
+}
+
+// The dialogs' wooden frame: its dark outline, and the parchment within.
+bool Outline(uint32_t c) { return Red(c) <= 84 && Green(c) <= 60 && Blue(c) <= 40; }
+bool Parchment(uint32_t c) {
+  return Red(c) >= 180 && Red(c) > Green(c) && Green(c) > Blue(c) && Blue(c) >= 100 && Red(c) - Blue(c) >= 50;
+}
+
+class ScreenFinishTest : public testsetup::RunningGame {
+ protected:
+  ScreenFinishTest() : RunningGame("kite-screen-finish") {}
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RunningGame::SetUp());
+    ASSERT_TRUE(profiles->CreateProfile(L"Ann"));
+    ASSERT_TRUE(profiles->SelectProfile(L"Ann"));
+    RunUpdates(3);
+  }
+  // The pointer where it points at nothing the test looks at, and a few frames.
+  void Rest() {
+    Mouse(SDL_MOUSEMOTION, 799, 599, 0);
+    RunUpdates(6);
+  }
+};
+
+// Each dialog a player meets stands on the dialogs' panel: at the middle of
+// its left edge the frame's dark outline, then inside the frame the
+// parchment, shaded under the frame (where a flat panel had one colour).
+TEST_F(ScreenFinishTest, EveryDialogStandsOnParchmentInAWoodenFrame) {
+  Town::instance()->GetBuilding(1)->level = 1;
+  Town::instance()->GetBuilding(8)->level = 1;
+  const char* const dialogs[] = {
+      "YesNoDialog?text=IDS_QUIT_QUESTION",
+      "MessageDialog?text=IDS_OPTIONS_ERR_MSG",
+      "GameTaskMenu?text=IDS_QUIT_QUESTION",
+      "PlayerDialog?title=IDS_PLAYER_EDIT_TITLE&text=IDS_PLAYER_DEFAULT",
+      "EditTextDialog?title=IDS_PLAYER_EDIT_TITLE&text=IDS_PLAYER_DEFAULT",
+      "OptionsMenu",
+      "ProfilesMenu",
+      "InGameMenu",
+      "HelpDialog",
+      "ObjectiveMenu",
+      "InventoryMenu",
+      "TutorialDialog?ani=tutorial_0.xml",
+      "TownTutorialDialog?ani=tutorial_6.xml",
+      "Building0Menu",
+      "Building1Menu",
+      "Building2Menu",
+      "Building8Menu",
+      "ItemNumberMenu",
+  };
+  for (const std::string request : dialogs) {
+    SCOPED_TRACE(request);
+    const std::string name = request.substr(0, request.find('?'));
+    MenuWidget* dialog = DialogSwitcher::instance()->SwitchOn(request);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(RunUntilDialog(name));
+    Rest();
+    const Point at = dialog->GetAbsolutePos();
+    const int middle = at.y + dialog->height / 2;
+    const uint32_t edge = Pixel(at.x + 1, middle), shaded = Pixel(at.x + 16, middle), clear = Pixel(at.x + 23, middle);
+    EXPECT_TRUE(Outline(edge)) << Hex(edge);
+    EXPECT_TRUE(Parchment(shaded)) << Hex(shaded);
+    EXPECT_TRUE(Parchment(clear)) << Hex(clear);
+    EXPECT_GT(Sum(clear), Sum(shaded) + 30) << "the parchment's shade under the frame: " << Hex(shaded) << " "
+                                             << Hex(clear);
+    EXPECT_LT(LargestShare(at.x, at.y, dialog->width, dialog->height), 0.45) << "a flat panel";
+    DialogSwitcher::instance()->SwitchOff(name);
+    ASSERT_TRUE(RunUntilShown("MainMenu"));
+  }
+}
+
+// The full screens that were flat fills are pictures: no colour covers much
+// of them, and each shows its picture where the fill was (the help and
+// scores pages a parchment, the river's choices a sky over the hills).
+TEST_F(ScreenFinishTest, TheRiversChoicesAndTheHelpAndScoresPagesArePictures) {
+  struct Case {
+    const char* screen;
+    int x, y;  // a point of the picture where nothing else stands
+    bool (*looks)(uint32_t);
+  };
+  const Case cases[] = {
+      {"Mach3LevelsMenu", 20, 20, [](uint32_t c) { return Blue(c) > Red(c) + 30; }},  // the sky
+      {"PastimesMenu", 20, 20, [](uint32_t c) { return Blue(c) > Red(c) + 30; }},
+      {"HelpMenu", 60, 490, Parchment},
+      {"ScoresMenu", 60, 490, Parchment},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    ASSERT_TRUE(lua->DoString(StrFormat("SwitchMenu('%s')", c.screen)));
+    ASSERT_TRUE(RunUntilShown(c.screen));
+    Rest();
+    EXPECT_TRUE(c.looks(Pixel(c.x, c.y))) << Hex(Pixel(c.x, c.y));
+    EXPECT_LT(LargestShare(0, 0, 800, 600), 0.35) << "flat";
+  }
+}
+
+// The town's bars along its top and bottom and the map's bar are wooden
+// boards: no colour covers much of them (a flat fill covered nearly all).
+TEST_F(ScreenFinishTest, TheTownAndTheMapStandOnWoodenBars) {
+  ItemMapSet(player->tutorials, 6, 1);  // the town's tutorial was seen
+  Town::instance()->enabled = true;
+  ASSERT_TRUE(lua->DoString("SwitchMenu('TownMenu')"));
+  ASSERT_TRUE(RunUntilShown("TownMenu"));
+  Rest();
+  EXPECT_LT(LargestShare(0, 0, 800, 60), 0.3) << "the top bar";
+  EXPECT_LT(LargestShare(0, 480, 800, 120), 0.3) << "the bottom bar";
+  // A new player's map opens with the region's goals over it, clear of the bar.
+  ASSERT_TRUE(lua->DoString("SwitchMenu('MapMenu')"));
+  ASSERT_TRUE(RunUntilDialog("ObjectiveMenu", 1500));
+  Rest();
+  EXPECT_LT(LargestShare(740, 570, 60, 26), 0.3) << "the map's bar, right of its buttons and counts";
+}
+
+}  // namespace
+}  // namespace Kite
