@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "screens/town/TownDialogs.h"
 #include "screens/town/TownMenu.h"
 #include "script/LuaManager.h"
+#include "ui/ListViewItemWidget.h"
 #include "ui/ListViewWidget.h"
 #include "ui/TipWidget.h"
 #include "util/Common.h"
@@ -90,6 +92,47 @@ class TownFrameTest : public testsetup::RunningGame {
     return n;
   }
   static std::string Hex(uint32_t p) { return StrFormat("%06x", p); }
+  // The pixels of light caption ink (the buttons write in white).
+  static int CountLight(const Patch& patch) {
+    int n = 0;
+    for (uint32_t p : patch.pixels) n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+    return n;
+  }
+  // The patch as the screen's bottom bar alone paints it: every other child
+  // of the screen that reaches into it hidden for a moment.
+  Patch BarAlone(MenuWidget* screen, int x, int y, int width, int height) {
+    std::vector<WidgetEx*> hidden;
+    for (Widget* w : screen->children) {
+      auto* child = dynamic_cast<WidgetEx*>(w);
+      if (child == nullptr || !child->visible || child->name == "imgBottom") continue;
+      const Point at = child->GetAbsolutePos();
+      if (at.x >= x + width || at.x + child->width <= x || at.y >= y + height || at.y + child->height <= y) continue;
+      child->SetVisible(false);
+      hidden.push_back(child);
+    }
+    screen->Invalidate();
+    RunUpdates(2);
+    Patch bar = Take(x, y, width, height);
+    for (WidgetEx* child : hidden) child->SetVisible(true);
+    screen->Invalidate();
+    RunUpdates(2);
+    return bar;
+  }
+  // Whether the frame shows the text in the widget's place: the widget given
+  // that text draws the same pixels there (its own text is put back).
+  bool Shows(StaticWidget* widget, const std::wstring& text) {
+    const Point at = widget->GetAbsolutePos();
+    const Patch shown = Take(at.x, at.y, widget->width, widget->height);
+    const std::wstring own = widget->text;
+    widget->SetText(text);
+    widget->Invalidate();
+    RunUpdates(2);
+    const Patch drawn = Take(at.x, at.y, widget->width, widget->height);
+    widget->SetText(own);
+    widget->Invalidate();
+    RunUpdates(2);
+    return drawn == shown;
+  }
 
   Town* town = nullptr;
 };
@@ -161,6 +204,56 @@ TEST_F(TownFrameTest, ABuildingAtWorkKeepsItsPicture) {
   for (int i = 0; i < 3000 && screen->GetBusyCount() != 0; ++i) RunUpdates(1);
   Rest();
   EXPECT_EQ(Take(198, 486, 64, 54), idle) << "when it is done";
+}
+
+// Under each building its button says what it does; at the last level
+// there is nothing to build, and no button stands there (a plate, or the
+// bare fill, without a caption looked broken): the wooden bar shows through.
+TEST_F(TownFrameTest, AtItsLastLevelABuildingHasNoEmptyButtonUnderIt) {
+  player->items = {{0, 100}, {1, 40}, {7, 200}};
+  town->GetBuilding(1)->level = town->GetBuilding(1)->LevelCount();
+  ASSERT_NO_FATAL_FAILURE(ShowTown());
+  MenuWidget* screen = menus->GetTop();
+  const Patch build = Take(30, 548, 100, 36);  // the cottage's "Build"
+  const Patch done = Take(180, 548, 100, 36);  // where the woodshop's would be
+  EXPECT_GT(CountLight(build), 20) << "the cottage's caption";
+  EXPECT_NE(build, BarAlone(screen, 30, 548, 100, 36)) << "the cottage's button";
+  EXPECT_EQ(done, BarAlone(screen, 180, 548, 100, 36)) << "a plate or a fill without a caption under the woodshop";
+  PointAt(230, 566);
+  EXPECT_FALSE(Near(Pixel(200, 492), kTipPaper, 24)) << "no cost tip";
+  EXPECT_EQ(Take(180, 548, 100, 36), done);
+}
+
+// Before anything is ordered the woodshop's dialog says what one batch of
+// planks takes and makes ("x2" timber, "x2" planks) where it wrote "-0" and
+// "+0"; three batches ordered show what they take and make in all.
+TEST_F(TownFrameTest, TheProductionDialogShowsOneBatchUntilSomethingIsOrdered) {
+  player->items = {{0, 10}, {1, 5}};
+  town->GetBuilding(1)->level = 1;
+  const TownProduct& recipe = town->GetBuilding(1)->GetLevel(1)->products.at(2);
+  ASSERT_EQ(recipe.cost.size(), 1u);
+  const int32_t timber = recipe.cost.at(0);
+  ASSERT_NO_FATAL_FAILURE(ShowTown());
+  Click(230, 513);
+  ASSERT_TRUE(RunUntilDialog("Building1Menu"));
+  auto* dialog = dynamic_cast<BuildingMenu*>(menus->GetTop());
+  ASSERT_NE(dialog, nullptr);
+  Rest();
+  const BuildingMenu::ProductControls& planks = dialog->products.at(2);
+  ListViewItemWidget* takes = planks.materialEntries.at(0);
+  StaticWidget* makes = planks.result;
+  ASSERT_NE(makes, nullptr);
+  EXPECT_TRUE(Shows(takes, StrFormatW(L"x%i", timber)));
+  EXPECT_FALSE(Shows(takes, L"-0"));
+  EXPECT_TRUE(Shows(makes, StrFormatW(L"x%i", recipe.value)));
+  EXPECT_FALSE(Shows(makes, L"+0"));
+  for (int i = 0; i < 3; ++i) Click(490, 264);  // the bar's right arrow
+  ASSERT_EQ(ItemMapGet(town->GetBuilding(1)->stock, 2), 3 * recipe.value);
+  Rest();
+  EXPECT_TRUE(Shows(takes, StrFormatW(L"-%i", 3 * timber)));
+  EXPECT_TRUE(Shows(makes, StrFormatW(L"+%i", 3 * recipe.value)));
+  Click(510, 460);  // "Cancel"
+  ASSERT_TRUE(RunUntilShown("TownMenu"));
 }
 
 // The trading post: the goods the coins cannot pay for are greyed, a good

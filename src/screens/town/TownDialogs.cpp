@@ -174,17 +174,24 @@ void BuildingMenu::Refresh() {
     // The range leaves out the materials the building's other orders take,
     // so that all orders together never cost more than the player holds.
     const int32_t most = building->MostBatches(id);
+    // Until something is ordered the amounts say what one batch takes and
+    // makes ("x2"); an order shows what it takes and makes in all ("-6",
+    // "+3"), where "-0" and "+0" would say nothing.
+    auto amount = [batches](const std::wstring& sign, int32_t perBatch) {
+      if (batches == 0) return StrFormatW(L"x%i", perBatch);
+      return sign + StrFormatW(L"%lld", static_cast<long long>(int64_t{perBatch} * batches));
+    };
     if (c.materials != nullptr) {
       for (const auto& [material, n] : recipe.cost) {
         auto entry = c.materialEntries.find(material);
         if (entry == c.materialEntries.end()) continue;
-        entry->second->SetText(StrFormatW(L"-%lld", static_cast<long long>(int64_t{n} * batches)));
+        entry->second->SetText(amount(L"-", n));
         entry->second->SetIcon(GetItemImage(material));
         SetEntryItem(entry->second, material);
       }
     }
     if (c.result != nullptr) {
-      c.result->SetText(StrFormatW(L"+%lld", static_cast<long long>(int64_t{recipe.value} * batches)));
+      c.result->SetText(amount(L"+", recipe.value));
       c.result->Invalidate();
     }
     if (c.image != nullptr) c.image->SetImage(GetItemImage(id));

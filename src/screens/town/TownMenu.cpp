@@ -178,9 +178,13 @@ void TownMenu::RefreshActionButtons() {
       action->SetTextKey(building->level != 0 ? "IDS_COMMON_UPGRADE" : "IDS_COMMON_BUILD");
       const bool covered = player != nullptr && ItemMapCovers(next->cost, player->items);
       action->SetFrozen(!covered || slots[i].busy);
+      action->SetVisible(true);
     } else {
+      // Nothing more to build: the button says nothing, takes no clicks and
+      // is not shown (an empty plate under the building would look broken).
       action->SetText(std::wstring());
       action->SetFrozen(true);
+      action->SetVisible(false);
     }
     action->Invalidate();
   }
