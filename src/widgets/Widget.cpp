@@ -91,10 +91,16 @@ void Widget::SetDisabled(bool isDisabled) {
   Invalidate();
   if (!isDisabled && manager != nullptr) {
     // The last mouse position is in screen coordinates: compare with the
-    // widget's place on the screen.
-    Point abs = GetAbsolutePos();
-    int mx = manager->lastMouseX, my = manager->lastMouseY;
-    if (mx >= abs.x && mx < abs.x + width && my >= abs.y && my < abs.y + height) manager->MouseMove(mx, my);
+    // widget's place on the screen, worked out in 64 bits (a description may
+    // place a widget and its parents so that its edges lie past the int range).
+    int64_t left = x, top = y;
+    for (const WidgetContainer* p = parent; p != nullptr; p = p->parent) {
+      left += p->x;
+      top += p->y;
+    }
+    const int64_t mx = manager->lastMouseX, my = manager->lastMouseY;
+    if (mx >= left && mx < left + width && my >= top && my < top + height)
+      manager->MouseMove(manager->lastMouseX, manager->lastMouseY);
   }
 }
 
@@ -233,7 +239,9 @@ void Widget::WriteNumberFromStrip(Graphics* g, int number, int sx, int sy, Image
   }
 }
 
-bool Widget::Contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+// The far edges in 64 bits: a description may place and size a widget
+// anywhere in the int range.
+bool Widget::Contains(int px, int py) const { return Rect(x, y, width, height).Contains(px, py); }
 
 Rect Widget::GetInsetRect() const {
   return Rect(x + insets.left, y + insets.top, width - insets.left - insets.right,

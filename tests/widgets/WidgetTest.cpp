@@ -2,6 +2,9 @@
 // text and number helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "TreeFixture.h"
 
 namespace widgettest {
@@ -67,6 +70,56 @@ TEST(WidgetGeometry, ContainsAndInsetRect) {
   w.insets = Insets{1, 2, 3, 4};
   EXPECT_EQ(w.GetInsetRect(), Rect(11, 22, 26, 34));
   EXPECT_EQ(w.GetRect(), Rect(10, 20, 30, 40));
+}
+
+// A description may place and size a widget, and the widgets it lies in,
+// anywhere in the int range: the hit tests work their far edges out without
+// overflowing (UBSan fails the int sums they once were).
+struct EdgeCase {
+  int parentX, x, y, width, height, mouseX, mouseY;
+  bool inside;
+};
+const EdgeCase kEdgeCases[] = {
+    {0, INT32_MAX - 10, 0, 100, 10, INT32_MAX - 5, 5, true},
+    {0, INT32_MAX - 10, 0, 100, 10, INT32_MAX, 5, true},
+    {0, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, true},
+    {0, INT32_MAX, 0, INT32_MAX, 10, 0, 5, false},
+    {0, 0, INT32_MAX - 1, 10, INT32_MAX, 5, INT32_MAX, true},
+    {0, 5, INT32_MAX - 1, 10, INT32_MAX, 4, INT32_MAX, false},
+    {0, INT32_MIN, 0, INT32_MAX, 10, -2, 5, true},
+    {0, INT32_MIN, 0, INT32_MAX, 10, -1, 5, false},
+    {0, 10, 0, -5, 10, 10, 5, false},
+    {2000000000, 2000000000, 0, 10, 10, 0, 5, false},
+    {2000000000, 2000000000, 0, 10, 10, INT32_MAX, 5, false},
+    {-2000000000, -2000000000, 0, INT32_MAX, 10, 0, 5, false},
+    {-2000000000, 2000000000, 0, 10, 10, 5, 5, true},
+};
+
+TEST(WidgetGeometry, ContainsWorksAtTheEdgesOfTheIntRange) {
+  for (const EdgeCase& c : kEdgeCases) {
+    Widget w;
+    w.Resize(c.x, c.y, c.width, c.height);
+    // In the parent's coordinates: only where the parent lies at 0.
+    if (c.parentX == 0) EXPECT_EQ(w.Contains(c.mouseX, c.mouseY), c.inside) << c.x << "+" << c.width;
+  }
+}
+
+// Enabling a widget under a still mouse moves the mouse there again (which
+// enters it); elsewhere the mouse stays.
+TEST_F(TreeTest, EnablingAWidgetAtTheEdgesOfTheIntRangeLooksUnderTheMouseOnlyWhereItLies) {
+  for (const EdgeCase& c : kEdgeCases) {
+    LogWidget* parent = Make("p", c.parentX, 0, INT32_MAX, INT32_MAX);
+    LogWidget* w = Make("w", c.x, c.y, c.width, c.height, 0, parent);
+    w->SetDisabled(true);
+    mgr->lastMouseX = c.mouseX;
+    mgr->lastMouseY = c.mouseY;
+    mgr->updateCount = 7;
+    mgr->lastInputUpdateCount = 0;
+    w->SetDisabled(false);
+    EXPECT_EQ(mgr->lastInputUpdateCount == 7, c.inside)
+        << c.parentX << " + " << c.x << ", width " << c.width << ", mouse at " << c.mouseX << "," << c.mouseY;
+    mgr->RemoveAllWidgets(true, true);
+  }
 }
 
 TEST_F(TreeTest, TabKeyFollowsTheTabOrder) {
