@@ -238,7 +238,10 @@ ItemMap Town::GetBuildingLevels() const {
 
 void Town::Reset() {
   enabled = false;
-  for (TownBuilding& building : buildings) building.level = 0;
+  for (TownBuilding& building : buildings) {
+    building.level = 0;
+    building.stock.clear();
+  }
   decor.clear();
 }
 

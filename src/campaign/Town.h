@@ -97,7 +97,9 @@ class Town : public tusm::singleton<Town>, public GameControllerListener {
   TownBuilding* GetBuilding(int32_t index);
   // Slot -> current level, for slots that are built.
   ItemMap GetBuildingLevels() const;
-  // Not enabled, nothing built, no decor; names, level tables and stocks stay.
+  // Not enabled, nothing built, no decor, no production in progress (it is
+  // not saved: a change of player must not hand one player's order to the
+  // next); names and level tables stay.
   void Reset();
   // Reads data/xml/town.xml (see Read).
   bool Load();

@@ -153,6 +153,31 @@ TEST_F(TownTest, ProductionOrdersPaysAndDelivers) {
   EXPECT_EQ(ItemMapGet(player->items, 99), 4);
 }
 
+// Production is not saved in a profile: a change of player (whose load
+// resets the campaign first) starts the town from the new profile alone, and
+// what the player before had ordered or paid for is not delivered to the
+// next one.
+TEST_F(TownTest, AChangeOfPlayerDropsTheProductionInProgress) {
+  mill->level = 1;
+  player->items = {{0, 20}};
+  ASSERT_TRUE(mill->Produce(2, 3));
+  ASSERT_TRUE(mill->PayForStock());  // the product is on its way to the counts
+  player->Reset();
+  EXPECT_TRUE(mill->stock.empty());
+  int32_t batches = -1;
+  mill->level = 1;
+  ASSERT_TRUE(mill->StockBatches(2, batches));
+  EXPECT_EQ(batches, 0) << "the production dialog shows no order";
+  EXPECT_FALSE(mill->CollectStock()) << "its arrival brings nothing";
+  EXPECT_TRUE(player->items.empty());
+
+  ASSERT_TRUE(mill->Produce(3, 2));  // ordered, not yet paid
+  player->Reset();
+  mill->level = 1;
+  EXPECT_FALSE(mill->PayForStock()) << "the next player pays for no order of the last one";
+  EXPECT_TRUE(player->items.empty());
+}
+
 TEST_F(TownTest, ProductsSharingAMaterialAreLimitedByEachOthersOrders) {
   mill->level = 1;
   player->items = {{0, 12}, {1, 5}};  // planks take 2 timber, beams 3 timber and a stone
