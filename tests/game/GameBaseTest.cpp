@@ -4,10 +4,13 @@
 // renewals, the cheat words and the release of flights when a level starts.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "GameScreenFixture.h"
 #include "game/base/GameBase.h"
+#include "scene/AnimationWidget.h"
+#include "scene/SceneObject.h"
 #include "ui/ButtonExWidget.h"
 #include "ui/MenuSwitcher.h"
 #include "ui/ProgressExWidget.h"
@@ -200,6 +203,29 @@ TEST_F(GameBaseTest, AStopSceneLeftPlayingDoesNotEndOverTheNextLevel) {
   game->EndGame(true);
   Update(120);
   EXPECT_EQ(game->animationEnds, std::vector<int32_t>{1});
+}
+
+// The stop scene of a level won after one whose scene was left playing
+// starts from its first frame, as on a screen that never played it: the
+// frame drawn at the win shows its banner in the colour of its first key
+// (transparent), not in the one the scene of the level before left.
+TEST_F(GameBaseTest, AStopSceneLeftPlayingStartsAfreshOnTheNextWin) {
+  GameController::instance()->SetLevelName("level_one");
+  game = MakeScreen<TestGame>("FadeGame");
+  MakeScreen<TestGame>("BareGame");
+  menus->Activate("FadeGame", false, false);
+  Update(2);
+  const SceneObject& band = *game->stopAnimation->GetRoot().GetFirstChild();
+  game->EndGame(true);
+  EXPECT_EQ(band.mEffectiveColor.alpha, 0);
+  Update(8);
+  ASSERT_TRUE(game->stopAnimation->IsPlaying());
+  ASSERT_GT(band.mEffectiveColor.alpha, 0) << "the banner fades in";
+  menus->Activate("BareGame", false, false);
+  menus->Activate("FadeGame", false, false);
+  Update(2);
+  game->EndGame(true);
+  EXPECT_EQ(band.mEffectiveColor.alpha, 0);
 }
 
 TEST_F(GameBaseTest, LeavingARunningLevelEndsItWithoutAnimationOrDialog) {

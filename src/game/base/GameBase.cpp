@@ -103,9 +103,10 @@ void GameBase::StartLevel(const std::string& name) {
   RefreshTime();
   ended = false;
   // A stop scene of the level before, left while it played, goes; its end,
-  // heard now that this level runs, opens no result dialog.
+  // heard now that this level runs, opens no result dialog. It goes back to
+  // its first frame, which the next win draws before its first step.
   if (stopAnimation != nullptr && (stopAnimation->visible || stopAnimation->IsPlaying())) {
-    stopAnimation->GetRoot().Stop(true);
+    stopAnimation->GetRoot().Rewind();
     stopAnimation->SetVisible(false);
   }
 }
