@@ -217,11 +217,15 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int) {
   if (!bits) return;
   uint32_t c = static_cast<uint32_t>(color.ToInt());
   uint32_t w = A(c);
-  for (int y = 0; y < rect.height; ++y) {
-    uint32_t* p = bits + static_cast<size_t>(rect.y + y) * mWidth + rect.x;
-    if (w == 255) {
-      std::fill(p, p + rect.width, c);
-    } else {
+  if (w == 255 && rect.width > 0 && rect.height > 0) {
+    // The first row filled, the others copied from it.
+    uint32_t* first = bits + static_cast<size_t>(rect.y) * mWidth + rect.x;
+    std::fill(first, first + rect.width, c);
+    for (int y = 1; y < rect.height; ++y)
+      std::memcpy(first + static_cast<size_t>(y) * mWidth, first, static_cast<size_t>(rect.width) * sizeof(uint32_t));
+  } else if (w != 255) {
+    for (int y = 0; y < rect.height; ++y) {
+      uint32_t* p = bits + static_cast<size_t>(rect.y + y) * mWidth + rect.x;
       for (int x = 0; x < rect.width; ++x) Composite<false>(p[x], R(c), G(c), B(c), w);
     }
   }
