@@ -61,6 +61,21 @@ void BM_Scatter100Pieces(benchmark::State& state) {
 }
 BENCHMARK(BM_Scatter100Pieces)->Unit(benchmark::kMillisecond);
 
+// A field no larger than its picture has no room beside it: the scattering
+// gives up on the first piece's draws and places the other 2,499 without
+// drawing (each piece drew its 10,000 positions before). Target: under 20 ms.
+void BM_Scatter2500PiecesWithoutRoom(benchmark::State& state) {
+  Setup s(800, 600);
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.field.Cut(50, 50, 0);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(s.field.ScatterPieces());
+  }
+  state.counters["draws"] = static_cast<double>(s.field.GetScatterDraws());
+}
+BENCHMARK(BM_Scatter2500PiecesWithoutRoom)->Unit(benchmark::kMillisecond);
+
 // The screen of the game: the field is 800x600 and the picture a little
 // smaller, so that the scattered pieces lie over it and around it.
 void BM_Draw100PiecesWithShadows(benchmark::State& state) {

@@ -246,6 +246,32 @@ TEST_F(PuzzleFieldTest, ScatteringEndsWhereThereIsNoRoomBesideThePicture) {
   EXPECT_NE(only.rotation, 0);
 }
 
+// Where the pieces find room the seeded scattering places them where it
+// always has (recordings replay on it); where a piece finds none in its
+// draws, the field has no room and the pieces after it are placed inside
+// the field without drawing, so a big grid costs one piece's draws.
+TEST_F(PuzzleFieldTest, ScatteringDrawsBoundedWhereThereIsNoRoomAndTheSameWhereThereIs) {
+  Show(800, 600, 400, 300);
+  ASSERT_TRUE(field.Cut(4, 4, 3));
+  ASSERT_TRUE(field.ScatterPieces());
+  std::vector<std::pair<float, float>> placed;
+  for (PuzzleElement& p : field.GetPieces()) placed.emplace_back(p.posX, p.posY);
+  const std::vector<std::pair<float, float>> before = {
+      {101, 432}, {671, 102}, {652, 165}, {67, 351},  {179, 516}, {491, 522}, {679, 388}, {60, 57},
+      {145, 79},  {104, 168}, {710, 520}, {83, 439},  {485, 54},  {452, 356}, {454, 276}, {251, 416}};
+  EXPECT_EQ(placed, before);
+  EXPECT_LT(field.GetScatterDraws(), 16 * PuzzleField::kMaxScatterDraws);
+
+  Show(300, 200, 300, 200);
+  ASSERT_TRUE(field.Cut(10, 10, 0));
+  ASSERT_TRUE(field.ScatterPieces());
+  EXPECT_EQ(field.GetScatterDraws(), PuzzleField::kMaxScatterDraws) << "one piece's draws, not a hundred";
+  for (PuzzleElement& p : field.GetPieces()) {
+    EXPECT_NE(p.rotation, 0);
+    EXPECT_TRUE(QuadInsideRect(field.GetBounds(), p.GetOutline()));
+  }
+}
+
 TEST_F(PuzzleFieldTest, PressTurnDragAndSnap) {
   Show(800, 600, 400, 300);
   ASSERT_TRUE(field.Cut(2, 2, 0));

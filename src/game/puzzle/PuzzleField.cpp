@@ -257,6 +257,7 @@ bool PuzzleField::ScatterPieces() {
     pieces.splice(pieces.end(), pieces, it);
   }
 
+  scatterDraws = 0;
   DDImage* image = picture.GetImage();
   Quad area;
   if (image != nullptr) {
@@ -268,6 +269,10 @@ bool PuzzleField::ScatterPieces() {
     area.corners[2] = {right, bottom};
     area.corners[3] = {left, bottom};
   }
+  // Once a piece finds no place off the picture in its draws, the field has
+  // no room: the pieces after it are placed without drawing, so a big grid
+  // on such a field costs one piece's draws, not each piece's.
+  bool room = true;
   for (PuzzleElement& piece : pieces) {
     if (piece.fixed) continue;
     piece.SetRotation(RandInt(3) * 90 + 90);
@@ -278,7 +283,8 @@ bool PuzzleField::ScatterPieces() {
     // A field with no room beside the picture (or smaller than a piece) gets
     // what fits best after a bounded number of draws: a place inside the
     // field, or else the piece stays where it was cut.
-    for (int32_t draw = 0; draw < kMaxScatterDraws && bounds.width > 0 && bounds.height > 0; ++draw) {
+    for (int32_t draw = 0; room && draw < kMaxScatterDraws && bounds.width > 0 && bounds.height > 0; ++draw) {
+      ++scatterDraws;
       piece.posX = static_cast<float>(bounds.x + RandInt(static_cast<uint32_t>(bounds.width)));
       piece.posY = static_cast<float>(bounds.y + RandInt(static_cast<uint32_t>(bounds.height)));
       piece.BuildMatrix();
@@ -294,7 +300,22 @@ bool PuzzleField::ScatterPieces() {
         fallbackY = piece.posY;
       }
     }
+    if (!placed && !room && !fallback) {
+      // Without drawing: where it was cut when it lies inside the field
+      // there, else in the middle of the field when it fits there.
+      piece.BuildMatrix();
+      if (!QuadInsideRect(bounds, piece.GetOutline())) {
+        piece.posX = static_cast<float>(bounds.x + bounds.width / 2);
+        piece.posY = static_cast<float>(bounds.y + bounds.height / 2);
+        piece.BuildMatrix();
+        if (QuadInsideRect(bounds, piece.GetOutline())) {
+          fallbackX = piece.posX;
+          fallbackY = piece.posY;
+        }
+      }
+    }
     if (!placed) {
+      room = false;
       piece.posX = fallbackX;
       piece.posY = fallbackY;
     }

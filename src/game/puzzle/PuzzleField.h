@@ -102,6 +102,8 @@ class PuzzleField : public WidgetEx {
 
   void SetListener(PuzzleFieldListener* l) { listener = l; }
   int32_t GetPlacedCount() const { return placedCount; }
+  // Positions drawn by the last scattering.
+  int64_t GetScatterDraws() const { return scatterDraws; }
   int32_t GetFixedCount() const { return fixedCount; }
   int32_t GetPieceCount() const { return static_cast<int32_t>(pieces.size()); }
   std::list<PuzzleElement>& GetPieces() { return pieces; }
@@ -133,6 +135,7 @@ class PuzzleField : public WidgetEx {
   int32_t rows = 4, columns = 4;
   int32_t fixedCount = 5;
   int32_t placedCount = 0;
+  int64_t scatterDraws = 0;  // positions drawn by the last scattering
   std::list<PuzzleElement> pieces;  // front = topmost
   PuzzleElement* dragged = nullptr;
   float dragOffsetX = 0, dragOffsetY = 0;
