@@ -4,7 +4,8 @@
 // scales stand in the middle of their dialog with every line written out;
 // the banners at the start and the end of a level write every letter; the
 // word game's letters stand in the middle of their tiles; the game's own
-// pointer has its tip where the mouse clicks; a refused full screen says why.
+// pointer has its tip where the mouse clicks; a refused full screen says why;
+// the scales' weights show what they weigh and the things stand on the pan.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "campaign/Player.h"
+#include "game/balance/BalanceGame.h"
 #include "game/base/GameCompleteMenu.h"
 #include "game/words/WordsGame.h"
 #include "graphics/DDInterface.h"
@@ -21,6 +23,8 @@
 #include "scene/SceneAnimation.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectKey.h"
+#include "scene/ScenePolygon.h"
+#include "scene/SceneSprite.h"
 #include "scene/SceneText.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/MenuController.h"
@@ -341,6 +345,79 @@ TEST_F(PlayerViewTest, ARefusedFullScreenSaysWhy) {
     DialogSwitcher::instance()->SwitchOff("OptionsMenu");
     ASSERT_TRUE(RunUntilTop("MainMenu"));
   }
+}
+
+// The scales: each brass weight carries as many pips as it weighs (pips
+// counted as dark blobs on its picture in the presented frame), and the
+// thing to weigh stands on the left pan's dish, not above it (the lowest
+// pixels it changes lie on the line things stand on).
+TEST_F(PlayerViewTest, TheScalesWeightsShowWhatTheyWeighAndThingsStandOnThePan) {
+  ItemMapSet(player->tutorials, GameBase::TUTORIAL_BALANCE, 1);
+  ASSERT_TRUE(lua->DoString("Game:SetLevelName('market.xml') SwitchMenu('BalanceGame')"));
+  ASSERT_TRUE(RunUntilShown("BalanceGame"));
+  auto* game = dynamic_cast<BalanceGame*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  BalanceField* field = game->field;
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return field->IsSpecialOnLeftPan(); }, 600));
+  Mouse(SDL_MOUSEMOTION, 5, 590, 0);
+  RunUpdates(300);  // the beam has settled and the flights have landed
+  const Point at = field->GetAbsolutePos();
+  const ddraw::Frame shown = ddraw::LastPresentedFrame();
+
+  ASSERT_EQ(field->GetWeights().size(), 4u);
+  for (const BalanceWeight& w : field->GetWeights()) {
+    const Quad q = TransformQuad(w.object->mMatrix, dynamic_cast<ScenePolygon*>(w.object)->mQuad);
+    const int x0 = at.x + static_cast<int>(q[0].x), y0 = at.y + static_cast<int>(q[0].y);
+    const int x1 = at.x + static_cast<int>(q[2].x), y1 = at.y + static_cast<int>(q[2].y);
+    // Dark pips, joined where they touch (four neighbours).
+    const int width = x1 - x0, height = y1 - y0;
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    std::vector<int> mark(static_cast<size_t>(width * height), 0);
+    auto dark = [&](int x, int y) {
+      const uint32_t c = shown.At(x0 + x, y0 + y);
+      return ((c >> 16) & 0xFF) < 100 && ((c >> 8) & 0xFF) < 75 && (c & 0xFF) < 40;
+    };
+    int pips = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        if (mark[y * width + x] != 0 || !dark(x, y)) continue;
+        ++pips;
+        std::vector<std::pair<int, int>> todo{{x, y}};
+        mark[y * width + x] = pips;
+        while (!todo.empty()) {
+          const auto [px, py] = todo.back();
+          todo.pop_back();
+          const int next[4][2] = {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
+          for (const auto& n : next) {
+            if (n[0] < 0 || n[1] < 0 || n[0] >= width || n[1] >= height) continue;
+            if (mark[n[1] * width + n[0]] != 0 || !dark(n[0], n[1])) continue;
+            mark[n[1] * width + n[0]] = pips;
+            todo.push_back({n[0], n[1]});
+          }
+        }
+      }
+    EXPECT_EQ(pips, static_cast<int>(w.weight)) << "the weight of " << w.weight;
+  }
+
+  // The thing on the pan: what it adds to the frame ends on the line things
+  // stand on.
+  SceneSprite* special = field->GetSpecial();
+  ASSERT_NE(special, nullptr);
+  special->SetVisibility(false);
+  field->GetRoot().RefreshRecursive();
+  RunUpdates(3);
+  const ddraw::Frame without = ddraw::LastPresentedFrame();
+  special->SetVisibility(true);
+  field->GetRoot().RefreshRecursive();
+  const KiteVector2 line = field->GetPanItemPoint(0);
+  int lowest = INT_MIN;
+  for (int y = 0; y < shown.height; ++y)
+    for (int x = at.x + static_cast<int>(line.x) - 40; x < at.x + static_cast<int>(line.x) + 40; ++x)
+      if ((shown.At(x, y) & 0xFFFFFF) != (without.At(x, y) & 0xFFFFFF)) lowest = std::max(lowest, y);
+  ASSERT_NE(lowest, INT_MIN) << "the thing is not drawn";
+  EXPECT_NEAR(lowest, at.y + static_cast<int>(line.y) - 1, 1) << "the thing floats above the pan";
 }
 
 }  // namespace

@@ -8,7 +8,8 @@ through the writer of tools/scenes/make-scene-art.py:
   colour and shape so that the pieces can be told apart);
 - data/images/puzzle/hint_arrow.png: the hint arrow (pointing right);
 - data/images/balance/: the scales (beam, pans, stand), the brass weights
-  of 1, 2, 4 and 8, the hint mark, and the five things to weigh.
+  of 1, 2, 4 and 8 (as many pips as they weigh), the hint mark, and the
+  five things to weigh (each standing on its picture's bottom row).
 Run from the repository root:  python3 tools/minigames/make-minigame-art.py
 """
 import importlib.util
@@ -153,21 +154,30 @@ def stand(x, y):
     return (0, 0, 0, 0)
 
 
-def weight_picture(size, label):
-    """A brass weight of size x size: a trapezoid body with a knob and pips."""
+def weight_picture(size, weight):
+    """A brass weight of size x size: a trapezoid body with a knob and as many
+    dark pips as it weighs, in rows of at most four (1, 2, 2 x 2, 2 x 4)."""
+    per_row = 2 if weight == 4 else min(weight, 4)
+    rows = [per_row] * (weight // per_row) + ([weight % per_row] if weight % per_row else [])
+    body_top = size * 0.3
+    # Row centres over the lower part of the body, where it is widest.
+    centres = [body_top + (size - body_top) * (0.55 if len(rows) == 1 else 0.35 + 0.4 * r / (len(rows) - 1))
+               for r in range(len(rows))]
+    radius = size * (0.065 if weight < 8 else 0.055)
+    spacing = size * (0.22 if per_row <= 2 else 0.17)
+
     def pixel(x, y):
         cx = x + 0.5 - size / 2.0
-        body_top = size * 0.3
         if y + 0.5 >= body_top:
             t = (y + 0.5 - body_top) / (size - body_top)
             half = size * (0.32 + 0.16 * t)
             if abs(cx) <= half:
                 shade = mix(BRASS, BRASS_DARK, abs(cx) / half * 0.8)
-                # pips: one per unit of log2 weight, a row of dark dots
-                for k in range(label):
-                    px = (k - (label - 1) / 2.0) * size * 0.18
-                    if math.hypot(cx - px, y + 0.5 - (body_top + (size - body_top) * 0.55)) < size * 0.06:
-                        return (60, 40, 10, 255)
+                for count, cy in zip(rows, centres):
+                    for k in range(count):
+                        px = (k - (count - 1) / 2.0) * spacing
+                        if math.hypot(cx - px, y + 0.5 - cy) < radius:
+                            return (60, 40, 10, 255)
                 return shade + (255,)
         knob = math.hypot(cx, y + 0.5 - size * 0.18)
         if knob < size * 0.12:
@@ -186,8 +196,20 @@ def hint_mark(x, y):
     return (0, 0, 0, 0)
 
 
+def standing(picture, size):
+    """The picture moved down so that its lowest opaque row is its last: the
+    game stands a thing with its picture's bottom on the pan's dish."""
+    lowest = max((y for y in range(size) for x in range(size) if picture(x, y)[3] > 0), default=size - 1)
+    drop = size - 1 - lowest
+    return lambda x, y: picture(x, y - drop) if y >= drop else (0, 0, 0, 0)
+
+
 def thing(kind):
-    """48 x 48 pictures of the things to weigh."""
+    """48 x 48 pictures of the things to weigh, standing on their bottom row."""
+    return standing(thing_drawing(kind), 48)
+
+
+def thing_drawing(kind):
     def pixel(x, y):
         cx, cy = x + 0.5 - 24, y + 0.5 - 24
         r = math.hypot(cx, cy)
@@ -236,8 +258,8 @@ def main():
     write_png("data/images/balance/beam.png", 400, 14, beam)
     write_png("data/images/balance/pan.png", 140, 130, pan)
     write_png("data/images/balance/stand.png", 60, 260, stand)
-    for weight, size, pips in ((1, 24, 1), (2, 30, 2), (4, 36, 3), (8, 44, 4)):
-        write_png("data/images/balance/weight%d.png" % weight, size, size, weight_picture(size, pips))
+    for weight, size in ((1, 24), (2, 30), (4, 36), (8, 44)):
+        write_png("data/images/balance/weight%d.png" % weight, size, size, weight_picture(size, weight))
     write_png("data/images/balance/hint.png", 20, 16, hint_mark)
     for kind in ("apple", "pear", "cheese", "bread", "pumpkin"):
         write_png("data/images/balance/%s.png" % kind, 48, 48, thing(kind))
