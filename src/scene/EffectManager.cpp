@@ -48,6 +48,9 @@ EffectWidget* EffectManager::AcquireEffect(const std::string& name, Widget* owne
   w->ownerData = nullptr;  // nor what its earlier owner kept in it
   w->SetDescription(*d);
   w->effectManager = this;
+  // A lent effect plays at a point of its owner and has no rectangle of its
+  // own (its size stays 0 x 0): clipped to it, it would draw nothing.
+  w->clips = false;
   if (owner != nullptr) owner->AddWidget(w);
   return w;
 }

@@ -16,10 +16,12 @@
 #include "campaign/Player.h"
 #include "game/balance/BalanceGame.h"
 #include "game/base/GameCompleteMenu.h"
+#include "game/ispy/ISpyGame.h"
 #include "game/words/WordsGame.h"
 #include "graphics/DDInterface.h"
 #include "platform/DDraw.h"
 #include "scene/AnimationWidget.h"
+#include "scene/EffectContainer.h"
 #include "scene/SceneAnimation.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectKey.h"
@@ -418,6 +420,37 @@ TEST_F(PlayerViewTest, TheScalesWeightsShowWhatTheyWeighAndThingsStandOnThePan) 
       if ((shown.At(x, y) & 0xFFFFFF) != (without.At(x, y) & 0xFFFFFF)) lowest = std::max(lowest, y);
   ASSERT_NE(lowest, INT_MIN) << "the thing is not drawn";
   EXPECT_NEAR(lowest, at.y + static_cast<int>(line.y) - 1, 1) << "the thing floats above the pan";
+}
+
+// The hidden-object game: a click that finds nothing counts as a miss, as
+// the lesson says, and shows it where the click was.
+TEST_F(PlayerViewTest, AMissInTheHiddenObjectGameShowsWhereTheClickWas) {
+  ItemMapSet(player->tutorials, GameBase::TUTORIAL_ISPY, 1);
+  ASSERT_TRUE(EffectContainer::instance()->Load("data/xml/effects.xml", ""));
+  ASSERT_TRUE(lua->DoString("Game:SetLevelName('ispy1.xml') SwitchMenu('ISpyGame')"));
+  ASSERT_TRUE(RunUntilShown("ISpyGame"));
+  auto* game = dynamic_cast<ISpyGame*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  const int x = 300, y = 250;  // the kitchen's wall between the shelves
+  Mouse(SDL_MOUSEMOTION, x, y, 0);
+  RunUpdates(250);  // the start's banner has gone
+  const ddraw::Frame before = ddraw::LastPresentedFrame();
+  Click(x, y);
+  EXPECT_EQ(ItemMapGet(game->results, ISpyGame::RESULT_MISSES), 1);
+  // Red shows around the point within the next frames.
+  int red = 0;
+  for (int step = 0; step < 10; ++step) {
+    RunUpdates(1);
+    const ddraw::Frame now = ddraw::LastPresentedFrame();
+    int here = 0;
+    for (int cy = y - 20; cy <= y + 20; ++cy)
+      for (int cx = x - 20; cx <= x + 20; ++cx) {
+        const uint32_t c = now.At(cx, cy);
+        here += ((c >> 16) & 0xFF) > ((c >> 8) & 0xFF) + 70 && (before.At(cx, cy) & 0xFFFFFF) != (c & 0xFFFFFF);
+      }
+    red = std::max(red, here);
+  }
+  EXPECT_GT(red, 100) << "nothing shows the miss";
 }
 
 }  // namespace
