@@ -568,13 +568,18 @@ void KiteAppBase::MakeWindow() {
     // Full screen refused: fall back to a window and carry on with it. A
     // window is the only mode left, even when full screen had been forced.
     // What refused it is kept for the player and said on standard error.
-    mFullScreenRefusal =
-        result == DDInterface::RESULT_EXCLUSIVE_FAIL
-            ? GetString("FULLSCREEN_EXCLUSIVE_FAIL", L"Full screen needs the display to itself, and it is not free.")
-            : StrFormatW(GetString("FULLSCREEN_MODE_FAIL",
-                                   L"Full screen needs a display mode of %ix%i, which this display does not offer.")
-                             .c_str(),
-                         mWidth, mHeight);
+    if (result == DDInterface::RESULT_EXCLUSIVE_FAIL) {
+      mFullScreenRefusal =
+          GetString("FULLSCREEN_EXCLUSIVE_FAIL", L"Full screen needs the display to itself, and it is not free.");
+    } else {
+      // The mode's size goes in place of the text's "%s" (the text may come
+      // from the string table: no format is run over it).
+      mFullScreenRefusal = GetString("FULLSCREEN_MODE_FAIL",
+                                     L"Full screen needs a display mode of %s, which this display does not offer.");
+      const size_t at = mFullScreenRefusal.find(L"%s");
+      if (at != std::wstring::npos)
+        mFullScreenRefusal.replace(at, 2, std::to_wstring(mWidth) + L"x" + std::to_wstring(mHeight));
+    }
     std::fprintf(stderr, "%s: full screen refused (%s); playing in a window\n", mProductName.c_str(),
                  mDDInterface->errorText.c_str());
     mFellBackToWindowed = true;
