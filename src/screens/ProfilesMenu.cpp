@@ -3,8 +3,11 @@
 #include "campaign/Player.h"
 #include "campaign/ProfileManager.h"
 #include "screens/EditTextDialog.h"
+#include "screens/MainMenu.h"
 #include "screens/YesNoDialog.h"
 #include "ui/DialogSwitcher.h"
+#include "ui/MenuController.h"
+#include "ui/StaticWidget.h"
 
 namespace Kite {
 
@@ -54,9 +57,21 @@ void ProfilesMenu::RefreshButtons() {
 
 void ProfilesMenu::OnButtonEvent(ButtonExWidget* button, int32_t event, int32_t arg, const int32_t* point) {
   MenuExWidget::OnButtonEvent(button, event, arg, point);
+  if (event == BUTTON_EVENT_CLICKED && button == deleteButton && deleteButton != nullptr) NameThePlayerToDelete();
   if (event != BUTTON_EVENT_CLICKED || button != okButton || okButton == nullptr) return;
   if (list == nullptr || list->selected == nullptr) return;
   if (ProfileManager* profiles = ProfileManager::instance()) profiles->SelectProfile(list->selected->text);
+}
+
+void ProfilesMenu::NameThePlayerToDelete() {
+  // The script has just asked its question over this screen: it names the
+  // player it is about (the text's "%s"), the one selected in the list.
+  MenuController* menus = MenuController::instance();
+  MenuWidget* question = menus != nullptr ? menus->FindMenu("YesNoDialog") : nullptr;
+  if (question == nullptr || !menus->IsActive("YesNoDialog") || list == nullptr || list->selected == nullptr) return;
+  auto* text = dynamic_cast<StaticWidget*>(question->FindChild("sttText"));
+  if (text == nullptr || text->text.find(L'%') == std::wstring::npos) return;
+  text->SetText(FormatWithOneText(text->text, list->selected->text));
 }
 
 void ProfilesMenu::OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t /*arg1*/, intptr_t /*arg2*/) {

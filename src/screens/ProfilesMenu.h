@@ -1,7 +1,7 @@
 // The profiles screen: lists the profiles by name ("ProfileList" with its
 // scroll bar "ProfileScrollBar"), selects the chosen one on "OkButton",
 // deletes the chosen one when the yes/no dialog its script opens is answered
-// yes and creates one from the text-entry dialog its script opens. The three
+// yes (the question names it) and creates one from the text-entry dialog its script opens. The three
 // buttons "OkButton", "DelButton" and "CancelButton" are enabled only while
 // an item is chosen.
 #pragma once
@@ -23,6 +23,8 @@ class ProfilesMenu : public MenuExWidget, public MenuListener {
   // The profiles in name order, the current one chosen and shown.
   void Fill();
   void RefreshButtons();
+  // Puts the chosen player's name into the delete question just opened.
+  void NameThePlayerToDelete();
 
   ListViewWidget* list = nullptr;             // "ProfileList"
   ScrollbarExWidget* scrollBar = nullptr;     // "ProfileScrollBar"

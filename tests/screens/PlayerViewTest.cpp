@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "campaign/Player.h"
+#include "campaign/ProfileManager.h"
 #include "game/balance/BalanceGame.h"
 #include "game/base/GameCompleteMenu.h"
 #include "game/ispy/ISpyGame.h"
+#include "game/mach3/Mach3Game.h"
 #include "game/words/WordsGame.h"
 #include "graphics/DDInterface.h"
 #include "platform/DDraw.h"
@@ -28,11 +30,13 @@
 #include "scene/ScenePolygon.h"
 #include "scene/SceneSprite.h"
 #include "scene/SceneText.h"
+#include "resources/StringManager.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/MenuController.h"
 #include "ui/ResourceLookup.h"
 #include "ui/StaticWidget.h"
 #include "../RunningGame.h"
+#include "../widgets/SdlInput.h"
 
 namespace Kite {
 namespace {
@@ -451,6 +455,83 @@ TEST_F(PlayerViewTest, AMissInTheHiddenObjectGameShowsWhereTheClickWas) {
     red = std::max(red, here);
   }
   EXPECT_GT(red, 100) << "nothing shows the miss";
+}
+
+// The match-3 lessons speak of the cells that hold a resource as the darker
+// ones, and so they are drawn: on the first lesson's board a cell with
+// resource layers left under it is darker, where no piece covers it, than
+// one without.
+TEST_F(PlayerViewTest, TheMatch3LessonsDescribeTheResourceCellsAsTheyAreDrawn) {
+  for (const char* key : {"IDS_TUTORIAL_SWAP", "IDS_TUTORIAL_CHAIN"}) {
+    const std::wstring text = StringManager::instance()->GetString(key);
+    EXPECT_NE(text.find(L"darker cells"), std::wstring::npos) << key;
+    EXPECT_EQ(text.find(L"golden"), std::wstring::npos) << key;
+  }
+  ItemMapSet(player->tutorials, GameBase::TUTORIAL_SWAP, 1);
+  ASSERT_TRUE(EffectContainer::instance()->Load("data/xml/effects.xml", ""));
+  ASSERT_TRUE(lua->DoString("Game:SetLevelName('first_swap.xml') GameApp.Point = nil SwitchMenu('Mach3Game')"));
+  ASSERT_TRUE(RunUntilShown("Mach3Game"));
+  auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  ASSERT_NE(game->board, nullptr);
+  RunUpdates(300);
+  const ddraw::Frame f = ddraw::LastPresentedFrame();
+  const Point at = game->board->GetAbsolutePos();
+  // The cell's own picture between the piece and its edge, towards a corner:
+  // the mean of a few pixels there (the pictures are grained).
+  auto brightness = [&](const CFieldCell& cell) {
+    int sum = 0;
+    for (int dy = -19; dy <= -15; ++dy)
+      for (int dx = -19; dx <= -15; ++dx) {
+        const uint32_t c = f.At(at.x + cell.center.x + dx, at.y + cell.center.y + dy);
+        sum += static_cast<int>((c >> 16) & 0xFF) + static_cast<int>((c >> 8) & 0xFF) + static_cast<int>(c & 0xFF);
+      }
+    return sum / 25;
+  };
+  // The lightest cell with resource against the darkest without.
+  int lightestDeep = INT_MIN, darkestPlain = INT_MAX, deep = 0, plain = 0;
+  for (int32_t i = 0; i < game->board->CellCount(); ++i) {
+    const CFieldCell& cell = game->board->Cells()[i];
+    if (cell.layer > 0) {
+      lightestDeep = std::max(lightestDeep, brightness(cell));
+      ++deep;
+    } else if (cell.layer == 0) {
+      darkestPlain = std::min(darkestPlain, brightness(cell));
+      ++plain;
+    }
+  }
+  ASSERT_GT(deep, 0);
+  ASSERT_GT(plain, 0);
+  EXPECT_LT(lightestDeep + 30, darkestPlain) << "cells with resource are not the darker ones";
+}
+
+// The players' list: the question before a player is deleted names the
+// player chosen in the list, and the answer no keeps every player.
+TEST_F(PlayerViewTest, TheDeleteQuestionNamesThePlayer) {
+  ASSERT_TRUE(RunUntilTop("PlayerDialog"));  // the first start asks for a name
+  Key(SDLK_END, SDL_SCANCODE_END);
+  sdlinput::Text("Mira");
+  RunUpdates(2);
+  Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(RunUntilTop("MainMenu"));
+  ASSERT_TRUE(profiles->CreateProfile(L"Rowan"));
+  ASSERT_EQ(player->name, L"PlayerMira");
+  Click(400, 462);  // the players
+  ASSERT_TRUE(RunUntilTop("ProfilesMenu"));
+  Click(300, 480);  // delete
+  ASSERT_TRUE(RunUntilTop("YesNoDialog"));
+  MenuWidget* question = menus->GetTop();
+  auto* text = dynamic_cast<StaticWidget*>(question->FindChild("sttText"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(text->text.find(L"PlayerMira"), std::wstring::npos) << WStringToString(text->text);
+  EXPECT_EQ(text->text.find(L'%'), std::wstring::npos) << WStringToString(text->text);
+  // Written out inside its box, above the buttons.
+  const Point at = text->GetAbsolutePos();
+  EXPECT_GT(InkIn({at.x, at.y, text->width, text->height}).count, 50);
+  EXPECT_EQ(InkIn({at.x, at.y + text->height, text->width, 20}).count, 0);
+  Click(220 + 260, 200 + 152);  // no
+  ASSERT_TRUE(RunUntilTop("ProfilesMenu"));
+  EXPECT_EQ(profiles->profilesByName.size(), 2u);
 }
 
 }  // namespace
