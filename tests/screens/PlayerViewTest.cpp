@@ -77,6 +77,14 @@ class PlayerViewTest : public testsetup::RunningGame {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(RunningGame::SetUp());
     ASSERT_TRUE(LoadResourceGroup("Common")) << ResourceGroupError();
+    // The first start asks for a name: the player is "PlayerMira".
+    ASSERT_TRUE(RunUntilTop("PlayerDialog"));
+    Key(SDLK_END, SDL_SCANCODE_END);
+    sdlinput::Text("Mira");
+    RunUpdates(2);
+    Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(RunUntilShown("MainMenu"));
+    ASSERT_EQ(player->name, L"PlayerMira");
   }
 
   // Opens a dialog over the title and lets its scene play to its end
@@ -508,14 +516,7 @@ TEST_F(PlayerViewTest, TheMatch3LessonsDescribeTheResourceCellsAsTheyAreDrawn) {
 // The players' list: the question before a player is deleted names the
 // player chosen in the list, and the answer no keeps every player.
 TEST_F(PlayerViewTest, TheDeleteQuestionNamesThePlayer) {
-  ASSERT_TRUE(RunUntilTop("PlayerDialog"));  // the first start asks for a name
-  Key(SDLK_END, SDL_SCANCODE_END);
-  sdlinput::Text("Mira");
-  RunUpdates(2);
-  Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
-  ASSERT_TRUE(RunUntilTop("MainMenu"));
   ASSERT_TRUE(profiles->CreateProfile(L"Rowan"));
-  ASSERT_EQ(player->name, L"PlayerMira");
   Click(400, 462);  // the players
   ASSERT_TRUE(RunUntilTop("ProfilesMenu"));
   Click(300, 480);  // delete
@@ -532,6 +533,43 @@ TEST_F(PlayerViewTest, TheDeleteQuestionNamesThePlayer) {
   Click(220 + 260, 200 + 152);  // no
   ASSERT_TRUE(RunUntilTop("ProfilesMenu"));
   EXPECT_EQ(profiles->profilesByName.size(), 2u);
+}
+
+// The help page: its paragraphs follow each other a blank line apart; no
+// gap between two lines of its text is wider than that.
+TEST_F(PlayerViewTest, TheHelpPageParagraphsFollowEachOtherEvenly) {
+  Click(620, 462);  // help
+  ASSERT_TRUE(RunUntilTop("HelpMenu"));
+  RunUpdates(30);
+  // The rows below the caption and above the button holding ink, as bands.
+  MenuWidget* page = menus->GetTop();
+  WidgetEx* caption = page->FindChild("sttCaption");
+  WidgetEx* button = page->FindChild("btnOk");
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(button, nullptr);
+  std::vector<std::pair<int, int>> bands;
+  for (int y = caption->y + caption->height; y < button->y; ++y) {
+    if (InkIn({caption->x + 20, y, caption->width - 40, 1}).count == 0) continue;
+    if (!bands.empty() && bands.back().second == y - 1)
+      bands.back().second = y;
+    else
+      bands.push_back({y, y});
+  }
+  ASSERT_GE(bands.size(), 8u) << "the help text is not written";
+  std::vector<int> gaps;
+  for (size_t i = 1; i < bands.size(); ++i) gaps.push_back(bands[i].first - bands[i - 1].second - 1);
+  const int line = *std::min_element(gaps.begin(), gaps.end());
+  const int widest = *std::max_element(gaps.begin(), gaps.end());
+  EXPECT_LE(widest, line + 24) << "a gap wider than a blank line";
+  // The paragraph gaps (those wider than between two lines) are even.
+  int narrowestParagraph = INT_MAX, paragraphs = 0;
+  for (int gap : gaps)
+    if (gap > line + 8) {
+      narrowestParagraph = std::min(narrowestParagraph, gap);
+      ++paragraphs;
+    }
+  EXPECT_EQ(paragraphs, 2);
+  EXPECT_LE(widest - narrowestParagraph, 3);
 }
 
 }  // namespace
