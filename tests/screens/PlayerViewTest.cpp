@@ -35,6 +35,7 @@
 #include "ui/MenuController.h"
 #include "ui/ResourceLookup.h"
 #include "ui/StaticWidget.h"
+#include "ui/TipWidget.h"
 #include "../RunningGame.h"
 #include "../widgets/SdlInput.h"
 
@@ -570,6 +571,39 @@ TEST_F(PlayerViewTest, TheHelpPageParagraphsFollowEachOtherEvenly) {
     }
   EXPECT_EQ(paragraphs, 2);
   EXPECT_LE(widest - narrowestParagraph, 3);
+}
+
+// The tip over a bonus slot: it stands above the slot, so the slot's icon
+// and count stay as they were while the pointer rests on it.
+TEST_F(PlayerViewTest, TheSlotTipLeavesTheSlotsIconInSight) {
+  ItemMapSet(player->tutorials, GameBase::TUTORIAL_WORDS, 1);
+  ItemMapSet(player->items, Player::kHint, 3);
+  ASSERT_TRUE(lua->DoString("Game:SetLevelName('words1.xml') SwitchMenu('WordsGame')"));
+  ASSERT_TRUE(RunUntilShown("WordsGame"));
+  auto* game = dynamic_cast<WordsGame*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  BonusSlotBar::Slot* slot = game->slotBar.GetSlot(0);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_NE(slot->button, nullptr);
+  ASSERT_TRUE(slot->button->visible);
+  Mouse(SDL_MOUSEMOTION, 5, 300, 0);
+  RunUpdates(250);  // the start's banner has gone
+  const ddraw::Frame before = ddraw::LastPresentedFrame();
+  const Point at = slot->button->GetAbsolutePos();
+  Mouse(SDL_MOUSEMOTION, at.x + slot->button->width / 2, at.y + slot->button->height / 2, 0);
+  RunUpdates(5);
+  ASSERT_NE(game->inventoryInfo, nullptr);
+  ASSERT_TRUE(game->inventoryInfo->visible) << "no tip over the slot";
+  const ddraw::Frame shown = ddraw::LastPresentedFrame();
+  int covered = 0;
+  for (int y = at.y; y < at.y + slot->button->height; ++y)
+    for (int x = at.x; x < at.x + slot->button->width; ++x)
+      covered += (shown.At(x, y) & 0xFFFFFF) != (before.At(x, y) & 0xFFFFFF);
+  EXPECT_EQ(covered, 0) << "the tip covers the slot";
+  // The tip itself is drawn, just above the slot.
+  const Point tip = game->inventoryInfo->GetAbsolutePos();
+  EXPECT_LE(tip.y + game->inventoryInfo->height, at.y);
+  EXPECT_GE(tip.y + game->inventoryInfo->height, at.y - 8);
 }
 
 }  // namespace
