@@ -572,13 +572,10 @@ void KiteAppBase::MakeWindow() {
       mFullScreenRefusal =
           GetString("FULLSCREEN_EXCLUSIVE_FAIL", L"Full screen needs the display to itself, and it is not free.");
     } else {
-      // The mode's size goes in place of the text's "%s" (the text may come
-      // from the string table: no format is run over it).
-      mFullScreenRefusal = GetString("FULLSCREEN_MODE_FAIL",
-                                     L"Full screen needs a display mode of %s, which this display does not offer.");
-      const size_t at = mFullScreenRefusal.find(L"%s");
-      if (at != std::wstring::npos)
-        mFullScreenRefusal.replace(at, 2, std::to_wstring(mWidth) + L"x" + std::to_wstring(mHeight));
+      // The mode's size goes in place of the text's "%s".
+      mFullScreenRefusal = FormatWithOneText(
+          GetString("FULLSCREEN_MODE_FAIL", L"Full screen needs a display mode of %s, which this display does not offer."),
+          StrFormatW(L"%ix%i", mWidth, mHeight));
     }
     std::fprintf(stderr, "%s: full screen refused (%s); playing in a window\n", mProductName.c_str(),
                  mDDInterface->errorText.c_str());

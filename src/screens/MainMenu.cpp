@@ -9,6 +9,7 @@
 #include "screens/YesNoDialog.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/MenuController.h"
+#include "util/Common.h"
 
 namespace Kite {
 
@@ -20,33 +21,6 @@ bool NoProfileSelected() {
 }
 
 }  // namespace
-
-std::wstring FormatWithOneText(const std::wstring& format, const std::wstring& argument) {
-  std::wstring out;
-  bool used = false;
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != L'%' || i + 1 == format.size()) {
-      out.push_back(format[i]);
-      continue;
-    }
-    const wchar_t next = format[i + 1];
-    if (next == L'%') {
-      out.push_back(L'%');
-      ++i;
-    } else if (!used && (next == L's' || next == L'S')) {
-      out += argument;
-      used = true;
-      ++i;
-    } else if (!used && next == L'l' && i + 2 < format.size() && format[i + 2] == L's') {
-      out += argument;
-      used = true;
-      i += 2;
-    } else {
-      out.push_back(L'%');
-    }
-  }
-  return out;
-}
 
 void MainMenu::OnChildLoaded(WidgetEx* child) {
   MenuExWidget::OnChildLoaded(child);

@@ -15,11 +15,6 @@
 
 namespace Kite {
 
-// The text of a localised format with the one argument put in place of its
-// "%s" ("%ls", "%S"); "%%" gives "%", anything else stands as written, so a
-// text never reads arguments that are not there.
-std::wstring FormatWithOneText(const std::wstring& format, const std::wstring& argument);
-
 class MainMenu : public MenuExWidget, public MenuListener, public EventListener, public SwitcherListener {
  public:
   static constexpr const char* kPlayerDialog = "PlayerDialog?title=IDS_PLAYER_EDIT_TITLE&text=IDS_PLAYER_DEFAULT";

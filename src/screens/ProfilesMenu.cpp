@@ -3,11 +3,11 @@
 #include "campaign/Player.h"
 #include "campaign/ProfileManager.h"
 #include "screens/EditTextDialog.h"
-#include "screens/MainMenu.h"
 #include "screens/YesNoDialog.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/MenuController.h"
 #include "ui/StaticWidget.h"
+#include "util/Common.h"
 
 namespace Kite {
 
@@ -70,8 +70,7 @@ void ProfilesMenu::NameThePlayerToDelete() {
   MenuWidget* question = menus != nullptr ? menus->FindMenu("YesNoDialog") : nullptr;
   if (question == nullptr || !menus->IsActive("YesNoDialog") || list == nullptr || list->selected == nullptr) return;
   auto* text = dynamic_cast<StaticWidget*>(question->FindChild("sttText"));
-  if (text == nullptr || text->text.find(L'%') == std::wstring::npos) return;
-  text->SetText(FormatWithOneText(text->text, list->selected->text));
+  if (text != nullptr) text->SetText(FormatWithOneText(text->text, list->selected->text));
 }
 
 void ProfilesMenu::OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t /*arg1*/, intptr_t /*arg2*/) {

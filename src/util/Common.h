@@ -74,6 +74,10 @@ std::string VFormat(const char* format, va_list args);
 std::string StrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::wstring VFormatW(const wchar_t* format, va_list args);
 std::wstring StrFormatW(const wchar_t* format, ...);
+// The text of a localised format with the one argument put in place of its
+// "%s" ("%ls", "%S"); "%%" gives "%", anything else stands as written, so a
+// text from the string table never reads arguments that are not there.
+std::wstring FormatWithOneText(const std::wstring& format, const std::wstring& argument);
 
 // ---------------------------------------------------------------- paths
 // '\' and '/' both separate components.

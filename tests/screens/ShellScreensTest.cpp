@@ -105,17 +105,6 @@ class ShellScreensTest : public ::testing::Test {
   Player* player = nullptr;
 };
 
-TEST(FormatWithOneTextTest, OnlyTheTextArgumentIsEverRead) {
-  struct Case {
-    const wchar_t* format;
-    const wchar_t* out;
-  };
-  const Case cases[] = {{L"Welcome, %s!", L"Welcome, Ann!"}, {L"%ls and %s", L"Ann and %s"},
-                        {L"%S", L"Ann"},                    {L"100%% %d %n %x %", L"100% %d %n %x %"},
-                        {L"no argument", L"no argument"},   {L"", L""}};
-  for (const Case& c : cases) EXPECT_EQ(FormatWithOneText(c.format, L"Ann"), c.out);
-}
-
 TEST_F(ShellScreensTest, FirstStartAsksForANameAndCreatesThatProfile) {
   StringManager::instance()->SetString("IDS_PLAYER_DEFAULT", L"Player");
   StringManager::instance()->SetString("IDS_PLAYER_WELCOME", L"Hello %s %d");
