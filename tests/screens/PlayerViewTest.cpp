@@ -536,41 +536,57 @@ TEST_F(PlayerViewTest, TheDeleteQuestionNamesThePlayer) {
   EXPECT_EQ(profiles->profilesByName.size(), 2u);
 }
 
-// The help page: its paragraphs follow each other a blank line apart; no
-// gap between two lines of its text is wider than that.
+// The help page of the title and its copy over the in-game menu: the
+// paragraphs follow each other a blank line apart; no gap between two lines
+// of the text is wider than that.
 TEST_F(PlayerViewTest, TheHelpPageParagraphsFollowEachOtherEvenly) {
-  Click(620, 462);  // help
-  ASSERT_TRUE(RunUntilTop("HelpMenu"));
-  RunUpdates(30);
-  // The rows below the caption and above the button holding ink, as bands.
-  MenuWidget* page = menus->GetTop();
-  WidgetEx* caption = page->FindChild("sttCaption");
-  WidgetEx* button = page->FindChild("btnOk");
-  ASSERT_NE(caption, nullptr);
-  ASSERT_NE(button, nullptr);
-  std::vector<std::pair<int, int>> bands;
-  for (int y = caption->y + caption->height; y < button->y; ++y) {
-    if (InkIn({caption->x + 20, y, caption->width - 40, 1}).count == 0) continue;
-    if (!bands.empty() && bands.back().second == y - 1)
-      bands.back().second = y;
-    else
-      bands.push_back({y, y});
-  }
-  ASSERT_GE(bands.size(), 8u) << "the help text is not written";
-  std::vector<int> gaps;
-  for (size_t i = 1; i < bands.size(); ++i) gaps.push_back(bands[i].first - bands[i - 1].second - 1);
-  const int line = *std::min_element(gaps.begin(), gaps.end());
-  const int widest = *std::max_element(gaps.begin(), gaps.end());
-  EXPECT_LE(widest, line + 24) << "a gap wider than a blank line";
-  // The paragraph gaps (those wider than between two lines) are even.
-  int narrowestParagraph = INT_MAX, paragraphs = 0;
-  for (int gap : gaps)
-    if (gap > line + 8) {
-      narrowestParagraph = std::min(narrowestParagraph, gap);
-      ++paragraphs;
+  for (const char* page : {"HelpMenu", "HelpDialog"}) {
+    SCOPED_TRACE(page);
+    const bool title = std::string(page) == "HelpMenu";
+    if (title) {
+      Click(620, 462);  // help
+      ASSERT_TRUE(RunUntilTop(page));
+      RunUpdates(30);
+    } else {
+      ASSERT_NE(DialogSwitcher::instance()->SwitchOn(page), nullptr);
+      ASSERT_TRUE(RunUntilDialog(page));
     }
-  EXPECT_EQ(paragraphs, 2);
-  EXPECT_LE(widest - narrowestParagraph, 3);
+    // The rows below the caption and above the button holding ink, as bands.
+    MenuWidget* shown = menus->GetTop();
+    WidgetEx* caption = shown->FindChild("sttCaption");
+    WidgetEx* button = shown->FindChild(title ? "btnOk" : "btnClose");
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(button, nullptr);
+    const Point captionAt = caption->GetAbsolutePos();
+    std::vector<std::pair<int, int>> bands;
+    for (int y = captionAt.y + caption->height; y < button->GetAbsolutePos().y; ++y) {
+      if (InkIn({captionAt.x + 20, y, caption->width - 40, 1}).count == 0) continue;
+      if (!bands.empty() && bands.back().second == y - 1)
+        bands.back().second = y;
+      else
+        bands.push_back({y, y});
+    }
+    ASSERT_GE(bands.size(), 8u) << "the help text is not written";
+    std::vector<int> gaps;
+    for (size_t i = 1; i < bands.size(); ++i) gaps.push_back(bands[i].first - bands[i - 1].second - 1);
+    const int line = *std::min_element(gaps.begin(), gaps.end());
+    const int widest = *std::max_element(gaps.begin(), gaps.end());
+    EXPECT_LE(widest, line + 24) << "a gap wider than a blank line";
+    // The paragraph gaps (those wider than between two lines) are even.
+    int narrowestParagraph = INT_MAX, paragraphs = 0;
+    for (int gap : gaps)
+      if (gap > line + 8) {
+        narrowestParagraph = std::min(narrowestParagraph, gap);
+        ++paragraphs;
+      }
+    EXPECT_EQ(paragraphs, 2);
+    EXPECT_LE(widest - narrowestParagraph, 3);
+    if (title)
+      Click(400, 552);  // OK
+    else
+      DialogSwitcher::instance()->SwitchOff(page);
+    ASSERT_TRUE(RunUntilShown("MainMenu"));
+  }
 }
 
 // The tip over a bonus slot: it stands above the slot, so the slot's icon
