@@ -551,16 +551,14 @@ TEST_F(PlayerViewTest, TheHelpPageParagraphsFollowEachOtherEvenly) {
       ASSERT_NE(DialogSwitcher::instance()->SwitchOn(page), nullptr);
       ASSERT_TRUE(RunUntilDialog(page));
     }
-    // The rows below the caption and above the button holding ink, as bands.
+    // The rows of the help text's box holding ink, as bands.
     MenuWidget* shown = menus->GetTop();
-    WidgetEx* caption = shown->FindChild("sttCaption");
-    WidgetEx* button = shown->FindChild(title ? "btnOk" : "btnClose");
-    ASSERT_NE(caption, nullptr);
-    ASSERT_NE(button, nullptr);
-    const Point captionAt = caption->GetAbsolutePos();
+    WidgetEx* text = shown->FindChild("sttHelp");
+    ASSERT_NE(text, nullptr) << "no help text";
+    const Point at = text->GetAbsolutePos();
     std::vector<std::pair<int, int>> bands;
-    for (int y = captionAt.y + caption->height; y < button->GetAbsolutePos().y; ++y) {
-      if (InkIn({captionAt.x + 20, y, caption->width - 40, 1}).count == 0) continue;
+    for (int y = at.y; y < at.y + text->height; ++y) {
+      if (InkIn({at.x, y, text->width, 1}).count == 0) continue;
       if (!bands.empty() && bands.back().second == y - 1)
         bands.back().second = y;
       else
