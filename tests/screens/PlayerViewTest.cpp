@@ -5,7 +5,11 @@
 // the banners at the start and the end of a level write every letter; the
 // word game's letters stand in the middle of their tiles; the game's own
 // pointer has its tip where the mouse clicks; a refused full screen says why;
-// the scales' weights show what they weigh and the things stand on the pan.
+// the scales' weights show what they weigh and the things stand on the pan;
+// a miss shows, the lessons and questions say what the game does, the help
+// page's paragraphs follow each other evenly and the slot's tip leaves the
+// slot in sight. Each test keeps pictures of what it looked at in
+// screens/<test> under the build folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,44 +41,28 @@
 #include "ui/StaticWidget.h"
 #include "ui/TipWidget.h"
 #include "../RunningGame.h"
+#include "../ScreenAlbum.h"
 #include "../widgets/SdlInput.h"
 
 namespace Kite {
 namespace {
 
-// A box of the presented frame, in window coordinates.
-struct Box {
-  int x = 0, y = 0, w = 0, h = 0;
-};
+using testsetup::Box;
+using testsetup::Ink;
 
-// Where the dark text of the panels lies inside a box: the ink's bounds and
-// how many pixels of it there are (the panels are light: a pixel whose red,
-// green and blue are all below 150 is ink).
-struct Ink {
-  int count = 0;
-  int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
-  int CentreX() const { return (left + right) / 2; }
-};
+// The dark text of the light panels: red, green and blue all below 150.
+bool Dark(uint32_t c) { return testsetup::Red(c) < 150 && testsetup::Green(c) < 150 && testsetup::Blue(c) < 150; }
 
-Ink InkIn(const Box& b) {
-  Ink ink;
-  const ddraw::Frame f = ddraw::LastPresentedFrame();
-  for (int y = std::max(b.y, 0); y < std::min(b.y + b.h, f.height); ++y)
-    for (int x = std::max(b.x, 0); x < std::min(b.x + b.w, f.width); ++x) {
-      const uint32_t c = f.At(x, y);
-      if (((c >> 16) & 0xFF) >= 150 || ((c >> 8) & 0xFF) >= 150 || (c & 0xFF) >= 150) continue;
-      ++ink.count;
-      ink.left = std::min(ink.left, x);
-      ink.right = std::max(ink.right, x);
-      ink.top = std::min(ink.top, y);
-      ink.bottom = std::max(ink.bottom, y);
-    }
-  return ink;
-}
+// The dark ink of a box of the presented frame.
+Ink InkIn(const Box& b) { return testsetup::InkIn(ddraw::LastPresentedFrame(), b, Dark); }
+
+int CentreX(const Ink& ink) { return (ink.left + ink.right) / 2; }
 
 class PlayerViewTest : public testsetup::RunningGame {
  protected:
   PlayerViewTest() : RunningGame("kite-player-view") {}
+  // Pictures of each look, in screens/<test's name>/ of the build folder.
+  testsetup::ScreenAlbum album{::testing::UnitTest::GetInstance()->current_test_info()->name()};
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(RunningGame::SetUp());
     ASSERT_TRUE(LoadResourceGroup("Common")) << ResourceGroupError();
@@ -143,6 +131,7 @@ TEST_F(PlayerViewTest, EveryResultDialogShowsItsFiguresAndSaysAClickGoesOn) {
     SCOPED_TRACE(c.dialog);
     MenuWidget* dialog = OpenAndWatch(c.dialog, c.results);
     ASSERT_NE(dialog, nullptr);
+    album.Take(c.dialog);
     for (int param : c.params) {
       const std::string id = "Param" + std::to_string(param);
       EXPECT_GT(InkIn(LastBox(dialog, id)).count, 10) << id << " is not written where it stands";
@@ -176,16 +165,17 @@ TEST_F(PlayerViewTest, TheJigsawAndScalesLessonsStandInTheMiddleOfTheirDialog) {
     SCOPED_TRACE(lesson);
     MenuWidget* dialog = OpenAndWatch(std::string("TutorialDialog?ani=") + lesson, {});
     ASSERT_NE(dialog, nullptr);
+    album.Take(lesson);
     const Point at = dialog->GetAbsolutePos();
     const int middle = at.x + dialog->width / 2;
     const Ink title = InkIn(LastBox(dialog, "title"));
     ASSERT_GT(title.count, 10);
-    EXPECT_NEAR(title.CentreX(), middle, 6);
+    EXPECT_NEAR(CentreX(title), middle, 6);
     for (int line = 0; line < 4; ++line) {
       const Box box = LastBox(dialog, "line" + std::to_string(line));
       const Ink ink = InkIn(box);
       EXPECT_GT(ink.count, 10) << "line " << line;
-      EXPECT_NEAR(ink.CentreX(), middle, 12) << "line " << line;
+      EXPECT_NEAR(CentreX(ink), middle, 12) << "line " << line;
       EXPECT_LE(ink.bottom, at.y + 250) << "line " << line << " runs into the button";
     }
     // By the left edge the scene adds nothing to the dialog's own panel
@@ -220,6 +210,7 @@ TEST_F(PlayerViewTest, TheStartAndStopBannersWriteEveryLetter) {
     // Shown in full once its colour has faded in.
     ASSERT_TRUE(RunUntil([&] { return title->mColor.alpha == 255; }, 300));
     RunUpdates(2);
+    album.Take(banner);
     const Point at = scene->GetAbsolutePos();
     const int x = at.x + static_cast<int>(title->mPosition.x + title->mQuad[0].x);
     const int y = at.y + static_cast<int>(title->mPosition.y + title->mQuad[0].y);
@@ -256,6 +247,7 @@ TEST_F(PlayerViewTest, TheWordGameLettersStandInTheMiddleOfTheirTiles) {
   Mouse(SDL_MOUSEMOTION, 5, 590, 0);  // no tile under the pointer: none wobbles
   RunUpdates(150);
   const WordsField& field = *game->field;
+  album.Take("word-tiles");
   ASSERT_FALSE(field.cells.empty());
   const int firstTop = field.cells.front()->top;
   const Point at = field.GetAbsolutePos();
@@ -303,17 +295,11 @@ TEST_F(PlayerViewTest, TheGamesOwnPointerHasItsTipWhereTheMouseClicks) {
   RunUpdates(3);
   const ddraw::Frame with = ddraw::LastPresentedFrame();
   ASSERT_EQ(with.width, without.width);
-  int left = INT_MAX, top = INT_MAX, changed = 0;
-  for (int cy = y - 40; cy < y + 40; ++cy)
-    for (int cx = x - 40; cx < x + 40; ++cx)
-      if ((with.At(cx, cy) & 0xFFFFFF) != (without.At(cx, cy) & 0xFFFFFF)) {
-        ++changed;
-        left = std::min(left, cx);
-        top = std::min(top, cy);
-      }
-  ASSERT_GT(changed, 20) << "no cursor drawn";
-  EXPECT_EQ(left, x) << "the pointer is drawn left of the point that clicks";
-  EXPECT_EQ(top, y) << "the pointer is drawn above the point that clicks";
+  const Ink cursor = testsetup::DifferenceIn(with, without, {x - 40, y - 40, 80, 80});
+  ASSERT_GT(cursor.count, 20) << "no cursor drawn";
+  album.Take("pointer");
+  EXPECT_EQ(cursor.left, x) << "the pointer is drawn left of the point that clicks";
+  EXPECT_EQ(cursor.top, y) << "the pointer is drawn above the point that clicks";
   app->EnableCustomCursors(false);
 }
 
@@ -341,6 +327,7 @@ TEST_F(PlayerViewTest, ARefusedFullScreenSaysWhy) {
     Click(200 + 32 + 12, 150 + 150 + 12);  // "Play in a window", unticked
     ddraw::GetConfig().faults.*c.fault = DD_OK;
     ASSERT_TRUE(RunUntilDialog("MessageDialog"));
+    album.Take(c.what);
     EXPECT_TRUE(app->mIsWindowed);
     MenuWidget* message = menus->GetTop();
     auto* text = dynamic_cast<StaticWidget*>(message->FindChild("sttText"));
@@ -377,6 +364,7 @@ TEST_F(PlayerViewTest, TheScalesWeightsShowWhatTheyWeighAndThingsStandOnThePan) 
   ASSERT_TRUE(RunUntil([&] { return field->IsSpecialOnLeftPan(); }, 600));
   Mouse(SDL_MOUSEMOTION, 5, 590, 0);
   RunUpdates(300);  // the beam has settled and the flights have landed
+  album.Take("scales");
   const Point at = field->GetAbsolutePos();
   const ddraw::Frame shown = ddraw::LastPresentedFrame();
 
@@ -462,6 +450,7 @@ TEST_F(PlayerViewTest, AMissInTheHiddenObjectGameShowsWhereTheClickWas) {
         here += ((c >> 16) & 0xFF) > ((c >> 8) & 0xFF) + 70 && (before.At(cx, cy) & 0xFFFFFF) != (c & 0xFFFFFF);
       }
     red = std::max(red, here);
+    if (step == 2) album.Take("miss");
   }
   EXPECT_GT(red, 100) << "nothing shows the miss";
 }
@@ -485,6 +474,7 @@ TEST_F(PlayerViewTest, TheMatch3LessonsDescribeTheResourceCellsAsTheyAreDrawn) {
   ASSERT_NE(game->board, nullptr);
   RunUpdates(300);
   const ddraw::Frame f = ddraw::LastPresentedFrame();
+  album.Take("first-lesson-board");
   const Point at = game->board->GetAbsolutePos();
   // The cell's own picture between the piece and its edge, towards a corner:
   // the mean of a few pixels there (the pictures are grained).
@@ -523,6 +513,7 @@ TEST_F(PlayerViewTest, TheDeleteQuestionNamesThePlayer) {
   Click(300, 480);  // delete
   ASSERT_TRUE(RunUntilTop("YesNoDialog"));
   MenuWidget* question = menus->GetTop();
+  album.Take("delete-question");
   auto* text = dynamic_cast<StaticWidget*>(question->FindChild("sttText"));
   ASSERT_NE(text, nullptr);
   EXPECT_NE(text->text.find(L"PlayerMira"), std::wstring::npos) << WStringToString(text->text);
@@ -551,6 +542,7 @@ TEST_F(PlayerViewTest, TheHelpPageParagraphsFollowEachOtherEvenly) {
       ASSERT_NE(DialogSwitcher::instance()->SwitchOn(page), nullptr);
       ASSERT_TRUE(RunUntilDialog(page));
     }
+    album.Take(page);
     // The rows of the help text's box holding ink, as bands.
     MenuWidget* shown = menus->GetTop();
     WidgetEx* text = shown->FindChild("sttHelp");
@@ -610,6 +602,7 @@ TEST_F(PlayerViewTest, TheSlotTipLeavesTheSlotsIconInSight) {
   ASSERT_TRUE(game->inventoryInfo->visible) << "no tip over the slot";
   const ddraw::Frame shown = ddraw::LastPresentedFrame();
   int covered = 0;
+  album.Take("slot-tip");
   for (int y = at.y; y < at.y + slot->button->height; ++y)
     for (int x = at.x; x < at.x + slot->button->width; ++x)
       covered += (shown.At(x, y) & 0xFFFFFF) != (before.At(x, y) & 0xFFFFFF);
