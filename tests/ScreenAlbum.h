@@ -115,11 +115,13 @@ class ScreenAlbum {
   // Saves the last presented frame and hands it back.
   const ddraw::Frame& Take(const std::string& stage) {
     last = ddraw::LastPresentedFrame();
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%02d-", ++count);
     const std::filesystem::path file = folder / (number + stage + ".png");
     EXPECT_GT(last.width, 0) << "no frame presented for " << stage;
-    if (last.width > 0) EXPECT_TRUE(ddraw::SavePng(last, file.string())) << file;
+    if (last.width > 0) {
+      EXPECT_TRUE(ddraw::SavePng(last, file.string())) << file;
+    }
     return last;
   }
 

@@ -47,11 +47,15 @@
 namespace Kite {
 namespace {
 
+using testsetup::Blue;
 using testsetup::Box;
+using testsetup::Differ;
+using testsetup::Green;
 using testsetup::Ink;
+using testsetup::Red;
 
 // The dark text of the light panels: red, green and blue all below 150.
-bool Dark(uint32_t c) { return testsetup::Red(c) < 150 && testsetup::Green(c) < 150 && testsetup::Blue(c) < 150; }
+bool Dark(uint32_t c) { return Red(c) < 150 && Green(c) < 150 && Blue(c) < 150; }
 
 // The dark ink of a box of the presented frame.
 Ink InkIn(const Box& b) { return testsetup::InkIn(ddraw::LastPresentedFrame(), b, Dark); }
@@ -150,6 +154,13 @@ TEST_F(PlayerViewTest, EveryResultDialogShowsItsFiguresAndSaysAClickGoesOn) {
     EXPECT_GT(title.count, 10);
     EXPECT_GE(title.left, at.x + 16) << "the title runs to the panel's left edge";
     EXPECT_LE(title.right, at.x + dialog->width - 16) << "the title runs to the panel's right edge";
+    // ... and stands on one line: nothing of it reaches below its box, into
+    // the rows before the first label (a title too long for the panel
+    // wrapped onto a second line over the figures).
+    const Box firstLabel = LastBox(dialog, "label" + std::to_string(c.params.front()));
+    const Box belowTitle{titleBox.x, titleBox.Bottom(), titleBox.w, firstLabel.y - titleBox.Bottom()};
+    ASSERT_GT(belowTitle.h, 0);
+    EXPECT_EQ(InkIn(belowTitle).count, 0) << "the title runs onto a second line";
     // Closed, the dialog stays on the title instead of leading on.
     lua->DoString(std::string(c.dialog) + ".OnDeactivate = nil");
     DialogSwitcher::instance()->SwitchOff(c.dialog);
@@ -224,7 +235,7 @@ TEST_F(PlayerViewTest, TheStartAndStopBannersWriteEveryLetter) {
       bool ink = false;
       for (int cy = y; cy < y + 60 && !ink; ++cy) {
         const uint32_t c = f.At(cx, cy);
-        ink = ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 170;
+        ink = Red(c) > 200 && Green(c) > 170;
       }
       columns += ink ? 1 : 0;
     }
@@ -262,7 +273,7 @@ TEST_F(PlayerViewTest, TheWordGameLettersStandInTheMiddleOfTheirTiles) {
       for (int x = at.x + cell->left + 4; x < at.x + cell->right - 4; ++x) {
         if (y < 0) continue;
         const uint32_t c = f.At(x, y);
-        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        const int r = Red(c), g = Green(c), b = Blue(c);
         if (r < 80 || r > 150 || g > 70 || b > 40) continue;
         top = std::min(top, y);
         bottom = std::max(bottom, y);
@@ -380,7 +391,7 @@ TEST_F(PlayerViewTest, TheScalesWeightsShowWhatTheyWeighAndThingsStandOnThePan) 
     std::vector<int> mark(static_cast<size_t>(width * height), 0);
     auto dark = [&](int x, int y) {
       const uint32_t c = shown.At(x0 + x, y0 + y);
-      return ((c >> 16) & 0xFF) < 100 && ((c >> 8) & 0xFF) < 75 && (c & 0xFF) < 40;
+      return Red(c) < 100 && Green(c) < 75 && Blue(c) < 40;
     };
     int pips = 0;
     for (int y = 0; y < height; ++y)
@@ -418,7 +429,7 @@ TEST_F(PlayerViewTest, TheScalesWeightsShowWhatTheyWeighAndThingsStandOnThePan) 
   int lowest = INT_MIN;
   for (int y = 0; y < shown.height; ++y)
     for (int x = at.x + static_cast<int>(line.x) - 40; x < at.x + static_cast<int>(line.x) + 40; ++x)
-      if ((shown.At(x, y) & 0xFFFFFF) != (without.At(x, y) & 0xFFFFFF)) lowest = std::max(lowest, y);
+      if (Differ(shown.At(x, y), without.At(x, y), 0)) lowest = std::max(lowest, y);
   ASSERT_NE(lowest, INT_MIN) << "the thing is not drawn";
   EXPECT_NEAR(lowest, at.y + static_cast<int>(line.y) - 1, 1) << "the thing floats above the pan";
 }
@@ -447,7 +458,7 @@ TEST_F(PlayerViewTest, AMissInTheHiddenObjectGameShowsWhereTheClickWas) {
     for (int cy = y - 20; cy <= y + 20; ++cy)
       for (int cx = x - 20; cx <= x + 20; ++cx) {
         const uint32_t c = now.At(cx, cy);
-        here += ((c >> 16) & 0xFF) > ((c >> 8) & 0xFF) + 70 && (before.At(cx, cy) & 0xFFFFFF) != (c & 0xFFFFFF);
+        here += Red(c) > Green(c) + 70 && Differ(before.At(cx, cy), c, 0);
       }
     red = std::max(red, here);
     if (step == 2) album.Take("miss");
@@ -483,7 +494,7 @@ TEST_F(PlayerViewTest, TheMatch3LessonsDescribeTheResourceCellsAsTheyAreDrawn) {
     for (int dy = -19; dy <= -15; ++dy)
       for (int dx = -19; dx <= -15; ++dx) {
         const uint32_t c = f.At(at.x + cell.center.x + dx, at.y + cell.center.y + dy);
-        sum += static_cast<int>((c >> 16) & 0xFF) + static_cast<int>((c >> 8) & 0xFF) + static_cast<int>(c & 0xFF);
+        sum += Red(c) + Green(c) + Blue(c);
       }
     return sum / 25;
   };
@@ -605,7 +616,7 @@ TEST_F(PlayerViewTest, TheSlotTipLeavesTheSlotsIconInSight) {
   album.Take("slot-tip");
   for (int y = at.y; y < at.y + slot->button->height; ++y)
     for (int x = at.x; x < at.x + slot->button->width; ++x)
-      covered += (shown.At(x, y) & 0xFFFFFF) != (before.At(x, y) & 0xFFFFFF);
+      covered += Differ(shown.At(x, y), before.At(x, y), 0);
   EXPECT_EQ(covered, 0) << "the tip covers the slot";
   // The tip itself is drawn, just above the slot.
   const Point tip = game->inventoryInfo->GetAbsolutePos();
