@@ -156,9 +156,10 @@ TEST_F(PlayerViewTest, EveryResultDialogShowsItsFiguresAndSaysAClickGoesOn) {
     EXPECT_LE(title.right, at.x + dialog->width - 16) << "the title runs to the panel's right edge";
     // ... and stands on one line: nothing of it reaches below its box, into
     // the rows before the first label (a title too long for the panel
-    // wrapped onto a second line over the figures).
+    // wrapped onto a second line over the figures). Looked for inside the
+    // title's margins, clear of whatever frames the panel.
     const Box firstLabel = LastBox(dialog, "label" + std::to_string(c.params.front()));
-    const Box belowTitle{titleBox.x, titleBox.Bottom(), titleBox.w, firstLabel.y - titleBox.Bottom()};
+    const Box belowTitle{at.x + 16, titleBox.Bottom(), dialog->width - 32, firstLabel.y - titleBox.Bottom()};
     ASSERT_GT(belowTitle.h, 0);
     EXPECT_EQ(InkIn(belowTitle).count, 0) << "the title runs onto a second line";
     // Closed, the dialog stays on the title instead of leading on.
