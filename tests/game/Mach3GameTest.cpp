@@ -1,5 +1,6 @@
 // The match-3 game screen on small test levels: the board chosen from the
-// game and cell types, its place, what bad levels leave, the task and the
+// game and cell types, its place, what bad levels leave, what a level
+// leaves the next (nothing that changes how it starts), the task and the
 // level bar, every board event and its result, the flights and what each
 // credits on arrival (at once when no flight can start), the sound gates,
 // the activity bar and its reward, the spells under the cursor, the shake
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <typeinfo>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "resources/ResourceManager.h"
 #include "ui/ResourceLookup.h"
 #include "ui/StaticWidget.h"
+#include "util/Random.h"
 
 namespace Kite {
 namespace {
@@ -141,6 +145,120 @@ TEST_F(Mach3GameTest, ALevelThatCannotBePlayedSaysWhyAndLeavesNoBoard) {
     Update(300);
     EXPECT_FALSE(game->ended) << c.level;
   }
+}
+
+// The level before leaves its task, counts, bars and waiting reward on the
+// screen, and a level that cannot be played must show none of them nor pay
+// the old task when the win cheat is typed.
+TEST_F(Mach3GameTest, ALevelThatCannotBePlayedKeepsNothingOfTheLevelBefore) {
+  for (const char* failing : {"no_such_level.xml", "bad_game.xml", "no_map.xml", "cut.xml", "bad_picture.xml"}) {
+    Play("lesson.xml");
+    ASSERT_TRUE(Settle()) << failing;
+    ASSERT_EQ(game->pendingBonus, KIND_COLOR_BOMB);
+    game->OnElementFly(0, game->board->GetCell(0, 0));
+    game->OnFieldNotify(Mach3FieldListener::NOTIFY_GROUP, 2);
+    game->ended = true;  // keeps the resource from winning the level
+    for (int i = 0; i < 300 && game->carrier->HasActive(); ++i) Update();
+    Update(5);
+    ASSERT_EQ(game->resourceLabel->text, L"1");
+    ASSERT_GT(game->levelBar->GetValue(), 0.0f);
+    ASSERT_GT(game->activityBar->GetValue(), 0.0f);
+
+    testing::internal::CaptureStderr();
+    Play(failing);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(game->task.empty()) << failing;
+    EXPECT_EQ(game->resourceLabel->text, L"0") << failing;
+    EXPECT_EQ(game->moneyLabel->text, L"0") << failing;
+    EXPECT_EQ(game->pendingBonus, -1) << failing;
+    EXPECT_FALSE(game->activityBonusImage->visible) << failing;
+    Update(50);
+    EXPECT_FLOAT_EQ(game->levelBar->GetValue(), 0.0f) << failing;
+    EXPECT_FLOAT_EQ(game->activityBar->GetValue(), 0.0f) << failing;
+    EXPECT_EQ(game->pendingBonus, -1) << failing;
+
+    cheats->enabled = true;
+    const int32_t timber = player->GetItem(1);
+    Type(L"torquel");
+    ASSERT_TRUE(game->ended) << failing;
+    EXPECT_EQ(player->GetItem(1), timber) << failing << ": the task of the level before is paid";
+    cheats->enabled = false;
+  }
+}
+
+// What a level leaves behind when it is left (its bars where they stood, a
+// reward waiting, the screen shaking) must not change how the next starts.
+TEST_F(Mach3GameTest, TheNextLevelStartsTheSameWhateverTheLevelBeforeLeft) {
+  // The level bar stands where the level starts at once: empty with a
+  // resource to collect, full without one, and does not glide there from
+  // the level before.
+  struct BarCase {
+    const char* before;
+    bool collect;  // the level before got its resource delivered
+    const char* next;
+    float bar;
+  } bars[] = {
+      {"lesson.xml", false, "plain.xml", 1.0f},
+      {"lesson.xml", true, "plain.xml", 1.0f},
+      {"plain.xml", false, "plain.xml", 1.0f},
+      {"plain.xml", false, "lesson.xml", 0.0f},
+      {"lesson.xml", true, "lesson.xml", 0.0f},
+  };
+  for (const BarCase& c : bars) {
+    Play(c.before);
+    ASSERT_TRUE(Settle()) << c.before;
+    game->ended = true;
+    if (c.collect) {
+      game->OnElementFly(0, game->board->GetCell(0, 0));
+      for (int i = 0; i < 300 && game->carrier->HasActive(); ++i) Update();
+    }
+    Play(c.next);
+    EXPECT_FLOAT_EQ(game->levelBar->GetValue(), c.bar) << c.before << " then " << c.next;
+    Update(3);
+    EXPECT_FLOAT_EQ(game->levelBar->GetValue(), c.bar) << c.before << " then " << c.next;
+  }
+
+  // The reward waiting at the end of the activity bar is the level's own: a
+  // level without one shows none.
+  Play("lesson.xml");
+  ASSERT_EQ(game->pendingBonus, KIND_COLOR_BOMB);
+  Play("plain.xml");
+  EXPECT_EQ(game->pendingBonus, -1);
+  EXPECT_FALSE(game->activityBonusImage->visible);
+  game->OnActivityBarFull();
+  EXPECT_EQ(game->carrier->GetActiveCount(), 0) << "no reward of the level before is paid";
+
+  // A level started fresh and one started after a level left just after
+  // its activity bar paid out (the bar still running down, no reward
+  // waiting) draw the same random numbers: the bar emptied for the new
+  // level chose no reward of its own before the level's.
+  auto drawAfterStart = [&](bool leftRunning) {
+    Play("lesson.xml");
+    if (leftRunning) {
+      EXPECT_TRUE(Settle());
+      game->ended = true;
+      game->activityBar->SetTarget(1.0f);
+      for (int i = 0; i < 40 && game->pendingBonus != -1; ++i) Update();
+      EXPECT_EQ(game->pendingBonus, -1);
+      Update(2);
+      EXPECT_GT(game->activityBar->GetValue(), 0.0f);
+    }
+    SeedRandom(7);
+    std::srand(7);
+    Play("lesson.xml");
+    return std::pair<int32_t, int>(RandInt(1u << 30), std::rand());
+  };
+  const auto fresh = drawAfterStart(false);
+  EXPECT_EQ(drawAfterStart(true), fresh);
+
+  // A level left while the screen shook starts in its place.
+  Play("plain.xml");
+  game->StartShake();
+  Update(2);
+  ASSERT_NE(game->y, 0);
+  Play("plain.xml");
+  EXPECT_EQ(game->y, 0);
+  EXPECT_FALSE(game->shake.is_running());
 }
 
 TEST_F(Mach3GameTest, ALevelStartCountsTheResourceLayersIntoTheTask) {

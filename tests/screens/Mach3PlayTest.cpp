@@ -3,11 +3,13 @@
 // first lesson is played by its one known swap: the resource flies to the
 // level bar, the board settles, the stop scene plays and the result dialog
 // shows the level's figures; the cheat words win or give a hint; a level
-// left while its flights are in the air starts again clean; a recording of a
-// level replays to the same frames.
+// left while its flights are in the air starts again clean, and one that
+// cannot be played shows nothing of the level won before it; a recording of
+// a level replays to the same frames.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,6 +29,9 @@
 #include "scene/AnimationWidget.h"
 #include "scene/EffectContainer.h"
 #include "scene/SceneText.h"
+#include "ui/ImageWidget.h"
+#include "ui/ProgressExWidget.h"
+#include "ui/StaticWidget.h"
 #include "script/LuaManager.h"
 #include "ui/MenuController.h"
 #include "ui/ResourceLookup.h"
@@ -295,6 +300,70 @@ TEST_F(Mach3PlayTest, ALevelThatCannotBePlayedSaysWhyAndIsLeftByItsBackButton) {
   EXPECT_EQ(game->board, nullptr);
   EXPECT_EQ(ddraw::LastPresentedFrame().At(kMarginX, kMarginY) & 0xFFFFFFu, 0u);
   EXPECT_EQ(ddraw::LastPresentedFrame().At(400, 420) & 0xFFFFFFu, 0u) << "no board, no pieces";
+  Click(746, 22);  // the screen's back button
+  EXPECT_TRUE(RunUntilTop("Mach3LevelsMenu"));
+}
+
+// The level bar full and the activity bar's reward waiting after the lesson
+// was won: a level that cannot be played next shows neither, nor the
+// lesson's resource count, and the win cheat pays nothing for it.
+TEST_F(Mach3PlayTest, ALevelThatCannotBePlayedAfterAWinShowsNothingOfIt) {
+  // The level bar's strip and the reward's place as a fresh lesson shows them:
+  // the bar empty, the reward (a hint) waiting.
+  Mach3Game* game = StartLesson();
+  ASSERT_NE(game, nullptr);
+  RunUpdates(2);
+  const Rect bar{game->levelBar->x, game->levelBar->y, game->levelBar->width, game->levelBar->height};
+  const Rect reward{game->activityBonusImage->x, game->activityBonusImage->y, game->activityBonusImage->width,
+                    game->activityBonusImage->height};
+  auto pixels = [](const Rect& r) {
+    std::vector<uint32_t> p;
+    const ddraw::Frame& f = ddraw::LastPresentedFrame();
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x) p.push_back(f.At(x, y) & 0xFFFFFFu);
+    return p;
+  };
+  // The reward's icon is bright on the dark bottom strip.
+  auto bright = [](const std::vector<uint32_t>& p) {
+    return std::count_if(p.begin(), p.end(), [](uint32_t c) {
+      return ((c >> 16) & 0xFF) > 100 || ((c >> 8) & 0xFF) > 100 || (c & 0xFF) > 100;
+    });
+  };
+  const std::vector<uint32_t> emptyBar = pixels(bar);
+  const std::vector<uint32_t> waiting = pixels(reward);
+  ASSERT_EQ(game->pendingBonus, KIND_HINT);
+  ASSERT_GT(bright(waiting), 500) << "the reward shows";
+
+  // Won by its one swap; the bar fills and the result dialog is closed.
+  Swap(game);
+  ASSERT_TRUE(RunUntilTop("Mach3CompleteMenu", {.maxUpdates = 1200}));
+  ASSERT_TRUE(RunUntil([&] { return game->levelBar->GetValue() == 1.0f; }, 200));
+  Click(400, 300);
+  Click(400, 300);
+  ASSERT_TRUE(RunUntilTop("Mach3LevelsMenu", {.maxUpdates = 800}));
+
+  const std::string level = ScratchLevel(scratch.path(), "cut.xml",
+                                         "<level game_type=\"1\" cell_type=\"0\" map_name=\"swap_quad.map\" "
+                                         "color_count=\"5\" resource=\"1\">\n  <elements>\n    <element id=\"0\" ima");
+  testing::internal::CaptureStderr();
+  OpenLevel(level.c_str());
+  ASSERT_TRUE(RunUntilTop("Mach3Game"));
+  ASSERT_TRUE(RunUntil([&] { return game->timerRunning && !game->startAnimation->visible; }, 600));
+  RunUpdates(5);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(game->board, nullptr);
+  const std::vector<uint32_t> shown = pixels(bar);
+  ASSERT_EQ(shown.size(), emptyBar.size());
+  int differ = 0;
+  for (size_t i = 0; i < shown.size(); ++i) differ += shown[i] != emptyBar[i] ? 1 : 0;
+  EXPECT_EQ(differ, 0) << "the level bar is empty";
+  EXPECT_EQ(bright(pixels(reward)), 0) << "no reward waits at the activity bar's end";
+  EXPECT_EQ(game->resourceLabel->text, L"0");
+  const int32_t timber = player->GetItem(1);
+  Type("plumvory");
+  Type("torquel");
+  EXPECT_TRUE(game->ended);
+  EXPECT_EQ(player->GetItem(1), timber) << "the lesson's task is not paid again";
   Click(746, 22);  // the screen's back button
   EXPECT_TRUE(RunUntilTop("Mach3LevelsMenu"));
 }

@@ -77,12 +77,19 @@ void Mach3Game::OnChildLoaded(WidgetEx* child) {
 
 void Mach3Game::StartLevel(const std::string& name) {
   GameBase::StartLevel(name);
-  if (chainLightning != nullptr) chainLightning->Clear();
+  ForgetLevel();
   if (!LoadLevel()) {
-    // No board or picture of an earlier level may stay under this one.
+    // No board or picture of an earlier level may stay under this one, and
+    // the bars and counts show an empty level that nothing can win.
     DestroyField();
     background.Release();
     SetImage(nullptr);
+    task.clear();
+    if (auto* icon = dynamic_cast<ImageWidget*>(FindChild("imgResource"))) icon->SetImage(nullptr);
+    if (carrier != nullptr) carrier->defaultImage = nullptr;
+    RefreshMoney();
+    RefreshResource();
+    if (levelBar != nullptr) StandStill(levelBar, 0.0f);
     return;
   }
   if (board != nullptr) {
@@ -101,12 +108,34 @@ void Mach3Game::StartLevel(const std::string& name) {
   if (carrier != nullptr) carrier->defaultImage = resourceImage;
   RefreshMoney();
   RefreshResource();
-  if (activityBar != nullptr) {
-    activityBar->SetTarget(0);
-    activityBar->SetValue(0);
-  }
+  // The level bar starts where this level stands (empty, or full when there
+  // is no resource to collect), not gliding from where the last one left it.
+  if (levelBar != nullptr) StandStill(levelBar, levelBar->target);
   ChooseActivityBonus();
   if (chainLightning != nullptr) BringToFront(chainLightning);
+}
+
+void Mach3Game::StandStill(ProgressExWidget* bar, float at) {
+  // Value first: the bar tells nothing, as a target it has reached is no
+  // change, and waits for the next one at rest.
+  bar->SetValue(at);
+  bar->SetTarget(at);
+  bar->SetOption(kProgressResting, true);
+}
+
+void Mach3Game::ForgetLevel() {
+  if (chainLightning != nullptr) chainLightning->Clear();
+  // The activity bar empties without a word to this screen, which would
+  // choose a reward for the level before, and the reward that waited at its
+  // end goes: each level chooses its own, or has none.
+  if (activityBar != nullptr) StandStill(activityBar, 0.0f);
+  pendingBonus = -1;
+  if (activityBonusImage != nullptr) {
+    activityBonusImage->SetImage(nullptr);
+    activityBonusImage->SetVisible(false);
+  }
+  // A shake the level before was left in stops, the screen in its place.
+  shake.stop();
 }
 
 bool Mach3Game::LoadLevel() {

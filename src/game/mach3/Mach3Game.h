@@ -74,6 +74,11 @@ class Mach3Game : public GameBase, public Mach3FieldListener, public ravk::time_
   bool LoadLevel();
   // Why the board would show a piece without a picture; empty when none.
   std::string MissingPicture() const;
+  // Puts away what the level before left on the screen: the activity bar
+  // and its waiting reward, the bolts and the shake.
+  void ForgetLevel();
+  // The bar at `at`, resting there, without telling its listener.
+  static void StandStill(ProgressExWidget* bar, float at);
   bool CreateField(int32_t gameType, int32_t cellType);
   void DestroyField();
   bool IsTaskComplete() const;
