@@ -1,6 +1,8 @@
 // Costs of the widget tree per frame on a screen-sized tree: the update walk,
 // the hit test behind every mouse event, the dirty marking of one widget, and
-// the drawing of a dirty screen into a memory image.
+// the drawing of a dirty screen into a memory image; and the showing and
+// hiding of a screen of many sibling widgets (a hidden-object level of 40,000
+// elements), which must stay linear in their number.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -94,6 +96,30 @@ void BM_DrawDirtyScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawDirtyScreen);
+
+// A screen of `n` sibling buttons shown (added to the manager, which attaches
+// every button) and hidden again (removed, which detaches them).
+void BM_ShowAndHideScreen(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  WidgetManager mgr(nullptr);
+  mgr.SetMouseMapping(Rect(0, 0, 800, 600), Rect(0, 0, 800, 600));
+  auto* screen = new Filled();
+  screen->Resize(0, 0, 800, 600);
+  for (int i = 0; i < n; ++i) {
+    auto* button = new Filled();
+    button->Resize((i * 7) % 780, (i * 13) % 580, 20, 20);
+    screen->AddWidget(button);
+  }
+  for (auto _ : state) {
+    mgr.AddWidget(screen);
+    mgr.RemoveWidget(screen);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetComplexityN(n);
+  screen->RemoveAllWidgets(true, true);
+  delete screen;
+}
+BENCHMARK(BM_ShowAndHideScreen)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -24,10 +24,10 @@ void DrawWidgetTree(Widget* widget, Graphics* g) {
   g->PushState();
   widget->Draw(g);
   g->PopState();
-  // The children as they are now; each is checked again before it is drawn.
-  std::vector<Widget*> kids(widget->children.begin(), widget->children.end());
-  for (Widget* child : kids)
-    if (widget->HasWidget(child) && child->visible) DrawWidgetTree(child, g);
+  // The children as they are now; one that has left the list is not drawn.
+  widget->ForEachChild([g](Widget* child) {
+    if (child->visible) DrawWidgetTree(child, g);
+  });
   g->PopState();
 }
 

@@ -63,6 +63,7 @@ WidgetContainer::~WidgetContainer() {
   for (Widget* child : children)
     if (child->parent == this) child->parent = nullptr;
   children.clear();
+  ++childListChanges;
 }
 
 Rect WidgetContainer::GetRect() const { return Rect(x, y, width, height); }
@@ -99,6 +100,7 @@ void WidgetContainer::StepCursorsPast(WidgetList::iterator it) {
 // widget right before it. Otherwise walk back past every deeper child and
 // insert after the first one that is not deeper (or first of all).
 void WidgetContainer::InsertWidgetByDepth(WidgetList::iterator where, Widget* widget) {
+  ++childListChanges;
   const int32_t d = widget->depth;
   auto it = where;
   while (it != children.end() && (*it)->depth < d) ++it;
@@ -144,6 +146,7 @@ void WidgetContainer::RemoveWidget(Widget* widget) {
   if (it == children.end()) return;
   StepCursorsPast(it);
   children.erase(it);
+  ++childListChanges;
 }
 
 bool WidgetContainer::HasWidget(const Widget* widget) const {
@@ -160,6 +163,7 @@ void WidgetContainer::RemoveAllWidgets(bool doDelete, bool recursive) {
       // A RemoveWidget that refused: unlink it anyway so the loop ends.
       StepCursorsPast(children.begin());
       children.pop_front();
+      ++childListChanges;
       child->parent = nullptr;
     }
     if (recursive) child->RemoveAllWidgets(doDelete, recursive);
@@ -192,11 +196,10 @@ bool WidgetContainer::IsBelow(const Widget* a, const Widget* b) const {
 
 void WidgetContainer::InvalidateAll() {
   Invalidate();
-  for (Widget* child : SnapshotChildren()) {
-    if (!HasWidget(child)) continue;
+  ForEachChild([](Widget* child) {
     child->dirty = true;
     child->InvalidateAll();
-  }
+  });
 }
 
 void WidgetContainer::Reorder(Widget* widget, int how, Widget* ref) {
@@ -204,6 +207,7 @@ void WidgetContainer::Reorder(Widget* widget, int how, Widget* ref) {
   if (it == children.end()) return;
   StepCursorsPast(it);
   children.erase(it);
+  ++childListChanges;
   WidgetList::iterator start = children.end();
   switch (how) {
     case kToFront:
@@ -309,21 +313,19 @@ void WidgetContainer::InvalidateFull() {
 }
 
 void WidgetContainer::AddedToManager(WidgetManager* mgr) {
-  for (Widget* child : SnapshotChildren()) {
-    if (!HasWidget(child)) continue;
+  ForEachChild([mgr](Widget* child) {
     child->manager = mgr;
     child->AddedToManager(mgr);
-  }
+  });
   Invalidate();
 }
 
 void WidgetContainer::RemovedFromManager(WidgetManager* mgr) {
-  for (Widget* child : SnapshotChildren()) {
-    if (!HasWidget(child)) continue;
+  ForEachChild([mgr](Widget* child) {
     mgr->ForgetWidget(child);
     child->RemovedFromManager(mgr);
     child->manager = nullptr;
-  }
+  });
   if (mgr->popupCommandWidget != nullptr && static_cast<WidgetContainer*>(mgr->popupCommandWidget) == this)
     mgr->popupCommandWidget = nullptr;
 }
@@ -331,8 +333,7 @@ void WidgetContainer::RemovedFromManager(WidgetManager* mgr) {
 void WidgetContainer::DetachFromManager() {
   WidgetManager* mgr = manager;
   if (mgr == nullptr) return;
-  for (Widget* child : SnapshotChildren())
-    if (HasWidget(child)) child->DetachFromManager();
+  ForEachChild([](Widget* child) { child->DetachFromManager(); });
   Widget* self = dynamic_cast<Widget*>(this);
   if (self != nullptr) {
     mgr->ForgetWidget(self);
@@ -458,8 +459,7 @@ void WidgetContainer::DrawAll(LayerFlags* layer, Graphics* g) {
 
 void WidgetContainer::SysColorsChangedAll() {
   SysColorsChanged();
-  for (Widget* child : SnapshotChildren())
-    if (HasWidget(child)) child->SysColorsChangedAll();
+  ForEachChild([](Widget* child) { child->SysColorsChangedAll(); });
 }
 
 void WidgetContainer::SysColorsChanged() {}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <list>
+#include <unordered_set>
 #include <vector>
 
 #include "graphics/Image.h"  // Point
@@ -78,6 +79,15 @@ class WidgetContainer {
   // Runs on a widget leaving the tree: detaches its subtree from the manager.
   void DetachFromManager();
 
+  // Calls visit(child) for each child the list holds when the walk begins, in
+  // list order, passing over those that are no longer children when their
+  // turn comes (the code of one child may remove or delete its siblings; a
+  // child gone is only compared, never followed). While the list stays as it
+  // was a turn costs nothing more than the call: a walk over a screen of many
+  // widgets stays linear.
+  template <typename Visit>
+  void ForEachChild(Visit&& visit);
+
   // ---- state
   WidgetList children;                  // ascending depth; not owned
   WidgetManager* manager = nullptr;     // the manager's own points to itself
@@ -103,16 +113,39 @@ class WidgetContainer {
   bool drawCursorMoved = false;
   WidgetList::iterator drawCursor;
 
+  // Counts the widgets put into and taken out of `children`, so that a walk
+  // over a copy of the list sees whether its entries may have left.
+  uint64_t childListChanges = 0;
+
  protected:
   // Advances the walk cursors past the child at `it` before it is unlinked.
   void StepCursorsPast(WidgetList::iterator it);
   WidgetList::iterator FindChild(const Widget* widget);
   // The children as they are now, for walks that call out to widget code
-  // which may change the list (each entry is checked with HasWidget).
+  // which may change the list.
   std::vector<Widget*> SnapshotChildren() const;
   // Unlinks a child for a move and re-inserts it from a start position.
   void Reorder(Widget* widget, int how, Widget* ref);
   int32_t ChangeFlags(int32_t flags) const { return ApplyFlagsChange(flags, flagsAdd, flagsRemove); }
 };
+
+template <typename Visit>
+void WidgetContainer::ForEachChild(Visit&& visit) {
+  const std::vector<Widget*> snapshot = SnapshotChildren();
+  uint64_t seen = childListChanges;
+  std::unordered_set<const Widget*> present;
+  bool listChanged = false;
+  for (Widget* child : snapshot) {
+    if (childListChanges != seen) {
+      // Take stock of the list once per change, not once per child.
+      present.clear();
+      present.insert(children.begin(), children.end());
+      seen = childListChanges;
+      listChanged = true;
+    }
+    if (listChanged && present.count(child) == 0) continue;
+    visit(child);
+  }
+}
 
 }  // namespace Kite

@@ -84,16 +84,27 @@ class LogWidget : public Widget {
     Log("lostfocus");
   }
   void OrderChanged() override { Log("order"); }
+  void AddedToManager(WidgetManager* mgr) override {
+    if (logAttach) Log("added");
+    if (onAdded) onAdded(this);
+    Widget::AddedToManager(mgr);
+  }
+  void RemovedFromManager(WidgetManager* mgr) override {
+    if (logAttach) Log("removed");
+    Widget::RemovedFromManager(mgr);
+  }
   bool IsPointVisible(int mx, int my) const override { return !holeAtOrigin || mx > 0 || my > 0; }
 
   std::string name;
   bool logUpdates = false;
   bool logDraws = false;
   bool holeAtOrigin = false;  // the local point (0, 0) lets the mouse through
+  bool logAttach = false;     // AddedToManager and RemovedFromManager
   Color fill = Color(255, 255, 255, 255);
   std::function<void(LogWidget*)> onUpdate;
   std::function<void(LogWidget*)> onDraw;
   std::function<void(LogWidget*)> onMouseDown;
+  std::function<void(LogWidget*)> onAdded;
 
  private:
   static std::string Pt(int a, int b) { return std::to_string(a) + "," + std::to_string(b); }

@@ -392,6 +392,51 @@ TEST_F(TreeTest, AnExceptionInAnUpdateLeavesTheWalkStateSound) {
   EXPECT_EQ(log.entries, (Strings{"s2:update"}));
 }
 
+// A screen that tallies the entries a search of its child list may walk.
+class SearchCountingScreen : public LogWidget {
+ public:
+  using LogWidget::LogWidget;
+  bool HasWidget(const Widget* widget) const override {
+    searched += children.size();
+    return LogWidget::HasWidget(widget);
+  }
+  mutable size_t searched = 0;
+};
+
+TEST_F(TreeTest, WalksOverAScreenOfManyWidgetsDoNotSearchItPerChild) {
+  // A hidden-object level shows tens of thousands of siblings: attaching,
+  // detaching and redrawing them all must cost a walk, not a walk per child.
+  constexpr int kChildren = 2000;
+  auto* screen = new SearchCountingScreen(&log, "screen", 0, 0, 800, 600);
+  for (int i = 0; i < kChildren; ++i) screen->AddWidget(new LogWidget(&log, "b", i % 800, 0, 10, 10));
+  mgr->AddWidget(screen);
+  screen->InvalidateAll();
+  screen->SysColorsChangedAll();
+  for (Widget* child : screen->children) EXPECT_EQ(child->manager, mgr.get());
+  mgr->RemoveWidget(screen);
+  for (Widget* child : screen->children) EXPECT_EQ(child->manager, nullptr);
+  EXPECT_LE(screen->searched, static_cast<size_t>(kChildren));
+  safeDeletes.Queue(screen);
+}
+
+TEST_F(TreeTest, AttachingPassesOverAChildDeletedDuringTheWalk) {
+  LogWidget* screen = Make("screen", 0, 0, 100, 100);
+  mgr->RemoveWidget(screen);
+  LogWidget* a = Make("a", 0, 0, 10, 10, 0, screen);
+  LogWidget* b = Make("b", 0, 0, 10, 10, 0, screen);
+  LogWidget* c = Make("c", 0, 0, 10, 10, 0, screen);
+  for (LogWidget* w : {a, b, c}) w->logAttach = true;
+  a->onAdded = [screen, b](LogWidget* self) {
+    self->onAdded = nullptr;
+    screen->RemoveWidget(b);
+    delete b;  // only compared afterwards, never followed
+  };
+  log.Clear();
+  mgr->AddWidget(screen);
+  EXPECT_EQ(log.entries, (Strings{"a:added", "c:added"}));
+  EXPECT_EQ(c->manager, mgr.get());
+}
+
 TEST_F(TreeTest, RemoveAllWidgetsDeletesRecursively) {
   LogWidget* a = Make("a", 0, 0, 10, 10);
   Make("a1", 0, 0, 5, 5, 0, a);
