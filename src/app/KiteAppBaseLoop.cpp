@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/KiteAppBase.h"
+#include "app/Timer.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "sound/MusicInterface.h"
@@ -330,6 +331,8 @@ void KiteAppBase::UpdateFraction(float share) {
 }
 
 bool KiteAppBase::DrawFrame() {
+  // Marks the drawing of a frame, however it ends.
+  NestingScope nesting;
   if (gDisplayLost) {
     Redraw(nullptr);
     mDrawPending = false;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app/KiteAppBase.h"
+#include "app/Timer.h"
 #include "graphics/DDInterface.h"
 #include "platform/Paths.h"
 #include "graphics/ImageLib.h"
@@ -42,6 +43,8 @@ void KiteAppBase::Shutdown() {
 void KiteAppBase::SafeDeleteWidget(Widget* widget) { mSafeDeleteList.push_back({widget, mPumpDepth}); }
 
 void KiteAppBase::ProcessSafeDeletes() {
+  // Marks the deferred deletions, however they end.
+  NestingScope nesting;
   for (auto it = mSafeDeleteList.begin(); it != mSafeDeleteList.end();) {
     if (it->depth >= mPumpDepth) {
       Widget* widget = it->widget;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/KiteAppBase.h"
+#include "app/Timer.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
@@ -403,6 +405,50 @@ TEST_F(LoopTest, SafeDeleteWaitsForItsPumpDepth) {
   app->SafeDeleteWidget(nullptr);
   app->ProcessSafeDeletes();
   EXPECT_TRUE(app->mSafeDeleteList.empty());
+}
+
+// The nesting counter is raised while a frame is drawn and while deferred
+// deletions run, and lowered after both, also when one of them throws.
+class NestingWitness : public Widget {
+ public:
+  explicit NestingWitness(std::vector<int32_t>* seen, bool throwInDraw = false)
+      : mSeen(seen), mThrowInDraw(throwInDraw) {
+    Resize(0, 0, 10, 10);
+  }
+  ~NestingWitness() override { mSeen->push_back(GetNestingGuardCount()); }
+  void Draw(Graphics*) override {
+    mSeen->push_back(GetNestingGuardCount());
+    if (mThrowInDraw) throw std::runtime_error("draw failed");
+  }
+  std::vector<int32_t>* mSeen;
+  bool mThrowInDraw;
+};
+
+TEST_F(LoopTest, DrawingAFrameAndDeferredDeletionsRaiseTheNestingGuard) {
+  const int32_t outside = GetNestingGuardCount();
+  std::vector<int32_t> seen;
+  struct Case {
+    const char* what;
+    bool throwInDraw;
+  };
+  for (const Case& c : {Case{"a frame drawn", false}, Case{"a draw that throws", true}}) {
+    SCOPED_TRACE(c.what);
+    seen.clear();
+    auto* witness = new NestingWitness(&seen, c.throwInDraw);
+    app->mWidgetManager->AddWidget(witness);
+    app->mDrawPending = true;
+    if (c.throwInDraw)
+      EXPECT_THROW(app->DrawFrame(), std::runtime_error);
+    else
+      app->DrawFrame();
+    EXPECT_EQ(GetNestingGuardCount(), outside);
+    app->mWidgetManager->RemoveWidget(witness);
+    app->mPumpDepth = 0;
+    app->SafeDeleteWidget(witness);
+    app->ProcessSafeDeletes();
+    EXPECT_EQ(seen, (std::vector<int32_t>{outside + 1, outside + 1}));
+    EXPECT_EQ(GetNestingGuardCount(), outside);
+  }
 }
 
 // The user idle for the screen-saver timeout minus 2 s stops updates and
