@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -288,8 +290,129 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR
 
 BOOL ReleaseMutex(HANDLE) { return TRUE; }
 
+// ---------------------------------------------------------------- shared memory
+
+// A named block is an anonymous memory file of this process; its name table
+// stands in for the system's object names (a name that carries the process
+// id, as the file layer's slot does, is the same on both).
+namespace {
+struct SharedBlock {
+  int fd = -1;
+  size_t size = 0;
+  std::string name;  // empty: unnamed
+  int handles = 0;
+};
+struct MappingHandle {
+  SharedBlock* block;
+};
+// Built on first use: the file layer publishes itself from a static
+// initialiser, which may run before this file's own.
+struct Mappings {
+  std::mutex lock;
+  std::set<MappingHandle*> handles;
+  std::map<std::string, SharedBlock*> named;
+  std::map<const void*, size_t> views;  // address -> length
+};
+Mappings& TheMappings() {
+  static Mappings* mappings = new Mappings;  // never destroyed: views may outlive static destruction
+  return *mappings;
+}
+}  // namespace
+
+HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD, DWORD sizeHigh, DWORD sizeLow, LPCSTR name) {
+  if (file != INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const uint64_t size = (static_cast<uint64_t>(sizeHigh) << 32) | sizeLow;
+  Mappings& m = TheMappings();
+  std::lock_guard<std::mutex> lock(m.lock);
+  SharedBlock* block = nullptr;
+  DWORD status = ERROR_SUCCESS;
+  if (name != nullptr && *name != '\0') {
+    auto it = m.named.find(name);
+    if (it != m.named.end()) {
+      block = it->second;
+      status = ERROR_ALREADY_EXISTS;
+    }
+  }
+  if (block == nullptr) {
+    if (size == 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    const int fd = static_cast<int>(::syscall(SYS_memfd_create, name != nullptr ? name : "", 1u /* MFD_CLOEXEC */));
+    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      if (fd >= 0) ::close(fd);
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    block = new SharedBlock{fd, static_cast<size_t>(size), name != nullptr ? name : "", 0};
+    if (!block->name.empty()) m.named[block->name] = block;
+  }
+  ++block->handles;
+  auto* handle = new MappingHandle{block};
+  m.handles.insert(handle);
+  SetLastError(status);
+  return handle;
+}
+
+LPVOID MapViewOfFile(HANDLE mapping, DWORD, DWORD offsetHigh, DWORD offsetLow, size_t bytes) {
+  Mappings& m = TheMappings();
+  std::lock_guard<std::mutex> lock(m.lock);
+  auto* handle = static_cast<MappingHandle*>(mapping);
+  if (m.handles.count(handle) == 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
+  const size_t size = handle->block->size;
+  if (offset >= size || offset % static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) != 0 || bytes > size - offset) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (bytes == 0) bytes = static_cast<size_t>(size - offset);
+  void* view = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, handle->block->fd, static_cast<off_t>(offset));
+  if (view == MAP_FAILED) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  m.views[view] = bytes;
+  return view;
+}
+
+BOOL UnmapViewOfFile(LPCVOID view) {
+  Mappings& m = TheMappings();
+  std::lock_guard<std::mutex> lock(m.lock);
+  auto it = m.views.find(view);
+  if (it == m.views.end()) return FALSE;
+  ::munmap(const_cast<void*>(view), it->second);
+  m.views.erase(it);
+  return TRUE;
+}
+
+namespace {
+// Closes a mapping handle; false when the handle is none.
+bool CloseMapping(HANDLE handle) {
+  Mappings& m = TheMappings();
+  std::lock_guard<std::mutex> lock(m.lock);
+  auto* mapping = static_cast<MappingHandle*>(handle);
+  if (m.handles.erase(mapping) == 0) return false;
+  SharedBlock* block = mapping->block;
+  delete mapping;
+  if (--block->handles == 0) {
+    // The views keep the memory; the name goes with the last handle.
+    if (!block->name.empty()) m.named.erase(block->name);
+    ::close(block->fd);
+    delete block;
+  }
+  return true;
+}
+}  // namespace
+
 BOOL CloseHandle(HANDLE handle) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return FALSE;
+  if (CloseMapping(handle)) return TRUE;
   auto* mutex = static_cast<MutexHandle*>(handle);
   {
     std::lock_guard<std::mutex> lock(gMutexHandlesLock);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -22,7 +23,22 @@ namespace Kite {
 
 namespace {
 
-std::atomic<PakInterfaceBase*> gSharedPak{nullptr};
+// The interface is published in a small block of shared memory named after
+// the process ("gPakInterfaceP_<pid>"), so that any module of the process
+// finds the one instance by the name rather than through a shared variable.
+// Null when the block cannot be had: the wrappers then use the C runtime.
+PakInterfaceBase** SharedSlot() {
+    static PakInterfaceBase** slot = [] {
+        char name[256];
+        std::snprintf(name, sizeof(name), "gPakInterfaceP_%d", static_cast<int>(GetCurrentProcessId()));
+        HANDLE mapping =
+            CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(PakInterfaceBase*), name);
+        if (mapping == nullptr) return static_cast<PakInterfaceBase**>(nullptr);
+        void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(PakInterfaceBase*));
+        return static_cast<PakInterfaceBase**>(view);
+    }();
+    return slot;
+}
 
 bool IsArchiveMode(const std::string& mode) {
     return strcasecmp(mode.c_str(), "r") == 0 || strcasecmp(mode.c_str(), "rb") == 0 ||
@@ -51,9 +67,14 @@ bool DiskFindClose(HANDLE handle) {
 
 // ------------------------------------------------------------------ shared slot
 
-PakInterfaceBase* GetSharedPakInterface() { return gSharedPak.load(std::memory_order_acquire); }
+PakInterfaceBase* GetSharedPakInterface() {
+    PakInterfaceBase** slot = SharedSlot();
+    return slot != nullptr ? std::atomic_ref<PakInterfaceBase*>(*slot).load(std::memory_order_acquire) : nullptr;
+}
 
-void SetSharedPakInterface(PakInterfaceBase* pak) { gSharedPak.store(pak, std::memory_order_release); }
+void SetSharedPakInterface(PakInterfaceBase* pak) {
+    if (PakInterfaceBase** slot = SharedSlot()) std::atomic_ref<PakInterfaceBase*>(*slot).store(pak, std::memory_order_release);
+}
 
 PakInterface* gPakInterface = new PakInterface;
 
@@ -69,12 +90,18 @@ struct PakInterface::FindRecord {
 };
 
 PakInterface::PakInterface() {
-    if (GetSharedPakInterface() == nullptr) SetSharedPakInterface(this);
+    // Only the first instance of the process is published.
+    if (PakInterfaceBase** slot = SharedSlot()) {
+        PakInterfaceBase* none = nullptr;
+        std::atomic_ref<PakInterfaceBase*>(*slot).compare_exchange_strong(none, this);
+    }
 }
 
 PakInterface::~PakInterface() {
-    PakInterfaceBase* self = this;
-    gSharedPak.compare_exchange_strong(self, nullptr);
+    if (PakInterfaceBase** slot = SharedSlot()) {
+        PakInterfaceBase* self = this;
+        std::atomic_ref<PakInterfaceBase*>(*slot).compare_exchange_strong(self, nullptr);
+    }
 }
 
 std::string NormalizePakPath(const std::string& source) {

@@ -208,6 +208,42 @@ TEST_F(InstanceTest, SecondMutexOfTheSameNameReportsAlreadyExists) {
   CloseHandle(held);
 }
 
+// Named shared memory: a second creation of a name opens the same block,
+// views of it share their bytes, and the name goes with the last handle.
+TEST(SharedMemory, NamedBlocksAreSharedUntilTheLastHandleCloses) {
+  HANDLE first = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, "KiteTestBlock");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  auto* a = static_cast<volatile uint32_t*>(MapViewOfFile(first, FILE_MAP_ALL_ACCESS, 0, 0, 8));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a[0], 0u);  // a new block is zero-filled
+  a[1] = 42;
+  HANDLE second = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, "KiteTestBlock");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  auto* b = static_cast<volatile uint32_t*>(MapViewOfFile(second, FILE_MAP_ALL_ACCESS, 0, 0, 8));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b[1], 42u);
+  b[0] = 7;
+  EXPECT_EQ(a[0], 7u);
+  HANDLE other = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, "KiteOtherBlock");
+  auto* c = static_cast<volatile uint32_t*>(MapViewOfFile(other, FILE_MAP_ALL_ACCESS, 0, 0, 8));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c[1], 0u);
+  EXPECT_TRUE(CloseHandle(first));
+  EXPECT_TRUE(CloseHandle(second));
+  EXPECT_FALSE(CloseHandle(second));
+  EXPECT_EQ(a[1], 42u);  // the views keep the memory
+  EXPECT_TRUE(UnmapViewOfFile(const_cast<uint32_t*>(a)));
+  EXPECT_TRUE(UnmapViewOfFile(const_cast<uint32_t*>(b)));
+  EXPECT_FALSE(UnmapViewOfFile(const_cast<uint32_t*>(b)));
+  HANDLE again = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, "KiteTestBlock");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));  // a fresh block
+  CloseHandle(again);
+  UnmapViewOfFile(const_cast<uint32_t*>(c));
+  CloseHandle(other);
+  EXPECT_EQ(CreateFileMappingA(nullptr, nullptr, PAGE_READWRITE, 0, 8, "KiteFileBacked"), nullptr);
+}
+
 LRESULT NotifyProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) { return DefWindowProcW(hwnd, msg, wparam, lparam); }
 
 TEST_F(InstanceTest, SecondInstanceNotifiesTheFirst) {

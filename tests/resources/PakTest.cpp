@@ -463,6 +463,27 @@ TEST_F(SharedSlot, ProcessInstanceIsPublishedAndWrappersFallBackWithoutIt) {
     EXPECT_EQ(PakFileClose(h), 0);
 }
 
+// Every module of the process finds the instance by the slot's name, and an
+// interface stored there is the one the wrappers use.
+TEST_F(SharedSlot, TheInterfaceIsFoundByTheNameOfTheProcessSlot) {
+    const std::string name = "gPakInterfaceP_" + std::to_string(GetCurrentProcessId());
+    HANDLE mapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(PakInterfaceBase*), name.c_str());
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    auto* view = static_cast<PakInterfaceBase* volatile*>(
+        MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(PakInterfaceBase*)));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(*view, static_cast<PakInterfaceBase*>(gPakInterface));
+    PakInterface local;  // not published: the process instance already is
+    *view = &local;
+    EXPECT_EQ(GetSharedPakInterface(), &local);
+    *view = saved;
+    UnmapViewOfFile(const_cast<PakInterfaceBase**>(view));
+    CloseHandle(mapping);
+    EXPECT_EQ(GetSharedPakInterface(), saved);
+}
+
 TEST_F(SharedSlot, WrappersReachTheArchiveAndNeverWriteIntoIt) {
     TempDir dir;
     PakInterface local; // not published: the process instance already is
