@@ -420,7 +420,15 @@ bool XMLParser::NextItem(XMLItem& item) {
                 const ReadResult r = ReadChar(c);
                 if (r != READ_OK) {
                     if (r == READ_BAD) SetError(L"Illegal Character");
-                    if (item.kind != XML_NONE) SetError(L"Unexpected End of File");
+                    if (item.kind != XML_NONE) {
+                        SetError(L"Unexpected End of File");
+                    } else if (!mSection.empty() && !mHasError) {
+                        // A file cut short between items: what was read is
+                        // not the whole document.
+                        const size_t slash = mSection.rfind(L'/');
+                        const std::wstring open = slash == std::wstring::npos ? mSection : mSection.substr(slash + 1);
+                        SetError(L"Unexpected End of File: '" + open + L"' Not Closed");
+                    }
                     return false;
                 }
             }

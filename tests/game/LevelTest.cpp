@@ -102,7 +102,7 @@ TEST(GameLevelTest, TheReadFaultSaysWhatWasWrongWithTheFile) {
       {"whole after a bad one", "<level/>", ""},
       {"cut inside a tag", "<level a=\"1\">\n<task>\n<item id=\"2", "is not well-formed XML: Unexpected End of File on line 3"},
       {"cut between elements", "<level a=\"1\">\n  <task>\n    <item id=\"2\"/>\n",
-       "ends inside its <level> element (on line 4): the file is cut short"},
+       "is not well-formed XML: Unexpected End of File: 'task' Not Closed on line 4"},
       {"mismatched end", "<level><x></y></level>", "is not well-formed XML: End 'y' Doesn't Match Start 'x' on line 1"},
       {"no level element", "<board a=\"1\"/>", "has no <level> element"},
       {"plain text", "no xml at all", "is not well-formed XML: Unexpected End of File on line 1"},

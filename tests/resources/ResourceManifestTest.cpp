@@ -231,9 +231,11 @@ TEST(ResourceManifestTest, FirstErrorWinsAndEarlierRecordsStay) {
 }
 
 TEST(ResourceManifestTest, UnclosedEndAndSyntaxErrors) {
-    // Ending at an item boundary without the closing tags keeps everything read.
+    // Ending at an item boundary without the closing tags is a manifest cut
+    // short: said with its line and file, and everything read is kept.
     Parsed p = Parse("<ResourceManifest>\n<Resources id=\"G\">\n<Image path=\"a.png\"/>\n");
-    EXPECT_TRUE(p.ok) << p.manager->GetErrorText();
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.manager->GetErrorText(), "Unexpected End of File: 'Resources' Not Closed on Line 4 in File 'res.xml'");
     EXPECT_NE(ImageRecord(p, "a"), nullptr);
     // A syntax error of the reader surfaces with its own text, line and file.
     Parsed q = Parse("<ResourceManifest>\n<Resources id=\"G\">\n<Image path=\"a.png\"\n", "bad.xml");

@@ -39,8 +39,8 @@ std::vector<std::wstring> Order(const XMLItem& item) {
 }
 
 TEST(XMLReader, AttributesQuotedUnquotedAndBare) {
-    Parsed r = Parse("<a x=\"1\" y=2 z>");
-    ASSERT_EQ(r.items.size(), 1u);
+    Parsed r = Parse("<a x=\"1\" y=2 z></a>");
+    ASSERT_EQ(r.items.size(), 2u);
     const XMLItem& a = r.items[0];
     EXPECT_EQ(a.kind, XML_START);
     EXPECT_EQ(a.value, L"a");
@@ -153,6 +153,10 @@ TEST(XMLReader, ErrorTextsAndLines) {
         {"<!-- never closed", L"Unexpected End of File", 1},
         {"<a>\xC3", L"Illegal Character", 1, XML_ENCODING_UTF8},
         {"<a>x\xC3", L"Unexpected End of File", 1, XML_ENCODING_UTF8},
+        // A document cut short between items, with elements still open.
+        {"<a>", L"Unexpected End of File: 'a' Not Closed", 1},
+        {"<a>\n<b/>\n<c x=\"1\">text</c>\n", L"Unexpected End of File: 'a' Not Closed", 4},
+        {"<a><b>\n", L"Unexpected End of File: 'b' Not Closed", 2},
     };
     for (const Case& c : cases) {
         Parsed r = Parse(c.input, c.force);
@@ -160,9 +164,14 @@ TEST(XMLReader, ErrorTextsAndLines) {
         EXPECT_EQ(r.errorText, c.error) << c.input;
         EXPECT_EQ(r.line, c.line) << c.input;
     }
-    Parsed clean = Parse("<a>");
-    EXPECT_FALSE(clean.error);
-    EXPECT_EQ(clean.items.size(), 1u);
+    // What was read before the end stays read.
+    Parsed cut = Parse("<a><b/>");
+    EXPECT_TRUE(cut.error);
+    EXPECT_EQ(cut.items.size(), 3u);
+    for (const char* whole : {"<a></a>\n", "", "<?xml version=\"1.0\"?>\n<a/>  "}) {
+        Parsed clean = Parse(whole);
+        EXPECT_FALSE(clean.error) << whole;
+    }
 }
 
 TEST(XMLReader, EncodingsFromByteOrderMarks) {

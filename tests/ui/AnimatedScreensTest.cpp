@@ -457,6 +457,12 @@ TEST_F(AnimatedScreensTest, DamagedContentIsSaidWithItsFile) {
       {[&] { scene.LoadAnimation("scenes/broken.xml"); }, "scene 'scenes/broken.xml': "},
       {[&] { effects.Load("screens/Damaged.xml", ""); }, "effect table 'screens/Damaged.xml': "},
       {[&] { effects.Load("screens/none.xml", ""); }, "effect table 'screens/none.xml': cannot be opened"},
+      // Cut short between two elements: no syntax error on the way, but the
+      // document is not whole.
+      {[&] { menus->Activate("CutShort", false, false); },
+       "screen description 'screens/CutShort.xml': Unexpected End of File: 'Menu' Not Closed on line 3"},
+      {[&] { effects.Load("effects_cut.xml", ""); },
+       "effect table 'effects_cut.xml': Unexpected End of File: 'effects' Not Closed on line 5"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
@@ -469,6 +475,9 @@ TEST_F(AnimatedScreensTest, DamagedContentIsSaidWithItsFile) {
   ASSERT_NE(menus->FindMenu("Damaged"), nullptr);
   EXPECT_NE(menus->FindMenu("Damaged")->FindChild("fill"), nullptr);
   EXPECT_NE(scene.FindObject("a"), nullptr);
+  ASSERT_NE(menus->FindMenu("CutShort"), nullptr);
+  EXPECT_NE(menus->FindMenu("CutShort")->FindChild("fill"), nullptr);
+  EXPECT_NE(effects.Find("first"), nullptr);
 }
 
 // ---- script table AnimationWidget

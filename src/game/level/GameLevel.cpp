@@ -8,14 +8,10 @@ namespace Kite {
 bool GameLevel::ReadLevel(XMLParser& parser, XMLItem& item) {
   if (parser.HasError() || item.value != L"level") return false;
   mLevelFound = true;
-  mLevelOpen = true;
   // The attribute map is ordered by name, so parameters arrive sorted.
   for (const auto& [name, value] : item.attributes) SetParam(WStringToString(name), WStringToString(value));
   while (parser.NextItem(item)) {
-    if (item.kind == XML_END && item.value == L"level") {
-      mLevelOpen = false;
-      break;
-    }
+    if (item.kind == XML_END && item.value == L"level") break;
     if (item.kind == XML_START) ReadChild(parser, item);
   }
   return true;
@@ -28,19 +24,16 @@ void GameLevel::SetParam(const std::string&, const std::string&) {}
 void GameLevel::ReadItems(XMLParser& parser) {
   mReadFault.clear();
   mLevelFound = false;
-  mLevelOpen = false;
   XMLItem item;
   while (parser.NextItem(item)) {
     if (item.kind == XML_START) ReadLevel(parser, item);
   }
+  // A file cut short, also between two elements, is an error of the reader.
   if (parser.HasError()) {
     mReadFault = WStringToString(parser.GetErrorText());
     if (mReadFault.empty()) mReadFault = "syntax error";
     mReadFault = "is not well-formed XML: " + mReadFault + StrFormat(" on line %d", static_cast<int>(parser.GetCurrentLine()));
   }
-  else if (mLevelOpen)
-    mReadFault = StrFormat("ends inside its <level> element (on line %d): the file is cut short",
-                           static_cast<int>(parser.GetCurrentLine()));
   else if (!mLevelFound)
     mReadFault = "has no <level> element";
 }

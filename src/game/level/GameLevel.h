@@ -42,8 +42,8 @@ class GameLevel {
   // The file read last (for messages of derived classes).
   const std::string& GetPath() const { return mPath; }
   // What was wrong with the file read last, empty when nothing: a syntax
-  // error (with its line), a "level" element the file ends inside (a file
-  // cut short), or no "level" element at all. Load keeps what it read
+  // error (with its line; a file cut short is one), or no "level" element
+  // at all. Load keeps what it read
   // either way; a game that cannot play such a level refuses it.
   const std::string& GetReadFault() const { return mReadFault; }
 
@@ -53,7 +53,6 @@ class GameLevel {
   std::string mPath;
   std::string mReadFault;
   bool mLevelFound = false;
-  bool mLevelOpen = false;
 };
 
 }  // namespace Kite
