@@ -56,6 +56,9 @@ bool AnimationWidget::LoadAnimation(const std::string& path) {
   mRoot->Rewind();
   mRoot->SetListenerRecursive(this);
   mRoot->RefreshRecursive();
+  if (reader.LeftOutDeepObjects())
+    ReportContentFault("scene", path,
+                       StrFormat("objects nested deeper than %d are left out", SceneReader::kMaxDepth));
   if (reader.HadXmlError()) ReportContentFault("scene", path, reader.GetXmlErrorText());
   return !reader.HadXmlError();
 }
@@ -63,7 +66,12 @@ bool AnimationWidget::LoadAnimation(const std::string& path) {
 bool AnimationWidget::LoadResourceGroup() {
   if (Kite::LoadResourceGroup(resourceGroup)) return true;
   const std::string why = ResourceGroupError();
-  if (!why.empty()) ReportContentFault("scene", file, "its resource group '" + resourceGroup + "' did not load: " + why);
+  if (why.empty()) return false;
+  // The resource manager's text, in the application's error box.
+  if (gApp != nullptr)
+    gApp->PopupA(why);
+  else
+    ReportContentFault("scene", file, "its resource group '" + resourceGroup + "' did not load: " + why);
   return false;
 }
 

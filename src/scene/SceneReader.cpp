@@ -20,6 +20,18 @@ namespace {
 bool IsStart(const XMLItem& item, const wchar_t* name) { return item.kind == XML_START && item.value == name; }
 bool IsEnd(const XMLItem& item, const wchar_t* name) { return item.kind == XML_END && item.value == name; }
 
+// Reads past the rest of the element whose start was read last, up to and
+// with its end, however deep it nests.
+void SkipElement(XMLParser& parser) {
+  XMLItem item;
+  for (int open = 1; open > 0 && parser.NextItem(item);) {
+    if (item.kind == XML_START)
+      ++open;
+    else if (item.kind == XML_END)
+      --open;
+  }
+}
+
 }  // namespace
 
 SceneObject* CreateStandardSceneObject(const std::string& type) {
@@ -62,7 +74,14 @@ bool SceneReader::ReadSceneBody(const XMLItem& item, XMLParser& parser) {
 
 bool SceneReader::ReadSceneObject(const XMLItem& item, XMLParser& parser, SceneObject* parent) {
   if (parser.HasError() || !IsStart(item, L"object")) return false;
-  if (item.attributes.empty() || mDepth >= kMaxDepth) return false;
+  if (item.attributes.empty()) return false;
+  if (mDepth >= kMaxDepth) {
+    // Too deep to read: left out whole, so that the readers around it stay
+    // on their own elements.
+    SkipElement(parser);
+    mTooDeep = true;
+    return false;
+  }
   std::unique_ptr<SceneObject> made;
   SceneObject* target = mRoot;
   if (parent != nullptr) {

@@ -44,6 +44,8 @@ class SceneReader {
   // The syntax error with its line, when the reading ended on one.
   const std::string& GetXmlErrorText() const { return mXmlErrorText; }
   const std::string& GetResourceGroup() const { return mResourceGroup; }
+  // Whether objects nested deeper than kMaxDepth were left out.
+  bool LeftOutDeepObjects() const { return mTooDeep; }
 
   bool ReadSceneBody(const XMLItem& item, XMLParser& parser);
   bool ReadSceneObject(const XMLItem& item, XMLParser& parser, SceneObject* parent);
@@ -59,6 +61,7 @@ class SceneReader {
   bool mXmlError = false;
   std::string mXmlErrorText;
   int mDepth = 0;
+  bool mTooDeep = false;
   // The ids of each parent's children, so that a duplicate is found without
   // walking the siblings (long lists of objects stay linear to read).
   std::unordered_map<const SceneObject*, std::unordered_set<std::string>> mChildIds;

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/KiteAppBase.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "resources/ResourceManager.h"
 #include "scene/AnimationWidget.h"
 #include "scene/SceneEmitter.h"
 #include "scene/SceneSprite.h"
@@ -169,4 +173,29 @@ TEST(AnimationWidgetTest, DestructionFreesTheParticlePool) {
   // ...until another animation widget goes.
   { AnimationWidget gone; }
   EXPECT_EQ(SceneEmitter::GetFreeParticleCount(), 0);
+}
+
+// A scene whose resource group does not load shows the resource manager's
+// error text in the application's error box, and the scene draws nothing
+// from the group.
+TEST(AnimationWidgetTest, AGroupThatDoesNotLoadShowsTheErrorBox) {
+  platform::UseMemoryRegistry();
+  auto* app = new KiteAppBase();
+  const std::string manifest =
+      "<ResourceManifest><Resources id=\"Broken\"><Font id=\"FONT_GONE\" path=\"gone.txt\" "
+      "image=\"no/such/strip.png\"/></Resources></ResourceManifest>";
+  ASSERT_TRUE(app->mResourceManager->ParseResourcesData(manifest.data(), manifest.size(), "resources.xml"));
+  AnimationWidget widget;
+  ASSERT_TRUE(widget.LoadAnimation(WriteScene("broken_group.xml", R"(<body resource_group="Broken">
+<object id="root"><childs><object id="t" type="text" font="FONT_GONE" text="x"/></childs></object></body>)")));
+  platform::InterceptMessageBoxes(true);
+  platform::TakeMessageBoxRecords();
+  EXPECT_FALSE(widget.LoadResourceGroup());
+  const std::vector<platform::MessageBoxRecord> shown = platform::TakeMessageBoxRecords();
+  platform::InterceptMessageBoxes(false);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "FATAL ERROR");
+  EXPECT_EQ(shown[0].text, "Failed to load image: no/such/strip.png");
+  EXPECT_NE(shown[0].type & MB_ICONERROR, 0u);
+  delete app;
 }

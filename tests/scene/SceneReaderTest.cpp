@@ -163,18 +163,32 @@ TEST(SceneReaderTest, XmlErrorKeepsWhatWasRead) {
   EXPECT_NE(r.root.FindById("a"), nullptr);
 }
 
-TEST(SceneReaderTest, NestingBeyondTheLimitIsDropped) {
-  std::string text = "<body><object id=\"r\">";
+TEST(SceneReaderTest, NestingBeyondTheLimitIsDroppedWholeAndTheRestIsReadInPlace) {
+  // A chain of objects nested 1000 deep, each level followed by a sibling;
+  // the deepest level read keeps its sibling, the levels below are left out
+  // with theirs, and every sibling above stays at its own level.
   const int depth = 1000;
+  std::string text = "<body><object id=\"r\">";
   for (int i = 0; i < depth; ++i) text += "<childs><object id=\"n" + std::to_string(i) + "\" type=\"dummy\">";
-  for (int i = 0; i < depth; ++i) text += "</object></childs>";
-  text += "</object></body>";
+  for (int i = depth - 1; i >= 0; --i)
+    text += "</object><object id=\"s" + std::to_string(i) + "\" type=\"dummy\"/></childs>";
+  text += "<animation ftl=\"0.1\"><key frame=\"3\"/></animation></object></body>";
   Read r(text);
   EXPECT_FALSE(r.xmlError);
+  EXPECT_EQ(r.root.mId, "r");
   int levels = 0;
   for (SceneObject* o = &r.root; o->GetFirstChild() != nullptr; o = o->GetFirstChild()) ++levels;
   EXPECT_EQ(levels, SceneReader::kMaxDepth - 1);
   EXPECT_EQ(r.root.FindById("n999"), nullptr);
+  EXPECT_EQ(ChildIds(&r.root), (std::vector<std::string>{"n0", "s0"}));
+  const std::string deepest = std::to_string(SceneReader::kMaxDepth - 2);
+  SceneObject* last = r.root.FindById("n" + deepest);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->GetFirstChild(), nullptr);
+  EXPECT_EQ(ChildIds(last->mParent), (std::vector<std::string>{"n" + deepest, "s" + deepest}));
+  EXPECT_EQ(r.root.FindById("s" + std::to_string(SceneReader::kMaxDepth - 1)), nullptr);
+  // The root's own track, after the chain, is still the root's.
+  ASSERT_NE(r.root.GetCurrentAnimation(), nullptr);
 }
 
 TEST(SceneReaderTest, MissingFile) {
