@@ -12,16 +12,6 @@ namespace Kite {
 
 namespace {
 
-constexpr int kHookPeriod = 10000;  // instructions between two looks at the budget
-int64_t gInstructionsLeft = 0;
-
-void StopLongLine(lua_State* L, lua_Debug* /*ar*/) {
-  gInstructionsLeft -= kHookPeriod;
-  if (gInstructionsLeft > 0) return;
-  lua_pushstring(L, "console: the line ran too long and was stopped");
-  lua_error(L);
-}
-
 ConsoleMenu* Console(lua_State* L) { return static_cast<ConsoleMenu*>(lua_touserdata(L, lua_upvalueindex(1))); }
 
 // The console's print: its arguments as the script's own print writes them,
@@ -93,17 +83,13 @@ class ScopedGlobal {
   int mine = LUA_NOREF;
 };
 
-// Runs the chunk with the instruction budget watched; the hook is gone after.
+// Runs the chunk with the instruction budget watched.
 bool RunWatched(LuaManager* lua, const std::string& code, ConsoleMenu* console) {
   lua_State* L = lua->GetState();
   if (L == nullptr) return lua->DoString(code);
   ScopedGlobal print(L, "print", PrintToConsole, console);
   ScopedGlobal switchMenu(L, "SwitchMenu", SwitchAfterTheLine, console);
-  gInstructionsLeft = ConsoleMenu::kInstructionBudget;
-  lua_sethook(L, StopLongLine, LUA_MASKCOUNT, kHookPeriod);
-  const bool ran = lua->DoString(code);
-  lua_sethook(L, nullptr, 0, 0);
-  return ran;
+  return lua->DoStringWithin(code, ConsoleMenu::kInstructionBudget, "console: the line ran too long and was stopped");
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ const char* ErrorMessage(lua_State* L) {
     return msg != nullptr ? msg : "(error object is not a string)";
 }
 
+// The key under which the registry keeps the state's manager, for the watch.
+char gWatchKey;
+
 int LuaTrace(lua_State*) { return 0; }
 
 int LuaIsNull(lua_State* L) {
@@ -67,6 +70,11 @@ int LuaFileExists(lua_State* L) {
 
 LuaManager::LuaManager() {
     mState = luaL_newstate();
+    if (mState != nullptr) {
+        lua_pushlightuserdata(mState, &gWatchKey);
+        lua_pushlightuserdata(mState, this);
+        lua_rawset(mState, LUA_REGISTRYINDEX);
+    }
     RegisterBuiltins();
 }
 
@@ -100,7 +108,7 @@ bool LuaManager::RunChunk(const char* data, size_t length, const std::string& ch
     lua_pushfstring(mState, "@%s", chunkName.c_str());
     const std::string name = lua_tostring(mState, -1);
     int status = luaL_loadbuffer(mState, data, length, name.c_str());
-    if (status == 0) status = lua_pcall(mState, 0, LUA_MULTRET, 0);
+    if (status == 0) status = WatchedCall(0, LUA_MULTRET);
     if (status != 0) {
         SetLastError(StrFormat(format, subject.c_str(), ErrorMessage(mState)));
         return false;
@@ -116,6 +124,65 @@ bool LuaManager::DoFile(const std::string& path) {
 
 bool LuaManager::DoString(const std::string& code) {
     return RunChunk(code.data(), code.size(), "buffer", "error do string '%s': %s", code);
+}
+
+bool LuaManager::DoStringWithin(const std::string& code, int64_t instructions, const std::string& stopMessage) {
+    mNextBudget = instructions;
+    mNextBudgetMessage = stopMessage;
+    const bool ran = DoString(code);
+    mNextBudget = -1;
+    return ran;
+}
+
+int LuaManager::WatchedCall(int arguments, int results) {
+    lua_State* L = mState;
+    const bool outermost = mWatchDepth == 0;
+    if (outermost) {
+        mWatchStart = std::chrono::steady_clock::now();
+        mInstructionsLeft = mNextBudget;
+        mBudgetMessage = mNextBudgetMessage;
+        mNextBudget = -1;
+        lua_sethook(L, WatchHook, LUA_MASKCOUNT, kWatchPeriod);
+    }
+    ++mWatchDepth;
+    const int status = lua_pcall(L, arguments, results, 0);
+    --mWatchDepth;
+    if (outermost) lua_sethook(L, nullptr, 0, 0);
+    return status;
+}
+
+void LuaManager::WatchHook(lua_State* L, lua_Debug* /*ar*/) {
+    lua_pushlightuserdata(L, &gWatchKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* self = static_cast<LuaManager*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (self == nullptr) return;
+    if (self->mInstructionsLeft >= 0) {
+        self->mInstructionsLeft -= kWatchPeriod;
+        if (self->mInstructionsLeft <= 0) {
+            self->mInstructionsLeft = 0;
+            lua_pushstring(L, self->mBudgetMessage.c_str());
+            lua_error(L);
+        }
+    }
+    const auto ran = std::chrono::steady_clock::now() - self->mWatchStart;
+    if (ran < self->mTimeLimit) return;
+    // Once past the limit every look stops what runs, up to the outermost
+    // call: a script that catches the error (pcall) does not go on.
+    lua_Debug where;
+    const char* file = "?";
+    int line = 0;
+    if (lua_getstack(L, 0, &where) != 0 && lua_getinfo(L, "Sl", &where) != 0) {
+        file = where.short_src;
+        line = where.currentline;
+    }
+    // Nothing with a destructor may be alive here: the error leaves by a jump.
+    const long long ms = static_cast<long long>(self->mTimeLimit.count());
+    char text[512];
+    std::snprintf(text, sizeof(text), "%s:%d: the script ran for more than %lld %s without returning and was stopped",
+                  file, line, ms % 1000 == 0 ? ms / 1000 : ms, ms % 1000 == 0 ? "s" : "ms");
+    lua_pushstring(L, text);
+    lua_error(L);
 }
 
 bool LuaManager::PushArgument(char letter, va_list* args) {
@@ -220,7 +287,7 @@ bool LuaManager::CallPrepared(const char* table, const char* signature, va_list*
     if (!PushArguments(*this, L, s, args, count)) return false;
     const char* results = *s == '>' ? s + 1 : s;
     const int n = static_cast<int>(strlen(results));
-    if (lua_pcall(L, count, n, 0) != 0) {
+    if (WatchedCall(count, n) != 0) {
         SetLastError(StrFormat("error function call: %s", ErrorMessage(L)));
         return false;
     }

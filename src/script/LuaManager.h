@@ -14,6 +14,7 @@
 // Any other letter is skipped and takes nothing from the list.
 #pragma once
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,7 @@
 #include "util/Singleton.h"
 
 struct lua_State;
+struct lua_Debug;
 typedef int (*lua_CFunction)(lua_State* L);
 
 namespace Kite {
@@ -36,6 +38,17 @@ public:
 
     bool DoFile(const std::string& path);
     bool DoString(const std::string& code);
+    // Runs the text with at most `instructions` Lua instructions (counted in
+    // steps of kWatchPeriod); past them it is stopped with `stopMessage`.
+    bool DoStringWithin(const std::string& code, int64_t instructions, const std::string& stopMessage);
+
+    // Every call into the scripts from the program runs under a watch: a
+    // call still running after the time limit (a script that never
+    // returns) is stopped with an error naming its file and line, and the
+    // game goes on. The limit is a safety net, far beyond any script's work.
+    static constexpr std::chrono::milliseconds kDefaultTimeLimit{5000};
+    static constexpr int kWatchPeriod = 10000;  // instructions between two looks at the watch
+    void SetTimeLimit(std::chrono::milliseconds limit) { mTimeLimit = limit; }
 
     bool CallFunction(const char* name, const char* signature, ...);
     // Calls table.function with the table itself as first argument.
@@ -72,9 +85,19 @@ public:
 private:
     bool RunChunk(const char* data, size_t length, const std::string& chunkName, const char* format,
                   const std::string& subject);
+    // lua_pcall under the watch; the outermost call starts it and ends it.
+    int WatchedCall(int arguments, int results);
+    static void WatchHook(lua_State* L, lua_Debug* ar);
 
     lua_State* mState = nullptr;
     std::string mLastError;
+    std::chrono::milliseconds mTimeLimit = kDefaultTimeLimit;
+    int mWatchDepth = 0;
+    std::chrono::steady_clock::time_point mWatchStart;
+    int64_t mNextBudget = -1;  // instructions for the next outermost call; -1: no count
+    std::string mNextBudgetMessage;
+    int64_t mInstructionsLeft = -1;
+    std::string mBudgetMessage;
 };
 
 } // namespace Kite

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <lua.hpp>
 #include <string>
@@ -230,6 +231,61 @@ TEST_F(LuaFixture, EndlessScriptRecursionEndsInAnError) {
     EXPECT_TRUE(failed);
     // The state is still usable afterwards.
     EXPECT_TRUE(lua.DoString("ok = 1"));
+}
+
+// A script that never returns is stopped by the watch on every call into the
+// scripts, with its file and line; the game and the state go on. The time
+// limit of 0 stops anything that runs past one look at the watch, so the
+// verdict does not hang on the machine's speed.
+TEST_F(LuaFixture, AScriptThatNeverReturnsIsStoppedWithItsFileAndLine) {
+    TempDir dir;
+    const std::string startup = dir.Write("startup.lua", "x = 1\nwhile true do end\n");
+    const std::string calls = dir.Write("calls.lua", "function Spin()\n  local n = 0\n  repeat n = n + 1 until false\nend\n");
+    const std::string outer = dir.Write("outer.lua", "ranInner = DoFile('" + startup + "')\nafterInner = true\n");
+    lua.SetTimeLimit(std::chrono::milliseconds(0));
+    const std::string stopped = ": the script ran for more than 0 s without returning and was stopped";
+    struct Case {
+        std::function<bool()> call;
+        std::string error;
+    } cases[] = {
+        {[&] { return lua.DoFile(startup); }, "error do file '" + startup + "': " + startup + ":2" + stopped},
+        {[&] { return lua.DoFile(calls) && lua.CallFunction("Spin", ""); },
+         "error function call: " + calls + ":3" + stopped},
+        {[&] { return lua.DoString("while true do end"); }, "error do string 'while true do end': buffer:1" + stopped},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.call());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lua.GetLastError(), c.error);
+    }
+    // A script run from a script is stopped where it spins, and the one that
+    // ran it does not go on past its next look at the watch either.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(lua.DoString("DoFile('" + outer + "') for i = 1, 100000 do end done = true"));
+    testing::internal::GetCapturedStderr();
+    bool ranInner = true, afterInner = false, done = false;
+    lua.GetGlobal("ranInner", 'b', &ranInner);
+    lua.GetGlobal("afterInner", 'b', &afterInner);
+    lua.GetGlobal("done", 'b', &done);
+    EXPECT_FALSE(ranInner);
+    EXPECT_TRUE(afterInner);
+    EXPECT_FALSE(done);
+    // Short scripts never meet the watch; with the usual limit long ones run.
+    EXPECT_TRUE(lua.DoString("small = 1"));
+    lua.SetTimeLimit(LuaManager::kDefaultTimeLimit);
+    EXPECT_TRUE(lua.DoString("for i = 1, 1000000 do end long = true")) << lua.GetLastError();
+}
+
+// A budget of instructions stops a text at a count, whatever the clock says.
+TEST_F(LuaFixture, AnInstructionBudgetStopsATextAtItsCount) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(lua.DoStringWithin("for i = 1, 1000000 do end", 50000, "over budget"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lua.GetLastError(), "error do string 'for i = 1, 1000000 do end': over budget");
+    EXPECT_TRUE(lua.DoStringWithin("for i = 1, 1000 do end", 50000, "over budget"));
+    // The budget is for that text alone.
+    EXPECT_TRUE(lua.DoString("for i = 1, 1000000 do end"));
 }
 
 TEST_F(LuaFixture, ShippedGameAppScriptInitialises) {
