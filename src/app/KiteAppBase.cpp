@@ -15,6 +15,7 @@
 #include "app/AppResourceSounds.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/Font.h"
 #include "graphics/ImageLib.h"
 #include "graphics/ResourceFonts.h"
 #include "platform/Paths.h"
@@ -137,6 +138,9 @@ KiteAppBase::~KiteAppBase() {
   mWidgetManager = nullptr;
   delete mResourceManager;
   mResourceManager = nullptr;
+  // Fonts of the resources still held by widgets that outlive the
+  // application draw from its pictures: they go before the pictures.
+  DeleteRetiredFonts();
   for (auto& entry : mSharedImageMap) delete entry.second.mImage;
   mSharedImageMap.clear();
   delete mDDInterface;

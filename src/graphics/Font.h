@@ -46,4 +46,51 @@ class Font {
   virtual Font* Duplicate() = 0;
 };
 
+// The fonts of the resource manager are shared with what draws with them.
+// ShareFont enters a font its owner made; RetireFont is the owner letting go
+// of it: the font is deleted at once when nothing draws with it, otherwise
+// when the last FontRef to it goes (a screen still showing when its fonts'
+// resource group is unloaded keeps drawing with them). A font not entered
+// (made by a test, or by hand) is never deleted here.
+void ShareFont(Font* font);
+void RetireFont(Font* font);
+// Deletes the retired fonts that something still draws with: called when the
+// application whose pictures they draw from goes. What still holds one is
+// past drawing; letting it go then touches nothing.
+void DeleteRetiredFonts();
+
+// A font kept by something that draws with it: a widget's or a scene
+// object's font. It reads as a plain Font pointer.
+class FontRef {
+ public:
+  FontRef() = default;
+  FontRef(Font* font) { Take(font); }  // NOLINT: a looked-up font is assigned as it is
+  FontRef(const FontRef& other) { Take(other.mFont); }
+  FontRef& operator=(const FontRef& other) {
+    if (this != &other) Reset(other.mFont);
+    return *this;
+  }
+  FontRef& operator=(Font* font) {
+    Reset(font);
+    return *this;
+  }
+  ~FontRef() { Let(); }
+
+  Font* get() const { return mFont; }
+  operator Font*() const { return mFont; }  // NOLINT
+  Font* operator->() const { return mFont; }
+
+ private:
+  void Take(Font* font);
+  void Let();
+  void Reset(Font* font) {
+    if (font == mFont) return;
+    Let();
+    Take(font);
+  }
+
+  Font* mFont = nullptr;
+  bool mCounted = false;  // the font is a shared one and counts this use
+};
+
 }  // namespace Kite

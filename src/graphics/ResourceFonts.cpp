@@ -17,18 +17,29 @@ Font* ResourceFonts::CreateSysFont(const std::string& face, int32_t pointSize, b
     auto* font = new SysFont(face, pointSize, bold, italic, underline);
     font->mShadow = shadow;
     font->mSimulatedBold = simulatedBold;
+    ShareFont(font);
     return font;
 }
 
+// Every font made here is shared with what draws with it (ShareFont), so
+// that unloading its group does not pull it from under a shown screen.
 Font* ResourceFonts::CreateWidthTableFont(DDImage* image, const std::string& path) {
-    return new ImageFont(image, path, true);
+    Font* font = new ImageFont(image, path, true);
+    ShareFont(font);
+    return font;
 }
 
 Font* ResourceFonts::CreateDescriptorFont(KiteAppBase* app, const std::string& path) {
-    return new ImageFont(app, path);
+    Font* font = new ImageFont(app, path);
+    ShareFont(font);
+    return font;
 }
 
-Font* ResourceFonts::DuplicateFont(Font* font) { return font->Duplicate(); }
+Font* ResourceFonts::DuplicateFont(Font* font) {
+    Font* copy = font->Duplicate();
+    ShareFont(copy);
+    return copy;
+}
 
 bool ResourceFonts::IsImageFont(Font* font) { return dynamic_cast<ImageFont*>(font) != nullptr; }
 
@@ -44,6 +55,6 @@ void ResourceFonts::AddFontTags(Font* font, const std::vector<std::wstring>& tag
     imageFont->Prepare();
 }
 
-void ResourceFonts::DeleteFont(Font* font) { delete font; }
+void ResourceFonts::DeleteFont(Font* font) { RetireFont(font); }
 
 } // namespace Kite

@@ -3,15 +3,15 @@
 // Keys may show only a segment of it, so that animating them types it out.
 #pragma once
 
+#include "graphics/Font.h"
 #include "scene/ScenePolygon.h"
 
 namespace Kite {
 
-class Font;
 
 class SceneText : public ScenePolygon {
  public:
-  Font* mFont = nullptr;  // owned by its resource group
+  FontRef mFont;  // of its resource group, kept while the object lives
   std::string mFontName;
   std::wstring mFullText;
   std::wstring mShownText;

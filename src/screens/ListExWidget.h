@@ -8,11 +8,11 @@
 #include <deque>
 #include <string>
 
+#include "graphics/Font.h"
 #include "ui/WidgetEx.h"
 
 namespace Kite {
 
-class Font;
 
 class ListExWidget : public WidgetEx {
  public:
@@ -33,7 +33,7 @@ class ListExWidget : public WidgetEx {
   size_t LineCount() const { return lines.size(); }
 
   std::deque<Line> lines;  // in the order added
-  Font* font = nullptr;    // owned by the resource manager; none draws nothing
+  FontRef font;  // the resource manager's, kept while the widget lives; none draws nothing
   int32_t itemHeight = 0;
   int32_t orientation = 1;  // 1 rows run down from the top, else up from the bottom
   bool reverse = false;     // the newest line first

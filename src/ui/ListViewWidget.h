@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/Font.h"
 #include "ui/ImageWidget.h"
 #include "ui/ListViewItemWidget.h"
 #include "ui/ListViewListener.h"
@@ -14,7 +15,6 @@
 
 namespace Kite {
 
-class Font;
 class ScrollbarExWidget;
 
 // Option bit of the list: a layout is due at the next update.
@@ -51,7 +51,7 @@ class ListViewWidget : public ImageWidget, public ListViewItemListener, public S
   int32_t spacingX = 5, spacingY = 5;
   int32_t itemWidth = 64, itemHeight = 64;
   Image* itemImage = nullptr;  // owned by the resource manager
-  Font* itemFont = nullptr;    // owned by the resource manager
+  FontRef itemFont;            // the resource manager's, kept while the list lives
   Point itemTextOffset;
   int32_t itemTextAlignH = 0, itemTextAlignV = 0;
   int32_t itemLineSpacing = 0;

@@ -7,15 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "graphics/Font.h"
 #include "graphics/Image.h"
 
 namespace Kite {
 
-class Font;
 class WidgetEx;
 
 struct TextLook {
-  Font* font = nullptr;  // owned by the resource manager
+  FontRef font;  // the resource manager's, kept while the widget lives
   Point textOffset;
   int8_t textAlignH = 0;
   int8_t textAlignV = 0;

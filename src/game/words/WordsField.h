@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "graphics/Font.h"
 #include "graphics/Geometry.h"
 #include "ui/WidgetEx.h"
 #include "util/Movers.h"
 
 namespace Kite {
 
-class Font;
 class Image;
 class WordElement;
 
@@ -134,7 +134,7 @@ class WordsField : public WidgetEx, public WordElementListener {
   Image* cellImage = nullptr;
   Image* selectorImage = nullptr;
   Image* arrowImage = nullptr;
-  Font* font = nullptr;
+  FontRef font;
   std::wstring text;
   std::vector<std::unique_ptr<WordElement>> tiles;
   std::vector<std::unique_ptr<WordsCell>> cells;

@@ -1,0 +1,79 @@
+// What the running game on the sample data does with scripts that pull
+// resources from under the shown screen: the tests look at the presented
+// frame.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/DDraw.h"
+#include "ui/MenuController.h"
+#include "ui/StaticWidget.h"
+#include "widgets/WidgetManager.h"
+#include "../RunningGame.h"
+
+namespace Kite {
+namespace {
+
+class ContentGameTest : public testsetup::RunningGame {
+ protected:
+  ContentGameTest() : RunningGame("kite-content-game") {}
+
+  // The shown labels of a screen, in screen coordinates.
+  static std::vector<Rect> Labels(Widget* screen) {
+    std::vector<Rect> out;
+    std::function<void(Widget*)> walk = [&](Widget* w) {
+      for (Widget* child : w->children) {
+        if (!child->visible) continue;
+        auto* label = dynamic_cast<StaticWidget*>(child);
+        if (label != nullptr && label->font != nullptr && !label->text.empty()) {
+          const Point at = label->GetAbsolutePos();
+          out.push_back(Rect(at.x, at.y, label->width, label->height).Intersection(Rect(0, 0, 800, 600)));
+        }
+        walk(child);
+      }
+    };
+    walk(screen);
+    return out;
+  }
+  static std::vector<uint32_t> Pixels(const std::vector<Rect>& rects) {
+    const ddraw::Frame frame = ddraw::LastPresentedFrame();
+    std::vector<uint32_t> out;
+    for (const Rect& r : rects)
+      for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x) out.push_back(frame.At(x, y));
+    return out;
+  }
+};
+
+// A script that unloads the group whose fonts the title's labels draw with
+// ("Init") leaves the labels drawing as they did: the fonts live on with the
+// labels that hold them.
+TEST_F(ContentGameTest, UnloadingTheFontsOfTheShownScreenKeepsItsLabelsWritten) {
+  // Ann plays before the title has asked anyone for a name.
+  ASSERT_TRUE(profiles->CreateProfile(L"Ann"));
+  ASSERT_TRUE(profiles->SelectProfile(L"Ann"));
+  Mouse(SDL_MOUSEMOTION, 5, 595, 0);
+  RunUpdates(5);
+  ASSERT_EQ(Top(), "MainMenu");
+  MenuWidget* title = menus->FindMenu("MainMenu");
+  ASSERT_NE(title, nullptr);
+  const std::vector<Rect> labels = Labels(title);
+  ASSERT_GE(labels.size(), 7u);  // the name, the greeting and six buttons' captions
+  app->mWidgetManager->InvalidateAll();
+  RunUpdates(3);
+  const std::vector<uint32_t> before = Pixels(labels);
+  ASSERT_TRUE(lua->DoString("UploadResourceGroup('Init')")) << lua->GetLastError();
+  app->mWidgetManager->InvalidateAll();
+  RunUpdates(3);
+  EXPECT_TRUE(Pixels(labels) == before);
+  // Loaded again, the group serves the next screens; the title keeps drawing.
+  ASSERT_TRUE(lua->DoString("LoadResourceGroup('Init')")) << lua->GetLastError();
+  app->mWidgetManager->InvalidateAll();
+  RunUpdates(3);
+  EXPECT_TRUE(Pixels(labels) == before);
+}
+
+}  // namespace
+}  // namespace Kite
