@@ -7,7 +7,8 @@
 // - laying out (word wrap) and drawing a 2,000-character paragraph with the
 //   sample bitmap font into a 32-bit image;
 // - a frame of a small label showing a 1 MiB text (BM_LongLabel): only what
-//   the label shows is drawn.
+//   the label shows is drawn; and the redraw of a static text widget holding
+//   64 KiB or 1 MiB of words (BM_LongLabelRedraw), whose text stays laid out.
 //
 //   bench_resources --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // Run from anywhere: the archive is built in a scratch folder, the font is
@@ -32,6 +33,7 @@
 #include "resources/PakBuilder.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
+#include "ui/StaticWidget.h"
 
 using namespace Kite;
 
@@ -191,6 +193,37 @@ void BM_LongLabel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (1 << 20));
 }
 BENCHMARK(BM_LongLabel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same kind of label as a widget, redrawn frame after frame (an
+// animation over it keeps it dirty): a centred 200 x 40 static text widget
+// with the sample font and its line spacing, holding a text of the
+// argument's length in words. The first draw lays the text out; a redraw
+// writes the lines in view.
+void BM_LongLabelRedraw(benchmark::State& state) {
+  Fixture& f = F();
+  static ImageFont* font = new ImageFont(f.app, std::string(KITE_SOURCE_DIR) + "/gamedata/data/fonts/main16.txt");
+  const size_t length = static_cast<size_t>(state.range(0));
+  std::wstring text;
+  const std::wstring words[] = {L"river ", L"mill ", L"Tamberlow ", L"stone ", L"AV ", L"timber, ", L"planks. "};
+  for (int i = 0; text.size() < length; ++i) text += words[i % 7];
+  text.resize(length);
+  StaticWidget label;
+  label.font = font;
+  label.lineSpacing = font->GetLineSpacing();
+  label.SetText(text);
+  label.Resize(100, 100, 200, 40);
+  MemoryImage dest;
+  dest.Create(800, 600);
+  auto draw = [&] {
+    Graphics g(&dest);
+    g.Translate(label.x, label.y);
+    g.ClipRect(0, 0, label.width, label.height);
+    label.Draw(&g);
+  };
+  draw();
+  for (auto _ : state) draw();
+}
+BENCHMARK(BM_LongLabelRedraw)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "graphics/Color.h"
 #include "graphics/Geometry.h"
@@ -119,6 +120,26 @@ class Graphics : public GraphicsState {
   int WriteWordWrapped(const Rect& rect, const std::wstring& text, int lineSpacing = -1, int justification = -1,
                        int* maxWidth = nullptr);
   int GetWordWrappedHeight(int width, const std::wstring& text, int lineSpacing = -1);
+
+  // A text laid out once at a width, as WriteWordWrapped writes it with this
+  // context's font and escape rule: the lines (start and length in the text,
+  // line position) and the height. Written again through
+  // WriteWordWrappedLayout it costs the lines in the clip only, however
+  // long the text.
+  struct WrappedLayout {
+    struct Line {
+      int start;
+      int length;
+      int linePos;
+    };
+    std::vector<Line> lines;
+    int height = 0;
+  };
+  WrappedLayout LayOutWordWrapped(const std::wstring& text, int width, int lineSpacing = -1);
+  // What WriteWordWrapped(rect, text, lineSpacing, justification) writes,
+  // from the text's layout at rect's width; the height.
+  int WriteWordWrappedLayout(const Rect& rect, const std::wstring& text, const WrappedLayout& layout,
+                             int lineSpacing = -1, int justification = -1);
 
  private:
   Color ImageColor() const { return mColorizeImages ? mColor : Color::White; }

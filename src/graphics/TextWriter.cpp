@@ -186,6 +186,54 @@ int Graphics::WriteWordWrapped(const Rect& rect, const std::wstring& text, int l
       maxWidth);
 }
 
+Graphics::WrappedLayout Graphics::LayOutWordWrapped(const std::wstring& text, int width, int lineSpacing) {
+  WrappedLayout layout;
+  if (!mFont) return layout;
+  // Every line is taken as seen: each is recorded with the width a written
+  // line reports, so the walk breaks and stops exactly as the writer's.
+  layout.height = WriteTextWrapped(
+      this, text, width, lineSpacing, nullptr,
+      [&](int start, int length, int linePos, int oldColor, bool) {
+        int from = start, count = length;
+        if (ClampTextSegment(text, from, count) < 0) return -1;
+        layout.lines.push_back({start, length, linePos});
+        return WriteString(text, 0, 0, width, -1, false, from, count, oldColor);
+      },
+      nullptr);
+  return layout;
+}
+
+int Graphics::WriteWordWrappedLayout(const Rect& rect, const std::wstring& text, const WrappedLayout& layout,
+                                     int lineSpacing, int justification) {
+  if (!mFont) return 0;
+  const int spacing = lineSpacing == -1 ? mFont->GetLineSpacing() : lineSpacing;
+  const Color entryColor = mColor;
+  uint32_t packed = static_cast<uint32_t>(entryColor.ToInt());
+  if (entryColor.alpha == 255) packed &= 0x00FFFFFFu;
+  const int oldColor = static_cast<int>(packed);
+  auto row = [&](const WrappedLayout::Line& line) { return static_cast<int>(mTransY + rect.y + line.linePos); };
+  auto visible = [&](const WrappedLayout::Line& line) {
+    const int r = row(line);
+    return r >= mClipRect.y && r < mClipRect.y + mClipRect.height + spacing;
+  };
+  auto first = layout.lines.begin();
+  if (spacing > 0) {
+    // Lines go down the box: start at the first one not above the clip.
+    first = std::partition_point(layout.lines.begin(), layout.lines.end(),
+                                 [&](const WrappedLayout::Line& line) { return row(line) < mClipRect.y; });
+  }
+  for (auto it = first; it != layout.lines.end(); ++it) {
+    if (visible(*it)) {
+      WriteWordWrappedSegment(text, rect.x, rect.y + it->linePos, rect.width, justification, oldColor, it->start,
+                              it->length);
+    } else if (spacing > 0 && row(*it) >= mClipRect.y) {
+      break;  // below the clip, as every line after it
+    }
+  }
+  mColor = entryColor;
+  return layout.height;
+}
+
 int Graphics::GetWordWrappedHeight(int width, const std::wstring& text, int lineSpacing) {
   Graphics g(nullptr);
   g.mFont = mFont;

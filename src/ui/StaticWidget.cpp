@@ -46,13 +46,30 @@ bool StaticWidget::SetAttribute(const std::string& attrName, const std::string& 
   return ImageWidget::SetAttribute(attrName, value);
 }
 
+const Graphics::WrappedLayout& StaticWidget::TextLayout(Graphics* g, int wrapWidth) {
+  TextLayoutCache& c = mTextLayout;
+  if (!c.valid || c.font.get() != font.get() || c.width != wrapWidth || c.lineSpacing != lineSpacing ||
+      c.escapes != g->mWriteColoredString || c.text != text) {
+    c.layout = g->LayOutWordWrapped(text, wrapWidth, lineSpacing);
+    c.text = text;
+    c.font = font;
+    c.width = wrapWidth;
+    c.lineSpacing = lineSpacing;
+    c.escapes = g->mWriteColoredString;
+    c.valid = true;
+  }
+  return c.layout;
+}
+
 void StaticWidget::Draw(Graphics* g) {
   ImageWidget::Draw(g);
   if (font == nullptr) return;
   g->SetFont(font);
   const int left = textOffset.x > 0 ? textOffset.x : 0;
   Rect box(left, textOffset.y, width - std::abs(textOffset.x), 0);
-  const int h = GetWordWrappedHeight(g, box.width, text, lineSpacing);
+  const Graphics::WrappedLayout& layout = TextLayout(g, box.width);
+  // The height is measured with the escapes read (as a measure always is).
+  const int h = g->mWriteColoredString ? layout.height : GetWordWrappedHeight(g, box.width, text, lineSpacing);
   if (textAlignV == 0) {
     const int diff = height - h;
     box.y = textOffset.y + (diff >= 0 ? diff / 2 : -((-diff + 1) / 2));  // rounded toward minus infinity
@@ -61,7 +78,7 @@ void StaticWidget::Draw(Graphics* g) {
   }
   const Color saved = g->GetColor();
   g->SetColor(GetColor(1));
-  g->WriteWordWrapped(box, text, lineSpacing, textAlignH, nullptr);
+  g->WriteWordWrappedLayout(box, text, layout, lineSpacing, textAlignH);
   g->SetColor(saved);
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "graphics/Graphics.h"
 #include "ui/ImageWidget.h"
 #include "ui/TextLook.h"
 
@@ -26,6 +27,22 @@ class StaticWidget : public ImageWidget, public TextLook {
   // left; vertically 0 centre, > 0 bottom, < 0 top.
   std::wstring text;
   int32_t lineSpacing = 0;
+
+ private:
+  // The text laid out as it was last drawn, kept while the text, the font,
+  // the wrapping width, the line spacing and the escape rule stay: a redraw
+  // then costs the lines in view, not the whole text.
+  struct TextLayoutCache {
+    bool valid = false;
+    std::wstring text;
+    FontRef font;
+    int width = 0;
+    int32_t lineSpacing = 0;
+    bool escapes = true;
+    Graphics::WrappedLayout layout;
+  };
+  const Graphics::WrappedLayout& TextLayout(Graphics* g, int width);
+  TextLayoutCache mTextLayout;
 };
 
 }  // namespace Kite

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,123 @@ TEST(StaticWidgetTest, TextPlacementAndAttributes) {
     EXPECT_PRED2(Near, c.At(0, 2), 0x00FF00u);
     EXPECT_EQ(c.At(0, 1), 0u);
   }
+}
+
+// A box font that writes down what is drawn and counts the characters it
+// measures.
+class LoggingFont : public BoxFont {
+ public:
+  int StringWidth(const std::wstring& text) override {
+    measured += text.size();
+    return BoxFont::StringWidth(text);
+  }
+  int CharWidthKern(wchar_t, wchar_t) override {
+    ++measured;
+    return 6;
+  }
+  void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const Rect& clip) override {
+    if (g->GetDestImage()->GetWidth() == 0) return;  // a measure's scratch context
+    drawn.push_back(std::to_string(static_cast<int>(g->mTransX) + x) + "," +
+                    std::to_string(static_cast<int>(g->mTransY) + y) + " " + std::string(text.begin(), text.end()) +
+                    " #" + std::to_string(color.ToInt()));
+  }
+  size_t measured = 0;
+  std::vector<std::string> drawn;
+};
+
+// A label writes what the word-wrapping writer writes at its box, the text
+// kept laid out between its draws.
+TEST(StaticWidgetTest, ALabelWritesWhatTheWordWrapWriterWrites) {
+  const std::wstring texts[] = {
+      L"",
+      L"ab",
+      L"one two three four five six seven",
+      L"line\nbreak\n\nend",
+      std::wstring(70, L'x'),
+      L"^FF0000^red ^oldclr^back ^^caret and ^00FF00^green words to wrap",
+      L"   lead  and  trail   ",
+  };
+  struct Look {
+    int alignH, alignV, offsetX, offsetY, spacing;
+  };
+  const Look looks[] = {{0, 0, 0, 0, 0}, {1, 1, 4, -3, 2}, {-1, -1, -10, 5, -1}, {2, 0, 0, 0, 14}};
+  for (const std::wstring& text : texts) {
+    for (const Look& look : looks) {
+      SCOPED_TRACE(std::string(text.begin(), text.end()) + " / " + std::to_string(look.alignH) +
+                   std::to_string(look.alignV));
+      LoggingFont font;
+      StaticWidget label;
+      label.font = &font;
+      label.SetText(text);
+      label.Resize(3, 4, 60, 24);
+      label.textAlignH = static_cast<int8_t>(look.alignH);
+      label.textAlignV = static_cast<int8_t>(look.alignV);
+      label.textOffset = Point{look.offsetX, look.offsetY};
+      label.lineSpacing = look.spacing;
+      label.SetColor(1, Color(10, 20, 30));
+      MemoryImage image;
+      image.Create(80, 40);
+      // What the label wrote before it kept its layout: a measure and a write.
+      Graphics reference(&image);
+      reference.Translate(label.x, label.y);
+      reference.SetFont(&font);
+      const int left = look.offsetX > 0 ? look.offsetX : 0;
+      Rect box(left, look.offsetY, label.width - std::abs(look.offsetX), 0);
+      const int h = reference.GetWordWrappedHeight(box.width, text, look.spacing);
+      if (look.alignV == 0) {
+        const int diff = label.height - h;
+        box.y = look.offsetY + (diff >= 0 ? diff / 2 : -((-diff + 1) / 2));
+      } else if (look.alignV > 0) {
+        box.y = look.offsetY + label.height - h;
+      }
+      reference.SetColor(Color(10, 20, 30));
+      reference.WriteWordWrapped(box, text, look.spacing, look.alignH, nullptr);
+      const std::vector<std::string> expected = font.drawn;
+      for (int draw = 0; draw < 2; ++draw) {
+        font.drawn.clear();
+        Graphics g(&image);
+        g.Translate(label.x, label.y);
+        label.Draw(&g);
+        EXPECT_EQ(font.drawn, expected) << "draw " << draw;
+      }
+    }
+  }
+}
+
+// A long text in a small centred label costs its whole length once, when it
+// is laid out; each redraw costs the lines in view.
+TEST(StaticWidgetTest, RedrawingALongTextCostsTheLinesInView) {
+  LoggingFont font;
+  StaticWidget label;
+  label.font = &font;
+  label.lineSpacing = 10;  // (a spacing of 0 writes every line on one row)
+  label.Resize(0, 0, 120, 20);
+  MemoryImage image;
+  image.Create(200, 100);
+  auto draw = [&] {
+    font.measured = 0;
+    font.drawn.clear();
+    Graphics g(&image);
+    g.ClipRect(0, 0, label.width, label.height);
+    label.Draw(&g);
+    return font.measured;
+  };
+  std::wstring words;
+  while (words.size() < 20000) words += L"tamberlow mill ";
+  for (const std::wstring& text : {std::wstring(20000, L'x'), words}) {
+    label.SetText(text);
+    EXPECT_GE(draw(), text.size());
+    const std::vector<std::string> first = font.drawn;
+    ASSERT_FALSE(first.empty());
+    for (int again = 0; again < 3; ++again) {
+      EXPECT_LT(draw(), 200u);
+      EXPECT_EQ(font.drawn, first);
+    }
+  }
+  // Another text of the same length is laid out anew.
+  label.SetText(std::wstring(20000, L'y'));
+  EXPECT_GE(draw(), 20000u);
+  EXPECT_NE(font.drawn.front().find('y'), std::string::npos);
 }
 
 TEST(FillWidgetTest, FillsWithColourZero) {
