@@ -40,7 +40,10 @@ bool Prices::Load(const std::string& path) {
   basePrices.clear();
   XMLParser parser;
   parser.ForceEncoding(XML_ENCODING_SINGLE_BYTE);
-  if (!parser.OpenFile(path)) return false;
+  if (!parser.OpenFile(path)) {
+    ReportTableFault(path, "cannot be opened", "every cost, gain and supply is empty");
+    return false;
+  }
   return Read(parser);
 }
 
@@ -48,17 +51,24 @@ bool Prices::Read(XMLParser& parser) {
   // Read into copies, so a file the parser gives up on leaves nothing half read.
   ItemMap prices;
   std::map<std::string, ItemMap> named = bundles;
+  int entriesRead = 0;
   XMLItem item;
   while (parser.NextItem(item)) {
     if (item.kind != XML_START) continue;
     if (item.value == L"items") {
       ReadElementContent(parser, item, [&](XMLItem& inner) {
-        if (inner.value == L"item") ReadBasePrice(inner, prices);
+        if (inner.value == L"item") {
+          ReadBasePrice(inner, prices);
+          ++entriesRead;
+        }
         return false;
       });
     } else if (item.value == L"prices") {
       ReadElementContent(parser, item, [&](XMLItem& inner) {
-        if (inner.value == L"price") ReadBundle(inner, named);
+        if (inner.value == L"price") {
+          ReadBundle(inner, named);
+          ++entriesRead;
+        }
         return false;
       });
     }
@@ -68,6 +78,8 @@ bool Prices::Read(XMLParser& parser) {
     basePrices.clear();
     return false;
   }
+  if (entriesRead == 0)
+    ReportTableFault(parser.GetFileName(), "names no price and no bundle", "every cost, gain and supply is empty");
   basePrices = std::move(prices);
   bundles = std::move(named);
   return true;

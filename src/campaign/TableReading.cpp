@@ -23,4 +23,8 @@ void ReportTableError(const XMLParser& parser, const char* table) {
                static_cast<int>(parser.GetCurrentLine()), WStringToString(parser.GetErrorText()).c_str(), table);
 }
 
+void ReportTableFault(const std::string& file, const std::string& why, const std::string& outcome) {
+  std::fprintf(stderr, "%s: %s; %s\n", EchoText(file).c_str(), why.c_str(), outcome.c_str());
+}
+
 }  // namespace Kite

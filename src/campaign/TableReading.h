@@ -34,5 +34,9 @@ std::string NarrowBytes(const std::wstring& text);
 // Says on standard error that the parser stopped on the table, with the
 // file, line and reason.
 void ReportTableError(const XMLParser& parser, const char* table);
+// Says on standard error what is wrong with a table file as a whole (it
+// cannot be opened, it holds nothing) and what follows: "<file>: <why>;
+// <outcome>".
+void ReportTableFault(const std::string& file, const std::string& why, const std::string& outcome);
 
 }  // namespace Kite

@@ -248,7 +248,10 @@ void Town::Reset() {
 bool Town::Load() {
   XMLParser parser;
   parser.ForceEncoding(XML_ENCODING_SINGLE_BYTE);
-  if (!parser.OpenFile("data/xml/town.xml")) return false;
+  if (!parser.OpenFile("data/xml/town.xml")) {
+    ReportTableFault("data/xml/town.xml", "cannot be opened", "the town offers nothing to build");
+    return false;
+  }
   return Read(parser);
 }
 
@@ -260,6 +263,7 @@ bool Town::Read(XMLParser& parser) {
     table[i].name = buildings[i].name;
     table[i].levels = buildings[i].levels;
   }
+  int buildingsRead = 0;
   XMLItem item;
   while (parser.NextItem(item)) {
     if (item.kind != XML_START || item.value != L"town") continue;
@@ -268,6 +272,7 @@ bool Town::Read(XMLParser& parser) {
       ReadElementContent(parser, inner, [&](XMLItem& entry) {
         if (entry.value != L"building") return false;
         ReadBuilding(parser, entry, table);
+        ++buildingsRead;
         return true;
       });
       return true;
@@ -277,6 +282,8 @@ bool Town::Read(XMLParser& parser) {
     ReportTableError(parser, "town table");
     return false;
   }
+  if (buildingsRead == 0)
+    ReportTableFault(parser.GetFileName(), "names no building", "the town offers nothing to build");
   for (size_t i = 0; i < table.size(); ++i) {
     buildings[i].name = std::move(table[i].name);
     buildings[i].levels = std::move(table[i].levels);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "campaign/GameController.h"
 #include "campaign/GlobalMap.h"
@@ -50,6 +52,21 @@ class CampaignFixture : public ::testing::Test {
     parser.ForceEncoding(XML_ENCODING_SINGLE_BYTE);
     if (!parser.OpenMemory(text.data(), text.size(), "prices.xml")) return false;
     return prices->Read(parser);
+  }
+  // A reading of a table and what it says on standard error.
+  struct SaidCase {
+    const char* what;
+    std::function<bool()> read;
+    bool readOk;
+    std::string said;
+  };
+  static void ExpectEachSaid(const std::vector<SaidCase>& cases) {
+    for (const SaidCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(c.read(), c.readOk);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    }
   }
   bool ReadTown(const std::string& text) {
     XMLParser parser;

@@ -64,6 +64,23 @@ TEST_F(PricesTest, ATableTheParserRefusesIsNotUsed) {
   EXPECT_TRUE(prices->basePrices.empty());
 }
 
+// A price table that cannot be opened, holds nothing or is cut short is
+// said on standard error with its file, instead of leaving every bundle
+// empty without a word.
+TEST_F(PricesTest, ATableThatIsMissingEmptyOrCutShortIsSaid) {
+  ExpectEachSaid({
+      {"missing", [&] { return prices->Load("no/such/prices.xml"); }, false,
+       "no/such/prices.xml: cannot be opened; every cost, gain and supply is empty\n"},
+      {"empty file", [&] { return ReadPrices(""); }, true,
+       "prices.xml: names no price and no bundle; every cost, gain and supply is empty\n"},
+      {"empty table", [&] { return ReadPrices("<prices>\n</prices>\n"); }, true,
+       "prices.xml: names no price and no bundle; every cost, gain and supply is empty\n"},
+      {"cut short", [&] { return ReadPrices("<table>\n<prices><price id=\"a\" i1=\"1\"/>\n"); }, false,
+       "prices.xml:3: Unexpected End of File: 'prices' Not Closed; the price table is not used\n"},
+      {"whole", [&] { return ReadPrices("<prices><price id=\"a\" i1=\"1\"/></prices>"); }, true, ""},
+  });
+}
+
 TEST_F(PricesTest, LoadReadsAFileAsSingleBytes) {
   const std::string path = ::testing::TempDir() + "prices_latin1.xml";
   FILE* f = std::fopen(path.c_str(), "wb");

@@ -94,6 +94,24 @@ TEST_F(TownTest, ATableTheParserRefusesLeavesTheTownAsItWas) {
   EXPECT_EQ(mill->LevelCount(), 2);
 }
 
+// A town table that cannot be opened, names no building or is cut short is
+// said on standard error with its file: the town then offers nothing to
+// build, which a player could not tell from a bare town.
+TEST_F(TownTest, ATableThatIsMissingEmptyOrCutShortIsSaid) {
+  ExpectEachSaid({
+      {"missing", [&] { return town->Load(); }, false,
+       "data/xml/town.xml: cannot be opened; the town offers nothing to build\n"},
+      {"empty file", [&] { return ReadTown(""); }, true,
+       "town.xml: names no building; the town offers nothing to build\n"},
+      {"no buildings", [&] { return ReadTown("<town><buildings/></town>"); }, true,
+       "town.xml: names no building; the town offers nothing to build\n"},
+      {"cut short", [&] { return ReadTown("<town><buildings>\n<building id=\"1\" name=\"Mill\"/>\n"); }, false,
+       "town.xml:3: Unexpected End of File: 'buildings' Not Closed; the town table is not used\n"},
+      {"whole", [&] { return ReadTown(kTown); }, true, ""},
+  });
+  EXPECT_EQ(mill->name, "Mill");
+}
+
 TEST_F(TownTest, ReadingAgainFillsTheSameLevels) {
   ASSERT_TRUE(ReadTown(
       "<town><buildings><building id=\"1\" name=\"Sawmill\"><level id=\"1\" gain=\"gain_hut\">"
