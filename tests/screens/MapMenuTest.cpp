@@ -364,6 +364,28 @@ TEST_F(MapMenuTest, WidgetsAtTheEndsOfTheIntegerRangeGiveHeldPositions) {
   EXPECT_EQ(screen->map->y, kMin);
 }
 
+// A map screen whose description is missing, or holds no map, stands blank
+// with nothing to play: it says so with its file.
+TEST_F(MapMenuTest, ADescriptionWithoutAMapIsSaid) {
+  for (const std::string name : {"MapMissing", "MapEmpty", "MapBare"}) {
+    SCOPED_TRACE(name);
+    auto* screen = new MapMenu();
+    testing::internal::CaptureStderr();
+    MenuFactory::instance()->LoadMenuXml(screen, name);
+    screen->name = name;
+    screen->NotifyLoaded();
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (name == "MapBare") {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_EQ(said, "map screen '" + MenuFactory::instance()->prefix + name +
+                          ".xml': it has no map (a \"Map\" element named \"imgMap\"); nothing on the screen can be "
+                          "played\n");
+    }
+    delete screen;
+  }
+}
+
 TEST_F(MapMenuTest, ABareDescriptionStillRuns) {
   auto* bare = new MapMenu();
   MenuFactory::instance()->LoadMenuXml(bare, "MapBare");

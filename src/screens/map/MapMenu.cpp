@@ -18,6 +18,7 @@
 #include "ui/AttributeValues.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/FadeCurtainMenu.h"
+#include "ui/MenuFactory.h"
 #include "ui/ImageWidget.h"
 #include "ui/ResourceLookup.h"
 #include "ui/StaticWidget.h"
@@ -114,6 +115,13 @@ void MapMenu::OnChildLoaded(WidgetEx* child) {
 
 void MapMenu::OnLoaded() {
   MenuExWidget::OnLoaded();
+  if (map == nullptr) {
+    // A description that is missing, empty or names no map: the screen would
+    // stand blank with nothing to play and nothing said.
+    const MenuFactory* factory = MenuFactory::instance();
+    ReportContentFault("map screen", (factory != nullptr ? factory->prefix : std::string()) + name + ".xml",
+                       "it has no map (a \"Map\" element named \"imgMap\"); nothing on the screen can be played");
+  }
   if (globalMap != nullptr) globalMap->BindWidgets(map);
   if (map != nullptr && map->hero != nullptr) {
     map->hero->set_listener(this);
