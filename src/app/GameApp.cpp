@@ -16,6 +16,7 @@
 #include "campaign/ProfileManager.h"
 #include "campaign/Town.h"
 #include "screens/LoadingMenu.h"
+#include "screens/YesNoDialog.h"
 #include "graphics/DDImage.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
@@ -227,10 +228,10 @@ void GameApp::KeyChar(wchar_t c) {
 
 void GameApp::OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t /*arg1*/, intptr_t /*arg2*/) {
   if (menu == nullptr || menu->name != "YesNoDialog" || event != MENU_EVENT_DEACTIVATED) return;
-  // The dialog's answer is the field "Result" of its script table (1 yes).
-  int32_t answer = 0;
-  LuaManager* lua = LuaManager::instance();
-  if (lua != nullptr && lua->GetTableField("YesNoDialog", "Result", 'i', &answer) && answer == 1) Shutdown();
+  // The dialog's own answer: its script table's "Result" is only a copy,
+  // which a script may change.
+  auto* dialog = dynamic_cast<YesNoDialog*>(menu);
+  if (dialog != nullptr && dialog->result == YesNoDialog::kYes) Shutdown();
 }
 
 bool GameApp::CloseRequest() {

@@ -38,6 +38,7 @@
 #include "scene/SceneSound.h"
 #include "scene/SceneSprite.h"
 #include "scene/SceneText.h"
+#include "screens/YesNoDialog.h"
 #include "script/LuaManager.h"
 
 namespace Kite {
@@ -462,27 +463,33 @@ TEST_F(GameAppTest, SoundReloadKeyAndTheQuitDialog) {
   EXPECT_TRUE(resources->IsGroupLoaded("Sounds"));
   EXPECT_GE(resources->GetSoundId("SOUND_BTN_DOWN"), 0);
 
-  // Only the quit dialog leaving the stack with the answer yes ends the game.
+  // Only the quit dialog leaving the stack with the answer yes ends the game:
+  // the dialog's own answer, whatever its script table's copy says (a script
+  // may write the field).
   LuaManager* lua = LuaManager::instance();
-  MenuWidget dialog;
+  YesNoDialog dialog;
   MenuWidget other;
   dialog.name = "YesNoDialog";
   other.name = "OptionsMenu";
   struct Case {
     MenuWidget* menu;
     int32_t event;
-    const char* answer;
+    int32_t answer;      // the dialog's
+    const char* copied;  // the script table's field
     bool ends;
   };
   const Case cases[] = {
-      {&dialog, MENU_EVENT_DEACTIVATED, "0", false}, {&dialog, MENU_EVENT_ACTIVATED, "1", false},
-      {&other, MENU_EVENT_DEACTIVATED, "1", false},  {nullptr, MENU_EVENT_DEACTIVATED, "1", false},
-      {&dialog, MENU_EVENT_DEACTIVATED, "1", true},
+      {&dialog, MENU_EVENT_DEACTIVATED, 0, "0", false}, {&dialog, MENU_EVENT_ACTIVATED, 1, "1", false},
+      {&other, MENU_EVENT_DEACTIVATED, 1, "1", false},  {nullptr, MENU_EVENT_DEACTIVATED, 1, "1", false},
+      {&dialog, MENU_EVENT_DEACTIVATED, YesNoDialog::kNo, "1", false},
+      {&dialog, MENU_EVENT_DEACTIVATED, YesNoDialog::kYes, "2", true},
   };
   for (const Case& c : cases) {
-    lua->DoString(std::string("YesNoDialog = { Result = ") + c.answer + " }");
+    dialog.result = c.answer;
+    lua->DoString(std::string("YesNoDialog = { Result = ") + c.copied + " }");
     app->OnMenuEvent(c.menu, c.event, 0, 0);
-    EXPECT_EQ(app->mShuttingDown.load(), c.ends) << (c.menu ? c.menu->name : "none") << " " << c.event;
+    EXPECT_EQ(app->mShuttingDown.load(), c.ends)
+        << (c.menu ? c.menu->name : "none") << " " << c.event << " " << c.answer;
   }
   delete app;
 }
