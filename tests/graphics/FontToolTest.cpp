@@ -171,3 +171,31 @@ TEST_F(FontToolTest, DescriptorsTakeUtf8Characters) {
   EXPECT_NE(RunTool({"descriptor", kFace, "16", dir + "/bad", "--chars", "a\xE9"}), 0);
   EXPECT_FALSE(std::filesystem::exists(dir + "/bad.txt"));
 }
+
+// Numbers that are not whole numbers in range are refused, not read as 0 or
+// as their leading digits.
+TEST_F(FontToolTest, NumbersThatDoNotParseAreRefused) {
+  const struct {
+    const char* what;
+    std::vector<std::string> extra;  // after the four usual arguments
+    const char* pixels;
+    bool accepted;
+  } cases[] = {
+      {"a point size", {"--point-size", "32"}, "16", true},
+      {"letters as a point size", {"--point-size", "abc"}, "16", false},
+      {"a point size with a tail", {"--point-size", "12pt"}, "16", false},
+      {"no point size", {"--point-size", "0"}, "16", false},
+      {"a negative point size", {"--point-size", "-4"}, "16", false},
+      {"a pixel size with a tail", {}, "16px", false},
+      {"letters as a pixel size", {}, "big", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = dir + "/number";
+    std::filesystem::remove(out + ".txt");
+    std::vector<std::string> args = {"descriptor", kFace, c.pixels, out};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    EXPECT_EQ(RunTool(args) == 0, c.accepted);
+    EXPECT_EQ(std::filesystem::exists(out + ".txt"), c.accepted);
+  }
+}

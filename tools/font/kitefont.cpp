@@ -30,6 +30,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,16 @@ struct Strip {
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "kitefont: %s\n", message.c_str());
   std::exit(1);
+}
+
+// A whole decimal number from lo to hi, and nothing else.
+bool ParseWhole(const char* text, long lo, long hi, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || value < lo || value > hi) return false;
+  *out = static_cast<int>(value);
+  return true;
 }
 
 bool WritePng(const std::string& path, const Strip& strip) {
@@ -160,8 +171,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1], fontPath = argv[2], out = argv[4];
-  const int pixels = std::atoi(argv[3]);
-  if (pixels < 4 || pixels > 256) Fail("pixel size must be 4 to 256");
+  int pixels = 0;
+  if (!ParseWhole(argv[3], 4, 256, &pixels)) Fail("pixel size must be a whole number from 4 to 256");
   std::vector<char32_t> chars;
   for (char32_t c = 32; c < 127; ++c) chars.push_back(c);
   int shadowX = 0, shadowY = 0, pointSize = 0;
@@ -180,7 +191,7 @@ int main(int argc, char** argv) {
     } else if (option == "--glow" && hasValue) {
       glowTag = argv[++i];
     } else if (option == "--point-size" && hasValue) {
-      pointSize = std::atoi(argv[++i]);
+      if (!ParseWhole(argv[++i], 1, 1000, &pointSize)) Fail("--point-size takes a whole number from 1 to 1000");
     } else {
       Fail("unknown option " + option);
     }
