@@ -21,9 +21,12 @@ void AnimateMenu::OnActivate(MenuWidget* previous, int32_t newDepth) {
   MenuExWidget::OnActivate(previous, newDepth);
   LuaManager* lua = LuaManager::instance();
   std::string path;
+  sceneBroken = false;
   if (animation != nullptr && lua != nullptr && lua->GetGlobalText("AnimationPath", &path)) {
     const std::string file = GetUserAttr("ani", std::string());
-    if (animation->LoadAnimation(path + file)) {
+    // A file missing or cut short: what it holds is no scene to wait for.
+    sceneBroken = !animation->LoadAnimation(path + file);
+    if (!sceneBroken) {
       lua->SetTableField(name.c_str(), "AniFileName", 's', file.c_str());
       animation->LoadResourceGroup();
       animation->ResolveResources();
@@ -66,7 +69,7 @@ void AnimateMenu::OnSwitcherEvent(MenuSwitcher* /*switcher*/, int32_t event) {
   } else if (event == SWITCHER_OPENED) {
     if (animation != nullptr) {
       animation->GetRoot().Play();
-      FinishIfNothingPlays();
+      FinishIfTheSceneCannotEnd();
     }
   }
 }
@@ -76,7 +79,7 @@ void AnimateMenu::OnEvent(void* sender, int32_t type, intptr_t /*arg1*/, intptr_
   if (!switchedIn) animation->GetRoot().Play();
   const std::string file = GetUserAttr("ani", std::string());
   CallScript("OnAnimationBegin", "ss", file.c_str(), name.c_str());
-  if (!switchedIn && IsCached()) FinishIfNothingPlays();
+  if (!switchedIn && IsCached()) FinishIfTheSceneCannotEnd();
 }
 
 bool AnimateMenu::IsCached() {
@@ -84,13 +87,17 @@ bool AnimateMenu::IsCached() {
   return menus != nullptr && menus->IsCached(this);
 }
 
-void AnimateMenu::FinishIfNothingPlays() {
+void AnimateMenu::FinishIfTheSceneCannotEnd() {
   // A scene that is missing, damaged, has no keys to play or a frame time
   // length of 0 would never end: the screen would wait for a click on a
-  // blank display.
-  if (animation == nullptr || animation->IsPlaying() || !hasFocus || !IsActive()) return;
+  // blank display. Neither would a scene whose file did not load whole: its
+  // end would not finish a screen that was never armed.
+  if (animation == nullptr || !hasFocus || !IsActive()) return;
+  if (!sceneBroken && animation->IsPlaying()) return;
   const std::string file = animation->file.empty() ? GetUserAttr("ani", std::string()) : animation->file;
-  ReportContentFault("animated screen " + name + ": scene", file, "nothing in it plays; the screen goes on at once");
+  ReportContentFault("animated screen " + name + ": scene", file,
+                     sceneBroken ? "it is missing or damaged; the screen goes on at once"
+                                 : "nothing in it plays; the screen goes on at once");
   FinishAnimation();
 }
 

@@ -36,11 +36,13 @@ class AnimateMenu : public MenuExWidget, public AnimationListener, public Switch
   AnimationWidget* animation = nullptr;  // the direct child "Animation"
   bool armed = false;                    // the scene's end may finish the screen
   bool switchedIn = false;               // shown by a switch whose curtain has not opened yet
+  bool sceneBroken = false;              // this request's scene file did not load whole
 
  private:
   bool IsCached();
-  // Said and finished at once when the scene just started has nothing that plays.
-  void FinishIfNothingPlays();
+  // Said and finished at once when the scene just started cannot end: its
+  // file did not load whole, or nothing in it plays.
+  void FinishIfTheSceneCannotEnd();
 };
 
 }  // namespace Kite

@@ -400,7 +400,8 @@ TEST_F(AnimatedScreensTest, WhatCannotBeLoadedStillBeginsAndClicksStillFinish) {
   Update();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("scene 'scenes/missing.xml': cannot be opened"), std::string::npos) << err;
-  EXPECT_NE(err.find("animated screen Anim: scene 'scenes/missing.xml': nothing in it plays"), std::string::npos) << err;
+  EXPECT_NE(err.find("animated screen Anim: scene 'scenes/missing.xml': it is missing or damaged"), std::string::npos)
+      << err;
   EXPECT_EQ(ScriptLog("Anim"), (std::vector<std::string>{"activate", "begin missing.xml Anim", "end missing.xml Anim"}));
   menus->Activate("Backdrop", false, false);
 
@@ -443,6 +444,33 @@ TEST_F(AnimatedScreensTest, AScreenDestroyedBeforeItsBeginningIsForgotten) {
   EXPECT_EQ(menus->FindMenu("Anim"), nullptr);
   EXPECT_EQ(Top(), "Backdrop");
   EXPECT_EQ(menus->stack.size(), 1u);
+}
+
+// A scene file cut short (inside an animation) loads only in part, so its
+// end cannot finish the screen: the screen says so and goes on at once, shown
+// at once or behind a curtain, instead of standing blank for good.
+TEST_F(AnimatedScreensTest, AScreenWhoseSceneIsCutShortGoesOn) {
+  struct Case {
+    const char* what;
+    bool curtain;
+  };
+  for (const Case& c : {Case{"shown at once", false}, Case{"behind a curtain", true}}) {
+    SCOPED_TRACE(c.what);
+    menus->Activate("Backdrop", false, false);
+    Update(2);
+    testing::internal::CaptureStderr();
+    if (c.curtain)
+      switcher->Switch(std::string(), "Anim?ani=cut.xml&menu=Screen");
+    else
+      menus->Activate("Anim?ani=cut.xml&menu=Screen", false, false);
+    UpdateUntilAlone("Screen", 400);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Top(), "Screen");
+    EXPECT_NE(err.find("scene 'scenes/cut.xml': Unexpected End of File"), std::string::npos) << err;
+    EXPECT_NE(err.find("animated screen Anim: scene 'scenes/cut.xml': it is missing or damaged; the screen goes on"),
+              std::string::npos)
+        << err;
+  }
 }
 
 // Damaged content fails no longer in silence: each kind says its file and why.
