@@ -22,6 +22,7 @@
 #include "platform/MessageBox.h"
 #include "resources/ResourceManager.h"
 #include "swtri/SwRasterizer.h"
+#include "ui/StaticWidget.h"
 
 using namespace Kite;
 
@@ -59,6 +60,26 @@ protected:
 
     std::unique_ptr<ImageFont> Load(const std::string& descriptor) {
         return std::make_unique<ImageFont>(app.get(), Write("font.txt", descriptor));
+    }
+
+    // A white 9 x 8 strip with its width table ('a' 4 wide, 'b' 5), declared
+    // as the width-table font `id`: the manifest's element.
+    std::string WidthTableFont(const std::string& id) {
+        std::vector<uint32_t> px(9 * 8, 0xFFFFFFFF);
+        EXPECT_TRUE(KiteTest::WriteFile(dir + "/strip.png", KiteTest::EncodePng(9, 8, px)));
+        Write("table.txt", "3 7\na 4\nb 5\n");
+        return "<Font id=\"" + id + "\" path=\"" + dir + "/table.txt\" image=\"" + dir + "/strip.png\"/>";
+    }
+    // The strip a width-table font of the resource manager draws from.
+    static MemoryImage* StripOf(Font* font) {
+        auto* imageFont = dynamic_cast<ImageFont*>(font);
+        return imageFont != nullptr ? dynamic_cast<MemoryImage*>(imageFont->mFontData->mHeldStrip) : nullptr;
+    }
+    // The pixels of a 20 x 10 picture drawn in red.
+    static int RedPixels(MemoryImage& image) {
+        int red = 0;
+        for (int i = 0; i < 200; ++i) red += (image.GetBits()[i] >> 16 & 0xFF) > 200;
+        return red;
     }
 
     // The texts of the boxes shown since the last call.
@@ -326,29 +347,67 @@ TEST_F(FontTest, WidthTablesReadUtf8AndRefuseDamagedTables) {
 // drawing after the original's group is unloaded: the strip lives as long as
 // any font drawing from it.
 TEST_F(FontTest, ReferencesToWidthTableFontsOutliveTheOriginal) {
-    std::vector<uint32_t> px(9 * 8, 0xFFFFFFFF);
-    ASSERT_TRUE(KiteTest::WriteFile(dir + "/strip.png", KiteTest::EncodePng(9, 8, px)));
-    Write("table.txt", "3 7\na 4\nb 5\n");
     ResourceManager& resources = *app->mResourceManager;
-    const std::string manifest = "<ResourceManifest><Resources id=\"ORIGINAL\"><Font id=\"TABLE\" path=\"" + dir +
-                                 "/table.txt\" image=\"" + dir +
-                                 "/strip.png\"/></Resources><Resources id=\"COPIES\"><Font id=\"COPY\" "
+    const std::string manifest = "<ResourceManifest><Resources id=\"ORIGINAL\">" + WidthTableFont("TABLE") +
+                                 "</Resources><Resources id=\"COPIES\"><Font id=\"COPY\" "
                                  "path=\"!ref:TABLE\"/></Resources></ResourceManifest>";
     ASSERT_TRUE(resources.ParseResourcesData(manifest.data(), manifest.size(), "fonts.xml"));
     ASSERT_TRUE(resources.LoadGroup("ORIGINAL")) << resources.GetErrorText();
     ASSERT_TRUE(resources.LoadGroup("COPIES")) << resources.GetErrorText();
+    MemoryImage* strip = StripOf(resources.GetFont("TABLE"));
+    ASSERT_NE(strip, nullptr);
     resources.UnloadGroup("ORIGINAL");
     ASSERT_EQ(resources.GetFont("TABLE"), nullptr);
+    // The strip itself is still there (not only memory that still looks like it).
+    EXPECT_TRUE(app->HasMemoryImage(strip));
     Font* copy = resources.GetFont("COPY");
     ASSERT_NE(copy, nullptr);
     MemoryImage image;
     image.Create(20, 10);
     Graphics g(&image);
     copy->DrawString(&g, 1, 8, L"ab", Color(255, 0, 0), Rect());
-    int red = 0;
-    for (int i = 0; i < 200; ++i) red += (image.GetBits()[i] >> 16 & 0xFF) > 200;
-    EXPECT_EQ(red, 9 * 8);
+    EXPECT_EQ(RedPixels(image), 9 * 8);
     resources.UnloadGroup("COPIES");
+}
+
+// The fonts of a group unloaded while a label still draws with them (a
+// script's UploadResourceGroup of the group of the shown screen) live on with
+// the label, and go with it.
+TEST_F(FontTest, FontsOfAnUnloadedGroupLiveWhileALabelDrawsWithThem) {
+    ResourceManager& resources = *app->mResourceManager;
+    const std::string manifest =
+        "<ResourceManifest><Resources id=\"Init\">" + WidthTableFont("LABEL") + "</Resources></ResourceManifest>";
+    ASSERT_TRUE(resources.ParseResourcesData(manifest.data(), manifest.size(), "fonts.xml"));
+    ASSERT_TRUE(resources.LoadGroup("Init")) << resources.GetErrorText();
+    Font* font = resources.GetFont("LABEL");
+    MemoryImage* strip = StripOf(font);
+    ASSERT_NE(strip, nullptr);
+    auto label = std::make_unique<StaticWidget>();
+    label->SetAttribute("Font", "LABEL");
+    ASSERT_EQ(label->font.get(), font);
+    label->SetText(L"ab");
+    label->SetColor(1, Color(255, 0, 0));
+    label->Resize(0, 0, 20, 10);
+    auto reds = [&] {
+        MemoryImage image;
+        image.Create(20, 10);
+        Graphics g(&image);
+        label->Draw(&g);
+        return RedPixels(image);
+    };
+    const int drawn = reds();
+    EXPECT_EQ(drawn, 9 * 8);
+    resources.UnloadGroup("Init");
+    EXPECT_EQ(resources.GetFont("LABEL"), nullptr);
+    EXPECT_TRUE(app->HasMemoryImage(strip));
+    EXPECT_EQ(reds(), drawn);
+    // Loaded again, the group makes a font of its own; the label keeps its.
+    ASSERT_TRUE(resources.LoadGroup("Init")) << resources.GetErrorText();
+    EXPECT_NE(resources.GetFont("LABEL"), nullptr);
+    EXPECT_EQ(reds(), drawn);
+    label.reset();
+    EXPECT_FALSE(app->HasMemoryImage(strip));  // gone with its last drawer
+    resources.UnloadGroup("Init");
 }
 
 TEST_F(FontTest, GoldenSampleFonts) {
