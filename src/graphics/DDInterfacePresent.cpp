@@ -5,6 +5,7 @@
 
 #include "app/KiteAppBase.h"
 #include "graphics/DDInterface.h"
+#include "graphics/Graphics.h"
 
 #include "graphics/D3DInterface.h"
 
@@ -96,36 +97,11 @@ void DDInterface::SetCursorPos(int x, int y) {
 }
 
 void DDInterface::DrawCursorImage(DDImage* target, int x, int y) {
-  auto* source = dynamic_cast<MemoryImage*>(cursorImage);
-  if (target == nullptr || source == nullptr) return;
-  const uint32_t* bits = source->GetBits();
-  if (bits == nullptr || !target->LockSurface()) return;
-  const DDSURFACEDESC2& desc = target->mLockedSurfaceDesc;
-  const DDPIXELFORMAT& pf = desc.ddpfPixelFormat;
-  const int tw = static_cast<int>(desc.dwWidth), th = static_cast<int>(desc.dwHeight);
-  const int iw = source->mWidth, ih = source->mHeight;
-  for (int sy = std::max(0, -y); sy < ih && y + sy < th; ++sy) {
-    auto* row = static_cast<uint8_t*>(desc.lpSurface) + static_cast<size_t>(y + sy) * desc.lPitch;
-    for (int sx = std::max(0, -x); sx < iw && x + sx < tw; ++sx) {
-      const uint32_t s = bits[static_cast<size_t>(sy) * iw + sx];
-      const uint32_t a = s >> 24;
-      if (a == 0) continue;
-      uint8_t* at = row + static_cast<size_t>(x + sx) * (pf.dwRGBBitCount / 8);
-      uint32_t out = s;
-      if (a != 255) {
-        uint32_t v = 0;
-        std::memcpy(&v, at, pf.dwRGBBitCount / 8);
-        const uint32_t d = target->FromSurfacePixel(v);
-        auto mix = [a](uint32_t sc, uint32_t dc) { return (sc * a + dc * (255 - a)) / 255; };
-        out = mix((s >> 16) & 0xFF, (d >> 16) & 0xFF) << 16 | mix((s >> 8) & 0xFF, (d >> 8) & 0xFF) << 8 |
-              mix(s & 0xFF, d & 0xFF);
-      }
-      const uint32_t v = target->ToSurfacePixel(out, pf.dwRBitMask, pf.dwGBitMask, pf.dwBBitMask);
-      std::memcpy(at, &v, pf.dwRGBBitCount / 8);
-    }
-  }
-  target->UnlockSurface();
-  target->DropMemoryData();  // the surface alone holds the picture now
+  // Through a drawing context, as every picture is drawn: the cursor's pixels
+  // are those any image of its kind would get there.
+  if (target == nullptr || cursorImage == nullptr) return;
+  Graphics g(target);
+  g.DrawImage(cursorImage, x, y);
 }
 
 void DDInterface::DrawCursorTo(IDirectDrawSurface7* target, bool screenCoordinates) {

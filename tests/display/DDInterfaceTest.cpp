@@ -9,6 +9,7 @@
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/D3D.h"
 #include "platform/DDraw.h"
@@ -631,6 +632,56 @@ TEST_F(CursorTest, TranslucentCursorPixelsBlendOverThePicture) {
   // The image is centred: 31 from the cursor's corner at (68, 68).
   EXPECT_EQ(f.At(99, 99), 0x808080u);  // 255 x 128 / 255
   EXPECT_EQ(f.At(100, 99), 0u);
+}
+
+// The cursor's pixels are those a drawing context gives its picture on the
+// same background: drawn by Redraw into the draw buffer, and composed in the
+// cursor areas when the cursor thread moves it, in 32 and in 16 bits.
+TEST_F(CursorTest, TheCursorIsDrawnAsAnyPictureIsDrawn) {
+  // Every alpha from 0 to 255 over every shade of a varied background.
+  cursor = std::make_unique<Kite::MemoryImage>();
+  std::vector<uint32_t> px(32 * 32);
+  for (uint32_t i = 0; i < px.size(); ++i)
+    px[i] = ((i * 7) & 0xFF) << 24 | ((i * 37) & 0xFF) << 16 | ((255 - i) & 0xFF) << 8 | ((i * 11) & 0xFF);
+  cursor->SetBits(px.data(), 32, 32);
+  auto paint = [&] {
+    Kite::DDImage* image = display->GetScreenImage();
+    uint32_t* bits = image->GetBits();
+    for (int i = 0; i < image->mWidth * image->mHeight; ++i)
+      bits[i] = 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) >> 8 & 0xFFFFFF);
+    image->BitsChanged();
+  };
+  // (x, y) of the cursor's middle: its 32 x 32 picture from (x - 16, y - 16).
+  auto expected = [&](int x, int y) {
+    paint();
+    display->SetCursorImage(nullptr);
+    {
+      Kite::Graphics g(display->GetScreenImage());
+      g.DrawImage(cursor.get(), x - 16, y - 16);
+    }
+    EXPECT_TRUE(display->Redraw(nullptr));
+    return ddraw::CaptureFrontBuffer();
+  };
+  auto same = [](const ddraw::Frame& a, const ddraw::Frame& b, int x, int y) {
+    int differ = 0;
+    for (int j = y - 16; j < y + 16; ++j)
+      for (int i = x - 16; i < x + 16; ++i) differ += a.At(i, j) != b.At(i, j);
+    return differ;
+  };
+  for (bool windowed : {true, false}) {
+    SCOPED_TRACE(windowed);
+    ASSERT_EQ(InitDisplay(windowed), 0) << display->errorText;
+    const ddraw::Frame atRedraw = expected(200, 150);
+    const ddraw::Frame afterMove = expected(230, 170);
+    paint();
+    display->SetCursorImage(cursor.get());
+    display->SetPendingCursorPos(200, 150);
+    ASSERT_TRUE(display->Redraw(nullptr));
+    EXPECT_EQ(same(ddraw::CaptureFrontBuffer(), atRedraw, 200, 150), 0);
+    display->SetCursorPos(230, 170);  // composed in the cursor areas, overlapping the old place
+    EXPECT_EQ(same(ddraw::CaptureFrontBuffer(), afterMove, 230, 170), 0);
+    display->SetCursorImage(nullptr);
+  }
 }
 
 TEST_F(CursorTest, WithoutACursorImageNothingIsDrawn) {
