@@ -27,8 +27,8 @@ struct SystemSettings {
   bool desktopSet = false;    // desktop size given by a test: SDL is not asked
   RECT workArea = {0, 0, 1024, 768};
   bool workAreaSet = false;   // work area given by a test
-  int fullScreenWidth = -1;   // SM_CXFULLSCREEN; -1: desktop width
-  int fullScreenHeight = -1;  // SM_CYFULLSCREEN; -1: desktop height
+  int fullScreenWidth = -1;   // SM_CXFULLSCREEN; -1: the work area's width
+  int fullScreenHeight = -1;  // SM_CYFULLSCREEN; -1: the work area's height less frameTop (the caption)
   bool tabletPC = false;
   // Frame added by AdjustWindowRect to windows with a border or caption.
   int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;

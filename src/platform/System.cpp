@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdio>
@@ -201,9 +202,17 @@ int GetSystemMetrics(int index) {
     case SM_CYSCREEN:
       return h;
     case SM_CXFULLSCREEN:
-      return s.fullScreenWidth >= 0 ? s.fullScreenWidth : w;
-    case SM_CYFULLSCREEN:
-      return s.fullScreenHeight >= 0 ? s.fullScreenHeight : h;
+    case SM_CYFULLSCREEN: {
+      if (index == SM_CXFULLSCREEN && s.fullScreenWidth >= 0) return s.fullScreenWidth;
+      if (index == SM_CYFULLSCREEN && s.fullScreenHeight >= 0) return s.fullScreenHeight;
+      // The client area of a maximised window: the work area (the desktop
+      // less its panels) less the window's caption. Without a display and a
+      // work area of its own, the whole desktop is the work area.
+      RECT work = s.workAreaSet || !platform::IsHeadless() ? s.workArea : RECT{0, 0, w, h};
+      platform::QueryDesktop(nullptr, nullptr, &work);
+      if (index == SM_CXFULLSCREEN) return std::max(0, static_cast<int>(work.right - work.left));
+      return std::max(0, static_cast<int>(work.bottom - work.top) - s.frameTop);
+    }
     case SM_TABLETPC:
       return s.tabletPC ? 1 : 0;
     default:

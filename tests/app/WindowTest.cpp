@@ -157,6 +157,40 @@ TEST_F(WindowTest, SmallDesktopStartsFullScreenForGood) {
   EXPECT_FALSE(app->mIsWindowed);
 }
 
+// What decides is the room a maximised window has on the desktop (its work
+// area less the caption), not the desktop's size: a desktop larger than the
+// game whose panels leave less room than the game starts full screen.
+TEST_F(WindowTest, ADesktopWhosePanelsLeaveTooLittleRoomStartsFullScreen) {
+  struct Case {
+    const char* what;
+    RECT work;
+    int caption;
+    bool forced;
+  };
+  const Case cases[] = {
+      {"a tall panel", {0, 0, 1024, 610}, 24, true},
+      {"a wide side panel", {300, 0, 1024, 768}, 24, true},
+      {"room enough", {0, 0, 1024, 740}, 24, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& sys = platform::System();
+    sys.desktopWidth = 1024;
+    sys.desktopHeight = 768;
+    sys.workArea = c.work;
+    sys.frameTop = c.caption;
+    app = new WindowApp();
+    app->mWantWindowed = true;
+    app->Init();
+    EXPECT_EQ(app->mForceFullscreen, c.forced);
+    EXPECT_EQ(app->mIsWindowed, !c.forced);
+    delete app;
+    app = nullptr;
+    platform::ResetWindowSystem();
+    platform::UseMemoryRegistry();  // the next start does not read this one's screen mode
+  }
+}
+
 TEST_F(WindowTest, AltEnterSwitchesModesAndKeepsTheWindowUsable) {
   app = new WindowApp();
   app->mWantWindowed = true;

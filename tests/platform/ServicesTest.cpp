@@ -310,6 +310,18 @@ TEST(ProcessTest, SystemSettingsShapeMetrics) {
   s.tabletPC = true;
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
   EXPECT_EQ(GetSystemMetrics(SM_CYFULLSCREEN), 970);
+  // Untold, the full-screen client area is the work area less the caption.
+  s.fullScreenWidth = s.fullScreenHeight = -1;
+  s.workArea = RECT{0, 30, 1200, 994};
+  s.workAreaSet = true;
+  s.frameTop = 24;
+  EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN), 1200);
+  EXPECT_EQ(GetSystemMetrics(SM_CYFULLSCREEN), 964 - 24);
+  s.workAreaSet = false;  // no display and no work area: the desktop
+  EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN), 1280);
+  EXPECT_EQ(GetSystemMetrics(SM_CYFULLSCREEN), 1024 - 24);
+  s.workArea = RECT{0, 0, 1280, 994};
+  s.frameTop = 0;
   EXPECT_NE(GetSystemMetrics(SM_TABLETPC), 0);
   RECT work{};
   ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
