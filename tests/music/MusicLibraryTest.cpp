@@ -8,8 +8,10 @@
 #include <cmath>
 #include <functional>
 #include <future>
+#include <thread>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -336,11 +338,15 @@ TEST_F(BassLibrary, ModulesStartAtOrdersAndRefuseOtherData) {
 }
 
 // A load decodes without holding the library: the player's other calls (a
-// volume set on every update of the main thread) go through meanwhile.
+// volume set on every update of the main thread) go through meanwhile. The
+// call is made from a thread of its own, waited for with a deadline and
+// joined only after the load has returned, so that a decode that holds the
+// library again fails the test instead of hanging it.
 BASS_ChannelSetAttributes_t gSetAttributes = nullptr;
 BASS_Free_t gFree = nullptr;
 DWORD gPlaying = 0;
 bool gCallWentThrough = false;
+std::thread gCaller;
 
 TEST_F(BassLibrary, CallsDuringADecodeDoNotWaitForIt) {
   const std::vector<uint8_t> wav = Wav(1, 16, 8000, std::vector<uint8_t>(800, 0));
@@ -349,10 +355,18 @@ TEST_F(BassLibrary, CallsDuringADecodeDoNotWaitForIt) {
   ASSERT_NE(gPlaying, 0u);
   gSetAttributes = Get<BASS_ChannelSetAttributes_t>("BASS_ChannelSetAttributes");
   gFree = Get<BASS_Free_t>("BASS_Free");
+  struct HookReset {
+    ~HookReset() {
+      platform::SetBassDecodeHook(nullptr);
+      if (gCaller.joinable()) gCaller.join();
+    }
+  } hookReset;
   platform::SetBassDecodeHook([] {
-    auto call = std::async(std::launch::async, [] { return gSetAttributes(gPlaying, -1, 30, 0); });
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = done->get_future();
+    gCaller = std::thread([done] { done->set_value(gSetAttributes(gPlaying, -1, 30, 0) != FALSE); });
     // Held by the decode, the call would wait until the hook returns.
-    gCallWentThrough = call.wait_for(std::chrono::seconds(20)) == std::future_status::ready && call.get();
+    gCallWentThrough = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready && answer.get();
   });
   const std::vector<uint8_t> ogg = Read(kMusic + "music2.ogg");
   const std::vector<uint8_t> mod = Read(kMusic + "tune.mod");
@@ -368,6 +382,7 @@ TEST_F(BassLibrary, CallsDuringADecodeDoNotWaitForIt) {
   for (const Case& c : cases) {
     gCallWentThrough = false;
     EXPECT_NE(c.load(), 0u) << c.what;
+    if (gCaller.joinable()) gCaller.join();  // the load has let go of the library by now
     ASSERT_TRUE(gCallWentThrough) << c.what;
   }
   platform::SetBassDecodeHook(nullptr);
