@@ -195,9 +195,30 @@ TEST_F(EffectFixture, CellsAdvanceFromTheStartCellAndWrap) {
 }
 
 // An emitter without an image draws nothing and leaves no tint behind: a
-// white particle of the next emitter is drawn as it is.
+// white particle of the next emitter is drawn as it is. The colour each
+// picture is asked to be drawn with is what shows the tint (a memory image
+// stretches without it).
+class TintRecordingImage : public KiteTest::RecordingImage {
+ public:
+  using RecordingImage::RecordingImage;
+  void Blt(Image* image, int x, int y, const Rect& s, const Color& c, int mode) override {
+    tints.push_back(KiteTest::ColorText(c));
+    RecordingImage::Blt(image, x, y, s, c, mode);
+  }
+  void StretchBlt(Image* image, const Rect& d, const Rect& s, const Rect& clip, const Color& c, int mode,
+                  bool fast) override {
+    tints.push_back(KiteTest::ColorText(c));
+    RecordingImage::StretchBlt(image, d, s, clip, c, mode, fast);
+  }
+  void BltMatrix(Image* image, float x, float y, const Matrix3& m, const Rect& clip, const Color& c, int mode,
+                 const Rect& s, bool blend) override {
+    tints.push_back(KiteTest::ColorText(c));
+    RecordingImage::BltMatrix(image, x, y, m, clip, c, mode, s, blend);
+  }
+  std::vector<std::string> tints;
+};
+
 TEST_F(EffectFixture, AnEmitterWithoutImageLeavesNoTint) {
-  KiteTest::RecordingImage target(200, 200);
   auto strip = KiteTest::MakeImage(10, 10, 0xFFFFFFFF);
   auto drawn = [&](bool withTinted) {
     EffectWidget w;
@@ -211,14 +232,17 @@ TEST_F(EffectFixture, AnEmitterWithoutImageLeavesNoTint) {
     plain.startCount = 1;
     SeedRandom(7);
     w.Start();
+    TintRecordingImage target(200, 200);
     Graphics g(&target);
-    target.calls.clear();
     w.Draw(&g);
     EXPECT_FALSE(g.GetColorizeImages());
-    return target.calls;
+    std::vector<std::string> calls = target.calls;
+    calls.insert(calls.end(), target.tints.begin(), target.tints.end());
+    return calls;
   };
   const std::vector<std::string> alone = drawn(false);
-  ASSERT_EQ(alone.size(), 1u);
+  ASSERT_EQ(alone.size(), 2u);  // one picture drawn, in white
+  EXPECT_EQ(alone.back(), KiteTest::ColorText(Color::White));
   EXPECT_EQ(drawn(true), alone);
 }
 
