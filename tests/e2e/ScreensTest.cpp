@@ -38,6 +38,7 @@
 #include "screens/town/TownMenu.h"
 #include "ui/ListViewItemWidget.h"
 #include "ui/ListViewWidget.h"
+#include "ui/ScrollbarExWidget.h"
 #include "ui/StaticWidget.h"
 #include "../RunningGame.h"
 #include "../ScreenAlbum.h"
@@ -455,6 +456,72 @@ class ScreensTest : public testsetup::RunningGame {
     RunUntilTownIdle();
   }
 
+  // Sells timber at the trading post as a player does: picks it among the
+  // goods, presses Sell, drags the quantity bar's thumb a third of the way
+  // along and says yes. The counts the player sees change by what was sold:
+  // the goods' entry, the post's coins and the town's counters at the top,
+  // each repainted on the presented frame.
+  void SellTimber() {
+    auto* trade = dynamic_cast<Building8Menu*>(menus->GetTop());
+    ASSERT_NE(trade, nullptr) << Top();
+    auto* town = dynamic_cast<TownMenu*>(menus->FindMenu("TownMenu"));
+    ASSERT_NE(town, nullptr);
+    const Player* player = Player::instance();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(trade->sales.byItem.count(0), 0u);
+    ListViewItemWidget* timber = trade->sales.byItem[0];
+    // Away from the planks first, whose tip stands over the timber.
+    Hover(300, 400);
+    const Point entryAt = timber->GetAbsolutePos();
+    Click(entryAt.x + timber->width / 2, entryAt.y + timber->height / 2);
+    ASSERT_EQ(trade->sales.list->selected, timber) << "the click on the timber did not choose it";
+    const int held = player->GetItem(0), coins = player->GetItem(Player::kMoney);
+    ASSERT_GE(held, 3) << "too little timber for the quantity dialog";
+
+    ClickChild("btnSale");
+    ASSERT_TRUE(Dialog("ItemNumberMenu")) << Top();
+    auto* quantity = dynamic_cast<ItemNumberMenu*>(menus->GetTop());
+    ASSERT_NE(quantity, nullptr);
+    ASSERT_NE(quantity->scroll, nullptr);
+    EXPECT_EQ(quantity->chosen, 0) << "the quantity starts at none";
+    {
+      const ScrollbarExWidget* bar = quantity->scroll;
+      const Point barAt = bar->GetAbsolutePos();
+      const Point thumb = Centre(&bar->thumb);
+      Drag(thumb.x, thumb.y, thumb.x + (barAt.x + bar->width - thumb.x) / 3, thumb.y);
+      RunUpdates(20);
+    }
+    const int sold = quantity->chosen, price = quantity->unitPrice;
+    EXPECT_GT(sold, 0) << "dragging the thumb chose nothing";
+    EXPECT_LE(sold, held);
+    EXPECT_GT(price, 0);
+    ASSERT_NE(quantity->countText, nullptr);
+    EXPECT_EQ(quantity->countText->text, std::to_wstring(sold)) << "the dialog does not say the quantity chosen";
+    const ddraw::Frame before = album.Take("trading-quantity");
+    ClickChild("OkButton");
+    ASSERT_TRUE(RunUntilTop("Building8Menu", {.settle = 20})) << Top();
+    ExpectRepainted("the sale");
+    const ddraw::Frame& after = album.Take("trading-post-sold");
+
+    EXPECT_EQ(player->GetItem(0), held - sold) << "the timber sold is still the player's";
+    EXPECT_EQ(player->GetItem(Player::kMoney), coins + sold * price) << "the sale paid the wrong sum";
+    // Where the player reads the counts: each shows the new one and its
+    // pixels changed with it.
+    const auto shows = [&](const std::string& what, const WidgetEx* widget, const std::wstring& expected) {
+      auto* text = dynamic_cast<const StaticWidget*>(widget);
+      ASSERT_NE(text, nullptr) << what;
+      EXPECT_EQ(text->text, expected) << what;
+      const Point at = text->GetAbsolutePos();
+      EXPECT_GT(testsetup::DifferenceIn(before, after, {at.x, at.y, text->width, text->height}, 40).count, 10)
+          << what << ": its pixels did not change with the sale";
+    };
+    ASSERT_NE(trade->sales.byItem.count(0), 0u) << "the timber left is not listed";
+    shows("the timber's entry", trade->sales.byItem[0], L"x" + std::to_wstring(held - sold));
+    shows("the trading post's coins", trade->FindChild("sttItem07"), std::to_wstring(coins + sold * price));
+    shows("the town's timber", town->FindChild("sttItem00"), std::to_wstring(held - sold));
+    shows("the town's coins", town->FindChild("sttItem07"), std::to_wstring(coins + sold * price));
+  }
+
   testsetup::ScreenAlbum album{"campaign"};
   bool cheating = false;
 };
@@ -607,12 +674,7 @@ TEST_F(ScreensTest, EveryScreenOfTheCampaignAsThePlayerSeesIt) {
     });
     EXPECT_GT(written.count, 10) << "the price is not written in the tip";
   }
-  ClickChild("btnSale");
-  ASSERT_TRUE(Dialog("ItemNumberMenu")) << Top();
-  album.Take("trading-quantity");
-  ClickChild("OkButton");
-  ASSERT_TRUE(RunUntilTop("Building8Menu", {.settle = 20})) << Top();
-  album.Take("trading-post-sold");
+  ASSERT_NO_FATAL_FAILURE(SellTimber());
   ClickChild("btnClose");
   ASSERT_TRUE(RunUntilTop("TownMenu", {.settle = 20})) << Top();
   ExpectRepainted("the trading post closed");
