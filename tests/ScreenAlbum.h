@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,21 @@ inline int Red(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
 inline int Green(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
 inline int Blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
 inline int Luma(uint32_t c) { return (Red(c) * 299 + Green(c) * 587 + Blue(c) * 114) / 1000; }
+
+// The relative luminance of a colour (sRGB channels made linear, weighted
+// by the eye's response), from 0 for black to 1 for white.
+inline double Luminance(double red, double green, double blue) {
+  const auto linear = [](double channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(red) + 0.7152 * linear(green) + 0.0722 * linear(blue);
+}
+// How far apart two luminances stand, from 1 (none) to 21 (black on white):
+// 3 and more lets large lettering read, 4.5 and more small print.
+inline double ContrastRatio(double luminanceA, double luminanceB) {
+  return (std::max(luminanceA, luminanceB) + 0.05) / (std::min(luminanceA, luminanceB) + 0.05);
+}
 
 // The pixels of a box that are ink by the test's measure: how many, and the
 // box they lie in.

@@ -25,6 +25,7 @@
 #include "game/words/WordsGame.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Font.h"
+#include "platform/Text.h"
 #include "scene/AnimationWidget.h"
 #include "scene/EffectWidget.h"
 #include "scene/SceneAnimation.h"
@@ -185,6 +186,49 @@ class ScreensTest : public testsetup::RunningGame {
     const Ink left = Changed(shown, fresh);
     EXPECT_EQ(left.count, 0) << what << ": " << left.count << " pixels left over between (" << left.left << ", "
                              << left.top << ") and (" << left.right << ", " << left.bottom << ")";
+  }
+
+  // A text written in its colour on the presented frame stands out from
+  // what lies round its letters: the mean colour of its letters against
+  // that of the rest of its box, two pixels clear of them, at a contrast
+  // of 3 to 1 at least, what lettering of the list's size needs to read
+  // (the grey of the balance list's waiting things, smoothed at its edges,
+  // reaches no more than about 4.5 even on black).
+  void ExpectReadable(const std::string& what, const WidgetEx* box, const Color& ink) {
+    const ddraw::Frame& shot = album.last;
+    const Point at = box->GetAbsolutePos();
+    const Box b{at.x, at.y, box->width, box->height};
+    const auto isInk = [&](uint32_t c) {
+      return std::abs(testsetup::Red(c) - ink.red) < 40 && std::abs(testsetup::Green(c) - ink.green) < 40 &&
+             std::abs(testsetup::Blue(c) - ink.blue) < 40;
+    };
+    const auto nearInk = [&](int x, int y) {
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+          const int px = x + dx, py = y + dy;
+          if (px >= 0 && py >= 0 && px < shot.width && py < shot.height && isInk(shot.At(px, py))) return true;
+        }
+      return false;
+    };
+    double letters[3] = {0, 0, 0}, round[3] = {0, 0, 0};
+    int inkCount = 0, roundCount = 0;
+    for (int y = std::max(b.y, 0); y < std::min(b.Bottom(), shot.height); ++y)
+      for (int x = std::max(b.x, 0); x < std::min(b.Right(), shot.width); ++x) {
+        const uint32_t c = shot.At(x, y);
+        double* sum = isInk(c) ? letters : nearInk(x, y) ? nullptr : round;
+        if (sum == nullptr) continue;
+        sum[0] += testsetup::Red(c);
+        sum[1] += testsetup::Green(c);
+        sum[2] += testsetup::Blue(c);
+        ++(sum == letters ? inkCount : roundCount);
+      }
+    ASSERT_GT(inkCount, 20) << what << ": not written in its colour";
+    ASSERT_GT(roundCount, 20) << what << ": nothing round its letters";
+    const double text = testsetup::Luminance(letters[0] / inkCount, letters[1] / inkCount, letters[2] / inkCount);
+    const double ground = testsetup::Luminance(round[0] / roundCount, round[1] / roundCount, round[2] / roundCount);
+    EXPECT_GE(testsetup::ContrastRatio(text, ground), 3.0)
+        << what << " at (" << b.x << ", " << b.y << "): its letters (luminance " << text
+        << ") hardly stand out from what lies round them (" << ground << ")";
   }
 
   // ---- the map
@@ -619,7 +663,21 @@ TEST_F(ScreensTest, EveryScreenOfTheCampaignAsThePlayerSeesIt) {
     EXPECT_GT(looked, 3);
   }));
   ASSERT_NO_FATAL_FAILURE(PlayPoint(1, 4, "PuzzleGame", "jigsaw", "PuzzleCompleteMenu"));
-  ASSERT_NO_FATAL_FAILURE(PlayPoint(1, 5, "BalanceGame", "scales", "BalanceCompleteMenu"));
+  ASSERT_NO_FATAL_FAILURE(PlayPoint(1, 5, "BalanceGame", "scales", "BalanceCompleteMenu", [&](GameBase* game) {
+    // The things to weigh read clearly against what lies round their
+    // letters, the grey of those waiting as well as the white of the one
+    // on the scales.
+    auto* list = dynamic_cast<ListViewWidget*>(game->FindChild("ItemList"));
+    ASSERT_NE(list, nullptr);
+    int looked = 0;
+    for (Widget* child : list->children) {
+      auto* entry = dynamic_cast<ListViewItemWidget*>(child);
+      if (entry == nullptr) continue;
+      ++looked;
+      ExpectReadable(std::string("the thing to weigh ") + platform::WideToUtf8(entry->text), entry, entry->GetColor(1));
+    }
+    EXPECT_GE(looked, 2) << "the list shows too few things to weigh";
+  }));
 
   // The town: its lesson, a tip shown over it and gone, the woodshop built
   // and making planks, the trading post built and selling.
