@@ -7,8 +7,10 @@
 // fault once showed a few pixels are looked at: a banner's letters span its
 // whole text, the word game's letters lie in their cells, a result dialog's
 // rows are written where its scene puts them and nothing is written outside
-// its panel, what a tip or a dialog covered is repainted when it goes, and the
-// game's own pointer has its tip on the point that clicks. Levels are won by
+// its panel, a sale at the trading post changes the counts the player reads,
+// the things to weigh on the scales stand out from what lies round them,
+// what a tip or a dialog covered is repainted when it goes, and the game's
+// own pointer has its tip on the point that clicks. Levels are won by
 // the cheat words, the town's goods given through the console.
 #include <gtest/gtest.h>
 #include <SDL.h>
