@@ -204,12 +204,18 @@ struct ConstVertexColor {
 // ---- Destination writers ----------------------------------------------------
 // Opaque(c) is the pixel for colour c written without reading the
 // destination; Blend(p, sa, P) lays the source term P (already weighted by
-// the coverage) over *p with coverage sa (below 240).
+// the coverage) over *p with coverage sa (kLeastCoverage up to 239).
+// kLeastCoverage is the least coverage a textured pixel is drawn with: the
+// least at which a full channel adds a step to the destination's channels.
+// Below it the source has nothing to show, while the blend's destination
+// weight, short of one, would still take a step off the pixel: drawing
+// something transparent would darken what lies beneath.
 
 // ARGB8888: the over operator in 256ths on straight colour.
 struct Argb8888 {
   using Pixel = uint32_t;
   static constexpr bool kComposite = true;
+  static constexpr uint32_t kLeastCoverage = 2;  // (255 x 2) >> 8 = 1
   static Pixel Opaque(uint32_t c) { return c | 0xFF000000u; }
 
   // tr, tg, tb: the source terms of the composite in 256ths of a channel.
@@ -243,6 +249,7 @@ struct Argb8888 {
 struct Xrgb8888 {
   using Pixel = uint32_t;
   static constexpr bool kComposite = false;
+  static constexpr uint32_t kLeastCoverage = 2;
   static Pixel Opaque(uint32_t c) { return c | 0xFF000000u; }
   SW_INLINE static void Blend(Pixel* p, uint32_t sa, uint32_t src) {
     const uint32_t d = *p;
@@ -259,6 +266,9 @@ template <int GreenBits>
 struct Rgb16 {
   using Pixel = uint16_t;
   static constexpr bool kComposite = false;
+  // (255 x 9) >> 11 = 1, a 5-bit step; below it the destination weight is
+  // still 31 or 30 32nds. The same bound as a texel's own alpha.
+  static constexpr uint32_t kLeastCoverage = 9;
   static constexpr uint32_t kRedShift = 5 + GreenBits;
   static constexpr uint32_t kGreenMask = ((1u << GreenBits) - 1) << 5;
   static constexpr uint32_t kRedBlueMask = (0x1Fu << kRedShift) | 0x1F;
@@ -324,6 +334,9 @@ struct TexturedPixel {
       const Factors f = Colors::Get(color, at);
       ka = f.a;
       sa = (f.a * fetchedAlpha) >> 8;
+      // The colour's alpha can bring the coverage below what the texel's
+      // own alpha passed, down to 0 for a transparent colour.
+      if (sa < Dest::kLeastCoverage) return {Source::kSkip, 0, 0, 0};
       m = Modulate(w, f.r, f.g, f.b);
     } else if constexpr (!Blended) {
       return {Source::kStore, Dest::Opaque(w), 0, 0};

@@ -85,7 +85,7 @@ struct Avx2Rows {
 
   TexView tex;
   uint32_t gradU, gradV;
-  __m256i lane, laneU, laneV, width, bias, biasedCount, lowBytes, byte, opaqueAlpha, skipAlpha, opaqueFrom, k256,
+  __m256i lane, laneU, laneV, width, bias, biasedCount, lowBytes, byte, opaqueAlpha, skipAlpha, leastDrawn, opaqueFrom, k256,
       kInterleave, kRedBlue, kGreen, kAlpha;
   const int* texels;
   bool uniform;
@@ -109,6 +109,7 @@ struct Avx2Rows {
     byte = _mm256_set1_epi32(0xFF);
     opaqueAlpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     skipAlpha = _mm256_set1_epi32(8);
+    leastDrawn = _mm256_set1_epi32(static_cast<int>(Dest::kLeastCoverage) - 1);
     opaqueFrom = _mm256_set1_epi32(239);
     k256 = _mm256_set1_epi32(256);
     // Bytes b0..b3 g0..g3 r0..r3 a0..a3 of each half into pixels b g r a.
@@ -210,7 +211,7 @@ __attribute__((target("avx2"), always_inline)) inline void Avx2Rows<Dest, Colors
   const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), group.inSpan);
   const __m256i w = group.texels;
   const __m256i fetchedAlpha = _mm256_srli_epi32(w, 24);
-  const __m256i drawn = _mm256_cmpgt_epi32(fetchedAlpha, skipAlpha);
+  __m256i drawn = _mm256_cmpgt_epi32(fetchedAlpha, skipAlpha);
   if (_mm256_testz_si256(drawn, drawn)) return;
 
   __m256i sa = fetchedAlpha;
@@ -218,6 +219,9 @@ __attribute__((target("avx2"), always_inline)) inline void Avx2Rows<Dest, Colors
   __m256i mGreen = _mm256_and_si256(_mm256_srli_epi32(w, 8), byte);
   if constexpr (Colors::kConst) {
     sa = _mm256_srli_epi32(_mm256_mullo_epi16(fetchedAlpha, kAlpha), 8);
+    // A coverage below the least drawn leaves its pixel (Dest::kLeastCoverage).
+    drawn = _mm256_and_si256(drawn, _mm256_cmpgt_epi32(sa, leastDrawn));
+    if (_mm256_testz_si256(drawn, drawn)) return;
     mRedBlue = _mm256_srli_epi16(_mm256_mullo_epi16(mRedBlue, kRedBlue), 8);
     mGreen = _mm256_srli_epi16(_mm256_mullo_epi16(mGreen, kGreen), 8);
   }

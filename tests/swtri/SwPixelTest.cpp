@@ -87,7 +87,9 @@ TEST(Pixels32, TexturedWithoutBlending) {
       {"constant alpha 240 blends", &SwArgb8888TexColor, 0xFFFFFFFF, 0xFF000000, 0xFFEDEDED, Const(240)},
       {"constant alpha 241 is opaque", &SwArgb8888TexColor, 0xFFFFFFFF, 0xFF000000, 0xFFFEFEFE, Const(241)},
       {"composite over transparent", &SwArgb8888TexColor, 0xFFFFFFFF, 0, 0x7EFDFDFD, Const(128)},
-      {"composite, sa 0 over opaque", &SwArgb8888TexColor, 0xFFFFFFFF, 0xFF000000, 0xFE000000, Const(0)},
+      {"constant alpha 0 leaves the pixel", &SwArgb8888TexColor, 0xFFFFFFFF, 0xFF000000, 0xFF000000, Const(0)},
+      {"coverage 1 leaves the pixel", &SwXrgb8888TexColor, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, Const(2)},
+      {"coverage 2 blends", &SwXrgb8888TexColor, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFDFDFD, Const(3)},
       {"xrgb mix ignores the destination alpha", &SwXrgb8888TexColor, 0xFFFFFFFF, 0x00000000, 0xFF7E7E7E,
        Const(128)},
       {"vertex colour modulates", &SwArgb8888TexVColor, 0xFFFFFFFF, 0, 0xFF7F7F7F, kWhite, 0xFF808080},
@@ -119,12 +121,16 @@ TEST(Pixels32, TexturedBlended) {
       {"constant alpha 128 over black", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0xFF000000, 0xFF7E7E7E, Const(128)},
       {"constant alpha 128 over transparent", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0, 0x7EFDFDFD, Const(128)},
       {"xrgb constant alpha 128", &SwXrgb8888TexBlendColor, 0xFFFFFFFF, 0xFF000000, 0xFF7E7E7E, Const(128)},
-      {"constant alpha 0, black", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0xFF000000, 0xFE000000, Const(0)},
-      {"constant alpha 0, white", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0xFFFFFFFF, 0xFEFEFEFE, Const(0)},
-      {"constant alpha 0, half grey", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0x80808080, 0x7F808080, Const(0)},
+      {"constant alpha 0 leaves black", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0xFF000000, 0xFF000000, Const(0)},
+      {"constant alpha 0 leaves white", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, Const(0)},
+      {"constant alpha 0 leaves half grey", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0x80808080, 0x80808080, Const(0)},
       {"constant alpha 0 over nothing", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0x00000000, 0x00000000, Const(0)},
-      {"xrgb constant alpha 0, black", &SwXrgb8888TexBlendColor, 0xFFFFFFFF, 0xFF000000, 0xFF000000, Const(0)},
-      {"xrgb constant alpha 0, white", &SwXrgb8888TexBlendColor, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFEFEFE, Const(0)},
+      {"coverage 0 of a faint texel leaves the pixel", &SwArgb8888TexBlendColor, 0x1FFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+       Const(8)},
+      {"coverage 1 leaves white", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, Const(2)},
+      {"coverage 2 blends over white", &SwArgb8888TexBlendColor, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFDFDFD, Const(3)},
+      {"xrgb constant alpha 0 leaves black", &SwXrgb8888TexBlendColor, 0xFFFFFFFF, 0xFF000000, 0xFF000000, Const(0)},
+      {"xrgb constant alpha 0 leaves white", &SwXrgb8888TexBlendColor, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, Const(0)},
       {"bilinear opaque white", &SwArgb8888TexBlendBilinear, 0xFFFFFFFF, 0, 0xFFFDFDFD},
       {"xrgb bilinear opaque white", &SwXrgb8888TexBlendBilinear, 0xFFFFFFFF, 0, 0xFFFDFDFD},
       {"bilinear half transparent over black", &SwArgb8888TexBlendBilinear, 0, 0xFF000000, 0xFF7E7E7E, kWhite,
@@ -178,9 +184,11 @@ TEST(Pixels16, PackingWithoutBlending) {
       {"constant alpha 241 stores", &SwRgb565TexColor, 0xFFFFFFFF, 0, 0xFFFF, Const(241)},
       {"constant alpha 240 blends", &SwRgb565TexColor, 0xFFFFFFFF, 0, 0xEF7D, Const(240)},
       {"constant alpha 128 white on white", &SwRgb565TexColor, 0xFFFFFFFF, 0xFFFF, 0xF7DE, Const(128)},
-      {"constant alpha 0, 565", &SwRgb565TexColor, 0xFFFFFFFF, 0xFFFF, 0xF7BE, Const(0)},
-      {"constant alpha 0, 555", &SwRgb555TexColor, 0xFFFFFFFF, 0x7FFF, 0x7BDE, Const(0)},
+      {"constant alpha 0 leaves 565 white", &SwRgb565TexColor, 0xFFFFFFFF, 0xFFFF, 0xFFFF, Const(0)},
+      {"constant alpha 0 leaves 555 white", &SwRgb555TexColor, 0xFFFFFFFF, 0x7FFF, 0x7FFF, Const(0)},
       {"constant alpha 0, black stays", &SwRgb565TexColor, 0xFFFFFFFF, 0, 0, Const(0)},
+      {"coverage 8 leaves the pixel", &SwRgb565TexColor, 0xFFFFFFFF, 0xFFFF, 0xFFFF, Const(9)},
+      {"coverage 9 blends", &SwRgb565TexColor, 0xFFFFFFFF, 0xFFFF, 0xF7BE, Const(10)},
       {"555 never sets bit 15", &SwRgb555TexColor, 0xFFFFFFFF, 0xFFFF, 0x7BDE, Const(128)},
       {"constant alpha 250, nearest", &SwRgb565TexColor, 0xFFFFFFFF, 0, 0xFFFF, Const(250)},
       {"constant alpha 250, bilinear", &SwRgb565TexColorBilinear, 0xFFFFFFFF, 0, 0xF7BE, Const(250)},
@@ -209,9 +217,11 @@ TEST(Pixels16, Blended) {
       {"outside leaves the pixel", &SwRgb565TexBlend, 0xFFFFFFFF, 0x1234, 0x1234, kWhite, 0xFFFFFFFF,
        Sample::Outside},
       {"white constant lowers the coverage", &SwRgb565TexBlendColor, 0xF0FFFFFF, 0, 0xEF7D},
-      {"constant alpha 0, 565", &SwRgb565TexBlendColor, 0xFFFFFFFF, 0xFFFF, 0xF7BE, Const(0)},
-      {"constant alpha 0, 555", &SwRgb555TexBlendColor, 0xFFFFFFFF, 0x7FFF, 0x7BDE, Const(0)},
+      {"constant alpha 0 leaves 565 white", &SwRgb565TexBlendColor, 0xFFFFFFFF, 0xFFFF, 0xFFFF, Const(0)},
+      {"constant alpha 0 leaves 555 white", &SwRgb555TexBlendColor, 0xFFFFFFFF, 0x7FFF, 0x7FFF, Const(0)},
       {"constant alpha 0, black stays", &SwRgb555TexBlendColor, 0xFFFFFFFF, 0, 0, Const(0)},
+      {"555 coverage 8 keeps bit 15", &SwRgb555TexBlendColor, 0xFFFFFFFF, 0xFFFF, 0xFFFF, Const(9)},
+      {"555 coverage 9 blends", &SwRgb555TexBlendColor, 0xFFFFFFFF, 0xFFFF, 0x7BDE, Const(10)},
       {"565 filtered white", &SwRgb565TexBlendBilinear, 0xFFFFFFFF, 0, 0xFFFF},
       {"555 filtered white", &SwRgb555TexBlendBilinear, 0xFFFFFFFF, 0, 0x7FFF},
       {"565 half transparent over black", &SwRgb565TexBlendBilinear, 0, 0, 0x7BEF, kWhite, 0xFFFFFFFF,
@@ -405,6 +415,171 @@ TEST(Gouraud, FadesToZeroLeaveNoStrayPixels) {
             << "triangle " << n << " at " << x << "," << y;
       }
   }
+}
+
+}  // namespace
+}  // namespace Kite::SwTest
+
+namespace Kite::SwTest {
+namespace {
+
+// The two ends of a fade, for every routine of the table in all four
+// formats, through the vector span loops and the portable ones. A colour
+// whose alpha is 0 (for a routine without colour, texels whose alpha is 0)
+// leaves every destination pixel as it was: nothing is drawn, so nothing
+// beneath darkens. So does a colour faint enough that its coverage would
+// add nothing to the destination's channels: a coverage of 1 on 32-bit
+// pixels, up to 8 on 16-bit ones (a 5-bit step is 8/256). Texels of alpha
+// 8 or less draw nothing either. A colour of alpha 255 over an opaque
+// texel writes the pixel whatever it held: the texel itself without colour,
+// each channel times the colour's / 256 with one.
+
+// Pixels of every kind a destination holds: opaque black, white and dark
+// colours, and in ARGB8888 half and fully transparent ones.
+const std::vector<uint32_t> kDestinations32 = {0xFF000000, 0xFFFFFFFF, 0xFF182838, 0x80808080,
+                                              0x00FFFFFF, 0x00000000, 0x7F123456, 0xFFECD296};
+const std::vector<uint16_t> kDestinations16 = {0x0000, 0xFFFF, 0x7FFF, 0x1946, 0x8421, 0x18C3, 0xF800, 0x07E0};
+
+// Draws routine `index` of the table once over a row of destination pixels,
+// every vertex sampling the centre of a 1 x 1 texture with one colour.
+template <class P>
+std::vector<P> DrawOverRow(int index, const std::vector<P>& row, uint32_t texel, uint32_t vcolor,
+                           SwConstantColor cc, bool vector) {
+  const int n = static_cast<int>(row.size());
+  Canvas<P> c(n, 2, 0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < n; ++x) c.Set(x, y, row[static_cast<size_t>(x)]);
+  const std::vector<uint32_t> texels{texel};
+  const SwTextureInfo tex{texels.data(), 1, 1};
+  const SwTriangleSpanVertex tl = SpanVertex(0, 0, 0.5, 0.5, vcolor), tr = SpanVertex(n, 0, 0.5, 0.5, vcolor);
+  const SwTriangleSpanVertex bl = SpanVertex(0, 2, 0.5, 0.5, vcolor), br = SpanVertex(n, 2, 0.5, 0.5, vcolor);
+  const SwTriangleSpanVertex t1[3] = {tl, tr, bl}, t2[3] = {tr, br, bl};
+  SwUseVectorSpans(vector);
+  SwTriangleFuncTable[index](t1, c.Bits(), c.pitch, &tex, &cc);
+  SwTriangleFuncTable[index](t2, c.Bits(), c.pitch, &tex, &cc);
+  SwUseVectorSpans(true);
+  std::vector<P> out;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < n; ++x) out.push_back(c.At(x, y));
+  return out;
+}
+
+// A colour of the routine, with the alpha `a` where the routine's colour
+// comes from (the other source, if any, opaque).
+struct Colouring {
+  uint32_t vcolor;
+  SwConstantColor cc;
+};
+std::vector<Colouring> ColouringsWithAlpha(int index, uint32_t a, uint32_t rgb) {
+  const bool vertex = index & kSwVertexColor, constant = index & kSwConstColor;
+  const SwConstantColor c{static_cast<int>(a), static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF),
+                          static_cast<int>(rgb & 0xFF)};
+  const SwConstantColor opaque{255, c.red, c.green, c.blue};
+  std::vector<Colouring> out;
+  if (vertex && constant) {
+    out.push_back({a << 24 | rgb, opaque});
+    out.push_back({0xFF000000 | rgb, c});
+  } else if (vertex) {
+    out.push_back({a << 24 | rgb, kWhite});
+  } else {
+    out.push_back({0xFFFFFFFF, c});
+  }
+  return out;
+}
+
+template <class P>
+void ExpectTransparentDrawsLeaveTheDestination(int block, const std::vector<P>& row) {
+  for (int i = 0; i < 32; ++i) {
+    const int index = block * 32 + i;
+    if (SwTriangleFuncTable[index] == &SwTriangleNoop) continue;
+    const bool textured = i & kSwTextured, blended = i & kSwBlended;
+    const bool coloured = i & (kSwVertexColor | kSwConstColor);
+    // Texels and colour alphas that draw nothing.
+    std::vector<uint32_t> texels, alphas;
+    if (coloured) {
+      texels = {0xFFFFFFFF, 0xFFECD296, 0x80FFFFFF, 0x20FFFFFF};
+      alphas = {0, 1, 2};  // coverage 0 or 1 adds nothing to an 8-bit channel
+      if (sizeof(P) == 2) alphas.insert(alphas.end(), {5, 9});
+    } else if (textured && blended) {
+      texels = {0x00FFFFFF, 0x00000000, 0x08FFFFFF};
+      alphas = {255};
+    } else {
+      continue;  // an unblended texture is taken as opaque
+    }
+    if (!textured) {
+      texels = {0};
+      alphas = {0, 8};  // a vertex alpha of 8 or less writes nothing
+    }
+    for (uint32_t texel : texels)
+      for (uint32_t a : alphas)
+        for (uint32_t rgb : {0xFFFFFFu, 0xECD296u})
+          for (const Colouring& k : ColouringsWithAlpha(i, a, rgb))
+            for (bool vector : {true, false}) {
+              const std::vector<P> got = DrawOverRow<P>(index, row, texel, k.vcolor, k.cc, vector);
+              for (size_t p = 0; p < got.size(); ++p)
+                ASSERT_EQ(got[p], row[p % row.size()])
+                    << "entry " << index << std::hex << ", texel 0x" << texel << ", colour alpha 0x" << a
+                    << ", rgb 0x" << rgb << ", vertex 0x" << k.vcolor << ", constant alpha 0x" << k.cc.alpha
+                    << (vector ? ", vector loop" : ", portable loop") << ": pixel 0x" << uint32_t{row[p % row.size()]}
+                    << " became 0x" << uint32_t{got[p]};
+            }
+  }
+}
+
+TEST(FadeEnds, TransparentDrawsLeaveEveryDestinationPixel) {
+  SwRasterizerInit();
+  ExpectTransparentDrawsLeaveTheDestination<uint32_t>(0, kDestinations32);
+  ExpectTransparentDrawsLeaveTheDestination<uint32_t>(1, kDestinations32);
+  ExpectTransparentDrawsLeaveTheDestination<uint16_t>(2, kDestinations16);
+  ExpectTransparentDrawsLeaveTheDestination<uint16_t>(3, kDestinations16);
+}
+
+// The colour factor of a channel as the routine forms it from the vertex
+// colour and the constant colour (both: their product / 256).
+uint32_t Factor(int index, uint32_t vertexChannel, int constChannel) {
+  const bool vertex = index & kSwVertexColor, constant = index & kSwConstColor;
+  if (vertex && constant) return (static_cast<uint32_t>(constChannel) * vertexChannel) >> 8;
+  return vertex ? vertexChannel : constant ? static_cast<uint32_t>(constChannel) : 256;
+}
+
+template <class P>
+void ExpectOpaqueDrawsWriteTheTexel(int block, const std::vector<P>& row) {
+  for (int i = kSwTextured; i < 32; ++i) {
+    const int index = block * 32 + i;
+    const bool bilinear = i & kSwBilinear;
+    for (uint32_t texel : {0xFFFFFFFFu, 0xFFECD296u, 0xFF123456u, 0xFF000000u})
+      for (uint32_t rgb : {0xFFFFFFu, 0xFF8040u})
+        for (const Colouring& k : ColouringsWithAlpha(i, 255, rgb))
+          for (bool vector : {true, false}) {
+            // At a texel's centre the bilinear weights come to 254/256 of it.
+            uint32_t want = 0;
+            for (int shift : {16, 8, 0}) {
+              uint32_t c = (texel >> shift) & 0xFF;
+              if (bilinear) c = (c * 254) >> 8;
+              const uint32_t f = Factor(i, (k.vcolor >> shift) & 0xFF, shift == 16 ? k.cc.red : shift == 8 ? k.cc.green : k.cc.blue);
+              if (f != 256) c = (c * f) >> 8;
+              if (bilinear && f != 256) c = (c * Factor(i, k.vcolor >> 24, k.cc.alpha)) >> 8;
+              want |= c << shift;
+            }
+            const P expected = sizeof(P) == 4 ? static_cast<P>(want | 0xFF000000u)
+                               : block == 2  ? static_cast<P>(SwPixel::Rgb565::Pack(want))
+                                             : static_cast<P>(SwPixel::Rgb555::Pack(want));
+            const std::vector<P> got = DrawOverRow<P>(index, row, texel, k.vcolor, k.cc, vector);
+            for (size_t p = 0; p < got.size(); ++p)
+              ASSERT_EQ(got[p], expected) << "entry " << index << std::hex << ", texel 0x" << texel << ", vertex 0x"
+                                          << k.vcolor << ", constant rgb 0x" << rgb
+                                          << (vector ? ", vector loop" : ", portable loop") << ", over 0x"
+                                          << uint32_t{row[p % row.size()]};
+          }
+  }
+}
+
+TEST(FadeEnds, OpaqueDrawsWriteTheTexelOverAnyPixel) {
+  SwRasterizerInit();
+  ExpectOpaqueDrawsWriteTheTexel<uint32_t>(0, kDestinations32);
+  ExpectOpaqueDrawsWriteTheTexel<uint32_t>(1, kDestinations32);
+  ExpectOpaqueDrawsWriteTheTexel<uint16_t>(2, kDestinations16);
+  ExpectOpaqueDrawsWriteTheTexel<uint16_t>(3, kDestinations16);
 }
 
 }  // namespace
