@@ -93,11 +93,8 @@ void Widget::SetDisabled(bool isDisabled) {
     // The last mouse position is in screen coordinates: compare with the
     // widget's place on the screen, worked out in 64 bits (a description may
     // place a widget and its parents so that its edges lie past the int range).
-    int64_t left = x, top = y;
-    for (const WidgetContainer* p = parent; p != nullptr; p = p->parent) {
-      left += p->x;
-      top += p->y;
-    }
+    int64_t left = 0, top = 0;
+    GetAbsolutePos64(&left, &top);
     const int64_t mx = manager->lastMouseX, my = manager->lastMouseY;
     if (mx >= left && mx < left + width && my >= top && my < top + height)
       manager->MouseMove(manager->lastMouseX, manager->lastMouseY);

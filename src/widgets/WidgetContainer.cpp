@@ -1,6 +1,7 @@
 #include "widgets/WidgetContainer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -234,14 +235,34 @@ void WidgetContainer::BringToBack(Widget* widget) { Reorder(widget, kToBack, nul
 void WidgetContainer::PutBehind(Widget* widget, Widget* ref) { Reorder(widget, kBehind, ref); }
 void WidgetContainer::PutInFront(Widget* widget, Widget* ref) { Reorder(widget, kInFront, ref); }
 
-Point WidgetContainer::GetAbsolutePos() const {
-  Point p{x, y};
-  if (parent != nullptr) {
-    Point pp = parent->GetAbsolutePos();
-    p.x += pp.x;
-    p.y += pp.y;
+namespace {
+
+int32_t ClampToInt(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+void WidgetContainer::GetAbsolutePos64(int64_t* absX, int64_t* absY) const {
+  int64_t sx = 0, sy = 0;
+  for (const WidgetContainer* w = this; w != nullptr; w = w->parent) {
+    sx += w->x;
+    sy += w->y;
   }
-  return p;
+  *absX = sx;
+  *absY = sy;
+}
+
+Point WidgetContainer::GetAbsolutePos() const {
+  int64_t ax = 0, ay = 0;
+  GetAbsolutePos64(&ax, &ay);
+  return Point{ClampToInt(ax), ClampToInt(ay)};
+}
+
+Point WidgetContainer::ScreenToLocal(int px, int py) const {
+  int64_t ax = 0, ay = 0;
+  GetAbsolutePos64(&ax, &ay);
+  return Point{ClampToInt(px - ax), ClampToInt(py - ay)};
 }
 
 bool WidgetContainer::IsManagerRoot() const {
@@ -351,7 +372,7 @@ void WidgetContainer::DetachFromManager() {
   manager = nullptr;
 }
 
-Widget* WidgetContainer::FindWidgetAt(int px, int py, int32_t flags, bool* found, int* localX, int* localY) {
+Widget* WidgetContainer::FindWidgetAt(int64_t px, int64_t py, int32_t flags, bool* found, int* localX, int* localY) {
   bool foundLocal = false;
   if (found == nullptr) found = &foundLocal;
   flags = ChangeFlags(flags);
@@ -364,11 +385,15 @@ Widget* WidgetContainer::FindWidgetAt(int px, int py, int32_t flags, bool* found
     if ((childFlags & WIDGETFLAGS_ALLOW_MOUSE) && child->visible) {
       Widget* hit = child->FindWidgetAt(px - child->x, py - child->y, childFlags, found, localX, localY);
       if (hit != nullptr) return hit;
-      if (child->mouseVisible && child->GetInsetRect().Contains(px, py)) {
+      const Rect inset = child->GetInsetRect();
+      if (child->mouseVisible && px >= inset.x && py >= inset.y && px < int64_t{inset.x} + inset.width &&
+          py < int64_t{inset.y} + inset.height) {
         *found = true;
-        if (child->IsPointVisible(px - child->x, py - child->y)) {
-          if (localX != nullptr) *localX = px - child->x;
-          if (localY != nullptr) *localY = py - child->y;
+        // Inside the child: its own coordinates are within its size.
+        const int lx = static_cast<int>(px - child->x), ly = static_cast<int>(py - child->y);
+        if (child->IsPointVisible(lx, ly)) {
+          if (localX != nullptr) *localX = lx;
+          if (localY != nullptr) *localY = ly;
           return child;
         }
       }

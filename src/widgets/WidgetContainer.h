@@ -52,7 +52,15 @@ class WidgetContainer {
   virtual void BringToBack(Widget* widget);
   virtual void PutBehind(Widget* widget, Widget* ref);
   virtual void PutInFront(Widget* widget, Widget* ref);
+  // Its place on the screen: its own and its parents' positions summed in
+  // 64 bits, as a description may carry the sum past the int range.
+  void GetAbsolutePos64(int64_t* absX, int64_t* absY) const;
+  // The same place clamped to the int range.
   virtual Point GetAbsolutePos() const;
+  // A point of the screen in its own coordinates (the point less its place
+  // on the screen), clamped to the int range: a point that far from it lies
+  // outside it either way.
+  Point ScreenToLocal(int px, int py) const;
   virtual void InvalidateChild(Widget* widget);
   virtual void Invalidate();
   virtual void InvalidateChildFull(Widget* widget);
@@ -73,8 +81,10 @@ class WidgetContainer {
   // Inserts by depth, searching from `where` (see the .cpp for the rule).
   void InsertWidgetByDepth(WidgetList::iterator where, Widget* widget);
   // Hit test in this container's coordinates; the local position of the hit
-  // goes to localX/localY when they are not null.
-  Widget* FindWidgetAt(int px, int py, int32_t flags, bool* found, int* localX, int* localY);
+  // goes to localX/localY when they are not null. The point is in 64 bits:
+  // on the way down it may lie past the int range from a container that a
+  // description placed near its end, and a child placed back still be hit.
+  Widget* FindWidgetAt(int64_t px, int64_t py, int32_t flags, bool* found, int* localX, int* localY);
   bool IsBelowHelper(const Widget* a, const Widget* b, bool* found) const;
   // Runs on a widget leaving the tree: detaches its subtree from the manager.
   void DetachFromManager();

@@ -108,8 +108,8 @@ void WidgetManager::SendButtonsUp(Widget* widget, int32_t buttons) {
     if (!(buttons & kBits[i])) continue;
     widget->isDown = false;
     // The widget's own coordinates, as every other mouse call gives them.
-    Point abs = widget->GetAbsolutePos();
-    widget->MouseUpCount(lastMouseX - abs.x, lastMouseY - abs.y, kCounts[i]);
+    const Point local = widget->ScreenToLocal(lastMouseX, lastMouseY);
+    widget->MouseUpCount(local.x, local.y, kCounts[i]);
   }
 }
 
@@ -416,9 +416,9 @@ bool WidgetManager::MouseDown(int px, int py, int signedCount) {
     if (widget == nullptr) {
       // Nothing under the mouse: the capturing widget gets the press in its
       // own coordinates.
-      Point abs = lastDownWidget->GetAbsolutePos();
-      lx = px - abs.x;
-      ly = py - abs.y;
+      const Point local = lastDownWidget->ScreenToLocal(px, py);
+      lx = local.x;
+      ly = local.y;
     }
     widget = lastDownWidget;
   }
@@ -447,8 +447,8 @@ bool WidgetManager::MouseUp(int px, int py, int signedCount) {
     if (downButtons == 0) lastDownWidget = nullptr;
     widget->isDown = false;
     // The widget's own coordinates, as for drags.
-    Point abs = widget->GetAbsolutePos();
-    widget->MouseUpCount(px - abs.x, py - abs.y, signedCount);
+    const Point local = widget->ScreenToLocal(px, py);
+    widget->MouseUpCount(local.x, local.y, signedCount);
   } else {
     downButtons &= ~bit;
   }
@@ -473,8 +473,8 @@ bool WidgetManager::MouseDrag(int px, int py) {
   }
   if (lastDownWidget != nullptr) {
     Widget* capture = lastDownWidget;
-    Point abs = capture->GetAbsolutePos();
-    capture->MouseDrag(px - abs.x, py - abs.y);
+    const Point local = capture->ScreenToLocal(px, py);
+    capture->MouseDrag(local.x, local.y);
   }
   // The drag may have ended the capture; look at the widget holding it now.
   Widget* capture = lastDownWidget;

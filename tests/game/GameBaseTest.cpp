@@ -4,6 +4,7 @@
 // renewals, the cheat words and the release of flights when a level starts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -355,6 +356,40 @@ TEST_F(GameBaseTest, FlightsInTheAirWhenALevelStartsOrTheScreenIsLeftNeverArrive
   menus->Activate("TestGame", false, false);
   Update(400);
   EXPECT_EQ(game->arrivals, 0);
+}
+
+// Flights aim at a widget's place in the screen's coordinates: the screen
+// and the widget may each lie near an end of the int range (a description
+// places them), and the difference is worked out without overflowing and
+// clamped to the range.
+TEST_F(GameBaseTest, AWidgetsPlaceInTheScreenIsFoundWhereverBothLie) {
+  struct Case {
+    int screenX, parentX, widgetX;
+    int position, centre;  // x of the widget's corner and centre in the screen
+  } cases[] = {
+      {0, 100, 20, 120, 125},
+      {INT32_MAX, 0, 0, 0, 5},
+      {INT32_MAX, INT32_MAX, -INT32_MAX, 0, 5},
+      {INT32_MAX, -INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN},
+      {INT32_MIN, 10, INT32_MAX, INT32_MAX, INT32_MAX},
+      {0, INT32_MAX, -2, INT32_MAX - 2, INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    game->Move(c.screenX, 0);
+    auto* parent = new Widget();
+    parent->Resize(c.parentX, 0, 10, 10);
+    game->AddWidget(parent);
+    auto* widget = new Widget();
+    widget->Resize(c.widgetX, 30, 10, 10);
+    parent->AddWidget(widget);
+    EXPECT_EQ(game->PositionOf(widget).x, c.position) << c.screenX << ", " << c.parentX << " + " << c.widgetX;
+    EXPECT_EQ(game->PositionOf(widget).y, 30);
+    EXPECT_EQ(game->CentreOf(widget).x, c.centre) << c.screenX << ", " << c.parentX << " + " << c.widgetX;
+    EXPECT_EQ(game->CentreOf(widget).y, 35);
+    parent->RemoveAllWidgets(true);
+    game->RemoveWidget(parent);
+    delete parent;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Input routing of the widget manager: hover, capture, focus, keys, wheel,
-// modal layers, disabled and invisible widgets, and widgets leaving the tree
-// while they hold the manager's attention.
+// modal layers, disabled and invisible widgets, widgets leaving the tree
+// while they hold the manager's attention, and widgets placed near the ends
+// of the int range.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "TreeFixture.h"
 
@@ -436,6 +439,77 @@ TEST(WidgetManagerMapping, RemapMouse) {
   mgr.RemapMouse(x, y);
   EXPECT_EQ(x, 15);
   EXPECT_EQ(y, 25);
+}
+
+// A description may place a widget and the widgets it lies in anywhere in
+// the int range: its place on the screen is their positions summed without
+// overflowing (UBSan fails the int sums it once was) and clamped to the
+// range, and a screen point in its own coordinates is clamped the same way.
+TEST_F(TreeTest, APlaceOnTheScreenAndAPointInAWidgetSumPositionsPastTheIntRange) {
+  struct Case {
+    int outer, middle, inner;  // x of the widget's grandparent, parent and itself
+    int absolute;              // its x on the screen, clamped
+    int screenX, localX;       // a screen x and the same point in the widget
+  } cases[] = {
+      {100, 20, 3, 123, 130, 7},
+      {INT32_MAX, 10, -INT32_MAX, 10, 12, 2},
+      {INT32_MAX, 10, -INT32_MAX, 10, INT32_MIN, INT32_MIN},
+      {INT32_MAX, INT32_MAX, 0, INT32_MAX, 0, INT32_MIN},
+      {INT32_MIN, INT32_MIN, 5, INT32_MIN, 100, INT32_MAX},
+      {INT32_MAX - 5, 0, 0, INT32_MAX - 5, -100, INT32_MIN},
+      {INT32_MAX - 5, 0, 0, INT32_MAX - 5, INT32_MAX, 5},
+      {INT32_MIN, 0, 0, INT32_MIN, INT32_MAX, INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    LogWidget* outer = Make("outer", c.outer, 0, 10, 10);
+    LogWidget* middle = Make("middle", c.middle, 0, 10, 10, 0, outer);
+    LogWidget* inner = Make("inner", c.inner, 7, 10, 10, 0, middle);
+    EXPECT_EQ(inner->GetAbsolutePos().x, c.absolute) << c.outer << " + " << c.middle << " + " << c.inner;
+    EXPECT_EQ(inner->GetAbsolutePos().y, 7);
+    EXPECT_EQ(inner->ScreenToLocal(c.screenX, 9).x, c.localX) << c.outer << " + " << c.middle << " + " << c.inner;
+    EXPECT_EQ(inner->ScreenToLocal(c.screenX, 9).y, 2);
+    mgr->RemoveAllWidgets(true, true);
+  }
+  // The hit test walks down through the same sums: the point passes the int
+  // range in the second widget's coordinates and is back in the fourth's.
+  LogWidget* outer = Make("outer", 100, 0, 10, 10);
+  LogWidget* middle = Make("middle", INT32_MAX, 0, 10, 10, 0, outer);
+  LogWidget* inner = Make("inner", INT32_MIN, 0, 10, 10, 0, middle);
+  Make("w", -50, 0, 20, 20, 0, inner);
+  mgr->MouseDown(55, 5, 1);
+  EXPECT_NE(std::find(log.entries.begin(), log.entries.end(), "w:down 6,5 b0 c1"), log.entries.end());
+}
+
+// The widget that holds the mouse hears drags and the release in its own
+// coordinates, however far from it they go: clamped to the int range, never
+// wrapped round to the other side of it.
+TEST_F(TreeTest, TheCaptureHearsFarDragsInItsOwnCoordinatesWithoutWrapping) {
+  struct Case {
+    int parentX, x;     // the widget's parent and the widget
+    int pressX;         // a screen x on it
+    int dragX;          // a screen x far from it
+    std::string press, drag;
+  } cases[] = {
+      {0, INT32_MAX - 20, INT32_MAX - 10, -100, "w:down 10,5 b0 c1", "w:drag " + std::to_string(INT32_MIN) + ",5"},
+      {INT32_MIN, 50, INT32_MIN + 60, INT32_MAX, "w:down 10,5 b0 c1", "w:drag " + std::to_string(INT32_MAX) + ",5"},
+      {INT32_MAX, -INT32_MAX, 12, -5, "w:down 12,5 b0 c1", "w:drag -5,5"},
+  };
+  for (const Case& c : cases) {
+    LogWidget* parent = Make("p", c.parentX, 0, INT32_MAX, 100);
+    parent->mouseVisible = false;
+    Make("w", c.x, 0, 50, 50, 0, parent);
+    mgr->MouseDown(c.pressX, 5, 1);
+    mgr->MouseDrag(c.dragX, 5);
+    mgr->MouseUp(c.dragX, 5, 1);
+    Strings mine;
+    for (const std::string& e : log.entries)
+      if (e.rfind("w:down", 0) == 0 || e.rfind("w:drag", 0) == 0 || e.rfind("w:up ", 0) == 0) mine.push_back(e);
+    std::string up = c.drag;
+    up.replace(0, 6, "w:up");
+    EXPECT_EQ(mine, (Strings{c.press, c.drag, up + " b0 c1"})) << c.parentX << " + " << c.x;
+    mgr->RemoveAllWidgets(true, true);
+    log.Clear();
+  }
 }
 
 }  // namespace

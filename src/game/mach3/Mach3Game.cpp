@@ -339,8 +339,8 @@ void Mach3Game::Draw(Graphics* g) {
 void Mach3Game::DrawOverlay(Graphics* g) {
   if (!spellArmed || spellCursor == nullptr || manager == nullptr) return;
   const WidgetManager* wm = static_cast<const WidgetManager*>(manager);
-  const Point at = GetAbsolutePos();
-  g->DrawImage(spellCursor, wm->lastMouseX + 15 - at.x, wm->lastMouseY + 15 - at.y);
+  const Point at = ScreenToLocal(wm->lastMouseX, wm->lastMouseY);
+  g->DrawImage(spellCursor, ClampToInt32(int64_t{at.x} + 15), ClampToInt32(int64_t{at.y} + 15));
 }
 
 // ---- per update
