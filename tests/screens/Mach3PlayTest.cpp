@@ -238,6 +238,13 @@ std::string ScratchLevel(const std::string& folder, const std::string& name, con
   return "../../../../../../../../../../../../../../.." + folder + "/" + name;
 }
 
+// A level file cut short in its <elements>: it cannot be played.
+std::string CutLevel(const std::string& folder) {
+  return ScratchLevel(folder, "cut.xml",
+                      "<level game_type=\"1\" cell_type=\"0\" map_name=\"swap_quad.map\" "
+                      "color_count=\"5\" resource=\"1\">\n  <elements>\n    <element id=\"0\" ima");
+}
+
 // The level's bits that are not drawn by the screen's children: a point in
 // the margin left of every board.
 constexpr int kMarginX = 20;
@@ -286,9 +293,7 @@ TEST_F(Mach3PlayTest, ALevelWithoutItsBackgroundIsPlayedOnBlackWithoutTrails) {
 }
 
 TEST_F(Mach3PlayTest, ALevelThatCannotBePlayedSaysWhyAndIsLeftByItsBackButton) {
-  const std::string level = ScratchLevel(scratch.path(), "cut.xml",
-                                         "<level game_type=\"1\" cell_type=\"0\" map_name=\"swap_quad.map\" "
-                                         "color_count=\"5\" resource=\"1\">\n  <elements>\n    <element id=\"0\" ima");
+  const std::string level = CutLevel(scratch.path());
   testing::internal::CaptureStderr();
   OpenLevel(level.c_str());
   ASSERT_TRUE(RunUntilTop("Mach3Game"));
@@ -342,9 +347,7 @@ TEST_F(Mach3PlayTest, ALevelThatCannotBePlayedAfterAWinShowsNothingOfIt) {
   Click(400, 300);
   ASSERT_TRUE(RunUntilTop("Mach3LevelsMenu", {.maxUpdates = 800}));
 
-  const std::string level = ScratchLevel(scratch.path(), "cut.xml",
-                                         "<level game_type=\"1\" cell_type=\"0\" map_name=\"swap_quad.map\" "
-                                         "color_count=\"5\" resource=\"1\">\n  <elements>\n    <element id=\"0\" ima");
+  const std::string level = CutLevel(scratch.path());
   testing::internal::CaptureStderr();
   OpenLevel(level.c_str());
   ASSERT_TRUE(RunUntilTop("Mach3Game"));
