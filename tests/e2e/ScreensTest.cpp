@@ -435,15 +435,24 @@ class ScreensTest : public testsetup::RunningGame {
     ASSERT_TRUE(RunUntil([&] { return !scene->IsPlaying(); }, 1500)) << result;
     RunUpdates(20);
     const ddraw::Frame& shot = album.Take("result-" + kind);
-    SceneObject* panelObject = scene->FindObject("panel");
-    Box panel;
-    ASSERT_TRUE(SceneBox(scene, panelObject, &panel)) << result;
-    ExpectWrittenInTheirBoxes(result, scene, panel, panelObject->mColor, {});
-    // Outside the panel the screen under the dialog shows through, at most
-    // dimmed evenly: no letter's edge.
-    const Box around[] = {{panel.x - 60, panel.y - 20, 60, panel.h + 40},
-                          {panel.Right(), panel.y - 20, 60, panel.h + 40},
-                          {panel.x, panel.Bottom(), panel.w, 40}};
+    // The panel: the dialog's panel picture, or a panel of the scene's own.
+    Box panel, outer;
+    Color paper;
+    if (DialogPanel(dialog, &panel, &paper) != nullptr) {
+      const Point at = dialog->GetAbsolutePos();
+      outer = {at.x, at.y, dialog->width, dialog->height};
+    } else {
+      SceneObject* panelObject = scene->FindObject("panel");
+      ASSERT_TRUE(SceneBox(scene, panelObject, &panel)) << result;
+      paper = panelObject->mColor;
+      outer = panel;
+    }
+    ExpectWrittenInTheirBoxes(result, scene, panel, paper, {});
+    // Outside the dialog the screen under it shows through, at most dimmed
+    // evenly: no letter's edge.
+    const Box around[] = {{outer.x - 60, outer.y - 20, 60, outer.h + 40},
+                          {outer.Right(), outer.y - 20, 60, outer.h + 40},
+                          {outer.x, outer.Bottom(), outer.w, 40}};
     for (const Box& b : around) {
       int stray = 0;
       for (int y = std::max(b.y + 1, 1); y < std::min(b.Bottom(), shot.height) - 1; ++y)
@@ -454,7 +463,7 @@ class ScreensTest : public testsetup::RunningGame {
           const int e = testsetup::Luma(shot.At(x + 1, y)) - testsetup::Luma(before.At(x + 1, y));
           if (std::abs(d - e) > 60) ++stray;
         }
-      EXPECT_LT(stray, 8) << result << ": letters outside the panel near (" << b.x << ", " << b.y << ")";
+      EXPECT_LT(stray, 8) << result << ": letters outside the dialog near (" << b.x << ", " << b.y << ")";
     }
   }
 

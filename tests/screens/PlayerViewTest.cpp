@@ -57,8 +57,20 @@ using testsetup::Red;
 // The dark text of the light panels: red, green and blue all below 150.
 bool Dark(uint32_t c) { return Red(c) < 150 && Green(c) < 150 && Blue(c) < 150; }
 
-// The dark ink of a box of the presented frame.
-Ink InkIn(const Box& b) { return testsetup::InkIn(ddraw::LastPresentedFrame(), b, Dark); }
+// The dark ink of a box of a frame; only the pixels where `under` differs
+// count, when it is given.
+Ink InkIn(const Box& b, const ddraw::Frame& f, const ddraw::Frame* under = nullptr) {
+  Ink ink;
+  for (int y = std::max(b.y, 0); y < std::min(b.Bottom(), f.height); ++y)
+    for (int x = std::max(b.x, 0); x < std::min(b.Right(), f.width); ++x) {
+      const uint32_t c = f.At(x, y);
+      if (!Dark(c)) continue;
+      if (under != nullptr && !Differ(under->At(x, y), c, 0)) continue;
+      ink.Add(x, y);
+    }
+  return ink;
+}
+Ink InkIn(const Box& b) { return InkIn(b, ddraw::LastPresentedFrame()); }
 
 int CentreX(const Ink& ink) { return (ink.left + ink.right) / 2; }
 
@@ -94,6 +106,21 @@ class PlayerViewTest : public testsetup::RunningGame {
     EXPECT_TRUE(RunUntil([&] { return !scene->IsPlaying(); }, 1000)) << request;
     RunUpdates(40);  // the stamp's fade has long ended
     return dialog;
+  }
+  // The ink the dialog's scene writes in a box: what the presented frame
+  // shows there that the dialog without its scene does not (the dialog's
+  // panel has a dark wooden frame of its own).
+  Ink SceneInkIn(MenuWidget* dialog, const Box& b) {
+    const ddraw::Frame with = ddraw::LastPresentedFrame();
+    WidgetEx* scene = dialog->FindChild("Animation");
+    EXPECT_NE(scene, nullptr) << dialog->name;
+    if (scene == nullptr) return InkIn(b, with);
+    scene->SetVisible(false);
+    RunUpdates(2);
+    const ddraw::Frame without = ddraw::LastPresentedFrame();
+    scene->SetVisible(true);
+    RunUpdates(2);
+    return InkIn(b, with, &without);
   }
   // The box in which an object of the dialog's scene stands at its last
   // key, where it rests once the scene has played: the place the scene
@@ -144,13 +171,14 @@ TEST_F(PlayerViewTest, EveryResultDialogShowsItsFiguresAndSaysAClickGoesOn) {
     EXPECT_GT(InkIn(LastBox(dialog, "hint")).count, 10) << "the line that says a click goes on";
     // Below the title, the panel's left margin is clear.
     const Point at = dialog->GetAbsolutePos();
-    EXPECT_EQ(InkIn({at.x, at.y + 60, 16, dialog->height - 60}).count, 0) << "letters piled up at the left edge";
+    EXPECT_EQ(SceneInkIn(dialog, {at.x, at.y + 60, 16, dialog->height - 60}).count, 0)
+        << "letters piled up at the left edge";
     // The title keeps a margin to the panel's sides (looked for a little
     // inside them: the panel's own last column lets the screen through).
     Box titleBox = LastBox(dialog, "title");
     titleBox.x += 2;
     titleBox.w -= 4;
-    const Ink title = InkIn(titleBox);
+    const Ink title = SceneInkIn(dialog, titleBox);
     EXPECT_GT(title.count, 10);
     EXPECT_GE(title.left, at.x + 16) << "the title runs to the panel's left edge";
     EXPECT_LE(title.right, at.x + dialog->width - 16) << "the title runs to the panel's right edge";
@@ -190,17 +218,7 @@ TEST_F(PlayerViewTest, TheJigsawAndScalesLessonsStandInTheMiddleOfTheirDialog) {
       EXPECT_NEAR(CentreX(ink), middle, 12) << "line " << line;
       EXPECT_LE(ink.bottom, at.y + 250) << "line " << line << " runs into the button";
     }
-    // By the left edge the scene adds nothing to the dialog's own panel
-    // (whose wooden frame is dark): the frame without the scene shows as
-    // much ink there.
-    const Box edge{at.x, at.y + 60, 24, 190};
-    const int withScene = InkIn(edge).count;
-    WidgetEx* scene = dialog->FindChild("Animation");
-    ASSERT_NE(scene, nullptr);
-    scene->SetVisible(false);
-    RunUpdates(2);
-    EXPECT_EQ(withScene, InkIn(edge).count) << "letters piled up at the left edge";
-    scene->SetVisible(true);
+    EXPECT_EQ(SceneInkIn(dialog, {at.x, at.y + 60, 24, 190}).count, 0) << "letters piled up at the left edge";
     DialogSwitcher::instance()->SwitchOff("TutorialDialog");
     ASSERT_TRUE(RunUntilTop("MainMenu"));
   }

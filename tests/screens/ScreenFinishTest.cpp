@@ -1,9 +1,11 @@
 // The finish of the sample game's screens and dialogs, read back from the
-// presented frame of the running game (headless): the loading screen, the
-// river's choices of a board and of a pastime, the help and scores pages
-// and the wooden bars of the town and the map are painted pictures, not flat
-// rectangles; every dialog stands on its panel, parchment in a wooden frame,
-// not on a flat fill.
+// presented frame of the running game (headless): the river's choices of a
+// board and of a pastime, the help and scores pages, the stories' page, the
+// game screens' backgrounds and the wooden bars of the town, the map and the
+// games are painted pictures, not flat rectangles; every dialog (the result
+// dialogs too) stands on its panel, parchment in a wooden frame, not on a
+// flat fill. The loading screen's picture and bar are looked at in
+// tests/ui/ScreensEndToEndTest.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 
 #include "campaign/Player.h"
 #include "campaign/Town.h"
+#include "game/base/GameBase.h"
 #include "platform/DDraw.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/MenuController.h"
@@ -96,6 +99,11 @@ TEST_F(ScreenFinishTest, EveryDialogStandsOnParchmentInAWoodenFrame) {
       "Building2Menu",
       "Building8Menu",
       "ItemNumberMenu",
+      "Mach3CompleteMenu",
+      "ISpyCompleteMenu",
+      "WordsCompleteMenu",
+      "PuzzleCompleteMenu",
+      "BalanceCompleteMenu",
   };
   for (const std::string request : dialogs) {
     SCOPED_TRACE(request);
@@ -113,15 +121,47 @@ TEST_F(ScreenFinishTest, EveryDialogStandsOnParchmentInAWoodenFrame) {
     EXPECT_GT(Sum(clear), Sum(shaded) + 30) << "the parchment's shade under the frame: " << Hex(shaded) << " "
                                              << Hex(clear);
     EXPECT_LT(LargestShare(at.x, at.y, dialog->width, dialog->height), 0.45) << "a flat panel";
+    // Closed, a result dialog stays on the title instead of leading on.
+    if (name.find("CompleteMenu") != std::string::npos) lua->DoString(name + ".OnDeactivate = nil");
     DialogSwitcher::instance()->SwitchOff(name);
+    ASSERT_TRUE(RunUntilShown("MainMenu"));
+  }
+}
+
+// The game screens stand on dark wooden bars, and the word, jigsaw and
+// scales games on a table, a cloth and a wall where flat colours were.
+TEST_F(ScreenFinishTest, TheGameScreensHaveWoodenBarsAndTheirOwnBackgrounds) {
+  for (int lesson = GameBase::TUTORIAL_SWAP; lesson <= GameBase::TUTORIAL_BALANCE; ++lesson)
+    ItemMapSet(player->tutorials, lesson, 1);
+  struct Case {
+    const char* screen;
+    const char* level;
+    bool backdrop;  // a background of the screen's own (the match-3 and hidden-object games show the level's)
+  };
+  const Case cases[] = {
+      {"Mach3Game", "swap_quad.xml", false}, {"ISpyGame", "ispy1.xml", false},
+      {"WordsGame", "words1.xml", true},     {"PuzzleGame", "meadow.xml", true},
+      {"BalanceGame", "market.xml", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    ASSERT_TRUE(lua->DoString(StrFormat("Game:SetLevelName('%s') SwitchMenu('%s')", c.level, c.screen)));
+    ASSERT_TRUE(RunUntilShown(c.screen));
+    RunUpdates(150);  // past the start banner
+    Rest();
+    // Left of the bottom bar's slots and bars; a corner of the background.
+    EXPECT_LT(LargestShare(10, 544, 130, 52), 0.3) << "the bottom bar";
+    if (c.backdrop) EXPECT_LT(LargestShare(700, 440, 90, 90), 0.5) << "the background";
+    ASSERT_TRUE(lua->DoString("SwitchMenu('MainMenu')"));
     ASSERT_TRUE(RunUntilShown("MainMenu"));
   }
 }
 
 // The full screens that were flat fills are pictures: no colour covers much
 // of them, and each shows its picture where the fill was (the help and
-// scores pages a parchment, the river's choices a sky over the hills).
-TEST_F(ScreenFinishTest, TheRiversChoicesAndTheHelpAndScoresPagesArePictures) {
+// scores pages and the stories' page a parchment, the river's choices a sky
+// over the hills).
+TEST_F(ScreenFinishTest, TheRiversChoicesTheHelpAndScoresPagesAndTheStoriesArePictures) {
   struct Case {
     const char* screen;
     int x, y;  // a point of the picture where nothing else stands
@@ -132,11 +172,13 @@ TEST_F(ScreenFinishTest, TheRiversChoicesAndTheHelpAndScoresPagesArePictures) {
       {"PastimesMenu", 20, 20, [](uint32_t c) { return Blue(c) > Red(c) + 30; }},
       {"HelpMenu", 60, 490, Parchment},
       {"ScoresMenu", 60, 490, Parchment},
+      {"StoryMenu?ani=intro.xml", 60, 560, Parchment},  // the page the story is told on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screen);
+    const std::string screen = std::string(c.screen).substr(0, std::string(c.screen).find('?'));
     ASSERT_TRUE(lua->DoString(StrFormat("SwitchMenu('%s')", c.screen)));
-    ASSERT_TRUE(RunUntilShown(c.screen));
+    ASSERT_TRUE(RunUntilShown(screen));
     Rest();
     EXPECT_TRUE(c.looks(Pixel(c.x, c.y))) << Hex(Pixel(c.x, c.y));
     EXPECT_LT(LargestShare(0, 0, 800, 600), 0.35) << "flat";

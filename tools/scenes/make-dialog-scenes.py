@@ -9,9 +9,10 @@ here gets a key at frame 0 holding its place, its box and its colour: a line
 that fades in later waits there transparent (its colour's alpha 0) in its own
 box, and a click that skips the scene shows every line at its last key.
 
-Result dialogs (400 x 300, their own panel): the title, a line per result
-(label left, figure right) fading in one after the other, and at the end the
-line that says a click goes on. Lessons: the tutorial dialog (500 x 320)
+Result dialogs (400 x 300, on the dialogs' panel picture, which the dialog
+draws under its scene): the title, a line per result (label left, figure
+right) fading in one after the other, and at the end the line that says a
+click goes on. Lessons: the tutorial dialog (500 x 320)
 draws its own panel and its "Play" button at y 256; the scene writes the
 title across the dialog's width and the lines in a column centred on it.
 
@@ -26,7 +27,6 @@ FADE = 6             # frames a line takes to fade in
 STEP = 5             # frames between the starts of two lines
 FIRST = 4            # frame at which the first line starts
 
-PANEL = "236,210,150,235"
 TITLE = "80,40,20"
 LABEL = "60,40,20"
 FIGURE = "80,40,20"
@@ -82,7 +82,6 @@ def result(name, comment, title, rows, top, step, figure_right=360, sprite=None)
     figure_right. sprite: (parameter index, row it stands beside)."""
     w, h = 400, 300
     s = Scene(comment)
-    s.still("panel", "polygon", [], 0, 0, f'quad="{quad(w, h)}" ', PANEL)
     s.still("title", "text", [("font", "FONT_TITLE"), ("text", title), ("text_align", "0")], 0, 16,
             f'quad="{quad(w, 40)}" ', TITLE + ",255")
     label_box = f'quad="{quad(figure_right - 140, 24)}" '
@@ -113,20 +112,20 @@ def lesson(name, comment, title, lines):
 
 
 def main():
-    result("m3_result.xml", """The match-3 result dialog's scene: the panel, a line per result (Param27
+    result("m3_result.xml", """The match-3 result dialog's scene: a line per result (Param27
 to Param33) fading in one after the other, the resource's picture (Param26)
 beside its line, and the line that says a click goes on; the dialog fills
 the parameters when it opens.""", "IDS_M3_RESULT_TITLE",
            [("IDS_M3_RESULT_PIECES", 27), ("IDS_M3_RESULT_RESOURCE", 28), ("IDS_M3_RESULT_COINS", 30),
             ("IDS_M3_RESULT_GROUPS", 31), ("IDS_M3_RESULT_TIME", 32), ("IDS_M3_RESULT_BONUSES", 33)],
            top=62, step=33, figure_right=310, sprite=(26, 1))
-    result("ispy_result.xml", """The hidden-object result dialog's scene: the panel and a line per result
+    result("ispy_result.xml", """The hidden-object result dialog's scene: a line per result
 (Param0 the play time, Param1 the objects, Param2 the misses, Param3 the
 objects left) fading in one after the other, then the line that says a
 click goes on.""", "IDS_ISPY_RESULT_TITLE",
            [("IDS_MINI_RESULT_TIME", 0), ("IDS_ISPY_RESULT_OBJECTS", 1), ("IDS_ISPY_RESULT_MISSES", 2),
             ("IDS_ISPY_RESULT_LEFT", 3)], top=76, step=42)
-    result("words_result.xml", """The word result dialog's scene: the panel and a line per result (Param0
+    result("words_result.xml", """The word result dialog's scene: a line per result (Param0
 the play time, Param1 the swaps, Param2 the letters) fading in one after
 the other, then the line that says a click goes on.""", "IDS_WORDS_RESULT_TITLE",
            [("IDS_MINI_RESULT_TIME", 0), ("IDS_WORDS_RESULT_SWAPS", 1), ("IDS_WORDS_RESULT_LETTERS", 2)],

@@ -8,7 +8,9 @@ few moods, written as PNG through the writer of tools/scenes/make-scene-art.py.
 The screens see the same landscape through a larger window, with their own
 furniture laid over it on the canvas of tools/paint.py: the title's sign
 board, and the parchment the river screen writes on (the river comes in two
-pictures, the mill silent and the mill at work, for the script to choose).
+pictures, the mill silent and the mill at work, for the script to choose);
+the loading screen's mill at night, the river's choices of a board and of a
+pastime, the help and scores page; and the page the stories are told on.
 Run from the repository root:  python3 tools/story/make-story-art.py [name ...]
 (names limit the run to those pictures, e.g. "loading").
 The files land in gamedata/data/images/story/ and gamedata/data/images/screens/,
@@ -285,6 +287,35 @@ SCREENS = {
 }
 
 
+def story_page():
+    """The page the stories are told on: grained parchment darkening toward
+    its edges, a faded double rule around it, and the wooden frame the
+    story's pictures (360 x 200 at (220, 100)) fade in and out of, dark
+    inside between two pictures."""
+    w, h = 800, 600
+    grain = paint.grain(9)
+    c = paint.Canvas(w, h, samples=3)
+    for y in range(h):
+        for x in range(w):
+            px, py = x + 0.5, y + 0.5
+            t = 0.6 * grain(px / 70.0, py / 16.0)
+            col = mix((240, 222, 174), (212, 184, 128), t)
+            r = math.hypot((px - w / 2) / (w / 2), (py - h / 2) / (h / 2))
+            col = mix(col, (150, 110, 66), 0.45 * smooth(0.75, 1.45, r))
+            c.px[y * w + x] = [col[0], col[1], col[2], 1.0]
+    ink = (120, 84, 48, 150)
+    for inset in (22, 28):
+        c.line([(inset, inset), (w - inset, inset), (w - inset, h - inset), (inset, h - inset), (inset, inset)],
+               1.6 if inset == 22 else 1.0, ink)
+    for cx, cy in ((22, 22), (w - 22, 22), (22, h - 22), (w - 22, h - 22)):
+        c.circle(cx, cy, 5, ink)
+    c.round_rect(204, 84, 596, 316, 8, (46, 30, 18))
+    c.round_rect(207, 87, 593, 313, 7, lambda x, y: paint.mix((112, 72, 40), (150, 104, 58), grain(x / 30.0, y / 3.0)))
+    c.rect(216, 96, 584, 304, (60, 40, 24))
+    c.rect(218, 98, 582, 302, (40, 30, 26))
+    return c
+
+
 def main(names):
     """Draws every picture, or only those named (story moods or screens)."""
     for name, mood in MOODS.items():
@@ -293,6 +324,8 @@ def main(names):
     for name, (mood, x0, y0, scale, furnish) in SCREENS.items():
         if not names or name in names:
             screen_picture(mood, x0, y0, scale, furnish).write("data/images/screens/%s.png" % name)
+    if not names or "story_page" in names:
+        story_page().write("data/images/screens/story_page.png")
 
 
 if __name__ == "__main__":

@@ -4,7 +4,9 @@ share: the options dialog's wooden frame, the button, check box and slider
 strips and their states; the dialogs' panel (parchment in a wooden frame, in
 the look of the story pictures' parchment), the buttons that say yes and no,
 the paper under a text field or a list, the scroll bars' pieces, the wooden
-bars along the town's and the map's edges and the loading screen's bar.
+bars along the town's, the map's and the game screens' edges, the game
+screens' backgrounds (the word game's table, the jigsaw's cloth, the scales'
+wall) and the loading screen's bar.
 
 Everything here is our own: flat shapes with bevelled edges computed pixel by
 pixel, written as PNG through the writer of tools/scenes/make-scene-art.py;
@@ -268,6 +270,49 @@ def bar(x, y):
     return c + (255,)
 
 
+def dark_bar(x, y):
+    # The game screens' bars: the same boards in dark wood, under light text.
+    r, g, b, a = bar(x, y)
+    return mix((r, g, b), (26, 18, 10), 0.5) + (a,)
+
+
+# ------------------------------------------------------------------ backdrops
+# The game screens' backgrounds, 200 x 150 and stretched to the screen: soft
+# grain, darker toward the edges, so the pieces on them stand out.
+
+BACKDROP_GRAIN = paint.grain(31)
+
+
+def vignette(x, y, w=200, h=150):
+    return math.hypot((x + 0.5 - w / 2.0) / (w / 2.0), (y + 0.5 - h / 2.0) / (h / 2.0))
+
+
+def table(x, y):
+    # The word and hidden-object games' table: boards running across, dark
+    # walnut (no redder than the letters' brown ink, so that it never passes
+    # for it).
+    board = int(y // 25)
+    t = WOOD_GRAIN(x / 30.0 + board * 17, y / 1.8)
+    c = mix((40, 28, 18), (74, 52, 34), 0.25 + 0.75 * t)
+    if y % 25 < 1:
+        c = mix(c, (20, 12, 6), 0.6)
+    return mix(c, (20, 12, 6), 0.5 * _scene_art.smooth(0.6, 1.4, vignette(x, y))) + (255,)
+
+
+def baize(x, y):
+    # The jigsaw's cloth: green felt.
+    t = BACKDROP_GRAIN(x / 7.0, y / 7.0)
+    c = mix((58, 80, 50), (80, 104, 66), t)
+    return mix(c, (22, 34, 20), 0.55 * _scene_art.smooth(0.55, 1.4, vignette(x, y))) + (255,)
+
+
+def plaster(x, y):
+    # The scales' wall: warm plaster.
+    t = BACKDROP_GRAIN(x / 18.0 + 40, y / 12.0)
+    c = mix((214, 194, 152), (190, 166, 122), t)
+    return mix(c, (120, 96, 64), 0.5 * _scene_art.smooth(0.6, 1.45, vignette(x, y))) + (255,)
+
+
 def list_item(state, x, y):
     # A row of a list (the players' names), 350 x 40, in the five button
     # states: a wooden plate drawn at the row's own size.
@@ -300,6 +345,10 @@ def main():
     write_png("data/images/ui/scroll_track.png", 40, 20, scroll_track)
     write_png("data/images/ui/scroll_track_v.png", 20, 40, lambda x, y: scroll_track(x, y, vertical=True))
     write_png("data/images/ui/bar.png", 256, 48, bar)
+    write_png("data/images/ui/bar_dark.png", 256, 48, dark_bar)
+    write_png("data/images/ui/table.png", 200, 150, table)
+    write_png("data/images/ui/baize.png", 200, 150, baize)
+    write_png("data/images/ui/plaster.png", 200, 150, plaster)
     write_png("data/images/ui/list_item.png", *strip(5, 350, 40, list_item))
     write_png("data/images/ui/loading_bar.png", *strip(2, 32, 24, loading_track))
 
