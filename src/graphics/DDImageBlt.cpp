@@ -183,7 +183,9 @@ void AlphaRowsWhite(const SurfaceView& v, NativeRows& rows, const uint8_t* rl, i
 }
 
 // Alpha way with a colour: channels modulated by (a * c) / 255, the
-// destination weighted by 256 - (alpha * a) / 255.
+// destination weighted by 256 - (alpha * a) / 255. A 16-bit source word
+// carries its alpha above the packed colour: the colour alone is spread, or
+// the alpha's low bits would land in the spread green field.
 template <Kind kind, bool mirror>
 void AlphaRowsColor(const SurfaceView& v, NativeRows& rows, const uint8_t* rl, int srcPitch, const Rect& sr, int x,
                     int y, const Color& color) {
@@ -200,7 +202,7 @@ void AlphaRowsColor(const SurfaceView& v, NativeRows& rows, const uint8_t* rl, i
       if constexpr (kind == k32)
         return ((((s & 0xFF00FF) * m) >> 8) & 0xFF00FF) | ((((s & 0xFF00) * m) >> 8) & 0xFF00);
       else
-        return Fold(((Spread(s, K) * (m >> 3)) >> 5) & K);
+        return Fold(((Spread(s & 0xFFFF, K) * (m >> 3)) >> 5) & K);
     }
     uint32_t out = 0;
     for (int c = 0; c < 3; ++c) out += (((s & masks[c]) * mods[c]) >> 8) & masks[c];
@@ -213,7 +215,7 @@ void AlphaRowsColor(const SurfaceView& v, NativeRows& rows, const uint8_t* rl, i
         return ((((d & 0xFF00FF) * k + (s & 0xFF00FF) * m) >> 8) & 0xFF00FF) |
                ((((d & 0xFF00) * k + (s & 0xFF00) * m) >> 8) & 0xFF00);
       else
-        return Fold(((Spread(s, K) * (m >> 3) + Spread(d, K) * (k >> 3)) >> 5) & K);
+        return Fold(((Spread(s & 0xFFFF, K) * (m >> 3) + Spread(d, K) * (k >> 3)) >> 5) & K);
     }
     uint32_t out = 0;
     for (int c = 0; c < 3; ++c) out += (((d & masks[c]) * k + (s & masks[c]) * mods[c]) >> 8) & masks[c];

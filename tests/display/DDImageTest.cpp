@@ -357,6 +357,41 @@ TEST_P(DDImageFormatTest, ColourModulatedBlits) {
   EXPECT_EQ(Raw(screen, 1, 1), Is32() ? 0xFE0000u : (Is565() ? 0xF000u : 0x7800u));
 }
 
+// Grey letters in a grey colour (the list of things to weigh, the colour of
+// an anti-aliased font's edges) over a grey background stay grey on the
+// presented frame, opaque and partly transparent pixels alike, and black
+// stays black: the source's alpha byte, which lies above its packed colour,
+// once reached the green field of the 16-bit grey rule and showed as green
+// and magenta specks along the letters.
+TEST_P(DDImageFormatTest, GreyModulatedBlitKeepsGreyPixelsGrey) {
+  const std::vector<uint32_t> px = {0xFF000000, 0xFF404040, 0xFFFFFFFF, 0x84848484, 0x40404040, 0xC7C7C7C7,
+                                    0x09090909, 0xF0B0B0B0};
+  auto src = Picture(static_cast<int>(px.size()), 1, px);
+  const int n = static_cast<int>(px.size());
+  for (int row = 0; row < 4; ++row) {
+    const int alpha = row % 2 == 0 ? 255 : 200;
+    const int grey = row < 2 ? 128 : 100;
+    screen->FillRect(Rect(0, row, n, 1), Color(150, 150, 150), 0);
+    screen->Blt(src.get(), 0, row, Rect(0, 0, n, 1), Color(grey, grey, grey, alpha), 0);
+  }
+  ASSERT_TRUE(d->display->Redraw(nullptr)) << d->display->errorText;
+  const ddraw::Frame f = ddraw::LastPresentedFrame();
+  for (int row = 0; row < 4; ++row) {
+    for (int x = 0; x < n; ++x) {
+      const uint32_t p = f.At(x, row);
+      const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF), b = static_cast<int>(p & 0xFF);
+      // A 5-bit and a 6-bit field of the same grey widen at most 8 apart.
+      EXPECT_LE(std::abs(g - r), 8) << "row " << row << ", pixel 0x" << std::hex << px[static_cast<size_t>(x)] << ": 0x" << p;
+      EXPECT_LE(std::abs(g - b), 8) << "row " << row << ", pixel 0x" << std::hex << px[static_cast<size_t>(x)] << ": 0x" << p;
+      EXPECT_LE(g, 150) << "row " << row << ", pixel 0x" << std::hex << px[static_cast<size_t>(x)];
+    }
+    // Opaque black in an opaque colour is black.
+    if (row % 2 == 0) {
+      EXPECT_EQ(f.At(0, row), 0u) << "row " << row;
+    }
+  }
+}
+
 TEST_P(DDImageFormatTest, AdditiveBlitSkipsBlackAndSaturates) {
   FillRaw(screen, 0);
   auto src = Picture(3, 1, {0xFF000000, 0xFF808080, 0xFFFFFFFF});
