@@ -6,6 +6,9 @@
 //                 title); target under 1 % of a core
 //   BM_MapHeld    the world map with its small animations; target under 10 %
 //                 of a core in a window
+//   BM_MapGoalsHeld  the world map with its goals dialog open over it, as a
+//                 new player sees it on the first visit; target under 10 %
+//                 of a core in a window
 //
 // Headless by default. With KITE_IDLE_WINDOW=1 and a display (DISPLAY, for
 // example an Xvfb server) the game runs in a window, as a player sees it.
@@ -41,6 +44,7 @@ using benchtime::ProcessCpu;
 class HeldGame : public GameApp {
  public:
   std::string target;     // "MainMenu" or "MapMenu"
+  std::string dialog;     // a dialog opened over the target, or none
   int64_t holdNs = 0;
   int64_t heldCpuNs = -1;  // the processor time of the hold, once over
   int64_t heldWallNs = 0;
@@ -80,7 +84,18 @@ class HeldGame : public GameApp {
       switched = true;
       LuaManager::instance()->DoString("SwitchMenu('" + target + "')");
     }
-    if (top->name == target && alone) {
+    if (top->name == target && alone && !dialog.empty() && !dialogOpened) {
+      if (settledAt < 0) settledAt = mUpdateCount;
+      if (mUpdateCount - settledAt >= 200) {
+        dialogOpened = true;
+        settledAt = -1;
+        LuaManager::instance()->DoString("SwitchOnDialog('" + dialog + "')");
+      }
+      return;
+    }
+    const bool held = dialog.empty() ? top->name == target && alone
+                                     : top->name == dialog && top->hasFocus && menus->stack.size() == 2;
+    if (held) {
       if (settledAt < 0) settledAt = mUpdateCount;
       if (mUpdateCount - settledAt >= 200) {  // curtains and the first animations over
         WindowProc(mHWnd, WM_MOUSEMOVE, 0, MAKELPARAM(790, 590));
@@ -98,7 +113,7 @@ class HeldGame : public GameApp {
     WindowProc(mHWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     WindowProc(mHWnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
   }
-  bool logoClicked = false, loadingClicked = false, switched = false;
+  bool logoClicked = false, loadingClicked = false, switched = false, dialogOpened = false;
   int settledAt = -1;
   int64_t holdStart = 0, holdCpu = 0;
   int holdUpdates = 0, holdDraws = 0;
@@ -109,7 +124,7 @@ fs::path Folder() {
   return folder;
 }
 
-void Hold(benchmark::State& state, const char* screen, double targetPct) {
+void Hold(benchmark::State& state, const char* screen, const char* dialog, double targetPct) {
   const char* seconds = std::getenv("KITE_IDLE_SECONDS");
   const double holdSeconds = seconds != nullptr && std::atof(seconds) > 0 ? std::atof(seconds) : 60.0;
   double pct = 0;
@@ -119,6 +134,7 @@ void Hold(benchmark::State& state, const char* screen, double targetPct) {
     setenv("XDG_DATA_HOME", (Folder() / "profiles-home").c_str(), 1);
     auto* app = new HeldGame();
     app->target = screen;
+    app->dialog = dialog;
     app->holdNs = static_cast<int64_t>(holdSeconds * 1e9);
     app->mCmdLineParsed = true;
     app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
@@ -146,11 +162,14 @@ void Hold(benchmark::State& state, const char* screen, double targetPct) {
   if (getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
 }
 
-void BM_TitleHeld(benchmark::State& state) { Hold(state, "MainMenu", 1.0); }
+void BM_TitleHeld(benchmark::State& state) { Hold(state, "MainMenu", "", 1.0); }
 BENCHMARK(BM_TitleHeld)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
-void BM_MapHeld(benchmark::State& state) { Hold(state, "MapMenu", 10.0); }
+void BM_MapHeld(benchmark::State& state) { Hold(state, "MapMenu", "", 10.0); }
 BENCHMARK(BM_MapHeld)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+void BM_MapGoalsHeld(benchmark::State& state) { Hold(state, "MapMenu", "ObjectiveMenu", 10.0); }
+BENCHMARK(BM_MapGoalsHeld)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 

@@ -199,6 +199,7 @@ void WidgetContainer::InvalidateAll() {
   Invalidate();
   ForEachChild([](Widget* child) {
     child->dirty = true;
+    child->changed = true;
     child->InvalidateAll();
   });
 }
@@ -269,10 +270,30 @@ bool WidgetContainer::IsManagerRoot() const {
   return parent == nullptr && manager != nullptr && static_cast<const WidgetContainer*>(manager) == this;
 }
 
+bool WidgetContainer::MarkingRepaint() const { return manager != nullptr && manager->markingRepaint; }
+
+void WidgetContainer::InvalidateForRepaint() {
+  if (manager == nullptr) {
+    Invalidate();
+    return;
+  }
+  struct Marking {
+    bool& flag;
+    bool before;
+    ~Marking() { flag = before; }
+  } marking{manager->markingRepaint, manager->markingRepaint};
+  manager->markingRepaint = true;
+  Invalidate();
+}
+
 void WidgetContainer::InvalidateChild(Widget* widget) {
-  if (widget->dirty) return;
+  // A widget dirty for a repaint goes on to be marked changed, with what
+  // overlaps it.
+  const bool change = !MarkingRepaint();
+  if (widget->dirty && (widget->changed || !change)) return;
   Invalidate();
   widget->dirty = true;
+  if (change) widget->changed = true;
   // A dirty parent redraws all its children; only the root looks for
   // overlaps. A tree outside the manager (a screen being built) has no
   // overlaps to look for: it is redrawn whole when it is added.
@@ -301,6 +322,7 @@ void WidgetContainer::Invalidate() {
 void WidgetContainer::InvalidateChildFull(Widget* widget) {
   InvalidateFull();
   widget->dirty = true;
+  if (!MarkingRepaint()) widget->changed = true;
   if (!IsManagerRoot()) return;
   auto it = FindChild(widget);
   if (it == children.end()) return;
@@ -409,13 +431,22 @@ void WidgetContainer::Update() { ++updateCount; }
 void WidgetContainer::UpdateAll(LayerFlags* layer) {
   LayerFlagsScope flagsScope(layer, flagsAdd, flagsRemove);
   int32_t flags = layer->Effective();
-  if (flags & WIDGETFLAGS_MARK_DIRTY) Invalidate();
+  // A container that repaints on every pass without updating (a screen
+  // covered by a dialog) paints what it painted before, unless something in
+  // it updates after all.
+  const bool repaintOnly = (flags & WIDGETFLAGS_MARK_DIRTY) && !(flags & WIDGETFLAGS_UPDATE);
+  if (repaintOnly)
+    InvalidateForRepaint();
+  else if (flags & WIDGETFLAGS_MARK_DIRTY)
+    Invalidate();
   // The manager outlives every walk; a container detached by a child's update
   // still finishes its walk with it.
   WidgetManager* mgr = manager;
   if (mgr == nullptr) return;
+  const uint32_t updatesBefore = mgr->updatesRun;
   if ((flags & WIDGETFLAGS_UPDATE) && mgr->updateCount != lastManagerUpdateCount) {
     lastManagerUpdateCount = mgr->updateCount;
+    ++mgr->updatesRun;
     Update();
   }
   CursorScope cursorScope(children, updateCursor, updateCursorMoved);
@@ -427,14 +458,20 @@ void WidgetContainer::UpdateAll(LayerFlags* layer) {
     child->UpdateAll(layer);
     if (!updateCursorMoved) ++updateCursor;
   }
+  if (repaintOnly && mgr->updatesRun != updatesBefore) Invalidate();
 }
 
 void WidgetContainer::UpdateF(float) {}
 
 void WidgetContainer::UpdateAllF(LayerFlags* layer, float fraction) {
   LayerFlagsScope flagsScope(layer, flagsAdd, flagsRemove);
-  if (layer->Effective() & WIDGETFLAGS_UPDATE) UpdateF(fraction);
+  const int32_t flags = layer->Effective();
   WidgetManager* mgr = manager;
+  const uint32_t updatesBefore = mgr != nullptr ? mgr->updatesRun : 0;
+  if (flags & WIDGETFLAGS_UPDATE) {
+    if (mgr != nullptr) ++mgr->updatesRun;
+    UpdateF(fraction);
+  }
   CursorScope cursorScope(children, updateCursor, updateCursorMoved);
   updateCursor = children.begin();
   while (updateCursor != children.end()) {
@@ -444,6 +481,10 @@ void WidgetContainer::UpdateAllF(LayerFlags* layer, float fraction) {
     child->UpdateAllF(layer, fraction);
     if (!updateCursorMoved) ++updateCursor;
   }
+  // A repainting container whose subtree moved on after all has changed.
+  if ((flags & WIDGETFLAGS_MARK_DIRTY) && !(flags & WIDGETFLAGS_UPDATE) && mgr != nullptr &&
+      mgr->updatesRun != updatesBefore)
+    Invalidate();
 }
 
 void WidgetContainer::Draw(Graphics*) {}
@@ -476,7 +517,10 @@ void WidgetContainer::DrawAll(LayerFlags* layer, Graphics* g) {
       childGraphics.Translate(child->x, child->y);
       child->DrawAll(layer, &childGraphics);
       // A child taken out of the list while it drew is no longer ours to touch.
-      if (!drawCursorMoved) child->dirty = false;
+      if (!drawCursorMoved) {
+        child->dirty = false;
+        child->changed = false;
+      }
     }
     if (!drawCursorMoved) ++drawCursor;
   }

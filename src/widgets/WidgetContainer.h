@@ -67,6 +67,9 @@ class WidgetContainer {
   virtual void InvalidateFull();
   // The manager itself: the root of the shown tree.
   bool IsManagerRoot() const;
+  // Invalidate for a container that repaints on every pass while it does not
+  // update: it is drawn again as it was, so what it shows has not changed.
+  void InvalidateForRepaint();
   virtual void AddedToManager(WidgetManager* mgr);
   virtual void RemovedFromManager(WidgetManager* mgr);
   virtual void Update();
@@ -107,6 +110,10 @@ class WidgetContainer {
   int32_t lastManagerUpdateCount = 0;
   int32_t updateCount = 0;
   bool dirty = false;
+  // Set with dirty when what the widget shows may have changed since it was
+  // last drawn. A dirty widget without it has only been asked to repaint what
+  // it painted before (InvalidateForRepaint): the screen still shows that.
+  bool changed = false;
   int32_t x = 0;
   int32_t y = 0;
   int32_t width = 0;
@@ -137,6 +144,8 @@ class WidgetContainer {
   // Unlinks a child for a move and re-inserts it from a start position.
   void Reorder(Widget* widget, int how, Widget* ref);
   int32_t ChangeFlags(int32_t flags) const { return ApplyFlagsChange(flags, flagsAdd, flagsRemove); }
+  // The dirty marking under way comes from InvalidateForRepaint.
+  bool MarkingRepaint() const;
 };
 
 template <typename Visit>

@@ -281,7 +281,12 @@ bool WidgetManager::DrawScreen() {
       drawCursorMoved = false;
       Widget* child = *drawCursor;
       if (child == baseModalWidget) layer.isOver = true;
-      if (child->dirty && child->visible) {
+      if (child->dirty && child->visible && !child->changed) {
+        // Only asked to repaint what it painted: the screen shows that still
+        // (anything drawn over it since, or taken away from over it, has
+        // marked it changed).
+        child->dirty = false;
+      } else if (child->dirty && child->visible) {
         Graphics g(base);
         if (is3D)
           g.SetLinearBlend(true);
@@ -290,7 +295,10 @@ bool WidgetManager::DrawScreen() {
         g.Translate(child->x, child->y);
         child->DrawAll(&layer, &g);
         drew = true;
-        if (!drawCursorMoved) child->dirty = false;
+        if (!drawCursorMoved) {
+          child->dirty = false;
+          child->changed = false;
+        }
       }
       if (!drawCursorMoved) ++drawCursor;
     }

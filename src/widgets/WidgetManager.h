@@ -132,6 +132,11 @@ class WidgetManager : public WidgetContainer {
   int32_t lastDownButtonId = 0;     // 1 left, -1 right, 2 middle
   int32_t widgetFlags = WIDGETFLAGS_UPDATE | WIDGETFLAGS_DRAW | WIDGETFLAGS_CLIP | WIDGETFLAGS_ALLOW_MOUSE |
                         WIDGETFLAGS_ALLOW_FOCUS;
+  // While set, the dirty marking comes from a repaint (changed stays as it is).
+  bool markingRepaint = false;
+  // Update and UpdateF calls of the walks so far; a container that repaints
+  // without updating compares it around its subtree's walk.
+  uint32_t updatesRun = 0;
 
  private:
   void EnterWidget(Widget* widget);

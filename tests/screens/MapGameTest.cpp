@@ -41,6 +41,7 @@
 #include "ui/ListViewWidget.h"
 #include "ui/MenuController.h"
 #include "ui/StaticWidget.h"
+#include "widgets/WidgetManager.h"
 #include "../RunningGame.h"
 #include "../widgets/SdlInput.h"
 
@@ -184,6 +185,38 @@ TEST_F(MapGameTest, APressedPointWalksTheHeroThereAndTheScriptStartsItsLevel) {
   Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
   RunUpdates(5);
   EXPECT_EQ(Top(), "MapMenu");
+}
+
+// The goals over the map of a new player: the map, covered, no longer updates,
+// so the screen is drawn once and then shown as it stands until something on
+// it changes; what is shown is always what drawing everything anew shows,
+// with the pointer on the dialog's button and after the dialog has closed.
+TEST_F(MapGameTest, TheGoalsOverTheStillMapAreDrawnOnlyWhenSomethingChanges) {
+  ASSERT_NE(GoToTheMap(), nullptr);
+  RunUpdates(100);
+  ASSERT_EQ(Top(), "ObjectiveMenu");
+  // The screen drawn anew from the whole tree, without an update.
+  auto drawnWhole = [this] {
+    app->mWidgetManager->InvalidateAll();
+    app->DrawFrame();
+    return ddraw::LastPresentedFrame().pixels;
+  };
+  const int draws = app->mDrawCount;
+  RunUpdates(100);  // a second: the frame is shown again once
+  EXPECT_LE(app->mDrawCount, draws + 1);
+  std::vector<uint32_t> shown = ddraw::LastPresentedFrame().pixels;
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(shown == drawnWhole()) << "the goals over the map";
+
+  Mouse(SDL_MOUSEMOTION, 400, 458, 0);  // on the close button
+  RunUpdates(20);
+  shown = ddraw::LastPresentedFrame().pixels;
+  EXPECT_TRUE(shown == drawnWhole()) << "the pointer on the close button";
+
+  Click(400, 458);
+  RunUntilTop("MapMenu", {.alone = true});
+  shown = ddraw::LastPresentedFrame().pixels;
+  EXPECT_TRUE(shown == drawnWhole()) << "the map after the goals have closed";
 }
 
 // Each point shows its kind of game: its picture (and its tip's icon) is the

@@ -2,6 +2,8 @@
 // removal while drawing, modal layers and deferred overlays.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TreeFixture.h"
 
 namespace widgettest {
@@ -205,6 +207,56 @@ TEST_F(DrawTest, LostApplicationFocusChangesTheFlags) {
   mgr->UpdateFrame();
   EXPECT_EQ(log.entries, (Strings{"a:update"}));
   EXPECT_EQ(mgr->GetWidgetAt(5, 5, nullptr, nullptr), a);
+}
+
+// A screen covered by a dialog repaints on every pass without updating: it is
+// drawn again only when something in it, or over it, changed.
+TEST_F(DrawTest, ACoveredScreenIsDrawnAgainOnlyWhenItOrItsDialogChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(LogWidget* screenWidget, LogWidget* item, LogWidget* dialog, LogWidget* button)> act;
+    Strings drawn;
+  };
+  const Case cases[] = {
+      {"nothing happens", [](LogWidget*, LogWidget*, LogWidget*, LogWidget*) {}, {}},
+      {"a count on the screen changes", [](LogWidget*, LogWidget* item, LogWidget*, LogWidget*) { item->Invalidate(); },
+       {"screen:draw", "item:draw", "dialog:draw", "button:draw"}},
+      {"the dialog's button lights up",
+       [](LogWidget*, LogWidget*, LogWidget*, LogWidget* button) { button->Invalidate(); },
+       {"screen:draw", "item:draw", "dialog:draw", "button:draw"}},
+      {"the dialog closes", [](LogWidget*, LogWidget*, LogWidget* dialog, LogWidget*) { dialog->SetVisible(false); },
+       {"screen:draw", "item:draw"}},
+      {"the screen is drawn anew", [](LogWidget* s, LogWidget*, LogWidget*, LogWidget*) { s->InvalidateAll(); },
+       {"screen:draw", "item:draw", "dialog:draw", "button:draw"}},
+      {"an animation on the screen runs updates of its own",
+       [](LogWidget*, LogWidget* item, LogWidget*, LogWidget*) { item->flagsAdd = WIDGETFLAGS_UPDATE; },
+       {"screen:draw", "item:draw", "dialog:draw", "button:draw"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mgr->RemoveAllWidgets(true, true);
+    LogWidget* covered = MakeFilled("screen", 0, 0, 800, 600, kGray);
+    LogWidget* item = MakeFilled("item", 10, 10, 50, 20, kBlue, covered);
+    LogWidget* dialog = MakeFilled("dialog", 150, 100, 500, 400, kRed);
+    LogWidget* button = MakeFilled("button", 180, 336, 140, 44, kGreen, dialog);
+    dialog->translucent = true;
+    for (LogWidget* w : {covered, item, dialog, button}) w->logDraws = true;
+    mgr->DrawScreen();
+    covered->flagsAdd = WIDGETFLAGS_MARK_DIRTY;
+    covered->flagsRemove = WIDGETFLAGS_UPDATE;
+    for (int pass = 0; pass < 3; ++pass) {
+      mgr->UpdateFrame();
+      mgr->UpdateFrameF(0.5f);
+      mgr->DrawScreen();
+    }
+    log.Clear();
+    screen.fills.clear();
+    c.act(covered, item, dialog, button);
+    mgr->UpdateFrame();
+    mgr->UpdateFrameF(0.5f);
+    EXPECT_EQ(mgr->DrawScreen(), !c.drawn.empty());
+    EXPECT_EQ(log.entries, c.drawn);
+  }
 }
 
 TEST_F(DrawTest, NoScreenImageDrawsNothing) {
