@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdint>
 #include <list>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "util/Common.h"
@@ -383,6 +385,7 @@ class KiteAppBase : public ImageHost {
   int mDrawCount = 0;
   int mSleepCount = 0;
   int mRedrawCount = 0;
+  int mShownCount = 0;  // Redraws the display took (a frame unchanged included)
   int mWidgetUpdateCount = 0;
   int mCatchUpCount = 0;
   double mUpdateOwed = 0.0;
@@ -402,6 +405,8 @@ class KiteAppBase : public ImageHost {
   uint32_t mDrawTimeTotal2 = 0;
   int mDrawCount2 = 0;
   uint32_t mLastPresentTime = 0;
+  // The part of the screen image drawn since the window last showed it.
+  Rect mUnshownArea;
   int mRefreshCheckCounter = 0;
   int mRefreshCheckFailures = 0;
   uint32_t mRefreshCheckTime = 0;
@@ -527,6 +532,7 @@ class KiteAppBase : public ImageHost {
   bool mEndWithDemo = false;
   bool mFastRunStarted = false;            // a playback shuts down at its final update count
   uint64_t mLastHashedPresent = 0;
+  uint64_t mLastFrameHash = 0;
   std::FILE* mFrameHashFile = nullptr;  // KITE_FRAME_HASHES: "updates hash" per presented frame
 
   // Containers.
@@ -555,6 +561,8 @@ class KiteAppBase : public ImageHost {
   void HandOverLoading();
   void LoadingThreadEntry();
   void CursorThreadProc();
+  // Wakes the cursor thread from its wait (the display's cursor is wanted, or the end).
+  void WakeCursorThread();
   void RegisterWindowClasses();
   void MakeBuiltInCursors();
   void AskHardwareAccelQuestions();
@@ -562,6 +570,9 @@ class KiteAppBase : public ImageHost {
 
   // The threads run until their flags say they ended; they are joined then.
   std::unique_ptr<std::thread> mCursorThread;
+  // The cursor thread waits here while the system's cursor is shown.
+  std::mutex mCursorWaitMutex;
+  std::condition_variable mCursorWake;
   std::unique_ptr<std::thread> mLoadingThread;
 };
 

@@ -146,7 +146,7 @@ void KiteAppBase::EnforceCursor() {
       } else {
         ::SetCursor(nullptr);
       }
-      mSysCursorShown = false;
+      if (mSysCursorShown.exchange(false)) WakeCursorThread();
       return;
     }
     if (mOverrideCursor != nullptr) {

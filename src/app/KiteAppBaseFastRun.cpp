@@ -88,15 +88,17 @@ uint64_t FrameHash(int width, int height, const uint32_t* pixels, size_t count) 
 }
 
 void KiteAppBase::WriteFrameHash() {
+  // A frame shown again unchanged (the display had nothing new to copy) has
+  // the hash of the one before.
   const uint64_t presents = ddraw::PresentCount();
-  if (presents == mLastHashedPresent) return;
-  mLastHashedPresent = presents;
-  // Hashed where it lies: a copy of every frame cost more than drawing it.
-  uint64_t hash = 0;
-  ddraw::ReadLastPresentedFrame([&hash](const ddraw::Frame& frame) {
-    hash = FrameHash(frame.width, frame.height, frame.pixels.data(), frame.pixels.size());
-  });
-  std::fprintf(mFrameHashFile, "%d %016llx\n", mUpdateCount, static_cast<unsigned long long>(hash));
+  if (presents != mLastHashedPresent) {
+    mLastHashedPresent = presents;
+    // Hashed where it lies: a copy of every frame cost more than drawing it.
+    ddraw::ReadLastPresentedFrame([this](const ddraw::Frame& frame) {
+      mLastFrameHash = FrameHash(frame.width, frame.height, frame.pixels.data(), frame.pixels.size());
+    });
+  }
+  std::fprintf(mFrameHashFile, "%d %016llx\n", mUpdateCount, static_cast<unsigned long long>(mLastFrameHash));
   std::fflush(mFrameHashFile);
 }
 

@@ -353,6 +353,7 @@ bool KiteAppBase::DrawFrame() {
   mInDraw = true;
   bool drew = mWidgetManager != nullptr && mWidgetManager->DrawScreen();
   mInDraw = false;
+  if (drew) mUnshownArea = mUnshownArea.Union(mWidgetManager->drawnArea);
 
   if ((!drew && t - mLastDrawTime < 1000 && !mCursorChanged) ||
       static_cast<int32_t>(t - mNextDrawTime.load()) < 0) {
@@ -376,10 +377,14 @@ bool KiteAppBase::DrawFrame() {
   }
 
   mLastDrawTime = timeGetTime();
-  Redraw(nullptr);
+  // A window is handed what was drawn since it was last shown (the display
+  // adds the cursor); a full screen flips between two pages, both whole.
+  Rect area = mUnshownArea;
+  const int shown = mShownCount;
+  Redraw(mIsWindowed ? &area : nullptr);
   AccumulateElapsed();
   mLastPresentTime = timeGetTime() - mLastDrawTime;
-  if (mFrameHashFile != nullptr) WriteFrameHash();
+  if (mFrameHashFile != nullptr && mShownCount != shown) WriteFrameHash();
 
   uint32_t now = timeGetTime();
   if (LoadingPacesDraws()) {
@@ -398,6 +403,8 @@ void KiteAppBase::Redraw(const Rect* area) {
   if (mInDraw || mShuttingDown || gAppIsIdle) return;
   if (mDDInterface == nullptr) return;  // no display yet: nothing to present
   if (mDDInterface->Redraw(area)) {
+    mUnshownArea = Rect();
+    ++mShownCount;
     if (gDisplayLost) {
       gDisplayLost = false;
       mRecoveryAttempted = false;

@@ -25,6 +25,7 @@ void KiteAppBase::Shutdown() {
   if (mShuttingDown) return;
   mLeaveLoop = true;
   mShuttingDown = true;
+  WakeCursorThread();
 
   PreShutdown();
   if (mPlayingDemo) {
@@ -208,6 +209,7 @@ void KiteAppBase::TerminateProgram(int exitCode) {
   // Let the helper threads see the end before the process tears down.
   if (gApp != nullptr) {
     gApp->mShuttingDown = true;
+    gApp->WakeCursorThread();
     if (gApp->mCursorThread && gApp->mCursorThread->joinable() &&
         gApp->mCursorThread->get_id() != std::this_thread::get_id())
       gApp->mCursorThread->join();

@@ -1,6 +1,9 @@
 // The loading thread (loads one resource group while the main thread keeps
 // drawing) and the cursor thread (keeps the software cursor moving while the
 // main loop draws seldom).
+#include <chrono>
+#include <mutex>
+
 #include "app/KiteAppBase.h"
 #include "graphics/DDInterface.h"
 
@@ -52,6 +55,12 @@ void KiteAppBase::StartCursorThread() {
   Sleep(10);
 }
 
+void KiteAppBase::WakeCursorThread() {
+  // Taken once so that a thread between its look and its wait is waiting.
+  { std::lock_guard<std::mutex> lock(mCursorWaitMutex); }
+  mCursorWake.notify_all();
+}
+
 void KiteAppBase::CursorThreadProc() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   int knownX = 0;
@@ -59,10 +68,11 @@ void KiteAppBase::CursorThreadProc() {
   while (!mShuttingDown) {
     // With the system's cursor shown there is no cursor of the display to
     // move: the mouse is not asked (a round trip to the window system), and
-    // the thread looks again less often (the next frame places a cursor that
-    // appears meanwhile).
+    // the thread waits until the display's cursor comes back (EnforceCursor
+    // wakes it) or the program ends.
     if (mSysCursorShown && !mPlayingDemo) {
-      Sleep(50);
+      std::unique_lock<std::mutex> lock(mCursorWaitMutex);
+      mCursorWake.wait_for(lock, std::chrono::seconds(1), [this] { return !mSysCursorShown || mShuttingDown; });
       continue;
     }
     POINT p{};

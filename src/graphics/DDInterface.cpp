@@ -495,6 +495,7 @@ int DDInterface::Init(HWND window, bool windowed) {
 void DDInterface::Cleanup() {
   CritSectLock lock(critSect);
   initialized = false;
+  shownWhole = false;
   if (d3dInterface != nullptr) d3dInterface->Shutdown();
   delete oldCursorArea;
   delete newCursorArea;

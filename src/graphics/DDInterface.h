@@ -117,6 +117,11 @@ class DDInterface : public NativeDisplay {
   int32_t cursorDrawnY = 0;
   Image* cursorImage = nullptr;
   bool cursorDrawn = false;
+  // A window shows the whole draw buffer since the last Init: a Redraw with a
+  // dirty rectangle then copies that (and the cursor's places) only.
+  bool shownWhole = false;
+  POINT shownOrigin{0, 0};  // the client area's place on the screen then
+  Image* shownCursorImage = nullptr;  // the cursor the window shows (cursorDrawn)
   IDirectDrawSurface7* oldCursorAreaSurface = nullptr;
   IDirectDrawSurface7* newCursorAreaSurface = nullptr;
   DDImage* oldCursorArea = nullptr;

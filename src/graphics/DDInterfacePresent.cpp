@@ -217,13 +217,40 @@ bool DDInterface::Redraw(const Rect* dirty) {
 
   // Source and destination of the copy to the screen.
   Rect src, dst;
-  if (dirty != nullptr && !isWidescreen) {
+  const Rect whole(0, 0, width, height);
+  const POINT o = ClientOrigin();
+  if (dirty != nullptr && isWindowed &&
+      (isWidescreen || videoOnlyDraw || !shownWhole || presentationRect != whole || o.x != shownOrigin.x ||
+       o.y != shownOrigin.y)) {
+    // The window may not show the rest yet, or not where the rectangle says
+    // (it moved since: the screen there holds something else).
+    src = whole;
+    dst = presentationRect;
+  } else if (dirty != nullptr && isWindowed) {
+    // The window shows the rest already: the dirty part, the cursor's place
+    // on the screen and the place it goes to (window and draw buffer share
+    // their coordinates here).
+    const int32_t toX = cursorX, toY = cursorY;
+    const bool cursorStays = cursorImage == shownCursorImage && (cursorImage == nullptr ? !cursorDrawn
+                                                                 : cursorDrawn && toX == cursorDrawnX && toY == cursorDrawnY);
+    if (dirty->IsEmpty() && cursorStays) {
+      inRedraw = false;  // nothing new to show
+      return true;
+    }
+    src = dirty->Intersection(whole);
+    if (cursorDrawn) src = src.Union(PlaceCursor(*this, cursorDrawnX, cursorDrawnY).visible);
+    if (cursorImage != nullptr) src = src.Union(PlaceCursor(*this, toX, toY).visible);
+    if (src.IsEmpty()) {
+      inRedraw = false;
+      return true;
+    }
+    dst = src;
+  } else if (dirty != nullptr && !isWidescreen) {
     src = dst = *dirty;
   } else {
-    src = Rect(0, 0, width, height);
+    src = whole;
     dst = presentationRect;
   }
-  const POINT o = ClientOrigin();
   dst.x += o.x;
   dst.y += o.y;
 
@@ -249,6 +276,12 @@ bool DDInterface::Redraw(const Rect* dirty) {
     if (cursorDrawn) {
       RestoreCursorArea(source);
       cursorDrawn = true;  // the screen shows it; the old area holds what lies under it
+    }
+    shownCursorImage = cursorDrawn ? cursorImage : nullptr;
+    if (SUCCEEDED(hr) && src == whole && dst.width == presentationRect.width &&
+        dst.height == presentationRect.height) {
+      shownWhole = true;
+      shownOrigin = o;
     }
     step = "Redraw Windowed";
   } else if (s.popupActive || !s.allowPageFlipping) {

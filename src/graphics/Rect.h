@@ -32,6 +32,20 @@ struct Rect {
                 static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX)));
   }
 
+  constexpr bool IsEmpty() const { return width <= 0 || height <= 0; }
+
+  // The smallest rectangle that holds both; an empty rectangle adds nothing.
+  constexpr Rect Union(const Rect& o) const {
+    if (o.IsEmpty()) return *this;
+    if (IsEmpty()) return o;
+    const int64_t left = std::min(x, o.x), top = std::min(y, o.y);
+    const int64_t right = std::max(int64_t{x} + width, int64_t{o.x} + o.width);
+    const int64_t bottom = std::max(int64_t{y} + height, int64_t{o.y} + o.height);
+    return Rect(static_cast<int32_t>(left), static_cast<int32_t>(top),
+                static_cast<int32_t>(std::min<int64_t>(right - left, INT32_MAX)),
+                static_cast<int32_t>(std::min<int64_t>(bottom - top, INT32_MAX)));
+  }
+
   constexpr bool Contains(int32_t px, int32_t py) const {
     return px >= x && py >= y && int64_t{px} < int64_t{x} + width && int64_t{py} < int64_t{y} + height;
   }

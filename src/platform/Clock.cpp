@@ -114,6 +114,13 @@ MMRESULT timeEndPeriod(UINT periodMs) {
   return TIMERR_NOERROR;
 }
 
+namespace platform {
+namespace {
+std::atomic<uint64_t> gMainThreadSleeps{0};
+}  // namespace
+uint64_t MainThreadSleeps() { return gMainThreadSleeps.load(std::memory_order_relaxed); }
+}  // namespace platform
+
 void Sleep(DWORD ms) {
   auto& s = platform::State();
   void (*hook)() = nullptr;
@@ -124,6 +131,7 @@ void Sleep(DWORD ms) {
     hook = s.sleepHook;
   }
   const bool mainThread = std::this_thread::get_id() == platform::gMainThread;
+  if (mainThread) platform::gMainThreadSleeps.fetch_add(1, std::memory_order_relaxed);
   if (mainThread && hook != nullptr) hook();
   if (manual && mainThread) {
     platform::AdvanceClock(ms);

@@ -22,6 +22,8 @@ uint64_t NowUs();
 // Called by Sleep on the main thread before it waits (the display presents
 // pending frames there); may be null.
 void SetSleepHook(void (*hook)());
+// Sleeps of the main thread so far (those of the manual clock included).
+uint64_t MainThreadSleeps();
 
 // The timeBeginPeriod requests still in force (for tests).
 int ActiveTimerPeriods();

@@ -135,7 +135,28 @@ void DisplayState::ChangeMode(bool set, Mode newMode, Format newFormat) {
   if (!(Current() == oldMode) || !(CurrentFmt() == oldFormat)) LoseVideoSurfaces();
 }
 
-void DisplayState::PrimaryChanged() {
+namespace {
+
+bool EmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+RECT UnionRect(const RECT& a, const RECT& b) {
+  if (EmptyRect(a)) return b;
+  if (EmptyRect(b)) return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+void DisplayState::NoteChange(const RECT* area) {
+  if (area == nullptr)
+    changedAll = true;
+  else
+    changed = UnionRect(changed, *area);
+}
+
+void DisplayState::PrimaryChanged(const RECT* area) {
+  NoteChange(area);
   pending = true;
   if (std::this_thread::get_id() == presenter) Present();
 }
@@ -143,36 +164,67 @@ void DisplayState::PrimaryChanged() {
 void DisplayState::Present() {
   pending = false;
   ++presentCount;
-  if (platform::IsHeadless()) {
-    // Nothing is shown: the picture is taken from the memory when needed.
+  const bool all = changedAll;
+  const RECT area = changed;
+  changedAll = false;
+  changed = RECT{0, 0, 0, 0};
+  if (!primary) {
     TakeOwedPicture();
-    if (primary) {
-      owedSource = primary->mData;
-      owedArea = CurrentFrontArea();
-    } else {
-      lastPresented.width = lastPresented.height = 0;
-      lastPresented.pixels.clear();
-    }
+    lastPresented.width = lastPresented.height = 0;
+    lastPresented.pixels.clear();
     return;
   }
-  // Captured into the last presented frame, whose memory serves every frame.
-  TakeOwedPicture();
-  CaptureFrontInto(lastPresented);
+  const FrontArea front = CurrentFrontArea();
+  if (owedSource != primary->mData || !(owedArea == front)) {
+    TakeOwedPicture();  // what an earlier primary or place of the window still owes
+    owedSource = primary->mData;
+    owedArea = front;
+    owedAll = all;
+    owedRect = area;
+  } else {
+    owedAll = owedAll || all;
+    owedRect = UnionRect(owedRect, area);
+  }
+  // Headless nothing is shown: the picture is taken when needed.
+  if (platform::IsHeadless()) return;
+  RECT taken;
+  TakeOwedPicture(&taken);
   HWND hwnd = PresentWindow();
   const Frame& frame = lastPresented;
   if (frame.width <= 0 || frame.height <= 0) return;
   // The 3-D mode's frames are shown through the OpenGL context its device draws with.
-  const bool throughGL = primary != nullptr && (primary->mData->caps & DDSCAPS_3DDEVICE) != 0;
+  const bool throughGL = (primary->mData->caps & DDSCAPS_3DDEVICE) != 0;
   if (!throughGL || !platform::PresentFrameThroughGL(hwnd, frame.pixels.data(), frame.width, frame.height,
                                                      frame.width * 4))
-    platform::PresentFrame(hwnd, frame.pixels.data(), frame.width, frame.height, frame.width * 4);
+    platform::PresentFrame(hwnd, frame.pixels.data(), frame.width, frame.height, frame.width * 4, &taken);
 }
 
-void DisplayState::TakeOwedPicture() {
+void DisplayState::TakeOwedPicture(RECT* taken) {
+  if (taken != nullptr) *taken = RECT{0, 0, 0, 0};
   SurfaceData* d = owedSource;
   if (d == nullptr) return;
   owedSource = nullptr;
-  CaptureAreaInto(*d, owedArea, lastPresented);
+  const FrontArea& a = owedArea;
+  const int fw = a.whole ? d->width : a.width, fh = a.whole ? d->height : a.height;
+  if (owedAll || !(takenArea == a) || lastPresented.width != fw || lastPresented.height != fh ||
+      lastPresented.pixels.size() != static_cast<size_t>(fw) * static_cast<size_t>(fh)) {
+    CaptureAreaInto(*d, a, lastPresented);
+    takenArea = a;
+    if (taken != nullptr) *taken = RECT{0, 0, lastPresented.width, lastPresented.height};
+    return;
+  }
+  // Only the part that changed, in the frame's coordinates; what lies off the
+  // surface stays as the whole frame was taken (black).
+  const POINT o = a.whole ? POINT{0, 0} : a.origin;
+  const RECT r{std::max<LONG>(owedRect.left, std::max<LONG>(o.x, 0)),
+               std::max<LONG>(owedRect.top, std::max<LONG>(o.y, 0)),
+               std::min<LONG>(owedRect.right, std::min<LONG>(o.x + fw, d->width)),
+               std::min<LONG>(owedRect.bottom, std::min<LONG>(o.y + fh, d->height))};
+  if (EmptyRect(r)) return;
+  for (LONG y = r.top; y < r.bottom; ++y)
+    ConvertRow(*d, r.left, y, r.right - r.left,
+               lastPresented.pixels.data() + static_cast<size_t>(y - o.y) * fw + (r.left - o.x));
+  if (taken != nullptr) *taken = RECT{r.left - o.x, r.top - o.y, r.right - o.x, r.bottom - o.y};
 }
 
 HWND DisplayState::PresentWindow() {
@@ -748,6 +800,7 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** 
     surface->mData = front;
     s.Register(surface);
     s.primary = surface;
+    s.NoteChange(nullptr);
     if (flip) {
       SurfaceData* back = makeData(m.width, m.height, f);
       back->caps = (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | DDSCAPS_BACKBUFFER | DDSCAPS_VIDEOMEMORY |

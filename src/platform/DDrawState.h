@@ -104,6 +104,10 @@ struct FrontArea {
   int width = 0;
   int height = 0;
   POINT origin{0, 0};
+  bool operator==(const FrontArea& o) const {
+    return whole == o.whole && width == o.width && height == o.height && origin.x == o.origin.x &&
+           origin.y == o.origin.y;
+  }
 };
 
 struct DisplayState {
@@ -122,6 +126,10 @@ struct DisplayState {
   bool pending = false;
   Frame lastPresented;
   uint64_t presentCount = 0;
+  // The part of the primary (in its own coordinates) written since the last
+  // present; all of it after a flip, a lock, a restore or a new primary.
+  bool changedAll = true;
+  RECT changed{0, 0, 0, 0};
 
   Config& GetConfigLocked();
   Mode Desktop();
@@ -132,26 +140,37 @@ struct DisplayState {
   // Sets (or with set false leaves) the full-screen mode; a change of size or
   // format loses the video-memory surfaces.
   void ChangeMode(bool set, Mode newMode, Format newFormat);
-  // The primary changed: shown now on the presenting thread, else pending.
-  void PrimaryChanged();
+  // The primary changed in `area` (all of it when null): shown now on the
+  // presenting thread, else pending.
+  void PrimaryChanged(const RECT* area = nullptr);
+  void NoteChange(const RECT* area);
   void Present();
   HWND PresentWindow();
   Frame CaptureFrontLocked();
   // The same into an existing frame, reusing its memory.
   void CaptureFrontInto(Frame& frame);
   FrontArea CurrentFrontArea();
-  // Without anybody to see it (headless), a present only notes where its
-  // picture lies; the picture is taken when the last presented frame is asked
-  // for, or before the memory it lies in changes or goes. A fast run presents
-  // far more frames than anybody reads.
+  // A present only notes where its picture lies and which part of it changed
+  // (owedAll, owedRect in the surface's coordinates, gathered over the
+  // presents since); that part is taken into the last presented frame when
+  // the frame is shown in a window, when it is asked for, or before the memory
+  // it lies in changes or goes. Without anybody to see it (headless) a fast
+  // run presents far more frames than anybody reads, and a frame of which a
+  // little changed costs that little.
   SurfaceData* owedSource = nullptr;
   FrontArea owedArea;
-  void TakeOwedPicture();
-  // A write to the primary on the presenting thread is presented at once: the
-  // picture still owed from its memory is replaced before anybody can ask.
-  void DropOwedPictureBeforePresent(const SurfaceData* d) {
-    if (owedSource == d && primary != nullptr && primary->mData == d && std::this_thread::get_id() == presenter)
-      owedSource = nullptr;
+  bool owedAll = true;
+  RECT owedRect{0, 0, 0, 0};
+  FrontArea takenArea;  // where the last presented frame was taken whole
+  // Takes what is owed into the last presented frame; the part of the frame
+  // that was taken goes to `taken` (frame coordinates) when it is not null.
+  void TakeOwedPicture(RECT* taken = nullptr);
+  // Set while the presenting thread writes the primary, whose change it
+  // presents at once: the picture owed from its memory stays owed (the change
+  // adds to it) instead of being taken before the write.
+  bool presentingWrite = false;
+  bool IsPresentingWrite(const SurfaceData* d) const {
+    return primary != nullptr && primary->mData == d && std::this_thread::get_id() == presenter;
   }
   void Register(IDirectDrawSurface7* surface);
   void Unregister(IDirectDrawSurface7* surface);

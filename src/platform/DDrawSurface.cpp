@@ -20,7 +20,7 @@ SurfaceData* SurfaceAccess::Data(IDirectDrawSurface7* s) { return s->mData; }
 void SurfaceData::BeforeChange() {
   DisplayState& s = State();
   Guard lock(s.mutex);
-  if (s.owedSource == this) s.TakeOwedPicture();
+  if (s.owedSource == this && !s.presentingWrite) s.TakeOwedPicture();
 }
 
 SurfaceData::~SurfaceData() {
@@ -202,9 +202,10 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* src, RECT*
     return DDERR_INVALIDRECT;
   }
 
-  s.DropOwedPictureBeforePresent(d);
   sd->Pull();
+  s.presentingWrite = s.IsPresentingWrite(d);
   d->Pull();
+  s.presentingWrite = false;
   const int dw = D.right - D.left, dh = D.bottom - D.top;
   const int sw = S.right - S.left, sh = S.bottom - S.top;
   const bool keyed = (flags & DDBLT_KEYSRC) != 0;
@@ -242,7 +243,7 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* src, RECT*
     }
   }
   d->Written();
-  if (s.primary == this) s.PrimaryChanged();
+  if (s.primary == this) s.PrimaryChanged(&area);
   return DD_OK;
 }
 
@@ -281,8 +282,9 @@ HRESULT IDirectDrawSurface7::Flip(IDirectDrawSurface7* /*target*/, DWORD flags) 
   SurfaceData* back = d->attached->mData;
   if (d->lost || back->lost) return DDERR_SURFACELOST;
   if (d->locked || back->locked) return DDERR_SURFACEBUSY;
-  s.DropOwedPictureBeforePresent(d);
+  s.presentingWrite = s.IsPresentingWrite(d);
   d->Pull();
+  s.presentingWrite = false;
   back->Pull();
   std::swap(d->memory, back->memory);
   d->Written();
@@ -360,6 +362,7 @@ HRESULT IDirectDrawSurface7::Restore() {
   std::fill(d->memory.begin(), d->memory.end(), 0);
   d->lost = false;
   d->Written();
+  if (s.primary == this) s.NoteChange(nullptr);  // shown with the next present
   if (d->attached) {
     SurfaceData* back = d->attached->mData;
     back->BeforeChange();

@@ -220,7 +220,8 @@ bool OpenDevice(MixerState& s) {
   want.freq = static_cast<int>(kMixRate);
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = 1024;
+  // 46 ms a buffer: the mixing thread wakes 21 times a second.
+  want.samples = 2048;
   want.callback = AudioCallback;
   // No format changes allowed: SDL converts to whatever the device takes.
   s.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);

@@ -14,6 +14,14 @@ namespace platform {
 
 namespace {
 std::atomic<int> gHeadlessOverride{-1};  // -1: not set
+// The answer of IsHeadless, once found (again after SetHeadless): the main
+// loop asks several times on every pass. -1: not yet.
+std::atomic<int> gHeadlessAnswer{-1};
+
+bool EnvHeadless() {
+  const char* env = std::getenv("KITE_HEADLESS");
+  return env != nullptr && std::strcmp(env, "1") == 0;
+}
 std::atomic<uint64_t> gPresented{0};
 std::once_flag gVideoOnce;
 bool gVideoOk = false;
@@ -21,7 +29,7 @@ bool gVideoOk = false;
 
 bool EnsureSdlVideo() {
   if (gHeadlessOverride.load() == 1) return false;
-  if (const char* env = std::getenv("KITE_HEADLESS"); env != nullptr && std::strcmp(env, "1") == 0) return false;
+  if (EnvHeadless()) return false;
   std::call_once(gVideoOnce, [] {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
       gVideoOk = SDL_GetNumVideoDisplays() > 0;
@@ -35,16 +43,30 @@ bool IsInvisibleVideoDriver(const char* name) {
   return name != nullptr && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
 }
 
-bool IsHeadless() {
+namespace {
+bool FindHeadless() {
   const int forced = gHeadlessOverride.load();
   if (forced >= 0) return forced == 1 || !EnsureSdlVideo();
-  if (const char* env = std::getenv("KITE_HEADLESS"); env != nullptr && std::strcmp(env, "1") == 0) return true;
+  if (EnvHeadless()) return true;
   // Without a display SDL falls back to its offscreen driver: a window there
   // would run unseen for ever.
   return !EnsureSdlVideo() || IsInvisibleVideoDriver(SDL_GetCurrentVideoDriver());
 }
+}  // namespace
 
-void SetHeadless(bool headless) { gHeadlessOverride = headless ? 1 : 0; }
+bool IsHeadless() {
+  int answer = gHeadlessAnswer.load();
+  if (answer < 0) {
+    answer = FindHeadless() ? 1 : 0;
+    gHeadlessAnswer = answer;
+  }
+  return answer == 1;
+}
+
+void SetHeadless(bool headless) {
+  gHeadlessOverride = headless ? 1 : 0;
+  gHeadlessAnswer = -1;
+}
 
 void QueryDesktop(int* width, int* height, RECT* workArea) {
   const SystemSettings& s = System();

@@ -75,6 +75,7 @@ struct WindowRec {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int texW = 0, texH = 0;
+  const void* textureFrom = nullptr;  // the pixels the texture was last filled from
   uint32_t sdlId = 0;
 };
 
@@ -118,6 +119,10 @@ struct State {
   bool quit = false;
   int quitCode = 0;
   uintptr_t nextHandle = 0x10000;
+  // When the display's connection was last read (PollSdl).
+  bool pumped = false;
+  uint64_t pumpedAtUs = 0;
+  uint64_t pumpedAfterSleeps = 0;
 };
 
 State& S() {
@@ -244,6 +249,7 @@ void DestroySdlWindow(WindowRec* w) {
   if (w->renderer != nullptr) SDL_DestroyRenderer(w->renderer);
   if (w->sdl != nullptr) SDL_DestroyWindow(w->sdl);
   w->texture = nullptr;
+  w->textureFrom = nullptr;
   w->renderer = nullptr;
   w->sdl = nullptr;
   w->sdlId = 0;
@@ -848,18 +854,32 @@ void Broadcast(UINT message, WPARAM wparam, LPARAM lparam) {
 
 std::atomic<void (*)()> gPumpHook{nullptr};
 
-// Moves SDL's events into the pending list (main thread only).
+// Moves SDL's events into the pending list (main thread only). Reading the
+// display's connection (and the instance channel) takes system calls, and the
+// main loop looks for messages several times between two of its sleeps: the
+// connection is read once the main thread has slept since, or a millisecond
+// of real time on; what waits in SDL's own queue is taken every time.
 void PollSdl() {
   if (!OnMainThread()) return;
   if (void (*hook)() = gPumpHook.load()) hook();
-  if (!IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      std::lock_guard<std::recursive_mutex> lock(S().mutex);
-      S().pending.push_back(e);
-    }
+  State& s = S();
+  const bool sdl = !IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  const uint64_t sleeps = MainThreadSleeps();
+  const uint64_t nowUs = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+  if (!s.pumped || sleeps != s.pumpedAfterSleeps || nowUs - s.pumpedAtUs >= 1000) {
+    s.pumped = true;
+    s.pumpedAfterSleeps = sleeps;
+    s.pumpedAtUs = nowUs;
+    if (sdl) SDL_PumpEvents();
+    PollChannels();
   }
-  PollChannels();
+  if (!sdl) return;
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    s.pending.push_back(e);
+  }
 }
 
 // Translates one pending event; false when none waits. Events are translated one
@@ -1019,6 +1039,7 @@ void ResetWindowSystem() {
   s.closeSent = false;
   s.altGr = false;
   s.quit = false;
+  s.pumped = false;
   for (NotifyChannel& c : s.channels)
     if (c.fd >= 0) ::close(c.fd);
   s.channels.clear();
@@ -1811,22 +1832,39 @@ BOOL GetLastInputInfo(LASTINPUTINFO* info) {
 
 namespace platform {
 
-void PresentFrame(HWND hwnd, const uint32_t* pixels, int width, int height, int pitchBytes) {
+void PresentFrame(HWND hwnd, const uint32_t* pixels, int width, int height, int pitchBytes, const RECT* changed) {
   NotePresentedFrame();
   if (IsHeadless() || pixels == nullptr || width <= 0 || height <= 0) return;
   std::lock_guard<std::recursive_mutex> lock(S().mutex);
   WindowRec* w = Find(hwnd);
   if (w == nullptr || w->renderer == nullptr) return;
-  if (w->texture == nullptr || w->texW != width || w->texH != height) {
-    if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
-    w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (w->texture == nullptr) return;
-    w->texW = width;
-    w->texH = height;
-    // Letterboxed scaling; mouse positions come back in frame pixels.
-    SDL_RenderSetLogicalSize(w->renderer, width, height);
+  // The texture holds the frame shown before when it was filled from these
+  // pixels (the display's last presented frame): only what changed goes up.
+  const bool partial = changed != nullptr && w->texture != nullptr && w->texW == width && w->texH == height &&
+                       w->textureFrom == pixels;
+  if (partial) {
+    const RECT r{std::max<LONG>(changed->left, 0), std::max<LONG>(changed->top, 0),
+                 std::min<LONG>(changed->right, width), std::min<LONG>(changed->bottom, height)};
+    if (r.left < r.right && r.top < r.bottom) {
+      const SDL_Rect area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+      SDL_UpdateTexture(w->texture, &area,
+                        reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(r.top) * pitchBytes + r.left * 4,
+                        pitchBytes);
+    }
+  } else {
+    if (w->texture == nullptr || w->texW != width || w->texH != height) {
+      if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
+      w->textureFrom = nullptr;
+      w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+      if (w->texture == nullptr) return;
+      w->texW = width;
+      w->texH = height;
+      // Letterboxed scaling; mouse positions come back in frame pixels.
+      SDL_RenderSetLogicalSize(w->renderer, width, height);
+    }
+    SDL_UpdateTexture(w->texture, nullptr, pixels, pitchBytes);
+    w->textureFrom = pixels;
   }
-  SDL_UpdateTexture(w->texture, nullptr, pixels, pitchBytes);
   SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
   SDL_RenderClear(w->renderer);
   SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);

@@ -249,21 +249,44 @@ bool WidgetManager::UpdateFrameF(float fraction) {
   return dirty;
 }
 
+namespace {
+
+// The part of a rectangle (worked out in 64 bits: a screen description may
+// place a widget anywhere in the int range) that lies on the screen.
+Rect OnScreen(int64_t x, int64_t y, int64_t width, int64_t height, const Rect& screen) {
+  const int64_t left = std::max<int64_t>(x, screen.x), top = std::max<int64_t>(y, screen.y);
+  const int64_t right = std::min<int64_t>(x + std::max<int64_t>(width, 0), int64_t{screen.x} + screen.width);
+  const int64_t bottom = std::min<int64_t>(y + std::max<int64_t>(height, 0), int64_t{screen.y} + screen.height);
+  if (right <= left || bottom <= top) return Rect();
+  return Rect(static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+              static_cast<int32_t>(bottom - top));
+}
+
+}  // namespace
+
 bool WidgetManager::DrawScreen() {
   LayerFlags layer;
   InitLayerFlags(&layer);
-  int dirtyCount = 0;
-  for (Widget* child : children)
-    if (child->dirty) ++dirtyCount;
+  // Dirty top-level widgets, and those of them to draw: shown, and not
+  // merely asked to repaint.
+  int dirtyCount = 0, toDraw = 0;
+  for (Widget* child : children) {
+    if (!child->dirty) continue;
+    ++dirtyCount;
+    if (child->visible && child->changed) ++toDraw;
+  }
 
   minOverlayPriority = kNoOverlay;
   deferredOverlays.clear();
+  drawnArea = Rect();
 
   Graphics screen(screenImage);
   CurrentGraphicsScope graphicsScope(currentGraphics, &screen);
-  // The display image stays locked for the whole draw instead of once per operation.
-  ScreenLockScope lockScope(dynamic_cast<DDImage*>(screenImage));
+  // The display image stays locked for the whole draw instead of once per
+  // operation; a draw without anything to draw leaves it alone.
+  ScreenLockScope lockScope(toDraw > 0 ? dynamic_cast<DDImage*>(screenImage) : nullptr);
   bool drew = false;
+  const Rect wholeScreen = screenImage != nullptr ? Rect(0, 0, screenImage->mWidth, screenImage->mHeight) : Rect();
 
   if (dirtyCount > 0) {
     Graphics base(screen);
@@ -293,6 +316,13 @@ bool WidgetManager::DrawScreen() {
         else
           g.SetFastStretch(true);
         g.Translate(child->x, child->y);
+        // Where it draws: its rectangle, or anywhere when it does not clip.
+        const int32_t flags = ApplyFlagsChange(layer.Effective(), child->flagsAdd, child->flagsRemove);
+        drawnArea = drawnArea.Union(child->clips && (flags & WIDGETFLAGS_CLIP)
+                                        ? OnScreen(int64_t{child->x} - mouseDestRect.x,
+                                                   int64_t{child->y} - mouseDestRect.y, child->width,
+                                                   child->height, wholeScreen)
+                                        : wholeScreen);
         child->DrawAll(&layer, &g);
         drew = true;
         if (!drawCursorMoved) {
@@ -305,6 +335,7 @@ bool WidgetManager::DrawScreen() {
   }
 
   FlushDeferredOverlays(kNoOverlay);
+  drawnArea = drawnArea.Intersection(wholeScreen);
   return drew;
 }
 
@@ -336,6 +367,8 @@ void WidgetManager::FlushDeferredOverlays(int maxPriority) {
         else
           g.SetFastStretch(true);
         widget->DrawOverlayPriority(&g, priority);
+        // An overlay may draw anywhere.
+        if (screenImage != nullptr) drawnArea = Rect(0, 0, screenImage->mWidth, screenImage->mHeight);
       } else {
         lowest = std::min(lowest, priority);
       }

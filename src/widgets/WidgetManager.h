@@ -132,6 +132,9 @@ class WidgetManager : public WidgetContainer {
   int32_t lastDownButtonId = 0;     // 1 left, -1 right, 2 middle
   int32_t widgetFlags = WIDGETFLAGS_UPDATE | WIDGETFLAGS_DRAW | WIDGETFLAGS_CLIP | WIDGETFLAGS_ALLOW_MOUSE |
                         WIDGETFLAGS_ALLOW_FOCUS;
+  // The part of the screen image the last DrawScreen drew into (empty when it
+  // drew nothing).
+  Rect drawnArea;
   // While set, the dirty marking comes from a repaint (changed stays as it is).
   bool markingRepaint = false;
   // Update and UpdateF calls of the walks so far; a container that repaints

@@ -571,6 +571,59 @@ TEST_F(CursorTest, MovesBetweenFramesRestoreTheOldPlace) {
   }
 }
 
+TEST_F(CursorTest, AWindowShownWholeTakesOnlyTheDirtyPartAndTheCursorsPlaces) {
+  Start(true);
+  display->SetPendingCursorPos(200, 150);
+  const Rect none;
+  // The first present of a window shows all of it, whatever the rectangle says.
+  ASSERT_TRUE(display->Redraw(&none));
+  ddraw::Frame f = ddraw::LastPresentedFrame();
+  EXPECT_EQ(Count(f, Rect(0, 0, 800, 600), kBackground), 800 * 600 - 64);
+  EXPECT_EQ(Count(f, Spot(200, 150), 0xFF0000), 64);
+
+  // Nothing drawn and the cursor where it was: nothing is presented.
+  uint64_t before = ddraw::PresentCount();
+  ASSERT_TRUE(display->Redraw(&none));
+  EXPECT_EQ(ddraw::PresentCount(), before);
+
+  // A dirty part and a cursor moved far from it.
+  uint32_t* bits = display->GetScreenImage()->GetBits();
+  for (int y = 500; y < 520; ++y)
+    for (int x = 40; x < 70; ++x) bits[y * 800 + x] = 0xFF00FF00;
+  display->GetScreenImage()->BitsChanged();
+  display->SetPendingCursorPos(700, 100);
+  const Rect dirty(40, 500, 30, 20);
+  ASSERT_TRUE(display->Redraw(&dirty));
+  EXPECT_GT(ddraw::PresentCount(), before);
+  f = ddraw::LastPresentedFrame();
+  EXPECT_EQ(Count(f, dirty, 0x00FF00), 30 * 20);
+  EXPECT_EQ(Count(f, Spot(700, 100), 0xFF0000), 64);
+  EXPECT_EQ(Count(f, Spot(200, 150), 0xFF0000), 0);
+  EXPECT_EQ(Count(f, Rect(0, 0, 800, 600), kBackground), 800 * 600 - 64 - 30 * 20);
+  // The presented frame is the desktop under the window.
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  const ddraw::Frame desktop = ddraw::CaptureSurface(display->primarySurface);
+  for (int y = 0; y < 600; y += 7)
+    for (int x = 0; x < 800; x += 5) ASSERT_EQ(f.At(x, y), desktop.At(origin.x + x, origin.y + y)) << x << "," << y;
+
+  // Only the cursor moved: it is shown in its new place.
+  before = ddraw::PresentCount();
+  display->SetPendingCursorPos(710, 104);
+  ASSERT_TRUE(display->Redraw(&none));
+  EXPECT_GT(ddraw::PresentCount(), before);
+  f = ddraw::LastPresentedFrame();
+  EXPECT_EQ(Count(f, Spot(710, 104), 0xFF0000), 64);
+  EXPECT_EQ(Count(f, Rect(0, 0, 800, 600), 0xFF0000), 64);
+
+  // The window moved: the next present shows all of it again.
+  MoveWindow(window, 60, 40, 800, 600, FALSE);
+  PaintScreen(0x405060);
+  ASSERT_TRUE(display->Redraw(&none));
+  f = ddraw::LastPresentedFrame();
+  EXPECT_EQ(Count(f, Rect(0, 0, 800, 600), 0x405060), 800 * 600 - 64);
+}
+
 TEST_F(CursorTest, MovesFromTheCursorThreadShowAtTheNextPresentOfTheMainThread) {
   Start(true);
   display->SetPendingCursorPos(200, 150);

@@ -2,6 +2,7 @@
 // removal while drawing, modal layers and deferred overlays.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 #include "TreeFixture.h"
@@ -257,6 +258,71 @@ TEST_F(DrawTest, ACoveredScreenIsDrawnAgainOnlyWhenItOrItsDialogChanged) {
     EXPECT_EQ(mgr->DrawScreen(), !c.drawn.empty());
     EXPECT_EQ(log.entries, c.drawn);
   }
+}
+
+// The area a draw reports (what a window is then shown) holds everything it
+// drew, and no more than the widgets drawn where they clip.
+TEST_F(DrawTest, TheDrawnAreaHoldsEveryPixelTheDrawWrote) {
+  auto everyFillInside = [&] {
+    for (const auto& f : screen.fills) {
+      const Rect r = f.rect.Intersection(Rect(0, 0, 800, 600));
+      if (r.IsEmpty()) continue;
+      EXPECT_EQ(mgr->drawnArea.Union(r), mgr->drawnArea) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    }
+  };
+  MakeFilled("a", 10, 10, 20, 20, kRed);
+  LogWidget* b = MakeFilled("b", 100, 100, 20, 20, kGreen);
+  LogWidget* panel = MakeFilled("panel", 300, 300, 50, 50, kGray);
+  MakeFilled("child", 40, 40, 30, 30, kRed, panel);
+  mgr->DrawScreen();
+  everyFillInside();
+  EXPECT_EQ(mgr->drawnArea, Rect(10, 10, 340, 340));
+
+  // Only b changed: only its rectangle.
+  screen.fills.clear();
+  b->Invalidate();
+  mgr->DrawScreen();
+  everyFillInside();
+  EXPECT_EQ(mgr->drawnArea, Rect(100, 100, 20, 20));
+
+  // Nothing to draw: nothing.
+  screen.fills.clear();
+  EXPECT_FALSE(mgr->DrawScreen());
+  EXPECT_TRUE(mgr->drawnArea.IsEmpty());
+
+  // A panel that does not clip may draw anywhere.
+  screen.fills.clear();
+  panel->clips = false;
+  panel->Invalidate();
+  mgr->DrawScreen();
+  everyFillInside();
+  EXPECT_EQ(mgr->drawnArea, Rect(0, 0, 800, 600));
+
+  // An overlay may draw anywhere too.
+  screen.fills.clear();
+  panel->clips = true;
+  b->onDraw = [](LogWidget* self) { self->DeferOverlay(2); };
+  b->Invalidate();
+  mgr->DrawScreen();
+  everyFillInside();
+  EXPECT_EQ(mgr->drawnArea, Rect(0, 0, 800, 600));
+
+  // Drawn with the picture's offset: the area moves with the drawing.
+  screen.fills.clear();
+  b->onDraw = nullptr;
+  mgr->SetMouseMapping(Rect(0, 0, 800, 600), Rect(10, 20, 800, 600));
+  b->Invalidate();
+  mgr->DrawScreen();
+  everyFillInside();
+  EXPECT_EQ(mgr->drawnArea, Rect(90, 80, 20, 20));
+
+  // A widget placed at the far end of the int range draws nothing on the screen.
+  screen.fills.clear();
+  mgr->SetMouseMapping(Rect(0, 0, 800, 600), Rect(-10, -20, 800, 600));
+  LogWidget* far = MakeFilled("far", INT32_MAX - 5, INT32_MAX - 5, 100, 100, kBlue);
+  far->Invalidate();
+  mgr->DrawScreen();
+  EXPECT_TRUE(mgr->drawnArea.IsEmpty());
 }
 
 TEST_F(DrawTest, NoScreenImageDrawsNothing) {
