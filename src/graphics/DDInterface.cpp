@@ -11,6 +11,7 @@
 #include "app/KiteAppBase.h"
 #include "graphics/DXError.h"
 #include "graphics/ImageHost.h"
+#include "platform/D3D.h"
 #include "util/Debug.h"
 
 namespace Kite {
@@ -480,7 +481,8 @@ int DDInterface::Init(HWND window, bool windowed) {
   // 12. The screen image.
   SetDrawToVideoMemory(videoOnlyDraw);
 
-  // 13. Direct3D.
+  // 13. Direct3D, drawing with the context that can show its frames on the window.
+  if (is3D) d3d::UseWindowContext();
   if (is3D && !d3dInterface->Start(this)) {
     errorText = "3D init error: " + D3DLastError;
     return RESULT_3D_FAIL;
@@ -489,6 +491,10 @@ int DDInterface::Init(HWND window, bool windowed) {
   // 14.
   ++initCount;
   initialized = true;
+  // Drawn in software, the display needs nothing of the OpenGL context that
+  // the 3-D test may have started: it goes, with the threads of its driver
+  // (a software renderer runs one per processor besides a cache's).
+  if (!is3D) d3d::ReleaseContext();
   return RESULT_OK;
 }
 

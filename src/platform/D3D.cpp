@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -70,7 +71,17 @@ uint32_t FromArgb(const ddraw::Format& f, uint32_t argb) {
 }
 
 // A render target: the surface's picture in an OpenGL framebuffer.
+// Counts the objects holding names of the context while they live.
+std::atomic<int> gLiveObjects{0};
+struct LiveObject {
+  LiveObject() { ++gLiveObjects; }
+  ~LiveObject() { --gLiveObjects; }
+  LiveObject(const LiveObject&) = delete;
+  LiveObject& operator=(const LiveObject&) = delete;
+};
+
 struct RenderTarget : ddraw::GpuLink {
+  LiveObject live;
   SurfaceData* data = nullptr;
   GLuint framebuffer = 0, texture = 0;
   bool gpuNewer = false;     // the framebuffer holds drawing not yet in the memory
@@ -151,6 +162,7 @@ struct RenderTarget : ddraw::GpuLink {
 
 // A managed texture's copy in the device.
 struct TextureCopy : ddraw::GpuLink {
+  LiveObject live;
   GLuint texture = 0;
   uint64_t uploadedWrite = ~0ull;
   uint64_t uploadedPalette = 0;
@@ -382,6 +394,8 @@ uint64_t DrawCount() {
   Guard lock(State().mutex);
   return gDrawCount;
 }
+
+int LiveDeviceObjects() { return gLiveObjects.load(); }
 
 }  // namespace d3d
 

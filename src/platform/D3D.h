@@ -252,8 +252,18 @@ void ResetConfig();
 // (...)" on the Mesa software renderer); the reason when it cannot.
 bool Available(std::string* why = nullptr);
 std::string RendererName();
-// With a display the devices draw with an OpenGL context of SDL, through
-// which the 3-D mode's frames are shown (true); headless with offscreen EGL.
+// Ends the OpenGL context, with the threads its driver runs for it, when no
+// device's target or texture holds anything of it and it is this thread's; a
+// later use starts it again. False when it was kept (or there was none).
+bool ReleaseContext();
+// Whether a context is started now.
+bool ContextStarted();
+// With a display the devices that draw the game use an OpenGL context of
+// SDL, through which the 3-D mode's frames are shown; headless, and for the
+// capability test, an offscreen EGL context. UseWindowContext asks for SDL's
+// from now on (the offscreen one ends when nothing holds anything of it).
+void UseWindowContext();
+// Whether the context is SDL's (after UseWindowContext).
 bool OnWindow();
 // Frames shown on a window through that context.
 uint64_t WindowFrameCount();

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -37,6 +38,7 @@ struct Context {
   EGLSurface surface = EGL_NO_SURFACE;
   SDL_Window* window = nullptr;  // with a display: the context's own hidden window
   SDL_GLContext windowContext = nullptr;
+  bool ownDisplay = false;  // the EGL display is Mesa's surfaceless one, nobody else's
   std::thread::id owner;
   std::string renderer, vendor, version;
   std::vector<unsigned> deadTextures, deadFramebuffers;
@@ -106,6 +108,7 @@ bool StartOffscreen(Context& c) {
     if (getPlatformDisplay) {
       c.display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
       surfaceless = c.display != EGL_NO_DISPLAY;
+      c.ownDisplay = surfaceless;
     }
   }
   if (c.display == EGL_NO_DISPLAY) c.display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
@@ -162,12 +165,67 @@ bool StartOffscreen(Context& c) {
   return true;
 }
 
+// Whether the context should be SDL's, which can show the 3-D mode's frames
+// on the game window: asked for once a device draws the game (or a caller
+// wants to show frames through it). Until then an offscreen context answers
+// the capability test, which, unlike SDL's, ends with the threads its driver
+// runs when the game then draws in software.
+bool gWindowWanted = false;
+
+// Keeps the loaded OpenGL driver in memory after its display ends. The
+// driver keeps records of the threads it started in its own memory, and the
+// end of the display would unload it with them: what they point to would be
+// lost (and a leak checker says so). A context started again finds it there.
+void KeepDriverLoaded() {
+  FILE* f = std::fopen("/proc/self/maps", "r");
+  if (!f) return;
+  char line[4096];
+  std::vector<std::string> kept;
+  while (std::fgets(line, sizeof(line), f)) {
+    const char* path = std::strchr(line, '/');
+    if (!path) continue;
+    std::string p(path);
+    while (!p.empty() && (p.back() == '\n' || p.back() == ' ')) p.pop_back();
+    const std::string name = p.substr(p.rfind('/') + 1);
+    if ((name.find("_dri.so") == std::string::npos && name.find("libgallium") == std::string::npos) ||
+        std::find(kept.begin(), kept.end(), p) != kept.end())
+      continue;
+    kept.push_back(p);
+    // Already loaded: this only marks it never to be unloaded.
+    dlopen(p.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+  std::fclose(f);
+}
+
 bool Start(Context& c) {
-  if (!(!platform::IsHeadless() && StartOnWindow(c)) && !StartOffscreen(c)) return false;
-  // The context lives to the end of the process: ending it would leave the
-  // driver's worker-thread records unreachable.
+  const bool window = !platform::IsHeadless();
+  if (!(window && gWindowWanted && StartOnWindow(c)) && !StartOffscreen(c) &&
+      !(window && !gWindowWanted && StartOnWindow(c)))
+    return false;
+  KeepDriverLoaded();
   c.owner = std::this_thread::get_id();
   return true;
+}
+
+// Ends the context and what the driver started for it (its rendering threads
+// and, with the EGL display, the shader cache's thread); the next use starts
+// a new one.
+void Stop(Context& c) {
+  if (c.window != nullptr) {
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(c.windowContext);
+    SDL_DestroyWindow(c.window);
+  } else if (c.display != EGL_NO_DISPLAY) {
+    eglMakeCurrent(c.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(c.display, c.context);
+    if (c.surface != EGL_NO_SURFACE) eglDestroySurface(c.display, c.surface);
+    // The default display may be SDL's as well; the surfaceless one is ours.
+    if (c.ownDisplay) eglTerminate(c.display);
+    eglReleaseThread();
+  }
+  Context fresh;
+  fresh.keepShown = c.keepShown;
+  c = std::move(fresh);
 }
 
 bool MakeCurrent(Context& c) {
@@ -234,6 +292,20 @@ bool UseContext() {
   return true;
 }
 
+bool ReleaseContext() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  Context& c = Ctx();
+  if (!c.ok || std::this_thread::get_id() != c.owner || LiveDeviceObjects() != 0) return false;
+  Stop(c);
+  gWindowWanted = false;  // drawn in software: windows shown from now on are plain
+  return true;
+}
+
+bool ContextStarted() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return Ctx().ok;
+}
+
 void DeleteTextureLater(unsigned texture) {
   if (!texture) return;
   std::lock_guard<std::mutex> lock(gMutex);
@@ -259,7 +331,22 @@ bool Available(std::string* why) {
   return ok;
 }
 
+void UseWindowContext() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gWindowWanted = true;
+  Context& c = Ctx();
+  if (c.ok && c.window == nullptr && !platform::IsHeadless() && std::this_thread::get_id() == c.owner &&
+      LiveDeviceObjects() == 0)
+    Stop(c);  // the next use starts on a window
+}
+
+bool WindowContextWanted() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return gWindowWanted;
+}
+
 bool OnWindow() {
+  UseWindowContext();
   UseContext();
   std::lock_guard<std::mutex> lock(gMutex);
   return Ctx().window != nullptr;

@@ -222,10 +222,13 @@ void CreateSdlWindow(HWND hwnd, WindowRec* w) {
   if ((w->exStyle & WS_EX_TOPMOST) != 0 && !caption) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if ((w->style & WS_MAXIMIZEBOX) != 0) flags |= SDL_WINDOW_RESIZABLE;
   const std::string title = platform::WideToUtf8(w->title);
-  // An OpenGL window, so that the 3-D mode can show its frames through the
-  // OpenGL context of the Direct3D devices; a plain one where SDL has none.
-  w->sdl = SDL_CreateWindow(title.c_str(), w->x + w->frameL, w->y + w->frameT, std::max(1, w->clientW),
-                            std::max(1, w->clientH), flags | SDL_WINDOW_OPENGL);
+  // While the 3-D mode draws, an OpenGL window, so that it can show its
+  // frames through the OpenGL context of the Direct3D devices (a plain one
+  // where SDL has none). Otherwise a plain one: an OpenGL window starts the
+  // driver, and a software renderer's threads with it, for nothing.
+  if (d3d::WindowContextWanted())
+    w->sdl = SDL_CreateWindow(title.c_str(), w->x + w->frameL, w->y + w->frameT, std::max(1, w->clientW),
+                              std::max(1, w->clientH), flags | SDL_WINDOW_OPENGL);
   if (w->sdl == nullptr)
     w->sdl = SDL_CreateWindow(title.c_str(), w->x + w->frameL, w->y + w->frameT, std::max(1, w->clientW),
                               std::max(1, w->clientH), flags);

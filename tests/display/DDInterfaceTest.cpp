@@ -3,10 +3,16 @@
 // software cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
+#include "ThreadNames.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
@@ -14,6 +20,7 @@
 #include "platform/D3D.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
+#include "platform/Registry.h"
 #include "platform/Process.h"
 #include "platform/Window.h"
 
@@ -361,6 +368,64 @@ TEST_F(DisplayTest, TheCapabilityTestRunsOncePerDisplay) {
   display->test3DFailure.clear();
   ASSERT_EQ(InitDisplay(true), 0);
   EXPECT_FALSE(display->Test3DFailed());  // not run again
+}
+
+TEST_F(DisplayTest, DrawingInSoftwareEndsTheContextOfTheCapabilityTest) {
+  // In a process of its own: the context and its driver's threads are the
+  // process's.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        platform::UseMemoryRegistry();
+        const std::vector<std::string> before = ThreadNames();
+        if (!d3d::Available()) _exit(0);  // no OpenGL here: nothing to end
+        if (!d3d::ReleaseContext() || d3d::ContextStarted()) _exit(10);
+        if (ThreadNames() != before) _exit(16);
+        display->standalone.autoEnable3D = true;
+        // The test passes on a card but warns on a software renderer; either
+        // way the display is asked to draw in software here.
+        d3d::GetConfig().faults.createDevice = D3DERR_INITFAILED;
+        if (InitDisplay(true) != 0) _exit(11);
+        if (!display->test3DRan || display->is3D) _exit(12);
+        if (d3d::ContextStarted()) _exit(13);
+        const std::vector<std::string> after = ThreadNames();
+        for (const std::string& name : after) std::fprintf(stderr, "thread %s\n", name.c_str());
+        if (after != before) _exit(14);
+        // A later use starts a context again.
+        if (!d3d::Available() || !d3d::ContextStarted()) _exit(15);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DisplayTest, DrawingInSoftwareKeepsAContextThatSurfacesStillUse) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        platform::UseMemoryRegistry();
+        if (!d3d::Available()) _exit(0);
+        if (InitDisplay(true) != 0) _exit(9);
+        // A device on a surface of its own holds a framebuffer of the context.
+        IDirect3D7* direct3D = nullptr;
+        if (display->directDraw7->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&direct3D)) != DD_OK)
+          _exit(10);
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof(desc);
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.dwWidth = desc.dwHeight = 64;
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+        IDirectDrawSurface7* target = nullptr;
+        if (display->directDraw7->CreateSurface(&desc, &target, nullptr) != DD_OK) _exit(11);
+        IDirect3DDevice7* device = nullptr;
+        if (direct3D->CreateDevice(IID_IDirect3DHALDevice, target, &device) != D3D_OK) _exit(12);
+        if (d3d::ReleaseContext() || !d3d::ContextStarted()) _exit(13);
+        device->Release();
+        target->Release();
+        direct3D->Release();
+        if (!d3d::ReleaseContext() || d3d::ContextStarted()) _exit(14);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DisplayTest, WindowedPresentationShowsTheDrawBufferPixelExact) {

@@ -5,16 +5,21 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "ThreadNames.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/DDInterface.h"
 #include "platform/D3D.h"
 #include "platform/DDraw.h"
 #include "platform/Present.h"
 #include "platform/Process.h"
+#include "platform/Registry.h"
 #include "platform/Window.h"
 
 namespace {
@@ -22,6 +27,59 @@ namespace {
 using namespace Kite;
 
 LRESULT Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) { return DefWindowProcW(hwnd, msg, wparam, lparam); }
+
+// Before the tests below, which start OpenGL in this process: a game whose
+// capability test chose drawing in software shows a plain window
+// and keeps none of what the test started: the OpenGL driver and its threads
+// (a software renderer's one per processor and its shader cache's) went with
+// the test's context, and a window of OpenGL would start them again.
+TEST(GlWindowTest, AWindowDrawnInSoftwareStartsNoOpenGL) {
+  unsetenv("KITE_HEADLESS");
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  platform::SetHeadless(false);
+  if (platform::IsHeadless()) {
+    platform::SetHeadless(true);
+    GTEST_SKIP() << "SDL's offscreen video driver is not available";
+  }
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        platform::UseMemoryRegistry();
+        platform::ResetWindowSystem();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &Proc;
+        wc.lpszClassName = L"PlainWindow";
+        RegisterClassW(&wc);
+        HWND window =
+            CreateWindowExW(0, L"PlainWindow", L"plain", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        const std::vector<std::string> before = ThreadNames();
+        auto display = std::make_unique<DDInterface>(nullptr);
+        display->standalone.width = 320;
+        display->standalone.height = 240;
+        display->standalone.autoEnable3D = true;
+        // The test passes on a card and warns on a software renderer: either
+        // way the display is asked to draw in software here.
+        d3d::GetConfig().faults.createDevice = D3DERR_INITFAILED;
+        if (display->Init(window, true) != DDInterface::RESULT_OK) _exit(10);
+        if (!display->test3DRan || display->is3D) _exit(11);
+        ShowWindow(window, SW_SHOW);
+        SDL_Window* sdl = platform::GetSdlWindow(window);
+        if (sdl == nullptr) _exit(12);
+        if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL) != 0) _exit(13);
+        if (d3d::ContextStarted()) _exit(14);
+        const uint64_t presented = platform::PresentedFrameCount();
+        if (!display->Redraw(nullptr) || platform::PresentedFrameCount() == presented) _exit(15);
+        // SDL's own threads aside (its video driver may start some), none is
+        // the driver's.
+        for (const std::string& name : ThreadNames())
+          if (std::count(before.begin(), before.end(), name) == 0 &&
+              (name.rfind("llvmpipe", 0) == 0 || name.find("disk$") != std::string::npos))
+            _exit(16);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  platform::SetHeadless(true);
+}
 
 class GlPresentTest : public ::testing::Test {
  protected:
@@ -41,6 +99,8 @@ class GlPresentTest : public ::testing::Test {
     wc.lpszClassName = L"GlWindow";
     RegisterClassW(&wc);
     window = CreateWindowExW(0, L"GlWindow", L"gl", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+    // The game asks for it when its display draws in 3-D (before its window shows).
+    d3d::UseWindowContext();
     ShowWindow(window, SW_SHOW);
   }
   void TearDown() override {
