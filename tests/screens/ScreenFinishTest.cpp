@@ -2,7 +2,8 @@
 // presented frame of the running game (headless): the river's choices of a
 // board and of a pastime, the help and scores pages, the stories' page, the
 // game screens' backgrounds and the wooden bars of the town, the map and the
-// games are painted pictures, not flat rectangles; every dialog (the result
+// games are painted pictures, not flat rectangles (the town shows a plot where
+// each building may stand, the match-3 bar is a groove); every dialog (the result
 // dialogs too) stands on its panel, parchment in a wooden frame, not on a
 // flat fill. The loading screen's picture and bar are looked at in
 // tests/ui/ScreensEndToEndTest.cpp.
@@ -151,6 +152,12 @@ TEST_F(ScreenFinishTest, TheGameScreensHaveWoodenBarsAndTheirOwnBackgrounds) {
     Rest();
     // Left of the bottom bar's slots and bars; a corner of the background.
     EXPECT_LT(LargestShare(10, 544, 130, 52), 0.3) << "the bottom bar";
+    // The match-3 level bar is a groove with a pale rim on the dark bar
+    // (a flat dark rectangle with a dark edge before).
+    if (std::string(c.screen) == "Mach3Game") {
+      EXPECT_GT(Red(Pixel(270, 13)), 170) << Hex(Pixel(270, 13));
+      EXPECT_LT(Sum(Pixel(270, 22)), 150) << Hex(Pixel(270, 22));
+    }
     if (c.backdrop) EXPECT_LT(LargestShare(700, 440, 90, 90), 0.5) << "the background";
     ASSERT_TRUE(lua->DoString("SwitchMenu('MainMenu')"));
     ASSERT_TRUE(RunUntilShown("MainMenu"));
@@ -195,6 +202,17 @@ TEST_F(ScreenFinishTest, TheTownAndTheMapStandOnWoodenBars) {
   Rest();
   EXPECT_LT(LargestShare(0, 0, 800, 60), 0.3) << "the top bar";
   EXPECT_LT(LargestShare(0, 480, 800, 120), 0.3) << "the bottom bar";
+  // Where a building of the table may stand, before it is built, the ground
+  // shows its plot: trodden earth inside a kerb of grey stones (the meadow
+  // was grass all over). The plot lies under the middle of the slot's cell,
+  // 36 pixels below it; the town's picture starts under the top bar.
+  for (const auto& [slot, place] : std::map<int, std::pair<int, int>>{{0, {130, 250}}, {2, {540, 220}}}) {
+    SCOPED_TRACE(slot);
+    const int x = place.first, y = place.second + 36 + 60;
+    EXPECT_TRUE(Red(Pixel(x, y)) > Green(Pixel(x, y)) && Green(Pixel(x, y)) > Blue(Pixel(x, y))) << Hex(Pixel(x, y));
+    const uint32_t kerb = Pixel(x + 58, y);
+    EXPECT_LT(std::abs(Red(kerb) - Blue(kerb)), 40) << "the kerb is grey: " << Hex(kerb);
+  }
   // A new player's map opens with the region's goals over it, clear of the bar.
   ASSERT_TRUE(lua->DoString("SwitchMenu('MapMenu')"));
   ASSERT_TRUE(RunUntilDialog("ObjectiveMenu", 1500));

@@ -93,16 +93,29 @@ def shade(path, size=48):
 
 
 def bar(path, w, h, full_colour):
-    """Two cels side by side: the empty bar and the full one."""
+    """Two cels side by side: the empty bar, a dark groove with rounded ends
+    and a pale rim that reads on the dark wooden bars, and the full one, the
+    same groove filled with a lit glassy colour."""
+    r = h / 2.0
+
     def pixel(x, y):
         cel, lx = x // w, x % w
-        edge = lx < 2 or lx >= w - 2 or y < 2 or y >= h - 2
-        if edge:
-            return (0.25, 0.18, 0.1, 1.0)
+        px, py = lx + 0.5, y + 0.5
+        dx = max(r - px, 0.0, px - (w - r))
+        d = math.hypot(dx, py - r)
+        if d > r:
+            return (0.0, 0.0, 0.0, 0.0)
+        alpha = clamp(r - d + 0.5)
+        if d > r - 1.6:
+            return (0.86, 0.74, 0.5, alpha)  # the rim
+        if d > r - 3.0:
+            return (0.16, 0.1, 0.05, 1.0)
+        t = py / h
         if cel == 0:
-            return (0.12, 0.1, 0.08, 0.85)
-        t = y / (h - 1.0)
-        return (full_colour[0] * (1.1 - 0.3 * t), full_colour[1] * (1.1 - 0.3 * t), full_colour[2] * (1.1 - 0.3 * t), 1.0)
+            return (0.1 + 0.06 * t, 0.07 + 0.05 * t, 0.05 + 0.03 * t, 1.0)
+        # Lit from above: a bright band under the top, deeper below.
+        light = 1.25 - 0.55 * t + (0.25 if 0.2 < t < 0.38 else 0.0)
+        return tuple(min(1.0, c * light) for c in full_colour) + (1.0,)
     write_png(path, 2 * w, h, pixel)
 
 

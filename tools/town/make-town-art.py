@@ -32,6 +32,7 @@ _spec = importlib.util.spec_from_file_location("paint", os.path.join(HERE, "..",
 paint = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(paint)
 shade = paint.shade
+mix = paint.mix
 
 DATA = os.path.join(ROOT, "gamedata", "data")
 IMAGES = os.path.join(DATA, "images", "town")
@@ -335,12 +336,104 @@ def icon_strip(slot, levels):
     return lambda px, py: building(slot, px // CELL_W + 1).get(px % CELL_W, py)
 
 
-def ground(x, y):
-    road = abs(y - 300 - 40 * math.sin(x / 130.0)) < 14
-    if road:
-        return (196, 170, 120, 255)
-    n = (x * 7 + y * 13) % 17
-    return (96 + n, 150 + n, 70, 255)
+def _rand(k, seed):
+    """A deterministic number in 0..1 for k, for scattering."""
+    h = (k * 374761393 + seed * 668265263) & 0xFFFFFFFF
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
+
+
+def road_y(x):
+    return 340 + 30 * math.sin(x / 130.0 + 0.5)
+
+
+def ground_picture(slots):
+    """The town's meadow: grass of light and dark patches with tufts, the
+    road through it with worn edges, a plot of trodden earth with a low
+    stone kerb where each building of the table stands (an empty plot tells
+    where a building may go), and trees and bushes along the edges, clear
+    of the plots and the road."""
+    w, h = 800, 420
+    big, small, fine = paint.grain(41), paint.grain(42), paint.grain(43)
+    px = [None] * (w * h)
+    for y in range(h):
+        for x in range(w):
+            t = 0.3 + 0.45 * big(x / 120.0, y / 120.0) + 0.25 * (small(x / 30.0, y / 30.0) - 0.5)
+            c = mix((84, 132, 60), (122, 170, 78), t)
+            c = shade(c, 0.92 + 0.14 * fine(x / 2.0, y / 2.0))
+            px[y * w + x] = list(c)
+
+    def stamp(cx, cy, rx, ry, colour_at):
+        for y in range(max(0, int(cy - ry - 1)), min(h, int(cy + ry + 2))):
+            for x in range(max(0, int(cx - rx - 1)), min(w, int(cx + rx + 2))):
+                d = math.hypot((x + 0.5 - cx) / rx, (y + 0.5 - cy) / ry)
+                cover = paint.clamp((1.0 - d) * min(rx, ry) + 0.5)
+                if cover > 0:
+                    c = colour_at(x + 0.5, y + 0.5, d)
+                    p = px[y * w + x]
+                    a = cover * (c[3] if len(c) > 3 else 1.0)
+                    for i in range(3):
+                        p[i] = p[i] + (c[i] - p[i]) * a
+
+    dirt = lambda u, v, d: shade((196, 168, 118), 0.9 + 0.16 * fine(u / 2.0, v / 2.0))
+    edge = lambda u, v, d: (150, 126, 84, 0.7)
+    # The road.
+    for x in range(-20, w + 20, 2):
+        stamp(x, road_y(x), 17, 17, edge)
+    for x in range(-20, w + 20, 2):
+        stamp(x, road_y(x), 14, 14, dirt)
+    for x in range(0, w, 3):
+        for side in (-5, 5):
+            stamp(x, road_y(x) + side, 1.5, 1.5, lambda u, v, d: (170, 142, 98, 0.6))
+    # The plots, a low kerb of grey stones round trodden earth.
+    for slot in sorted(slots):
+        x, y = SLOT_PLACES[slot]
+        stamp(x, y + 36, 60, 18, lambda u, v, d: (140, 136, 126))
+        stamp(x, y + 36, 56, 15, lambda u, v, d: shade((176, 150, 104), 0.88 + 0.16 * fine(u / 2.0, v / 2.0)))
+        for k in range(28):
+            a = k * math.pi * 2 / 28
+            stamp(x + 58 * math.cos(a), y + 36 + 16.5 * math.sin(a), 3.2, 2.4,
+                  lambda u, v, d: shade((172, 168, 158), 1.1 - 0.4 * d))
+    # Trees and bushes along the top and the sides, clear of the plots and
+    # the road.
+    cells = [(SLOT_PLACES[s][0], SLOT_PLACES[s][1]) for s in slots]
+
+    def clear(x, y, r):
+        if any(abs(x - cx) < 66 + r and cy - 56 - r < y < cy + 60 + r for cx, cy in cells):
+            return False
+        return abs(y - road_y(x)) > 24 + r
+    trees = []
+    for k in range(160):
+        hx = _rand(k, 44)
+        hy = _rand(k, 45)
+        x = hx * w
+        y = hy * h
+        border = min(x, w - x, y * 2.2, (h - y) * 1.6)
+        if border > 120:
+            continue
+        r = 10 + 8 * _rand(k, 46)
+        if clear(x, y, r):
+            trees.append((x, y, r, _rand(k, 47)))
+    trees.sort(key=lambda t: t[1])
+    for x, y, r, tint in trees:
+        stamp(x + r * 0.3, y + r * 0.6, r * 1.1, r * 0.7, lambda u, v, d: (30, 54, 24, 0.45))
+    for n, (x, y, r, tint) in enumerate(trees):
+        leaf = mix((44, 96, 40), (76, 132, 54), tint)
+
+        def crown(u, v, d, x=x, y=y, r=r, leaf=leaf, n=n):
+            if d > 0.9:
+                return shade(leaf, 0.55)
+            light = math.hypot(x - r * 0.35 - u, y - r * 0.4 - v) / (r * 1.3)
+            c = mix(shade(leaf, 1.3), shade(leaf, 0.7), light)
+            return shade(c, 0.9 + 0.2 * fine(u / 2.5 + n, v / 2.5))
+        stamp(x, y, r, r, crown)
+    # Flowers in the grass.
+    for k in range(90):
+        x, y = _rand(k, 48) * w, _rand(k, 49) * h
+        if clear(x, y, 4):
+            colour = ((236, 230, 120), (240, 240, 240), (210, 120, 190))[k % 3]
+            stamp(x, y, 1.8, 1.8, lambda u, v, d, colour=colour: colour)
+    return lambda x, y: tuple(int(round(v)) for v in px[y * w + x]) + (255,)
 
 
 def scaffold(x, y):
@@ -476,7 +569,7 @@ def main():
                       building_strip(slot, level))
             write_png(os.path.join(IMAGES, "button%d_%d.png" % (slot, level)), 64 * 5, 54, button_strip(slot, level))
         write_png(os.path.join(IMAGES, "icon%d.png" % slot), CELL_W * levels, CELL_H, icon_strip(slot, levels))
-    write_png(os.path.join(IMAGES, "ground.png"), 800, 420, ground)
+    write_png(os.path.join(IMAGES, "ground.png"), 800, 420, ground_picture(slots))
     write_png(os.path.join(IMAGES, "scaffold.png"), CELL_W, CELL_H, scaffold)
     write_png(os.path.join(IMAGES, "smoke.png"), 32, 32, smoke)
     write_png(os.path.join(IMAGES, "tree.png"), 60, 60, tree)

@@ -52,44 +52,191 @@ def river_x(y):
     return 600 + 60 * math.sin(y / 130.0) + 25 * math.sin(y / 47.0)
 
 
-def world(x, y):
-    d = abs(x - river_x(y))
-    if d < 26:
-        return mix(WATER, (90, 150, 200), (26 - d) / 40) + (255,)
-    if d < 34:
-        return SAND + (255,)
-    # Rolling meadows: two slow waves make light and dark patches.
-    t = 0.5 + 0.25 * math.sin(x / 90.0 + y / 140.0) + 0.25 * math.sin(y / 60.0 - x / 170.0)
-    c = mix(GRASS_DARK, GRASS, t)
-    # Small woods on hills.
-    for cx, cy, r in ((160, 620, 70), (980, 160, 80), (1080, 700, 60), (300, 140, 50)):
-        if (x - cx) ** 2 + (y - cy) ** 2 < r * r and (x // 9 + y // 9) % 3 != 0:
-            c = mix(c, (40, 90, 40), 0.7)
-    return c + (255,)
+# The points of gamedata/data/screens/MapMenu.xml (the middle of each
+# button) and the middles of the two regions' fields: the footpaths run
+# between them, so that the map shows which way the hero walks.
+POINTS = {"centre1": (270, 380), "m3": (130, 150), "ispy": (450, 170), "words": (110, 580),
+          "puzzle": (460, 640), "scales": (290, 780), "bonus": (520, 440),
+          "centre2": (940, 460), "m3east": (1030, 220)}
+PATHS = (("centre1", "m3", 40), ("centre1", "ispy", -50), ("centre1", "words", 45),
+         ("centre1", "puzzle", -40), ("puzzle", "scales", 35), ("centre1", "bonus", 30),
+         ("bonus", "centre2", -60), ("centre2", "m3east", 40))
+# Woods of the map (centre and radius) and where the bridge crosses.
+WOODS = ((160, 640, 80), (990, 150, 95), (1090, 720, 75), (300, 130, 55), (620, 860, 60), (40, 330, 60))
+EARTH = (176, 146, 98)
+
+
+def _bezier(a, b, bend, steps=120):
+    """Points along a gentle curve from a to b bowed `bend` pixels sideways."""
+    (ax, ay), (bx, by) = a, b
+    mx, my = (ax + bx) / 2.0, (ay + by) / 2.0
+    length = math.hypot(bx - ax, by - ay) or 1.0
+    cx, cy = mx - (by - ay) / length * bend, my + (bx - ax) / length * bend
+    out = []
+    for i in range(steps + 1):
+        t = i / float(steps)
+        out.append(((1 - t) ** 2 * ax + 2 * (1 - t) * t * cx + t * t * bx,
+                    (1 - t) ** 2 * ay + 2 * (1 - t) * t * cy + t * t * by))
+    return out
+
+
+def _hash(i, j, seed):
+    h = (i * 374761393 + j * 668265263 + seed * 144665) & 0xFFFFFFFF
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
+
+
+def _trees():
+    """The trees of the woods and a few alone in the meadows, as
+    (x, y, radius, tint), never on a point, a path, a field or the water."""
+    keep_clear = [(x, y, 34) for x, y in POINTS.values()]
+    keep_clear += [(270, 380, 140), (940, 460, 140)]
+    path_points = [p for a, b, bend in PATHS for p in _bezier(POINTS[a], POINTS[b], bend, 40)]
+
+    def clear(x, y, r):
+        if abs(x - river_x(y)) < 46 + r:
+            return False
+        if any((x - px) ** 2 + (y - py) ** 2 < (pr + r) ** 2 for px, py, pr in keep_clear):
+            return False
+        return all((x - px) ** 2 + (y - py) ** 2 > (r + 12) ** 2 for px, py in path_points)
+
+    trees = []
+    for n, (cx, cy, r) in enumerate(WOODS):
+        step = 15
+        for j in range(-r // step - 1, r // step + 2):
+            for i in range(-r // step - 1, r // step + 2):
+                x = cx + i * step + (_hash(i, j, n) - 0.5) * 12
+                y = cy + j * step + (_hash(j, i, n + 7) - 0.5) * 10
+                edge = math.hypot(x - cx, y - cy) / r
+                if edge > 1.0 or _hash(i, j, n + 20) < (edge - 0.6) * 1.8:
+                    continue
+                size = 9 + 5 * _hash(i, j, n + 40)
+                if clear(x, y, size):
+                    trees.append((x, y, size, _hash(i, j, n + 60)))
+    for k in range(70):
+        x, y = 30 + _hash(k, 1, 91) * (MAP_W - 60), 30 + _hash(k, 2, 91) * (MAP_H - 60)
+        size = 8 + 5 * _hash(k, 3, 91)
+        if clear(x, y, size + 6):
+            trees.append((x, y, size, _hash(k, 4, 91)))
+    trees.sort(key=lambda t: t[1])
+    return trees
+
+
+def world_picture():
+    """The map: meadows of light and dark grass, the river between sandy
+    banks with a wooden bridge, footpaths from each region's field to its
+    points and woods of round crowns, each with its shadow."""
+    big, small, fine = paint.grain(11), paint.grain(12), paint.grain(13)
+    px = [None] * (MAP_W * MAP_H)
+    for y in range(MAP_H):
+        rx = river_x(y)
+        for x in range(MAP_W):
+            t = 0.25 + 0.5 * big(x / 170.0, y / 170.0) + 0.3 * (small(x / 45.0, y / 45.0) - 0.5)
+            c = mix(GRASS_DARK, GRASS, t)
+            c = shade(c, 0.94 + 0.12 * fine(x / 3.0, y / 3.0))
+            d = abs(x - rx)
+            if d < 28:
+                deep = (28 - d) / 28.0
+                c = mix((70, 135, 185), (40, 92, 150), deep)
+                c = shade(c, 0.95 + 0.12 * small(x / 14.0, y / 60.0))
+            elif d < 36:
+                c = mix(SAND, (170, 150, 100), (d - 28) / 8.0)
+            px[y * MAP_W + x] = list(c)
+
+    def stamp(cx, cy, r, colour_at):
+        for y in range(max(0, int(cy - r - 1)), min(MAP_H, int(cy + r + 2))):
+            for x in range(max(0, int(cx - r - 1)), min(MAP_W, int(cx + r + 2))):
+                d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+                cover = paint.clamp(r + 0.5 - d)
+                if cover > 0:
+                    c = colour_at(x + 0.5, y + 0.5, d / r)
+                    if c is None:
+                        continue
+                    p = px[y * MAP_W + x]
+                    a = cover * (c[3] if len(c) > 3 else 1.0)
+                    for i in range(3):
+                        p[i] = p[i] + (c[i] - p[i]) * a
+
+    # Footpaths: trodden earth with darker edges, over the meadow.
+    for a, b, bend in PATHS:
+        for x, y in _bezier(POINTS[a], POINTS[b], bend):
+            if abs(x - river_x(y)) < 36:
+                continue
+            stamp(x, y, 8, lambda u, v, d: shade(EARTH, 0.78) + (0.6,))
+        for x, y in _bezier(POINTS[a], POINTS[b], bend):
+            if abs(x - river_x(y)) < 36:
+                continue
+            stamp(x, y, 6, lambda u, v, d: shade(EARTH, 0.95 + 0.1 * fine(u / 2.0, v / 2.0)))
+    # The bridge where the path to the east bank crosses the water.
+    path = _bezier(POINTS["bonus"], POINTS["centre2"], -60, 400)
+    cross = min(path, key=lambda p: abs(p[0] - river_x(p[1])))
+    bx, by = cross
+    for y in range(int(by - 11), int(by + 12)):
+        for x in range(int(river_x(y) - 42), int(river_x(y) + 43)):
+            p = px[y * MAP_W + x]
+            plank = (x // 6) % 2
+            c = shade((150, 104, 62), 0.85 + 0.15 * plank)
+            if abs(y - by) > 8:
+                c = (92, 62, 36)
+            if x % 6 == 0:
+                c = shade(c, 0.75)
+            p[:] = list(c)
+    # Trees: a soft shadow down and right, a dark rim, a crown lit from the
+    # upper left with a few lighter leaves.
+    trees = _trees()
+    for x, y, r, tint in trees:
+        stamp(x + r * 0.35, y + r * 0.45, r * 1.05, lambda u, v, d: (30, 50, 25, 0.45))
+    for n, (x, y, r, tint) in enumerate(trees):
+        leaf = mix((46, 98, 44), (70, 126, 52), tint)
+
+        def crown(u, v, d, x=x, y=y, r=r, leaf=leaf, n=n):
+            if d > 0.88:
+                return shade(leaf, 0.55)
+            light = ((x - r * 0.35 - u) ** 2 + (y - r * 0.4 - v) ** 2) ** 0.5 / (r * 1.3)
+            c = mix(shade(leaf, 1.3), shade(leaf, 0.7), light)
+            return shade(c, 0.9 + 0.2 * fine(u / 2.5 + n, v / 2.5))
+        stamp(x, y, r, crown)
+    return lambda x, y: tuple(int(round(v)) for v in px[y * MAP_W + x]) + (255,)
 
 
 def region(done):
-    """A 240 x 160 patch of fields; completed: ripe wheat and three houses."""
-    def pixel(x, y):
-        inside = (x - 120) ** 2 / 120.0 ** 2 + (y - 80) ** 2 / 80.0 ** 2
-        if inside > 1:
-            return (0, 0, 0, 0)
-        alpha = 255 if inside < 0.85 else int(255 * (1 - inside) / 0.15)
-        stripe = (x + y // 2) // 12 % 2
-        c = mix(WHEAT, (200, 160, 70), stripe * 0.5) if done else mix(FIELD, (120, 90, 50), stripe * 0.6)
+    """A 240 x 160 field: ploughed furrows of brown earth; completed, ripe
+    wheat round three cottages."""
+    soil = paint.grain(21)
+    c = paint.Canvas(240, 160, 2)
+
+    def field(x, y):
+        furrow = 0.5 + 0.5 * math.sin((x * 0.8 + y * 0.45) / 3.2)
         if done:
-            for hx, hy in ((70, 60), (120, 90), (170, 55)):
-                if hx - 14 <= x < hx + 14 and hy <= y < hy + 18:
-                    c = WALL
-                if hy - 14 <= y < hy and abs(x - hx) <= (y - (hy - 14)) + 2:
-                    c = ROOF
-        return c + (alpha,)
-    return pixel
+            base = mix((226, 196, 96), (196, 156, 66), furrow * 0.8)
+        else:
+            base = mix((150, 108, 62), (112, 80, 46), furrow)
+        return shade(base, 0.9 + 0.2 * soil(x / 4.0, y / 4.0)) + (255,)
+    c.ellipse(120, 80, 119, 79, shade((110, 84, 44) if not done else (170, 140, 70), 0.8) + (255,))
+    c.ellipse(120, 80, 115, 75, field)
+    if done:
+        for hx, hy in ((70, 62), (124, 96), (176, 58)):
+            c.ellipse(hx + 4, hy + 20, 22, 6, (60, 50, 30, 110))
+            c.rect(hx - 16, hy, hx + 16, hy + 20, WALL)
+            c.rect(hx - 16, hy, hx - 12, hy + 20, shade(WALL, 0.85))
+            c.poly([(hx - 20, hy + 1), (hx, hy - 16), (hx + 20, hy + 1)], ROOF)
+            c.poly([(hx, hy - 16), (hx + 20, hy + 1), (hx + 12, hy + 1)], shade(ROOF, 0.8))
+            c.rect(hx - 4, hy + 8, hx + 3, hy + 20, (100, 62, 36))
+            c.rect(hx + 7, hy + 5, hx + 13, hy + 11, (250, 224, 140))
+    return c.pixel_function()
+
+
+_cloud = paint.grain(31)
 
 
 def haze(x, y):
-    t = 0.5 + 0.5 * math.sin(x / 37.0) * math.sin(y / 53.0)
-    return (200, 205, 215, int(150 + 40 * t))
+    """Clouds over a region not yet open: soft, thicker away from its
+    western edge, which fades into the map."""
+    cloud = _cloud
+    t = 0.6 * cloud(x / 90.0, y / 90.0) + 0.4 * cloud(x / 30.0 + 50, y / 30.0)
+    edge = paint.clamp(x / 90.0)
+    c = mix((196, 202, 214), (248, 248, 252), t)
+    return tuple(int(v) for v in c) + (int(edge * (170 + 70 * t)),)
 
 
 def stake(cell, size, body, top):
@@ -379,7 +526,7 @@ POINT_KINDS = ("mach3", "ispy", "words", "puzzle", "balance", "bonus")
 
 def main():
     out = "data/images/map/"
-    write_png(out + "world.png", MAP_W, MAP_H, world)
+    write_png(out + "world.png", MAP_W, MAP_H, world_picture())
     write_png(out + "region.png", 240, 160, region(False))
     write_png(out + "region_done.png", 240, 160, region(True))
     write_png(out + "haze.png", 560, 900, haze)
