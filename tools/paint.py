@@ -40,12 +40,18 @@ def shade(colour, factor):
     return tuple(c * factor for c in colour[:3]) + tuple(colour[3:])
 
 
+def scatter(i, j, seed):
+    """A deterministic number in 0..1 for the whole numbers i and j, for
+    scattering things and for the noise below."""
+    h = (i * 374761393 + j * 668265263 + seed * 144665) & 0xFFFFFFFF
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
+
+
 def grain(seed):
     """A deterministic value noise in 0..1 over the plane, for texture."""
     def hash2(ix, iy):
-        h = (ix * 374761393 + iy * 668265263 + seed * 144665) & 0xFFFFFFFF
-        h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
-        return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
+        return scatter(ix, iy, seed)
 
     def noise(x, y):
         ix, iy = math.floor(x), math.floor(y)

@@ -336,13 +336,6 @@ def icon_strip(slot, levels):
     return lambda px, py: building(slot, px // CELL_W + 1).get(px % CELL_W, py)
 
 
-def _rand(k, seed):
-    """A deterministic number in 0..1 for k, for scattering."""
-    h = (k * 374761393 + seed * 668265263) & 0xFFFFFFFF
-    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
-    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
-
-
 def road_y(x):
     return 340 + 30 * math.sin(x / 130.0 + 0.5)
 
@@ -404,16 +397,16 @@ def ground_picture(slots):
         return abs(y - road_y(x)) > 24 + r
     trees = []
     for k in range(160):
-        hx = _rand(k, 44)
-        hy = _rand(k, 45)
+        hx = paint.scatter(k, 44, 0)
+        hy = paint.scatter(k, 45, 0)
         x = hx * w
         y = hy * h
         border = min(x, w - x, y * 2.2, (h - y) * 1.6)
         if border > 120:
             continue
-        r = 10 + 8 * _rand(k, 46)
+        r = 10 + 8 * paint.scatter(k, 46, 0)
         if clear(x, y, r):
-            trees.append((x, y, r, _rand(k, 47)))
+            trees.append((x, y, r, paint.scatter(k, 47, 0)))
     trees.sort(key=lambda t: t[1])
     for x, y, r, tint in trees:
         stamp(x + r * 0.3, y + r * 0.6, r * 1.1, r * 0.7, lambda u, v, d: (30, 54, 24, 0.45))
@@ -429,7 +422,7 @@ def ground_picture(slots):
         stamp(x, y, r, r, crown)
     # Flowers in the grass.
     for k in range(90):
-        x, y = _rand(k, 48) * w, _rand(k, 49) * h
+        x, y = paint.scatter(k, 48, 0) * w, paint.scatter(k, 49, 0) * h
         if clear(x, y, 4):
             colour = ((236, 230, 120), (240, 240, 240), (210, 120, 190))[k % 3]
             stamp(x, y, 1.8, 1.8, lambda u, v, d, colour=colour: colour)

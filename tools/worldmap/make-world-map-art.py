@@ -80,12 +80,6 @@ def _bezier(a, b, bend, steps=120):
     return out
 
 
-def _hash(i, j, seed):
-    h = (i * 374761393 + j * 668265263 + seed * 144665) & 0xFFFFFFFF
-    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
-    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
-
-
 def _trees():
     """The trees of the woods and a few alone in the meadows, as
     (x, y, radius, tint), never on a point, a path, a field or the water."""
@@ -105,19 +99,19 @@ def _trees():
         step = 15
         for j in range(-r // step - 1, r // step + 2):
             for i in range(-r // step - 1, r // step + 2):
-                x = cx + i * step + (_hash(i, j, n) - 0.5) * 12
-                y = cy + j * step + (_hash(j, i, n + 7) - 0.5) * 10
+                x = cx + i * step + (paint.scatter(i, j, n) - 0.5) * 12
+                y = cy + j * step + (paint.scatter(j, i, n + 7) - 0.5) * 10
                 edge = math.hypot(x - cx, y - cy) / r
-                if edge > 1.0 or _hash(i, j, n + 20) < (edge - 0.6) * 1.8:
+                if edge > 1.0 or paint.scatter(i, j, n + 20) < (edge - 0.6) * 1.8:
                     continue
-                size = 9 + 5 * _hash(i, j, n + 40)
+                size = 9 + 5 * paint.scatter(i, j, n + 40)
                 if clear(x, y, size):
-                    trees.append((x, y, size, _hash(i, j, n + 60)))
+                    trees.append((x, y, size, paint.scatter(i, j, n + 60)))
     for k in range(70):
-        x, y = 30 + _hash(k, 1, 91) * (MAP_W - 60), 30 + _hash(k, 2, 91) * (MAP_H - 60)
-        size = 8 + 5 * _hash(k, 3, 91)
+        x, y = 30 + paint.scatter(k, 1, 91) * (MAP_W - 60), 30 + paint.scatter(k, 2, 91) * (MAP_H - 60)
+        size = 8 + 5 * paint.scatter(k, 3, 91)
         if clear(x, y, size + 6):
-            trees.append((x, y, size, _hash(k, 4, 91)))
+            trees.append((x, y, size, paint.scatter(k, 4, 91)))
     trees.sort(key=lambda t: t[1])
     return trees
 
