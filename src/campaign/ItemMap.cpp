@@ -1,15 +1,6 @@
 #include "campaign/ItemMap.h"
 
-#include <limits>
-
 namespace Kite {
-
-int32_t ClampToInt32(int64_t value)
-{
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
-}
 
 int32_t ItemMapGet(const ItemMap& map, int32_t id)
 {

@@ -7,13 +7,11 @@
 #include <cstdint>
 #include <map>
 
+#include "util/IntRange.h"
+
 namespace Kite {
 
 using ItemMap = std::map<int32_t, int32_t>;
-
-// The value itself, or the end of the 32-bit range it lies beyond: counts,
-// prices and payments stop there instead of wrapping round.
-int32_t ClampToInt32(int64_t value);
 
 // The stored count of id; 0 when absent (a stored 0 reads as absent too).
 int32_t ItemMapGet(const ItemMap& map, int32_t id);

@@ -7,6 +7,7 @@
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "util/IntRange.h"
 #include "widgets/WidgetAppLink.h"
 #include "widgets/WidgetManager.h"
 
@@ -240,9 +241,26 @@ void Widget::WriteNumberFromStrip(Graphics* g, int number, int sx, int sy, Image
 // anywhere in the int range.
 bool Widget::Contains(int px, int py) const { return Rect(x, y, width, height).Contains(px, py); }
 
+namespace {
+
+// One side of the inset rectangle, worked out in 64 bits as a description
+// may place and size a widget anywhere in the int range: the near edge
+// clamped to the range and the size reaching the far edge (a Rect's far
+// edge may lie past the range). A near edge past the end leaves nothing in
+// the range inside it, so the size is 0 there.
+void InsetSpan(int32_t at, int32_t size, int32_t nearInset, int32_t farInset, int32_t* start, int32_t* length) {
+  const int64_t nearEdge = int64_t{at} + nearInset, farEdge = int64_t{at} + size - farInset;
+  *start = ClampToInt32(nearEdge);
+  *length = nearEdge > INT32_MAX ? 0 : ClampToInt32(farEdge - *start);
+}
+
+}  // namespace
+
 Rect Widget::GetInsetRect() const {
-  return Rect(x + insets.left, y + insets.top, width - insets.left - insets.right,
-              height - insets.top - insets.bottom);
+  Rect r;
+  InsetSpan(x, width, insets.left, insets.right, &r.x, &r.width);
+  InsetSpan(y, height, insets.top, insets.bottom, &r.y, &r.height);
+  return r;
 }
 
 void Widget::DeferOverlay(int priority) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/Graphics.h"
+#include "util/IntRange.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -236,14 +237,6 @@ void WidgetContainer::BringToBack(Widget* widget) { Reorder(widget, kToBack, nul
 void WidgetContainer::PutBehind(Widget* widget, Widget* ref) { Reorder(widget, kBehind, ref); }
 void WidgetContainer::PutInFront(Widget* widget, Widget* ref) { Reorder(widget, kInFront, ref); }
 
-namespace {
-
-int32_t ClampToInt(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
-
 void WidgetContainer::GetAbsolutePos64(int64_t* absX, int64_t* absY) const {
   int64_t sx = 0, sy = 0;
   for (const WidgetContainer* w = this; w != nullptr; w = w->parent) {
@@ -257,13 +250,20 @@ void WidgetContainer::GetAbsolutePos64(int64_t* absX, int64_t* absY) const {
 Point WidgetContainer::GetAbsolutePos() const {
   int64_t ax = 0, ay = 0;
   GetAbsolutePos64(&ax, &ay);
-  return Point{ClampToInt(ax), ClampToInt(ay)};
+  return Point{ClampToInt32(ax), ClampToInt32(ay)};
 }
 
 Point WidgetContainer::ScreenToLocal(int px, int py) const {
   int64_t ax = 0, ay = 0;
   GetAbsolutePos64(&ax, &ay);
-  return Point{ClampToInt(px - ax), ClampToInt(py - ay)};
+  return Point{ClampToInt32(px - ax), ClampToInt32(py - ay)};
+}
+
+Point WidgetContainer::PointOf(const WidgetContainer* widget, int32_t dx, int32_t dy) const {
+  int64_t mineX = 0, mineY = 0, theirsX = 0, theirsY = 0;
+  GetAbsolutePos64(&mineX, &mineY);
+  widget->GetAbsolutePos64(&theirsX, &theirsY);
+  return Point{ClampToInt32(theirsX - mineX + dx), ClampToInt32(theirsY - mineY + dy)};
 }
 
 bool WidgetContainer::IsManagerRoot() const {

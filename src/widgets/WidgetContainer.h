@@ -61,6 +61,10 @@ class WidgetContainer {
   // on the screen), clamped to the int range: a point that far from it lies
   // outside it either way.
   Point ScreenToLocal(int px, int py) const;
+  // The point (dx, dy) from another widget's corner in its own coordinates,
+  // worked out in 64 bits and clamped to the int range: a description may
+  // place either of them anywhere in it.
+  Point PointOf(const WidgetContainer* widget, int32_t dx, int32_t dy) const;
   virtual void InvalidateChild(Widget* widget);
   virtual void Invalidate();
   virtual void InvalidateChildFull(Widget* widget);

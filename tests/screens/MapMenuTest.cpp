@@ -364,6 +364,39 @@ TEST_F(MapMenuTest, WidgetsAtTheEndsOfTheIntegerRangeGiveHeldPositions) {
   EXPECT_EQ(screen->map->y, kMin);
 }
 
+// A button's tip points at the button's centre in the screen's coordinates:
+// the description may place the screen and the button near the ends of the
+// int range, and the centre is worked out without overflowing (UBSan fails
+// the int sum it once was) and clamped to the range, not from the clamped
+// places on the screen (which put it short of where the button lies).
+TEST_F(MapMenuTest, AButtonsTipPointsAtItsCentreWhereverTheScreenAndTheButtonLie) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    int32_t screenY, buttonY;
+    int32_t spotY;  // the button's centre (it is 40 high) in the screen
+  } cases[] = {
+      {0, 550, 570},
+      {0, kMax - 10, kMax},
+      {100, kMax - 50, kMax - 30},
+      {-100, kMax - 10, kMax},
+      {kMin, kMax, kMax},
+      {kMax, kMin + 5, kMin + 25},
+  };
+  TipWidget* tip = screen->buttonTip;
+  ASSERT_NE(tip, nullptr);
+  ASSERT_EQ(tip->arrowImage, nullptr);
+  ASSERT_EQ(tip->tipOffset, 0);
+  for (const Case& c : cases) {
+    screen->Move(screen->x, c.screenY);
+    screen->menuButton->Move(screen->menuButton->x, c.buttonY);
+    screen->OnButtonEvent(screen->menuButton, BUTTON_EVENT_ENTERED, 0, nullptr);
+    // Above the spot where there is room, else below it.
+    const int64_t above = int64_t{c.spotY} - tip->height;
+    EXPECT_EQ(tip->y, above >= 0 ? above : c.spotY) << c.screenY << " + " << c.buttonY;
+    screen->OnButtonEvent(screen->menuButton, BUTTON_EVENT_LEFT, 0, nullptr);
+  }
+}
+
 // A map screen whose description is missing, or holds no map, stands blank
 // with nothing to play: it says so with its file.
 TEST_F(MapMenuTest, ADescriptionWithoutAMapIsSaid) {

@@ -72,6 +72,36 @@ TEST(WidgetGeometry, ContainsAndInsetRect) {
   EXPECT_EQ(w.GetRect(), Rect(10, 20, 30, 40));
 }
 
+// The inset rectangle of a widget placed and sized anywhere in the int range:
+// its edges are worked out without overflowing (UBSan fails the int sums they
+// once were; in Release a near edge past the end wrapped round to the other
+// end of the range), the near edge clamped to the range and the size reaching
+// the far edge; a near edge past the end leaves an empty rectangle.
+TEST(WidgetGeometry, InsetRectWorksAtTheEdgesOfTheIntRange) {
+  struct Case {
+    int32_t at, size, nearInset, farInset;  // along one side; the other side is the same
+    int32_t start, length;
+  } cases[] = {
+      {10, 30, 1, 3, 11, 26},
+      {10, 5, 4, 4, 14, -3},
+      {INT32_MAX - 20, 100, 10, 5, INT32_MAX - 10, 85},
+      {INT32_MAX - 5, 100, 10, 0, INT32_MAX, 0},
+      {INT32_MAX, INT32_MAX, INT32_MAX, 0, INT32_MAX, 0},
+      {INT32_MIN + 5, 100, -10, 0, INT32_MIN, 105},
+      {INT32_MIN, INT32_MAX, -1, -1, INT32_MIN, INT32_MAX},
+      {0, INT32_MAX, -1, 0, -1, INT32_MAX},
+      {5, 10, 3, INT32_MIN, 8, INT32_MAX},
+      {0, 10, INT32_MIN, 0, INT32_MIN, INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    Widget w;
+    w.Resize(c.at, c.at, c.size, c.size);
+    w.insets = Insets{c.nearInset, c.nearInset, c.farInset, c.farInset};
+    EXPECT_EQ(w.GetInsetRect(), Rect(c.start, c.start, c.length, c.length))
+        << c.at << " + " << c.size << ", insets " << c.nearInset << " and " << c.farInset;
+  }
+}
+
 // A description may place and size a widget, and the widgets it lies in,
 // anywhere in the int range: the hit tests work their far edges out without
 // overflowing (UBSan fails the int sums they once were).

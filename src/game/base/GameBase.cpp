@@ -31,20 +31,9 @@ GameBase::~GameBase() = default;
 
 // In 64 bits, clamped to the int range: a description may place the screen
 // and its children anywhere in it.
-Point GameBase::PositionOf(const Widget* widget) const {
-  return Offset(widget, 0, 0);
-}
+Point GameBase::PositionOf(const Widget* widget) const { return PointOf(widget, 0, 0); }
 
-Point GameBase::CentreOf(const Widget* widget) const {
-  return Offset(widget, widget->width / 2, widget->height / 2);
-}
-
-Point GameBase::Offset(const Widget* widget, int32_t dx, int32_t dy) const {
-  int64_t mineX = 0, mineY = 0, theirsX = 0, theirsY = 0;
-  GetAbsolutePos64(&mineX, &mineY);
-  widget->GetAbsolutePos64(&theirsX, &theirsY);
-  return Point{ClampToInt32(theirsX - mineX + dx), ClampToInt32(theirsY - mineY + dy)};
-}
+Point GameBase::CentreOf(const Widget* widget) const { return PointOf(widget, widget->width / 2, widget->height / 2); }
 
 // ---- binding
 

@@ -94,8 +94,6 @@ class GameBase : public MenuExWidget,
   Point CentreOf(const Widget* widget) const;
   // The widget's top-left corner in this screen's coordinates.
   Point PositionOf(const Widget* widget) const;
-  // A point (dx, dy) from the widget's corner in this screen's coordinates.
-  Point Offset(const Widget* widget, int32_t dx, int32_t dy) const;
 
   uint32_t playTime = 0;  // ms
   bool timerRunning = false;

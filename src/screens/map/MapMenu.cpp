@@ -538,8 +538,7 @@ void MapMenu::OnButtonEvent(ButtonExWidget* button, int32_t event, int32_t arg, 
     } else if (buttonTip != nullptr && button->IsUserAttr("InfoText")) {
       buttonTip->SetTextKey(button->GetUserAttr("InfoText", std::string()));
       buttonTip->FitToText();
-      const Point at = button->GetAbsolutePos(), origin = GetAbsolutePos();
-      buttonTip->PlaceAt(Point{at.x - origin.x + button->width / 2, at.y - origin.y + button->height / 2});
+      buttonTip->PlaceAt(PointOf(button, button->width / 2, button->height / 2));
       Post(SHOW_BUTTON_TIP);
     }
   }
