@@ -226,6 +226,8 @@ class KiteAppBase : public ImageHost {
   bool ProcessDeferredMessages();
   void RefreshFocus();
   void ClearKeys();
+  bool IsScreenModeKey(const DeferredMessage& m) const;
+  void TakeNewWindowActivity(bool active);
   virtual void HandleNotifyMessage(WPARAM wparam, LPARAM lparam);
   virtual void NotifyRunningInstance();
   virtual bool IsAltKeyUsed(WPARAM c);
@@ -285,6 +287,8 @@ class KiteAppBase : public ImageHost {
   int32_t TakeDemoDelta();
   // Writes a taken deferred message into the recording (recording only).
   void RecordDemoMessage(const DeferredMessage& m);
+  // Playback: places the cursor where the replayed mouse is in the window.
+  void PlaceDemoCursor();
   // Playback: reads the screen-mode record display set-up wrote at start.
   void ReadDemoScreenMode();
   // Playback: reads the pending header of a record an operation consumes
@@ -499,11 +503,13 @@ class KiteAppBase : public ImageHost {
   bool mDemoLoadingComplete = false;   // a replayed loading-complete record the hand-over has not taken yet
   Buffer mDemoBuffer;                  // the event stream
   std::string mDemoProductVersion;     // the product version the file was recorded by
-  int mDemoVersion = 3;
+  int mDemoVersion = 4;
   bool mDemoCutShort = false;          // the file lost blocks at its end: the playback says so there
   int mDemoLastEventUpdate = 0;
-  std::atomic<int32_t> mDemoMouseX{0};  // last mouse position (read by the cursor thread)
+  std::atomic<int32_t> mDemoMouseX{0};  // last mouse position, as the widgets were given it
   std::atomic<int32_t> mDemoMouseY{0};
+  std::atomic<int32_t> mDemoCursorX{0};  // that position in the window (read by the cursor thread)
+  std::atomic<int32_t> mDemoCursorY{0};
   bool mDemoHeaderPending = true;
   int mDemoMouseKind = 0;
   int mDemoEventType = 0;

@@ -18,7 +18,7 @@ namespace Kite {
 namespace {
 
 constexpr uint32_t kDemoMagic = 0x42BEEF78;
-constexpr int32_t kDemoVersion = 3;
+constexpr int32_t kDemoVersion = 4;
 
 // Record types of the other kind.
 enum DemoEventType {
@@ -32,8 +32,10 @@ enum DemoEventType {
   DEMO_MOUSE_ENTER = 7,
   DEMO_MOUSE_LEAVE = 8,
   DEMO_LOADING_COMPLETE = 9,
+  DEMO_KEYS_CLEARED = 10,
   DEMO_REGISTRY_READ = 11,
   DEMO_REGISTRY_WRITE = 12,
+  DEMO_NEW_WINDOW = 13,
   DEMO_SYNC = 18,
   DEMO_MOUSE_WHEEL = 21,
   DEMO_SCREEN_MODE = 23,
@@ -43,8 +45,9 @@ enum DemoEventType {
 // Payload bits of each record of the other kind (-1: not fixed).
 int PayloadBits(int type) {
   switch (type) {
-    case DEMO_ABSOLUTE_MOVE: return 24;
-    case DEMO_ACTIVATION: return 1;
+    case DEMO_ABSOLUTE_MOVE: return 32;
+    case DEMO_ACTIVATION:
+    case DEMO_NEW_WINDOW: return 1;
     case DEMO_WINDOW_SIZE: return 8;
     case DEMO_KEY_DOWN:
     case DEMO_KEY_UP: return 8;
@@ -431,7 +434,9 @@ void KiteAppBase::RecordDemoMessage(const DeferredMessage& m) {
   } else if (msg == WM_SIZE) {
     WriteDemoRecord(false, DEMO_WINDOW_SIZE, m.wparam == SIZE_MINIMIZED ? 1 : 0, 8);  // a bool byte
   } else if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
-    WriteDemoRecord(false, DEMO_KEY_DOWN, low8, 8);
+    // Alt+Enter goes down as no key: its screen-mode switch writes what it
+    // did (the new window's records, then the keys cleared).
+    if (!IsScreenModeKey(m)) WriteDemoRecord(false, DEMO_KEY_DOWN, low8, 8);
   } else if (msg == WM_KEYUP || msg == WM_SYSKEYUP) {
     WriteDemoRecord(false, DEMO_KEY_UP, low8, 8);
   } else if (msg == WM_CHAR) {
@@ -444,25 +449,26 @@ void KiteAppBase::RecordDemoMessage(const DeferredMessage& m) {
     // The mouse comes back in: written first, so that the replay knows it
     // before the move and the button act (and read what they read).
     if (!mMouseIn && !mWindowHidden && mWidgetManager != nullptr) WriteDemoEvent(DEMO_MOUSE_ENTER);
-    const int x = static_cast<short>(LOWORD(static_cast<uint32_t>(m.lparam)));
-    const int y = static_cast<short>(HIWORD(static_cast<uint32_t>(m.lparam)));
-    int lastX = mDemoMouseX;
-    int lastY = mDemoMouseY;
-    const int dx = x - lastX;
-    const int dy = y - lastY;
+    // The position the widgets are given, after the mouse mapping: a
+    // playback hands the recorded positions on as they are.
+    int x = static_cast<short>(LOWORD(static_cast<uint32_t>(m.lparam)));
+    int y = static_cast<short>(HIWORD(static_cast<uint32_t>(m.lparam)));
+    if (mWidgetManager != nullptr) mWidgetManager->RemapMouse(x, y);
+    const int dx = x - mDemoMouseX;
+    const int dy = y - mDemoMouseY;
+    // Every message of the mouse moves it first, to where it already is too
+    // (the drag of a held button reaches the widget holding it): each has its
+    // move, even of (0, 0), which its replay hands to the widgets as well.
     if (std::abs(dx) < 32 && std::abs(dy) < 32) {
       // A relative move of the mouse kind: two 6-bit fields.
-      if (dx != 0 || dy != 0)
-        WriteDemoRecord(true, 0, (static_cast<uint32_t>(dx) & 63u) | (static_cast<uint32_t>(dy) & 63u) << 6, 12);
-      lastX = x;
-      lastY = y;
+      WriteDemoRecord(true, 0, (static_cast<uint32_t>(dx) & 63u) | (static_cast<uint32_t>(dy) & 63u) << 6, 12);
     } else {
+      // Two signed 16-bit fields: a button held outside the window drags
+      // to positions left of or above it too.
+      x = static_cast<int16_t>(x);
+      y = static_cast<int16_t>(y);
       WriteDemoRecord(false, DEMO_ABSOLUTE_MOVE,
-                      (static_cast<uint32_t>(x) & 0xFFFu) | (static_cast<uint32_t>(y) & 0xFFFu) << 12, 24);
-      // The replay knows the position only in 12 bits: later relative moves
-      // start from that position, so that both runs agree.
-      lastX = x & 0xFFF;
-      lastY = y & 0xFFF;
+                      (static_cast<uint32_t>(x) & 0xFFFFu) | (static_cast<uint32_t>(y) & 0xFFFFu) << 16, 32);
     }
     int down = -1;
     int count = 0;
@@ -479,9 +485,27 @@ void KiteAppBase::RecordDemoMessage(const DeferredMessage& m) {
     }
     // A button of the mouse kind: the down bit and a 3-bit signed count.
     if (down >= 0) WriteDemoRecord(true, 1, static_cast<uint32_t>(down) | (static_cast<uint32_t>(count) & 7u) << 1, 4);
-    mDemoMouseX = lastX;
-    mDemoMouseY = lastY;
+    mDemoMouseX = x;
+    mDemoMouseY = y;
+    mDemoCursorX = static_cast<short>(LOWORD(static_cast<uint32_t>(m.lparam)));
+    mDemoCursorY = static_cast<short>(HIWORD(static_cast<uint32_t>(m.lparam)));
   }
+}
+
+// The replayed mouse's place in the window: the recorded position is the one
+// the widgets were given, which this display's mouse mapping takes back to
+// the window (its cursor is drawn there).
+void KiteAppBase::PlaceDemoCursor() {
+  int x = mDemoMouseX;
+  int y = mDemoMouseY;
+  if (mWidgetManager != nullptr) {
+    const Rect& s = mWidgetManager->mouseSourceRect;
+    const Rect& d = mWidgetManager->mouseDestRect;
+    x = d.width != 0 ? static_cast<int>(static_cast<int64_t>(x - d.x) * s.width / d.width + s.x) : x - d.x + s.x;
+    y = d.height != 0 ? static_cast<int>(static_cast<int64_t>(y - d.y) * s.height / d.height + s.y) : y - d.y + s.y;
+  }
+  mDemoCursorX = x;
+  mDemoCursorY = y;
 }
 
 // ---------------------------------------------------------------- playback
@@ -530,6 +554,7 @@ void KiteAppBase::ReplayDemoEvents() {
         const int dy = mDemoBuffer.ReadBits(6, true);
         mDemoMouseX = mDemoMouseX + dx;
         mDemoMouseY = mDemoMouseY + dy;
+        PlaceDemoCursor();
         if (manager != nullptr) manager->MouseDrag(mDemoMouseX, mDemoMouseY);
       } else {
         const bool down = mDemoBuffer.ReadBits(1, false) != 0;
@@ -545,8 +570,9 @@ void KiteAppBase::ReplayDemoEvents() {
     }
     switch (mDemoEventType) {
       case DEMO_ABSOLUTE_MOVE:
-        mDemoMouseX = mDemoBuffer.ReadBits(12, false);
-        mDemoMouseY = mDemoBuffer.ReadBits(12, false);
+        mDemoMouseX = mDemoBuffer.ReadBits(16, true);
+        mDemoMouseY = mDemoBuffer.ReadBits(16, true);
+        PlaceDemoCursor();
         if (manager != nullptr) manager->MouseDrag(mDemoMouseX, mDemoMouseY);
         break;
       case DEMO_ACTIVATION:
@@ -574,6 +600,12 @@ void KiteAppBase::ReplayDemoEvents() {
         break;
       case DEMO_KEY_UP:
         KeyUp(mDemoBuffer.ReadBits(8, false));
+        break;
+      case DEMO_KEYS_CLEARED:
+        ClearKeys();
+        break;
+      case DEMO_NEW_WINDOW:
+        TakeNewWindowActivity(mDemoBuffer.ReadBits(1, false) != 0);
         break;
       case DEMO_CHARACTER: {
         const bool wide = mDemoBuffer.ReadBits(1, false) != 0;

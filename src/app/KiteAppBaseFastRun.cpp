@@ -37,7 +37,7 @@ bool KiteAppBase::FastFrameStep() {
     if (!mShuttingDown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
   }
-  if (mDDInterface != nullptr) mDDInterface->SetPendingCursorPos(mDemoMouseX, mDemoMouseY);
+  if (mDDInterface != nullptr) mDDInterface->SetPendingCursorPos(mDemoCursorX, mDemoCursorY);
   mDrawPending = true;
   const uint32_t drawStart = timeGetTime();
   DrawFrame();

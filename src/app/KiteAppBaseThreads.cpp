@@ -77,8 +77,8 @@ void KiteAppBase::CursorThreadProc() {
     }
     POINT p{};
     if (mPlayingDemo) {
-      p.x = mDemoMouseX;
-      p.y = mDemoMouseY;
+      p.x = mDemoCursorX;
+      p.y = mDemoCursorY;
     } else {
       GetCursorPos(&p);
       if (HWND window = mCursorWindow.load()) ScreenToClient(window, &p);

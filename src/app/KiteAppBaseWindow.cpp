@@ -64,7 +64,9 @@ LRESULT KiteAppBase::HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wparam, LPA
       Shutdown();
       return DefaultProc(hwnd, msg, wparam, lparam);
     case WM_ACTIVATEAPP:
-      if (!mPlayingDemo && hwnd == mHWnd) mActive = wparam != 0;
+      // The activity changes when the queue takes the message, where a
+      // playback replays it: a message queued before it (a restore of the
+      // window) is handled with the activity it came with.
       break;
     case WM_MOVE:
     case WM_SIZE:
@@ -198,6 +200,7 @@ bool KiteAppBase::ProcessDeferredMessages() {
         }
         break;
       case WM_ACTIVATEAPP:
+        if (m.hwnd == mHWnd) mActive = m.wparam != 0;
         if (m.hwnd == mHWnd && !mWindowHidden && !mShuttingDown) {
           RefreshFocus();
           if (mActive && !mIsWindowed && mWidgetManager != nullptr) mWidgetManager->InvalidateAll();
@@ -207,12 +210,11 @@ bool KiteAppBase::ProcessDeferredMessages() {
       case WM_KEYDOWN:
       case WM_SYSKEYDOWN:
         mLastInputTime = mLastTimerTick;
-        if (m.message == WM_SYSKEYDOWN && m.wparam == VK_RETURN) {
-          if (!mForceFullscreen && !mFellBackToWindowed) {
-            SetWindowed(!mIsWindowed);
-            ClearKeys();
-            break;
-          }
+        if (IsScreenModeKey(m)) {
+          SetWindowed(!mIsWindowed);
+          ClearKeys();
+          if (mRecordingDemo && !mShuttingDown) WriteDemoEvent(10);  // the keys cleared
+          break;
         }
         KeyDown(static_cast<int>(m.wparam));
         break;
@@ -316,6 +318,25 @@ bool KiteAppBase::ProcessDeferredMessages() {
     }
   }
   return !mDeferredMessages.empty();
+}
+
+// The activity of a window just made; it is no longer minimised.
+void KiteAppBase::TakeNewWindowActivity(bool active) {
+  const bool wasActive = mActive;
+  mActive = active;
+  if (mMinimized) {
+    if (mMuteOnLostFocus) Unmute(true);
+    mMinimized = false;
+    RefreshFocus();
+  } else if (wasActive != mActive) {
+    RefreshFocus();
+  }
+}
+
+// Alt+Enter switches between a window and full screen, unless the display
+// could not do one of them.
+bool KiteAppBase::IsScreenModeKey(const DeferredMessage& m) const {
+  return m.message == WM_SYSKEYDOWN && m.wparam == VK_RETURN && !mForceFullscreen && !mFellBackToWindowed;
 }
 
 void KiteAppBase::RefreshFocus() {
@@ -592,18 +613,16 @@ void KiteAppBase::MakeWindow() {
     TerminateProgram(1);
   }
 
-  bool wasActive = mActive;
   // A playback's activity is the recording's (synchronised at the start,
-  // then replayed), not that of its own window.
-  if (!mPlayingDemo) mActive = GetActiveWindow() == mHWnd;
-  mProcMinimized = false;
-  if (mMinimized) {
-    if (mMuteOnLostFocus) Unmute(true);
-    mMinimized = false;
-    RefreshFocus();
-  } else if (wasActive != mActive) {
-    RefreshFocus();
+  // then replayed), not that of its own window: a recording writes that of
+  // each window it makes later (a screen-mode switch).
+  bool active = mActive;
+  if (!mPlayingDemo) {
+    active = GetActiveWindow() == mHWnd;
+    if (mRecordingDemo && mInitialized && !mShuttingDown) WriteDemoRecord(false, 13, active ? 1 : 0, 1);  // the new window
   }
+  mProcMinimized = false;
+  TakeNewWindowActivity(active);
   ReinitImages();
   if (mWidgetManager != nullptr) {
     mWidgetManager->SetImage(mDDInterface->GetScreenImage());

@@ -24,6 +24,7 @@
 
 #include "app/KiteAppBase.h"
 #include "graphics/D3DTester.h"
+#include "graphics/DDInterface.h"
 #include "util/Random.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -45,8 +46,9 @@ namespace fs = std::filesystem;
 bool gProbesAnimate = false;
 
 // Notes what reaches it, and draws what it saw: a square at the mouse whose
-// colour follows the clicks, keys and random numbers (and, animated, a bar
-// that moves on every update).
+// colour follows the clicks, keys and random numbers, a bar as long as the
+// moves and drags it was given (one to where the mouse already is too), and,
+// animated, a bar that moves on every update.
 class ProbeWidget : public Widget {
  public:
   int ticks = 0;
@@ -72,10 +74,12 @@ class ProbeWidget : public Widget {
     Invalidate();
   }
   void MouseUpCount(int, int, int count) override { events.push_back("up " + std::to_string(count)); }
+  int drags = 0;
   void MouseDrag(int x, int y) override {
     events.push_back("drag " + std::to_string(x) + "," + std::to_string(y));
     mouseX = x;
     mouseY = y;
+    ++drags;
     Invalidate();
   }
   void MouseMove(int x, int y) override { MouseDrag(x, y); }
@@ -88,6 +92,8 @@ class ProbeWidget : public Widget {
     }
   }
   void KeyUp(int key) override { events.push_back("keyup " + std::to_string(key)); }
+  void GotFocus() override { events.push_back("focus"); }
+  void LostFocus() override { events.push_back("blur"); }
   void KeyChar(wchar_t c) override {
     events.push_back("char " + std::to_string(static_cast<int>(c)));
     colour ^= static_cast<uint32_t>(c) << 8;
@@ -100,6 +106,7 @@ class ProbeWidget : public Widget {
     g->SetColor(Color(static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                       static_cast<int>(colour & 0xFF)));
     g->FillRect(mouseX - 8, mouseY - 8, 16, 16);
+    g->FillRect(0, 0, 4 * (drags % 200), 4);
     if (gProbesAnimate) g->FillRect(ticks % 780, 580, 20, 20);
   }
 };
@@ -174,6 +181,8 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 void Put32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
+// The format that the program writes and plays.
+constexpr int32_t kFormat = 4;
 std::vector<uint8_t> DemoHeader(int32_t version, const std::string& productVersion) {
   std::vector<uint8_t> v;
   Put32(v, 0x42BEEF78);
@@ -231,6 +240,8 @@ struct Outcome {
   uint32_t colour = 0;
   bool diverged = false;
   std::vector<int> handOvers;
+  int cursorX = 0;  // where the display was told to draw its cursor last
+  int cursorY = 0;
 };
 
 class DemoTest : public ::testing::Test {
@@ -267,6 +278,7 @@ class DemoTest : public ::testing::Test {
     app->mWidgetManager->SetMouseMapping(all, all);
     app->mWidgetManager->AddWidget(*probe);
     app->mWidgetManager->SetFocus(*probe);
+    (*probe)->events.clear();
     return app;
   }
   // A playback at update 100 of a 30000-update recording of 10 ms frames.
@@ -317,21 +329,21 @@ class DemoTest : public ::testing::Test {
     if (afterInit) afterInit(app);
     app->mWidgetManager->AddWidget(probe);
     app->mWidgetManager->SetFocus(probe);
+    probe->events.clear();
     app->Start();
     Outcome out;
     std::fclose(hashes);
     out.hashes = Slurp(hashPath);
-    // A replayed button acts where the mouse is, without moving it again.
+    out.events = probe->events;
     for (const std::string& e : probe->events)
-      if (e.rfind("drag", 0) != 0 || out.events.empty() || e != out.lastDrag) {
-        out.events.push_back(e);
-        if (e.rfind("drag", 0) == 0) out.lastDrag = e;
-      }
+      if (e.rfind("drag", 0) == 0) out.lastDrag = e;
     out.settings = app->settingsAtShutdown;
     out.updates = app->mUpdateCount;
     out.colour = probe->colour;
     out.diverged = app->mDemoDivergedFlag;
     out.handOvers = app->handOvers;
+    out.cursorX = app->mDDInterface->cursorX;
+    out.cursorY = app->mDDInterface->cursorY;
     DeleteApp(app, probe);
     return out;
   }
@@ -411,11 +423,16 @@ TEST_F(DemoTest, MouseMovesAreRelativeOnlyWithinThirtyOne) {
     std::vector<int> bits;  // expected fields after the 4-bit delta, as (width, value) pairs
   };
   const std::vector<Case> cases = {
-      {131, 68, WM_MOUSEMOVE, {1, 0, 5, 0, 12, 131, 12, 68}},     // (31, -32): absolute
+      {131, 68, WM_MOUSEMOVE, {1, 0, 5, 0, 16, 131, 16, 68}},     // (31, -32): absolute
       {131, 69, WM_MOUSEMOVE, {1, 1, 1, 0, 6, 31, 6, 0x21}},      // (31, -31): relative
-      {100, 100, WM_LBUTTONDOWN, {1, 1, 1, 1, 1, 1, 3, 1}},       // no move: the button only
-      {100, 100, WM_RBUTTONDBLCLK, {1, 1, 1, 1, 1, 1, 3, 6}},     // right double: -2 in 3 bits
-      {100, 100, WM_MBUTTONUP, {1, 1, 1, 1, 1, 0, 3, 3}},
+      // A button where the mouse is: a move of (0, 0), then the button.
+      {100, 100, WM_LBUTTONDOWN, {1, 1, 1, 0, 6, 0, 6, 0, 4, 0, 1, 1, 1, 1, 1, 1, 3, 1}},
+      {100, 100, WM_RBUTTONDBLCLK, {1, 1, 1, 0, 6, 0, 6, 0, 4, 0, 1, 1, 1, 1, 1, 1, 3, 6}},  // -2 in 3 bits
+      {100, 100, WM_MBUTTONUP, {1, 1, 1, 0, 6, 0, 6, 0, 4, 0, 1, 1, 1, 1, 1, 0, 3, 3}},
+      {100, 100, WM_MOUSEMOVE, {1, 1, 1, 0, 6, 0, 6, 0}},  // a move to where it is
+      // Left of and above the window (a button held outside it): 16 signed bits.
+      {-60, 300, WM_MOUSEMOVE, {1, 0, 5, 0, 16, 0x10000 - 60, 16, 300}},
+      {2000, -3000, WM_LBUTTONUP, {1, 0, 5, 0, 16, 2000, 16, 0x10000 - 3000, 4, 0, 1, 1, 1, 1, 1, 0, 3, 1}},
   };
   for (const Case& c : cases) {
     ProbeWidget* probe = nullptr;
@@ -484,8 +501,9 @@ TEST_F(DemoTest, RecordedInputReplaysAtItsUpdate) {
   play->ReplayDemoEvents();
   EXPECT_EQ(probe->events, (std::vector<std::string>{"drag 10,20", "drag 15,18"}));
   ReplayAll(play, 80);
+  // The release drags where the button is held, as the live release did.
   const std::vector<std::string> expected = {
-      "drag 10,20", "drag 15,18", "down 1", "up 1", "key 65", "char 9786", "keyup 65", "wheel -2",
+      "drag 10,20", "drag 15,18", "down 1", "drag 15,18", "up 1", "key 65", "char 9786", "keyup 65", "wheel -2",
       "drag 700,500", "down -1"};
   EXPECT_EQ(probe->events, expected);
   EXPECT_TRUE(play->mDemoLoadingComplete);
@@ -507,23 +525,23 @@ TEST_F(DemoTest, FileRefusals) {
     return DemoBody(DemoHeader(version, "1.0"), blockLength, block, 100,
                     events ? std::vector<const EventBlock*>{&close} : std::vector<const EventBlock*>{});
   };
-  std::vector<uint8_t> badMagic = withMarkers(3, 4, NoMarkers(), true);
+  std::vector<uint8_t> badMagic = withMarkers(kFormat, 4, NoMarkers(), true);
   badMagic[0] = 0x79;
-  std::vector<uint8_t> badSeed = withMarkers(3, 4, NoMarkers(), true);
+  std::vector<uint8_t> badSeed = withMarkers(kFormat, 4, NoMarkers(), true);
   badSeed[9] ^= 0x10;  // another game would be played
   std::vector<uint8_t> tooManyMarkers = {0xFF, 0xFF, 0xFF, 0x7F};
-  std::vector<uint8_t> cutBlockHead = withMarkers(3, 4, NoMarkers(), false);
+  std::vector<uint8_t> cutBlockHead = withMarkers(kFormat, 4, NoMarkers(), false);
   cutBlockHead.insert(cutBlockHead.end(), {1, 0, 0});
   const std::vector<Case> cases = {
       {"bad magic", badMagic, "Invalid demo file.", "no demo file"},
       {"damaged header", badSeed, "Invalid demo file.", "the header is damaged"},
-      {"other product", withMarkers(3, 4, NoMarkers(), true), "This demo file appears to be for '1.0'", ""},
-      {"marker block longer than the file", withMarkers(3, 400, NoMarkers(), true), "Invalid demo file.", ""},
-      {"negative marker block", withMarkers(3, -8, {}, true), "Invalid demo file.", ""},
-      {"huge marker count", withMarkers(3, 4, tooManyMarkers, true), "Invalid demo file.", "markers"},
-      {"nothing after the final count", withMarkers(3, 4, NoMarkers(), false), "Invalid demo file.", "no events"},
+      {"other product", withMarkers(kFormat, 4, NoMarkers(), true), "This demo file appears to be for '1.0'", ""},
+      {"marker block longer than the file", withMarkers(kFormat, 400, NoMarkers(), true), "Invalid demo file.", ""},
+      {"negative marker block", withMarkers(kFormat, -8, {}, true), "Invalid demo file.", ""},
+      {"huge marker count", withMarkers(kFormat, 4, tooManyMarkers, true), "Invalid demo file.", "markers"},
+      {"nothing after the final count", withMarkers(kFormat, 4, NoMarkers(), false), "Invalid demo file.", "no events"},
       {"the first block cut short", cutBlockHead, "Invalid demo file.", "cut short"},
-      {"cut in the header", {0x78, 0xEF, 0xBE, 0x42, 3, 0, 0, 0, 1}, "Invalid demo file.", ""},
+      {"cut in the header", {0x78, 0xEF, 0xBE, 0x42, kFormat, 0, 0, 0, 1}, "Invalid demo file.", ""},
   };
   for (const Case& c : cases) {
     ProbeWidget* probe = nullptr;
@@ -557,17 +575,25 @@ TEST_F(DemoTest, FileRefusals) {
   DeleteApp(app, probe);
 }
 
-// Files of the older formats (1 without markers, 2 without check sums) were
-// written by older versions of the program: refused as such, naming the file.
-// The markers of a file of this format are read, and the list shows those
-// still ahead as the time from the marker to the end.
+// Files of the older formats (1 without markers, 2 without check sums, 3
+// without the moves of buttons that did not move) were written by older
+// versions of the program: refused as such, naming the file. The markers of a
+// file of this format are read, and the list shows those still ahead as the
+// time from the marker to the end.
 TEST_F(DemoTest, OlderFormatsAreRefusedAndMarkersRead) {
-  for (int32_t version : {1, 2}) {
+  EventBlock close;
+  close.events.WriteBits(0, 4); close.events.WriteBits(0, 1); close.events.WriteBits(6, 5);
+  close.endUpdate = 50;
+  for (int32_t version : {1, 2, 3}) {
     std::vector<uint8_t> old = DemoHeader(version, "1.0");
-    if (version == 2) Put32(old, 4), Put32(old, 0);
-    Put32(old, 50);
-    old.push_back(0x60);  // delta 0, kind 0, type 6 (close)
-    old.push_back(0x01);
+    if (version == 3) {
+      old = DemoBody(old, 4, NoMarkers(), 50, {&close});
+    } else {
+      if (version == 2) Put32(old, 4), Put32(old, 0);
+      Put32(old, 50);
+      old.push_back(0x60);  // delta 0, kind 0, type 6 (close)
+      old.push_back(0x01);
+    }
     WriteBytes(dir / "old.dmo", old);
     ProbeWidget* probe = nullptr;
     KiteAppBase* app = MakeApp(&probe);
@@ -591,12 +617,12 @@ TEST_F(DemoTest, OlderFormatsAreRefusedAndMarkersRead) {
   block.events.WriteBits(0, 1);
   block.endUpdate = 3600000 / 10 + 1000 + 6100;
   const std::vector<uint8_t> markerBytes(markers.GetData(), markers.GetData() + markers.GetDataLength());
-  WriteBytes(dir / "v3.dmo", DemoBody(DemoHeader(3, "1.0"), markers.GetDataLength(), markerBytes,
-                                      block.endUpdate, {&block}));
+  WriteBytes(dir / "markers.dmo", DemoBody(DemoHeader(kFormat, "1.0"), markers.GetDataLength(), markerBytes,
+                                           block.endUpdate, {&block}));
   ProbeWidget* probe = nullptr;
   KiteAppBase* app = MakeApp(&probe);
   app->mProductVersion = "1.0";
-  app->mDemoFileName = (dir / "v3.dmo").string();
+  app->mDemoFileName = (dir / "markers.dmo").string();
   std::string error;
   ASSERT_TRUE(app->ReadDemoFile(error)) << error;
   EXPECT_EQ(app->mRandomSeed, 1234u);
@@ -761,13 +787,13 @@ TEST_F(DemoTest, DamagedStreamsPlayWhatTheyCan) {
   // A record cut short at the end of a whole stream says so.
   EventBlock block;
   Buffer& events = block.events;
-  events.WriteBits(0, 4); events.WriteBits(0, 1); events.WriteBits(13, 5);  // skipped, no payload
+  events.WriteBits(0, 4); events.WriteBits(0, 1); events.WriteBits(14, 5);  // skipped, no payload
   events.WriteBits(0, 4); events.WriteBits(0, 1); events.WriteBits(5, 5);
   events.WriteBits(0, 1); events.WriteBits('x', 8);
   events.WriteBits(2, 4); events.WriteBits(0, 1); events.WriteBits(0, 5);  // a move at update 2...
   events.WriteBits(0x41, 8);                                              // ...cut short
   block.endUpdate = 100;
-  WriteBytes(dir / "damaged.dmo", DemoBody(DemoHeader(3, ""), 4, NoMarkers(), 100, {&block}));
+  WriteBytes(dir / "damaged.dmo", DemoBody(DemoHeader(kFormat, ""), 4, NoMarkers(), 100, {&block}));
   platform::InterceptMessageBoxes(true);
   KiteAppBase* app = MakeApp(&probe);
   app->mPlayingDemo = true;
@@ -1054,6 +1080,148 @@ TEST_F(DemoTest, RecordedSessionReplaysToTheSameFrames) {
     EXPECT_EQ(replayed.events, recorded.events) << "replay " << i;
     EXPECT_EQ(replayed.colour, recorded.colour);
     EXPECT_EQ(replayed.settings, recorded.settings);
+    EXPECT_EQ(replayed.updates, recorded.updates);
+  }
+}
+
+// A button pressed and let go where the mouse already is, and a move to where
+// it is while a button is held: every message of the mouse moves it first, so
+// that the held button's drag reaches the widget holding it (whose bar grows
+// with each). The playback gives the widget the same drags, so the very frames.
+TEST_F(DemoTest, ButtonsWhereTheMouseIsReplayTheirMoves) {
+  const std::vector<std::pair<int, MSG>> script = {
+      {10, At(WM_MOUSEMOVE, 0, MAKELPARAM(100, 100))},          {20, At(WM_LBUTTONDOWN, 0, MAKELPARAM(100, 100))},
+      {25, At(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 100))}, {30, At(WM_LBUTTONUP, 0, MAKELPARAM(100, 100))},
+      {40, At(WM_RBUTTONDOWN, 0, MAKELPARAM(100, 100))},        {41, At(WM_RBUTTONUP, 0, MAKELPARAM(100, 100))},
+      {50, At(WM_LBUTTONDBLCLK, 0, MAKELPARAM(100, 100))},      {50, At(WM_LBUTTONUP, 0, MAKELPARAM(100, 100))},
+  };
+  const Outcome recorded = RunSession(true, dir / "recorded.txt", 800, script);
+  // The window's timer finds the system's pointer outside the window (the
+  // test moves none): each press brings the mouse back in, over the widget.
+  const std::vector<std::string> live = {
+      "focus", "drag 100,100", "drag 100,100", "down 1",       "drag 100,100", "drag 100,100", "up 1",        "drag 100,100",
+      "down -1", "drag 100,100", "up -1",      "drag 100,100", "down 2",       "drag 100,100", "up 1"};
+  EXPECT_EQ(recorded.events, live);
+  const Outcome replayed = RunSession(false, dir / "replayed.txt", 0, {});
+  EXPECT_FALSE(replayed.diverged);
+  EXPECT_EQ(replayed.events, recorded.events);
+  EXPECT_EQ(replayed.updates, recorded.updates);
+  EXPECT_EQ(replayed.hashes, recorded.hashes);
+}
+
+// The widgets of a playback are given the positions that the recording's
+// widgets were given: after the recording's mouse mapping (its display showed
+// the game in part of the window, the playback's shows it whole), and left of,
+// above or far beyond the window, where a held button drags the mouse.
+TEST_F(DemoTest, ReplayedMousePositionsAreThoseTheWidgetsWereGiven) {
+  struct Case {
+    const char* name;
+    Rect source;  // the recording's mapping onto (0, 0, 800, 600)
+    std::vector<std::pair<int, MSG>> script;
+    std::vector<std::string> live;
+  };
+  const std::vector<Case> cases = {
+      {"mapped",
+       Rect(100, 50, 1000, 750),
+       {{10, At(WM_MOUSEMOVE, 0, MAKELPARAM(600, 450))},
+        {20, At(WM_LBUTTONDOWN, 0, MAKELPARAM(600, 450))},
+        {25, At(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(610, 460))},
+        {30, At(WM_LBUTTONUP, 0, MAKELPARAM(610, 460))}},
+       {"focus", "drag 400,320", "drag 400,320", "down 1", "drag 408,328", "drag 408,328", "up 1"}},
+      {"outside",
+       Rect(0, 0, 800, 600),
+       {{10, At(WM_MOUSEMOVE, 0, MAKELPARAM(20, 300))},
+        {20, At(WM_LBUTTONDOWN, 0, MAKELPARAM(20, 300))},
+        {22, At(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-60, 300))},
+        {24, At(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-2000, -100))},
+        {26, At(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(4500, 5000))},
+        {30, At(WM_LBUTTONUP, 0, MAKELPARAM(4500, 5000))}},
+       {"focus", "drag 20,300", "drag 20,300", "down 1", "drag -60,300", "drag -2000,-100", "drag 4500,5000",
+        "drag 4500,5000", "up 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome recorded = RunSession(true, dir / "recorded.txt", 500, c.script, "session.dmo", [&](DemoApp* app) {
+      app->mWidgetManager->SetMouseMapping(c.source, Rect(0, 0, 800, 600));
+    });
+    EXPECT_EQ(recorded.events, c.live);
+    const Outcome replayed = RunSession(false, dir / "replayed.txt", 0, {});
+    EXPECT_FALSE(replayed.diverged);
+    EXPECT_EQ(replayed.events, recorded.events);
+    EXPECT_EQ(replayed.hashes, recorded.hashes);
+    // The cursor stands where the mouse is in each one's window: in the
+    // recording's at the position the system gave, in a playback's where its
+    // own mapping takes the widgets' position (the recording's, there too).
+    const int rawX = static_cast<short>(LOWORD(c.script.back().second.lParam));
+    const int rawY = static_cast<short>(HIWORD(c.script.back().second.lParam));
+    EXPECT_EQ(std::make_pair(recorded.cursorX, recorded.cursorY), std::make_pair(rawX, rawY));
+    const std::string& last = recorded.lastDrag;
+    EXPECT_EQ("drag " + std::to_string(replayed.cursorX) + "," + std::to_string(replayed.cursorY), last);
+    const Outcome mapped = RunSession(false, dir / "mapped.txt", 0, {}, "session.dmo", [&](DemoApp* app) {
+      app->mWidgetManager->SetMouseMapping(c.source, Rect(0, 0, 800, 600));
+    });
+    EXPECT_FALSE(mapped.diverged);
+    EXPECT_EQ(mapped.events, recorded.events);
+    EXPECT_EQ(std::make_pair(mapped.cursorX, mapped.cursorY), std::make_pair(rawX, rawY));
+  }
+}
+
+// The focus follows the activations and the window's state in the order the
+// queue takes them, in the recording as in its playback: a window restored
+// and left for another in one go has the focus back as the restore is taken
+// and loses it again with the switch away (which lets go of the button held).
+TEST_F(DemoTest, FocusChangesReplayInTheOrderTheQueueTookThem) {
+  const std::vector<std::pair<int, MSG>> script = {
+      {5, At(WM_ACTIVATEAPP, 1, 0)},
+      {10, At(WM_SIZE, SIZE_MINIMIZED, 0)},
+      {15, At(WM_LBUTTONDOWN, 0, MAKELPARAM(100, 100))},
+      {20, At(WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600))},
+      {20, At(WM_ACTIVATEAPP, 0, 0)},
+      {25, At(WM_LBUTTONUP, 0, MAKELPARAM(100, 100))},
+      {30, At(WM_ACTIVATEAPP, 1, 0)},
+  };
+  const Outcome recorded = RunSession(true, dir / "recorded.txt", 500, script);
+  const std::vector<std::string> live = {"focus", "blur", "drag 100,100", "down 1", "focus",
+                                         "blur",  "up 1", "drag 100,100", "focus"};
+  EXPECT_EQ(recorded.events, live);
+  const Outcome replayed = RunSession(false, dir / "replayed.txt", 0, {});
+  EXPECT_FALSE(replayed.diverged);
+  EXPECT_EQ(replayed.events, recorded.events);
+  EXPECT_EQ(replayed.hashes, recorded.hashes);
+}
+
+// Alt+Enter switches the screen mode and clears the keys: it reaches no
+// widget as a key, in the recording as in its playback (and the Alt key, its
+// key cleared, does not go up when the focus goes). From full screen, the new
+// window is not the active one until the system makes it so: the focus goes
+// (and the Alt key with it) and comes back, in the playback too.
+TEST_F(DemoTest, AltEnterReplaysAsTheSwitchItWas) {
+  const std::vector<std::pair<int, MSG>> script = {
+      {5, At(WM_ACTIVATEAPP, 1, 0)},      {10, At(WM_SYSKEYDOWN, VK_MENU, 0)}, {12, At(WM_SYSKEYDOWN, VK_RETURN, 0)},
+      {14, At(WM_SYSKEYUP, VK_RETURN, 0)}, {20, At(WM_ACTIVATEAPP, 0, 0)},      {30, At(WM_ACTIVATEAPP, 1, 0)},
+      {35, At(WM_KEYDOWN, 'A', 0)},
+  };
+  struct Case {
+    int screenMode;
+    std::vector<std::string> live;
+  };
+  const std::vector<Case> cases = {
+      {0, {"focus", "key 18", "keyup 13", "blur", "focus", "key 65"}},
+      {1, {"key 18", "keyup 18", "blur", "focus", "keyup 13", "blur", "focus", "key 65"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screenMode == 1 ? "from full screen" : "from a window");
+    ProbeWidget* probe = nullptr;
+    KiteAppBase* settings = MakeApp(&probe);
+    settings->RegistryWriteInteger("ScreenMode", c.screenMode);
+    DeleteApp(settings, probe);
+    const Outcome recorded = RunSession(true, dir / "recorded.txt", 500, script);
+    EXPECT_NE(recorded.settings.find(c.screenMode == 1 ? "windowed 1" : "windowed 0"), std::string::npos)
+        << recorded.settings;
+    EXPECT_EQ(recorded.events, c.live);
+    const Outcome replayed = RunSession(false, dir / "replayed.txt", 0, {});
+    EXPECT_FALSE(replayed.diverged);
+    EXPECT_EQ(replayed.events, recorded.events);
     EXPECT_EQ(replayed.updates, recorded.updates);
   }
 }

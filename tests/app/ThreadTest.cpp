@@ -44,8 +44,8 @@ TEST_F(ThreadTest, CursorThreadFollowsTheRecordedMouse) {
   DDInterface* display = app.mDDInterface;
   ASSERT_NE(display, nullptr);
   app.mPlayingDemo = true;  // the recorded mouse stands in for the real one
-  app.mDemoMouseX = 123;
-  app.mDemoMouseY = 45;
+  app.mDemoCursorX = 123;
+  app.mDemoCursorY = 45;
   // The next draw lies far ahead, as while loading: the thread moves the cursor now.
   app.mNextDrawTime = timeGetTime() + 100000;
   app.StartCursorThread();
@@ -57,7 +57,7 @@ TEST_F(ThreadTest, CursorThreadFollowsTheRecordedMouse) {
   platform::UseManualClock(true);
   app.mFrameDrawn = true;
   app.mNextDrawTime = timeGetTime();
-  app.mDemoMouseX = 300;
+  app.mDemoCursorX = 300;
   EXPECT_TRUE(Eventually([&] { return display->cursorX == 300; }));
   platform::UseManualClock(false);
   app.Shutdown();

@@ -442,7 +442,7 @@ class CampaignPlayTest : public testsetup::CampaignRun {
       return;
     }
     const Point first = OnScreen(board, move.cells.front());
-    Mouse(SDL_MOUSEMOTION, first.x - 1, first.y);
+    Mouse(SDL_MOUSEMOTION, first.x, first.y);
     RunUpdates(1);
     Press(first.x, first.y, SDL_BUTTON_LEFT);
     RunUpdates(1);

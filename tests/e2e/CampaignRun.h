@@ -123,20 +123,12 @@ class CampaignRun : public DemoRunTest {
     mouseY = y;
     SendMouse(type, x, y, button, buttons);
   }
-  // Every button press and release lands a pixel on from the mouse's last
-  // position. A message of the mouse first moves the mouse in the live game
-  // (its drag reaches the widget that holds the press), but a demo records
-  // no move for a button that did not move, and its playback presses and
-  // lets go without that drag: a match-3 piece pressed and let go on the
-  // spot wobbles in the recording and stands still in the playback.
-  void Press(int x, int y, uint8_t button) {
-    Mouse(SDL_MOUSEBUTTONDOWN, x == mouseX && y == mouseY ? x + 1 : x, y, 0, button);
-  }
-  void Release(int x, int y, uint8_t button) {
-    Mouse(SDL_MOUSEBUTTONUP, x == mouseX && y == mouseY ? x + 1 : x, y, 0, button);
-  }
+  // A button pressed or let go where the mouse is, as a player does (the
+  // message moves the mouse first, to where it already is).
+  void Press(int x, int y, uint8_t button) { Mouse(SDL_MOUSEBUTTONDOWN, x, y, 0, button); }
+  void Release(int x, int y, uint8_t button) { Mouse(SDL_MOUSEBUTTONUP, x, y, 0, button); }
   void Click(int x, int y, uint8_t button = SDL_BUTTON_LEFT) {
-    Mouse(SDL_MOUSEMOTION, x - 1, y);
+    Mouse(SDL_MOUSEMOTION, x, y);
     RunUpdates(1);
     Press(x, y, button);
     RunUpdates(1);
@@ -145,7 +137,7 @@ class CampaignRun : public DemoRunTest {
   }
   // Presses at one point, moves in steps to another and lets go there.
   void Drag(int x1, int y1, int x2, int y2) {
-    Mouse(SDL_MOUSEMOTION, x1 - 1, y1);
+    Mouse(SDL_MOUSEMOTION, x1, y1);
     RunUpdates(1);
     Press(x1, y1, SDL_BUTTON_LEFT);
     RunUpdates(1);

@@ -1,7 +1,8 @@
 // A match-3 level played headless as a fast run (one update and one draw per
 // frame step on the manual clock) while the game records its demo: a swap the
 // board offers, a bomb from the bonus slots, and the cheat words that give a
-// hint and win, all travelling from SDL events through the window procedure.
+// hint and win, all travelling from SDL events through the window procedure;
+// and a piece pressed and let go where the mouse is.
 // The recording, played back as fast as it goes in a second game on a data
 // folder of its own, presents the same frames at the same updates, ends on
 // the same update and leaves the player's profile as the recording left it.
@@ -136,6 +137,35 @@ class Mach3ReplayTest : public testsetup::DemoRunTest {
   }
 
 };
+
+// A piece pressed and let go where the mouse already is: the release moves
+// the mouse to where it is first, and that drag wobbles the piece, its wobble
+// from the mouse's arrival long over. The playback wobbles it as well, on the
+// same frames.
+TEST_F(Mach3ReplayTest, APiecePressedAndLetGoInPlaceWobblesInThePlaybackToo) {
+  ASSERT_NO_FATAL_FAILURE(StartGame("recorded", false));
+  BeginLoop();
+  ASSERT_TRUE(RunUntil([&] { return Top() == "Mach3Game"; }, 1500)) << Top();
+  auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return game->timerRunning && Settled(game); }, 800));
+  const Point at = CellPoint(game, 3, 3);
+  CFieldElement* piece = game->board->GetCell(3, 3)->element;
+  ASSERT_NE(piece, nullptr);
+  Mouse(SDL_MOUSEMOTION, at.x, at.y);
+  RunUpdates(1);
+  ASSERT_TRUE(piece->swing.is_running()) << "the mouse's arrival wobbles the piece";
+  ASSERT_TRUE(RunUntil([&] { return !piece->swing.is_running(); }, 300));
+  Mouse(SDL_MOUSEBUTTONDOWN, at.x, at.y);
+  RunUpdates(5);
+  EXPECT_FALSE(piece->swing.is_running());
+  Mouse(SDL_MOUSEBUTTONUP, at.x, at.y);
+  RunUpdates(1);
+  EXPECT_TRUE(piece->swing.is_running()) << "the release's drag wobbles the piece";
+  RunUpdates(120);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheRecordingReplays(
+      [&](const std::string& home, bool playback) { StartGame(home, playback); }, "Mach3Game", "Tamsin"));
+}
 
 TEST_F(Mach3ReplayTest, ARecordedLevelReplaysToTheSameFramesAndProfile) {
   ASSERT_NO_FATAL_FAILURE(StartGame("recorded", false));
