@@ -1,5 +1,7 @@
 #include "scene/EffectManager.h"
 
+#include <algorithm>
+
 #include "scene/EffectContainer.h"
 
 namespace Kite {
@@ -34,10 +36,14 @@ int32_t EffectManager::Count(const INTRUSIVE::ilist_node_d<0>& list) {
 void EffectManager::GrowPool(int32_t total) {
   int32_t have = GetFreeCount() + GetActiveCount();
   for (; have < total; ++have) mFree.push_back(new EffectWidget());
+  mSize = std::max(mSize, have);
 }
 
 EffectWidget* EffectManager::AcquireEffect(const std::string& name, Widget* owner) {
-  if (mFree.empty()) GrowPool(2 * GetActiveCount());
+  // Run out: twice what is lent, and never less than the pool has held.
+  // Lent widgets deleted with their owners left it; counting only what is
+  // lent, a pool whose widgets all went that way would lend nothing more.
+  if (mFree.empty()) GrowPool(std::max(2 * GetActiveCount(), mSize));
   EffectContainer* table = EffectContainer::instance();
   const EffectDescription* d = table != nullptr ? table->Find(name) : nullptr;
   if (d == nullptr || mFree.empty()) return nullptr;

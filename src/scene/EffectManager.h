@@ -1,7 +1,8 @@
 // Lends effect widgets from a pool so that screens can fire particle effects
 // by name at a point of any widget; a finished effect is taken off its parent
 // and goes back to the pool. The pool starts at 100 widgets, doubles when it
-// runs out and never shrinks.
+// runs out and never shrinks: a lent widget deleted with its owner (a screen
+// freed while its effects play) is made again when the pool runs out.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,7 @@ class EffectManager : public EffectListener, public tusm::singleton<EffectManage
 
   INTRUSIVE::ilist_node_d<0> mFree;
   INTRUSIVE::ilist_node_d<0> mActive;  // in the order lent
+  int32_t mSize = 0;                    // the most widgets the pool has held
 };
 
 }  // namespace Kite

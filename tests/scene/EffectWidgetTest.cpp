@@ -376,6 +376,25 @@ TEST_F(PoolFixture, The101stEffectDoublesThePool) {
   // The owner goes first: its children, the lent widgets, go with it and leave the pool.
 }
 
+// A screen freed while its effects play deletes the widgets it was lent.
+// Screen after screen doing so, each lends as many effects as the first:
+// the pool made those widgets again, where it once ran dry with nothing lent
+// and lent nothing more (a level played again drew fewer random numbers).
+TEST_F(PoolFixture, WidgetsDeletedWithTheirOwnersDoNotDryThePool) {
+  for (const int perScreen : {30, 50, 100, 150}) {
+    pool = std::make_unique<EffectManager>();
+    pool->GrowPool(100);
+    for (int screen = 0; screen < 5; ++screen) {
+      auto owner = std::make_unique<Owner>();
+      int lent = 0;
+      for (int i = 0; i < perScreen; ++i) lent += pool->CreateEffect("forever", owner.get(), 0, 0) != nullptr;
+      EXPECT_EQ(lent, perScreen) << perScreen << " effects a screen, screen " << screen;
+      owner.reset();
+      EXPECT_EQ(pool->GetActiveCount(), 0);
+    }
+  }
+}
+
 TEST_F(PoolFixture, ManagerGoesBeforeTheWidgetsItLent) {
   auto owner = std::make_unique<Owner>();
   EffectWidget* w = pool->CreateEffect("forever", owner.get(), 0, 0);
