@@ -28,6 +28,7 @@
 #include "ui/TipWidget.h"
 #include "util/Common.h"
 #include "../RunningGame.h"
+#include "../ScreenAlbum.h"
 
 namespace Kite {
 namespace {
@@ -139,6 +140,7 @@ class TownFrameTest : public testsetup::RunningGame {
 
 const Color kTipPaper(250, 240, 210);
 const Color kTipBorder(90, 60, 30);
+const Color kCostTipPaper(52, 34, 22);  // the cost tip's darker panel
 const Color kInfoPaper(255, 250, 232);  // the trading post's panel
 
 // The cost tip covers the building's picture and flag beneath it; when it
@@ -158,10 +160,10 @@ TEST_F(TownFrameTest, TipsAndDialogsLeaveNothingBehind) {
   ASSERT_FALSE(Near(Pixel(277, 492), kTipPaper, 24)) << "the woodshop's flag";
   for (int round = 0; round < 3; ++round) {
     PointAt(230, 566);  // the woodshop's "Build"
-    // Between the tip's title and its list of costs: the tip's paper, over
+    // Between the tip's title and its list of costs: the tip's panel, over
     // the picture and over the flag.
-    EXPECT_TRUE(Near(Pixel(200, 492), kTipPaper, 24)) << Hex(Pixel(200, 492));
-    EXPECT_TRUE(Near(Pixel(277, 492), kTipPaper, 24)) << Hex(Pixel(277, 492));
+    EXPECT_TRUE(Near(Pixel(200, 492), kCostTipPaper, 24)) << Hex(Pixel(200, 492));
+    EXPECT_TRUE(Near(Pixel(277, 492), kCostTipPaper, 24)) << Hex(Pixel(277, 492));
     Rest();
     EXPECT_EQ(Take(0, 470, 640, 20), before) << "after the tip, round " << round;
   }
@@ -171,6 +173,70 @@ TEST_F(TownFrameTest, TipsAndDialogsLeaveNothingBehind) {
   ASSERT_TRUE(RunUntilShown("TownMenu"));
   Rest();
   EXPECT_EQ(Take(0, 470, 640, 20), before) << "after the trading post";
+}
+
+// The cost tip hides what lies beneath it: its pixels are the same whether
+// the woodshop's flag shows under it or not. Its amounts, light green for
+// what the player holds and red for what he lacks, stand out from its panel
+// by 3:1 and more.
+TEST_F(TownFrameTest, TheCostTipIsOpaqueAndItsAmountsRead) {
+  player->items = {{0, 100}, {1, 40}, {7, 10}};  // timber enough, coins 10 of 15
+  town->GetBuilding(8)->level = 1;
+  Objective::instance()->AddItem("shop", "IDS_OBJ_WOODSHOP", "");
+  Objective::instance()->AddItemBuilding("shop", 1, 1);
+  ASSERT_NO_FATAL_FAILURE(ShowTown());
+  auto* screen = dynamic_cast<TownMenu*>(menus->GetTop());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->actionTip, nullptr);
+  WidgetEx* flag = screen->FindChild("Flag1Image");
+  ASSERT_NE(flag, nullptr);
+  ASSERT_TRUE(flag->visible);
+
+  PointAt(230, 566);  // the woodshop's "Build"
+  ASSERT_TRUE(screen->actionTip->visible);
+  const Point at = screen->actionTip->GetAbsolutePos();
+  const int width = screen->actionTip->width, height = screen->actionTip->height;
+  // The flag lies under the tip.
+  const Point flagAt = flag->GetAbsolutePos();
+  ASSERT_TRUE(flagAt.x >= at.x && flagAt.x + flag->width <= at.x + width && flagAt.y >= at.y &&
+              flagAt.y < at.y + height);
+  const Patch overFlag = Take(at.x, at.y, width, height);
+  Rest();
+  flag->SetVisible(false);
+  screen->Invalidate();
+  RunUpdates(2);
+  PointAt(230, 566);
+  ASSERT_EQ(screen->actionTip->GetAbsolutePos().x, at.x);
+  ASSERT_EQ(screen->actionTip->GetAbsolutePos().y, at.y);
+  const Patch withoutFlag = Take(at.x, at.y, width, height);
+  int differing = 0;
+  for (size_t i = 0; i < overFlag.pixels.size(); ++i) differing += overFlag.pixels[i] != withoutFlag.pixels[i];
+  EXPECT_EQ(differing, 0) << "pixels of the tip that show what lies under it";
+
+  // The panel behind the costs, and the amounts' ink: the pixels nearest
+  // the amounts' colours in the price list's box.
+  const Point price = screen->priceList->GetAbsolutePos();
+  const uint32_t panel = Pixel(at.x + width / 2, price.y - 2);
+  const auto luminance = [](uint32_t p) {
+    return testsetup::Luminance((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  };
+  const Patch costs = Take(price.x, price.y, screen->priceList->width, screen->priceList->height);
+  int covered = 0, short_ = 0;
+  double weakest = 21.0;  // the lowest contrast of an amount's ink
+  uint32_t weakestInk = 0;
+  for (uint32_t p : costs.pixels) {
+    const bool green = Near(p, Color(128, 255, 128), 12), red = Near(p, Color(255, 21, 21), 12);
+    covered += green;
+    short_ += red;
+    const double ratio = testsetup::ContrastRatio(luminance(p), luminance(panel));
+    if ((green || red) && ratio < weakest) {
+      weakest = ratio;
+      weakestInk = p;
+    }
+  }
+  EXPECT_GE(weakest, 3.0) << Hex(weakestInk) << " on " << Hex(panel);
+  EXPECT_GT(covered, 8) << "the timber the player holds, in green";
+  EXPECT_GT(short_, 8) << "the coins he lacks, in red";
 }
 
 // While the woodshop works its button keeps the woodshop's picture; only a

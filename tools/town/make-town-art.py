@@ -11,9 +11,10 @@ names at every level it has:
     1 the building (its opaque pixels are the click area), 2 highlighted;
   - data/images/town/button<N>_<L>.png     the building button, five states;
   - data/images/town/icon<N>.png           one cell per level (the dialogs);
-  - the ground, scaffolding, smoke, decorations, flag and tip frame (the
-    items' icons are tools/worldmap/make-world-map-art.py's; the dialogs'
-    panels, buttons and scroll-bar pieces tools/ui/make-ui-art.py's);
+  - the ground, scaffolding, smoke, decorations, flag, the tip frame and the
+    cost tip's darker one (the items' icons are
+    tools/worldmap/make-world-map-art.py's; the dialogs' panels, buttons and
+    scroll-bar pieces tools/ui/make-ui-art.py's);
 and the scene data/scenes/town.xml (buildings "building<N>" with
 "build<N>-<L>", "produce<N>-<L>" and "base<N>-<L>", decorations "decor<D>").
 """
@@ -468,9 +469,20 @@ def flag(x, y):
 
 
 def tip_frame(x, y, w=64, h=48):
+    # Opaque: nothing of the town or its buttons shows through a tip.
     if x < 3 or y < 3 or x >= w - 3 or y >= h - 3:
-        return (90, 60, 30, 240)
-    return (250, 240, 210, 235)
+        return (90, 60, 30, 255)
+    return (250, 240, 210, 255)
+
+
+def cost_tip_frame(x, y, w=64, h=48):
+    # The cost tip is dark walnut with a light rim, so that the light green
+    # of an amount the player holds and the red of one he lacks both read.
+    if x < 2 or y < 2 or x >= w - 2 or y >= h - 2:
+        return (90, 60, 30, 255)
+    if x < 4 or y < 4 or x >= w - 4 or y >= h - 4:
+        return (190, 150, 90, 255)
+    return (52, 34, 22, 255)
 
 
 def town_table():
@@ -569,6 +581,7 @@ def main():
     write_png(os.path.join(IMAGES, "well.png"), 60, 60, well)
     write_png(os.path.join(IMAGES, "flag.png"), 26, 32, flag)
     write_png(os.path.join(IMAGES, "tip.png"), 64, 48, tip_frame)
+    write_png(os.path.join(IMAGES, "cost_tip.png"), 64, 48, cost_tip_frame)
     with open(os.path.join(DATA, "scenes", "town.xml"), "w") as f:
         f.write(scene(slots))
 
