@@ -20,8 +20,10 @@ class TipWidget : public StaticWidget {
   // Size from the word-wrapped text (wrapped at the parent's width) plus the
   // frame's fixed edges; false without a font.
   bool FitToText();
-  // Places the tooltip for a spot in the parent's coordinates; always true.
-  bool PlaceAt(const Point& spot);
+  // Places the tooltip for a spot in the parent's coordinates: above the
+  // spot, or below it when its top would come above `highest` (the parent's
+  // top by default); always true.
+  bool PlaceAt(const Point& spot, int32_t highest = 0);
 
   Image* arrowImage = nullptr;  // owned by the resource manager
   int32_t tipOffset = 0;

@@ -372,6 +372,52 @@ TEST_F(TownFrameTest, TheTradingPostShowsPricesChoicesAndTheCounts) {
   EXPECT_EQ(Take(606, 14, 64, 32), coinsWhileOpen) << "the count the town shows for 24 coins";
 }
 
+// The trading post's price tip covers none of the dialog's headings and
+// captions, nor the good it names: the band above the goods (the title, the
+// coins and both headings) and the buttons below them keep their pixels while
+// the tip shows, for a good of the top row as for one further down, and the
+// tip's panel stays off the good's card.
+TEST_F(TownFrameTest, TheTradingPostsPriceTipCoversNoHeadingNorItsGood) {
+  player->items = {{0, 12}, {1, 9}, {2, 4}, {3, 6}, {4, 5}, {5, 3}, {6, 8}, {7, 30}};
+  town->GetBuilding(8)->level = 1;
+  ASSERT_NO_FATAL_FAILURE(ShowTown());
+  Click(530, 513);
+  ASSERT_TRUE(RunUntilDialog("Building8Menu"));
+  auto* trade = dynamic_cast<Building8Menu*>(menus->GetTop());
+  ASSERT_NE(trade, nullptr);
+  ASSERT_NE(trade->info, nullptr);
+  const Point dialog = trade->GetAbsolutePos();
+  const Point field = trade->sales.list->GetAbsolutePos();
+  PointAt(dialog.x + 300, dialog.y + 300);  // between the two fields
+  Rest();
+  ASSERT_FALSE(trade->info->visible);
+  const Patch headings = Take(dialog.x, dialog.y, trade->width, field.y - dialog.y);
+  const Patch buttons = Take(dialog.x, field.y + trade->sales.list->height + 4, trade->width, 90);
+  // A good of the top row and one of the second.
+  Widget* top = nullptr;
+  Widget* second = nullptr;
+  for (const auto& [item, entry] : trade->sales.byItem)
+    if (top == nullptr || entry->y < top->y) top = entry;
+  ASSERT_NE(top, nullptr);
+  for (const auto& [item, entry] : trade->sales.byItem)
+    if (entry->y > top->y && entry->y < top->y + 2 * top->height) second = entry;
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(second, nullptr);
+  for (Widget* good : {top, second}) {
+    SCOPED_TRACE(good->y);
+    const Point at = good->GetAbsolutePos();
+    PointAt(at.x + good->width / 2, at.y + good->height / 2);
+    ASSERT_TRUE(trade->info->visible);
+    const Point tip = trade->info->GetAbsolutePos();
+    EXPECT_TRUE(Near(Pixel(tip.x + trade->info->width / 2, tip.y + 4), kInfoPaper)) << "the tip shows";
+    EXPECT_EQ(Take(dialog.x, dialog.y, trade->width, field.y - dialog.y), headings) << "the title and headings";
+    EXPECT_EQ(Take(dialog.x, field.y + trade->sales.list->height + 4, trade->width, 90), buttons) << "the buttons";
+    const bool apart = tip.y >= at.y + good->height || tip.y + trade->info->height <= at.y ||
+                       tip.x >= at.x + good->width || tip.x + trade->info->width <= at.x;
+    EXPECT_TRUE(apart) << "the tip at " << tip.x << "," << tip.y << " over the good at " << at.x << "," << at.y;
+  }
+}
+
 // The things: each count shows under its picture inside its entry, and an
 // inventory without any says so.
 TEST_F(TownFrameTest, TheInventoryShowsItsCountsAndSaysWhenItIsEmpty) {
