@@ -13,17 +13,21 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "campaign/ProfileManager.h"
 #include "platform/Clock.h"
+#include "platform/DDraw.h"
 #include "platform/Present.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
@@ -201,6 +205,51 @@ class DemoRunTest : public ::testing::Test {
     const std::string replayed = Slurp(scratch / "replayed.hashes");
     EXPECT_TRUE(replayed == recorded) << "first difference at line " << FirstDifferentLine(replayed, recorded);
     EXPECT_EQ(replayedProfile, recordedProfile);
+  }
+
+  // The hash a listing of every presented frame gives the picture shown
+  // after `update`: that of the last frame presented up to it ("" before any).
+  static std::string ShownAt(const std::string& listing, int update) {
+    std::string hash;
+    std::istringstream lines(listing);
+    int at = 0;
+    std::string h;
+    while (lines >> at >> h && at <= update) hash = h;
+    return hash;
+  }
+
+  // The recording played back once more as fast as it goes (start(home,
+  // true) makes the game, on a data folder "listed"), asking for the frame
+  // hashes after the updates `asked` only: it draws little more than those
+  // frames, and each line is the hash of the frame that the playback of
+  // every frame (whose listing is `full`) showed after that update; its last
+  // frame is the one that playback ended on. The playback leaves out every
+  // other draw, so what it hashes comes after many draws left out.
+  template <class Start>
+  void ExpectTheListedHashesMatch(Start start, const std::string& full, const std::vector<int>& asked) {
+    ASSERT_FALSE(full.empty());
+    ASSERT_NO_FATAL_FAILURE(start("listed", true));
+    app->mHashListedUpdates = true;
+    std::vector<int> sorted = asked;
+    std::sort(sorted.begin(), sorted.end());
+    app->mHashUpdates = sorted;
+    app->Start();
+    EXPECT_FALSE(app->mDemoDivergedFlag);
+    const int updates = app->mUpdateCount;
+    const int draws = app->mDrawCount;
+    ddraw::Frame last = ddraw::LastPresentedFrame();
+    StopGame();
+    EXPECT_LT(draws, updates / 4) << "the draws no hash looks at are left out";
+    std::ostringstream expected;
+    for (int update : sorted) expected << update << ' ' << ShownAt(full, update) << '\n';
+    const std::string listed = Slurp(scratch / "listed.hashes");
+    EXPECT_TRUE(listed == expected.str()) << "first difference at line " << FirstDifferentLine(listed, expected.str());
+    ASSERT_GT(last.width, 0);
+    char lastHash[17];
+    std::snprintf(lastHash, sizeof lastHash, "%016llx",
+                  static_cast<unsigned long long>(
+                      FrameHash(last.width, last.height, last.pixels.data(), last.pixels.size())));
+    EXPECT_EQ(lastHash, ShownAt(full, updates)) << "the last frame";
   }
 
   TestClockAndSettings testSettings;

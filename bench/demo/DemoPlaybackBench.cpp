@@ -2,7 +2,9 @@
 // with mouse moves and screen switches through the window procedure, then
 // played back without frame pacing, as the regression tests of demos do. The
 // counter x_real_time is the recorded game time over the wall-clock time of
-// the whole playback (start-up included); the target is at least 50.
+// the whole playback (start-up included); the target is at least 50. Real
+// recorded games, which draw far more than the minute's still screens, are
+// played back the same way; their target is at least 100.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -153,6 +155,73 @@ void BM_FastPlaybackOfARecordedMinute(benchmark::State& state) {
   state.counters["x_real_time"] = (updates * 0.010) / perRun;
 }
 BENCHMARK(BM_FastPlaybackOfARecordedMinute)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Games as a player plays them, recorded by the playing tests in a window
+// with the game's own cursors on a data folder of their own (recordings/):
+// the logo, the loading screen, a new player's name, the title, the river,
+// then the map and its first match-3 level, or the jigsaw or the scales of
+// the river's pastimes. Each is played back as the program plays one with
+// no frame hashes asked for (KITE_DEMO_FAST=1, headless), from an empty data
+// folder and the same settings; x_real_time is its game time over the
+// wall-clock time of the playback (start-up included).
+void BM_FastPlaybackOfARecordedGame(benchmark::State& state, const char* name) {
+  const fs::path demo = fs::path(KITE_SOURCE_DIR) / "bench/demo/recordings" / name;
+  if (!fs::exists(demo)) {
+    state.SkipWithError("the recording is missing");
+    return;
+  }
+  double seconds = 0;
+  double played = 0;
+  int updates = 0;
+  int draws = 0;
+  int run = 0;
+  for (auto _ : state) {
+    const fs::path home = Folder() / (std::string(name) + "." + std::to_string(++run));
+    fs::create_directories(home);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    platform::UseMemoryRegistry();
+    platform::UseManualClock(true);
+    platform::SetManualClock(100000);
+    const auto start = std::chrono::steady_clock::now();
+    auto* app = new RecordingGame();
+    app->record = false;
+    app->mProgramFolder = std::string(KITE_SOURCE_DIR) + "/gamedata";
+    app->mDemoFileName = demo.string();
+    app->mFastRun = true;
+    app->mSingleInstance = false;
+    app->mEndWithDemo = true;
+    app->mMuteOnLostFocus = false;
+    app->RegistryWriteInteger("ScreenMode", 0);
+    app->RegistryWriteInteger("CustomCursors", 1);
+    app->Init();
+    const auto started = std::chrono::steady_clock::now();
+    app->Start();
+    updates = app->mUpdateCount;
+    draws = app->mDrawCount;
+    const bool diverged = app->mDemoDivergedFlag;
+    const auto ended = std::chrono::steady_clock::now();
+    delete app;
+    if (diverged) {
+      state.SkipWithError("the playback no longer matched its recording");
+      return;
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    played += std::chrono::duration<double>(ended - started).count();
+  }
+  const double perRun = seconds / static_cast<double>(state.iterations());
+  state.counters["updates"] = updates;
+  state.counters["draws"] = draws;
+  state.counters["x_real_time"] = (updates * 0.010) / perRun;
+  // The same without the program's start-up (Init): the loop that plays the
+  // game, the loading screen's wait for the loading thread included.
+  state.counters["x_real_time_playing"] = (updates * 0.010) / (played / static_cast<double>(state.iterations()));
+}
+BENCHMARK_CAPTURE(BM_FastPlaybackOfARecordedGame, map_match3, "map-match3.dmo")
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FastPlaybackOfARecordedGame, pastime_jigsaw, "pastime-jigsaw.dmo")
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FastPlaybackOfARecordedGame, pastime_scales, "pastime-scales.dmo")
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

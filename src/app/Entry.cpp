@@ -8,7 +8,10 @@
 // KITE_DEMO_FAST=1 runs without frame pacing on the manual clock (one update
 // and one draw per step, as fast as the machine allows, the same frames every
 // run); KITE_FRAME_HASHES=<file> writes "update-count hash" for each presented
-// frame. A headless demo playback ends with the demo.
+// frame, or with KITE_HASH_UPDATES=<n,n,...> one line after each listed update
+// (a fast playback then draws only what those lines need, and its last frame).
+// A headless demo playback ends with the demo.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,6 +53,22 @@ int main(int argc, char** argv) {
     hashFile = std::fopen(hashes, "w");
     if (hashFile == nullptr) std::fprintf(stderr, "tamberlow: could not write the frame hashes %s\n", hashes);
     app->mFrameHashFile = hashFile;
+    // KITE_HASH_UPDATES=120,4000: only the frames after those updates are
+    // hashed, one line each, and a fast playback leaves out the draws no hash
+    // looks at.
+    const char* listed = std::getenv("KITE_HASH_UPDATES");
+    if (listed != nullptr && *listed != '\0') {
+      app->mHashListedUpdates = true;
+      std::string all(listed);
+      size_t at = 0;
+      while (at <= all.size()) {
+        const size_t comma = std::min(all.find(',', at), all.size());
+        int32_t update = 0;
+        if (Kite::StringToInt(all.substr(at, comma - at), &update)) app->mHashUpdates.push_back(update);
+        at = comma + 1;
+      }
+      std::sort(app->mHashUpdates.begin(), app->mHashUpdates.end());
+    }
   }
   app->Start();
 

@@ -104,6 +104,8 @@ class KiteAppBase : public ImageHost {
   virtual bool PumpUntilUpdate();
   void AccumulateElapsed();
   void ResetElapsed();
+  // The screen saver's idle check, at most once a second (the draws make it).
+  void CheckIdleEachSecond(uint32_t now);
   void CheckIdleForScreenSaver(uint32_t now);
 
   // ---- window and display
@@ -321,6 +323,14 @@ class KiteAppBase : public ImageHost {
   // ---- headless runs: no frame pacing, per-frame hashes; see KiteAppBaseFastRun.cpp
   bool FastFrameStep();
   void WriteFrameHash();
+  // Whether a fast playback asks for the frame hash after the given update:
+  // every update with KITE_FRAME_HASHES alone, the listed ones with
+  // KITE_HASH_UPDATES too, none without a hash file.
+  bool FrameHashAskedAt(int updateCount) const;
+  // A fast playback draws only the frames it hashes, the frame before each
+  // (drawn whole, so that what a skipped draw would have left on the screen
+  // is there) and the last one.
+  bool FastPlaybackDrawsAt(int updateCount) const;
 
   // =================================================================== state
   // Names and identity.
@@ -540,6 +550,11 @@ class KiteAppBase : public ImageHost {
   uint64_t mLastHashedPresent = 0;
   uint64_t mLastFrameHash = 0;
   std::FILE* mFrameHashFile = nullptr;  // KITE_FRAME_HASHES: "updates hash" per presented frame
+  // KITE_HASH_UPDATES: the update counts (ascending) whose frames are hashed,
+  // one line each; unset, every presented frame is.
+  bool mHashListedUpdates = false;
+  std::vector<int> mHashUpdates;
+  bool mFastDrawsSkipped = false;  // the screen image misses draws a playback left out
 
   // Containers.
   std::list<DeferredMessage> mDeferredMessages;

@@ -1,7 +1,10 @@
 // Headless runs without frame pacing: each frame step runs one update and one
 // draw and moves the manual clock on by one frame time, so that a run gives the
 // same frames at the same updates every time; and the per-frame hash lines
-// ("update count, hash of the presented picture") that demo tests compare.
+// ("update count, hash of the presented picture") that demo tests compare. A
+// playback draws only the frames something looks at: those hashed, the one
+// before each (whole) and its last.
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -9,6 +12,8 @@
 
 #include "app/KiteAppBase.h"
 #include "graphics/DDInterface.h"
+#include "graphics/Image.h"
+#include "widgets/WidgetManager.h"
 #include "platform/Clock.h"
 #include "platform/DDraw.h"
 
@@ -38,9 +43,26 @@ bool KiteAppBase::FastFrameStep() {
     return true;
   }
   if (mDDInterface != nullptr) mDDInterface->SetPendingCursorPos(mDemoCursorX, mDemoCursorY);
+  if (!FastPlaybackDrawsAt(mUpdateCount)) {
+    // Nothing looks at this frame: the draw is left out (it changes nothing
+    // but the picture), all but the screen saver's look at the idle time.
+    CheckIdleEachSecond(timeGetTime());
+    mFastDrawsSkipped = true;
+    platform::AdvanceClock(static_cast<uint32_t>(mFrameTime));
+    return true;
+  }
+  if (mFastDrawsSkipped && mWidgetManager != nullptr) {
+    // The screen image holds an older frame: the draw paints everything and
+    // the whole picture is shown.
+    mFastDrawsSkipped = false;
+    mWidgetManager->ChangeAll();
+    if (Image* screen = mWidgetManager->GetImage(); screen != nullptr)
+      mUnshownArea = Rect(0, 0, screen->mWidth, screen->mHeight);
+  }
   mDrawPending = true;
   const uint32_t drawStart = timeGetTime();
   DrawFrame();
+  if (mFrameHashFile != nullptr && mHashListedUpdates && FrameHashAskedAt(mUpdateCount)) WriteFrameHash();
   // A full-screen flip waits for the display's refresh on the clock; a
   // playback draws into a window, which does not. Every fast run takes the
   // frame as instant, so that the draws fall on the same updates.
@@ -51,6 +73,19 @@ bool KiteAppBase::FastFrameStep() {
   }
   platform::AdvanceClock(static_cast<uint32_t>(mFrameTime));
   return true;
+}
+
+bool KiteAppBase::FrameHashAskedAt(int updateCount) const {
+  if (mFrameHashFile == nullptr) return false;
+  return !mHashListedUpdates || std::binary_search(mHashUpdates.begin(), mHashUpdates.end(), updateCount);
+}
+
+bool KiteAppBase::FastPlaybackDrawsAt(int updateCount) const {
+  // A recording draws every frame, and so does a playback that hashes them
+  // all; a loading screen paces its draws on the clock, which a left-out draw
+  // would not keep.
+  if (!mPlayingDemo || (mFrameHashFile != nullptr && !mHashListedUpdates) || LoadingPacesDraws()) return true;
+  return updateCount >= mDemoFinalUpdateCount - 1 || FrameHashAskedAt(updateCount) || FrameHashAskedAt(updateCount + 1);
 }
 
 uint64_t FrameHash(int width, int height, const uint32_t* pixels, size_t count) {

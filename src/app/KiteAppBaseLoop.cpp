@@ -340,10 +340,7 @@ bool KiteAppBase::DrawFrame() {
     return false;
   }
   uint32_t t = timeGetTime();
-  if (t - mLastIdleCheck > 1000) {
-    mLastIdleCheck = t;
-    CheckIdleForScreenSaver(t);
-  }
+  CheckIdleEachSecond(t);
   if (gAppIsIdle) {
     mDrawPending = false;
     mLastDrawSkipped = true;
@@ -384,7 +381,7 @@ bool KiteAppBase::DrawFrame() {
   Redraw(mIsWindowed ? &area : nullptr);
   AccumulateElapsed();
   mLastPresentTime = timeGetTime() - mLastDrawTime;
-  if (mFrameHashFile != nullptr && mShownCount != shown) WriteFrameHash();
+  if (mFrameHashFile != nullptr && !mHashListedUpdates && mShownCount != shown) WriteFrameHash();
 
   uint32_t now = timeGetTime();
   if (LoadingPacesDraws()) {
@@ -458,6 +455,13 @@ void KiteAppBase::Redraw(const Rect* area) {
     }
     mLastScreenModeSwitchTime = timeGetTime();
     ++mRedrawCount;
+  }
+}
+
+void KiteAppBase::CheckIdleEachSecond(uint32_t now) {
+  if (now - mLastIdleCheck > 1000) {
+    mLastIdleCheck = now;
+    CheckIdleForScreenSaver(now);
   }
 }
 

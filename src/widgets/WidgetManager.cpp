@@ -339,6 +339,13 @@ bool WidgetManager::DrawScreen() {
   return drew;
 }
 
+void WidgetManager::ChangeAll() {
+  for (Widget* child : children) {
+    child->dirty = true;
+    child->changed = true;
+  }
+}
+
 // ---------------------------------------------------------------- overlays
 
 void WidgetManager::DeferOverlay(Widget* widget, int priority) {

@@ -66,6 +66,9 @@ class WidgetManager : public WidgetContainer {
   bool UpdateFrameF(float fraction);
   // Draws the dirty top-level widgets and the overlays; true when anything was drawn.
   bool DrawScreen();
+  // Marks every top-level widget changed, so that the next draw paints the
+  // whole tree instead of only what changed since the screen image was drawn.
+  void ChangeAll();
   void SetImage(Image* image) { screenImage = image; }
   Image* GetImage() const { return screenImage; }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,9 +17,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "campaign/GameHelpers.h"
@@ -173,6 +176,44 @@ TEST_F(Mach3ReplayTest, ARecordedLevelReplaysToTheSameFramesAndProfile) {
   ASSERT_NO_FATAL_FAILURE(PlayTheLevel());
   ASSERT_NO_FATAL_FAILURE(ExpectTheRecordingReplays(
       [&](const std::string& home, bool playback) { StartGame(home, playback); }, "Mach3CompleteMenu", "Tamsin"));
+}
+
+// A fast playback that asks for a few frame hashes draws only those frames,
+// each after the one before drawn whole, and its last: each hash is the one
+// the playback of every frame wrote for that update (or, on an update that
+// presented nothing, for the frame still shown), and the last frame is the
+// same. The level's board changes between them while draws are left out, so
+// a draw that painted only what changed since the last one would leave parts
+// of an older frame on the screen.
+TEST_F(Mach3ReplayTest, APlaybackAskedForAFewHashesDrawsOnlyThoseFramesAndTheyMatch) {
+  ASSERT_NO_FATAL_FAILURE(StartGame("recorded", false));
+  BeginLoop();
+  ASSERT_NO_FATAL_FAILURE(PlayTheLevel());
+  auto start = [&](const std::string& home, bool playback) { StartGame(home, playback); };
+  ASSERT_NO_FATAL_FAILURE(ExpectTheRecordingReplays(start, "Mach3CompleteMenu", "Tamsin"));
+  const std::string full = testsetup::Slurp(scratch / "replayed.hashes");
+  std::vector<int> presented;
+  {
+    std::istringstream lines(full);
+    int update = 0;
+    std::string hash;
+    while (lines >> update >> hash) presented.push_back(update);
+  }
+  ASSERT_GT(presented.size(), 60u);
+  const size_t n = presented.size();
+  std::vector<int> asked = {presented[n / 3], presented[n / 2], presented[n / 2] + 1, presented[2 * n / 3],
+                            presented[n - 10]};
+  // An update on which the playback of every frame presented nothing, if
+  // there is one past the start.
+  for (size_t i = n / 4; i + 1 < n; ++i) {
+    if (presented[i + 1] > presented[i] + 1) {
+      asked.push_back(presented[i] + 1);
+      break;
+    }
+  }
+  std::sort(asked.begin(), asked.end());
+  asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+  ASSERT_NO_FATAL_FAILURE(ExpectTheListedHashesMatch(start, full, asked));
 }
 
 }  // namespace

@@ -260,6 +260,36 @@ TEST_F(DrawTest, ACoveredScreenIsDrawnAgainOnlyWhenItOrItsDialogChanged) {
   }
 }
 
+// After draws left out, every top-level widget marked changed draws again
+// whole, a covered screen that only repaints and a widget that did not change
+// too: the screen image may hold an older frame.
+TEST_F(DrawTest, ChangeAllDrawsEveryTopLevelWidgetWhole) {
+  LogWidget* covered = MakeFilled("screen", 0, 0, 800, 600, kGray);
+  LogWidget* item = MakeFilled("item", 10, 10, 50, 20, kBlue, covered);
+  LogWidget* dialog = MakeFilled("dialog", 150, 100, 500, 400, kRed);
+  LogWidget* button = MakeFilled("button", 180, 336, 140, 44, kGreen, dialog);
+  LogWidget* hidden = MakeFilled("hidden", 700, 10, 20, 20, kGreen);
+  hidden->SetVisible(false);
+  dialog->translucent = true;
+  for (LogWidget* w : {covered, item, dialog, button, hidden}) w->logDraws = true;
+  mgr->DrawScreen();
+  covered->flagsAdd = WIDGETFLAGS_MARK_DIRTY;
+  covered->flagsRemove = WIDGETFLAGS_UPDATE;
+  mgr->UpdateFrame();
+  mgr->DrawScreen();
+  log.Clear();
+  EXPECT_FALSE(mgr->DrawScreen()) << "nothing changed";
+  EXPECT_TRUE(log.entries.empty());
+
+  mgr->ChangeAll();
+  EXPECT_TRUE(mgr->DrawScreen());
+  EXPECT_EQ(log.entries, (Strings{"screen:draw", "item:draw", "dialog:draw", "button:draw"}));
+  EXPECT_EQ(mgr->drawnArea, Rect(0, 0, 800, 600));
+  log.Clear();
+  EXPECT_FALSE(mgr->DrawScreen()) << "drawn once";
+  EXPECT_TRUE(log.entries.empty());
+}
+
 // The area a draw reports (what a window is then shown) holds everything it
 // drew, and no more than the widgets drawn where they clip.
 TEST_F(DrawTest, TheDrawnAreaHoldsEveryPixelTheDrawWrote) {
