@@ -26,6 +26,31 @@
 #include "platform/DDrawState.h"
 #include "platform/Present.h"
 
+namespace {
+
+// The files mapped into the process, each once, in the order the memory map
+// first names them.
+std::vector<std::string> MappedFiles() {
+  std::vector<std::string> files;
+  FILE* f = std::fopen("/proc/self/maps", "r");
+  if (!f) return files;
+  char line[4096];
+  while (std::fgets(line, sizeof(line), f)) {
+    const char* path = std::strchr(line, '/');
+    if (!path) continue;
+    std::string p(path);
+    while (!p.empty() && (p.back() == '\n' || p.back() == ' ')) p.pop_back();
+    if (std::find(files.begin(), files.end(), p) == files.end()) files.push_back(p);
+  }
+  std::fclose(f);
+  return files;
+}
+
+// A mapped file's name without its folder.
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+}  // namespace
+
 namespace d3d {
 namespace {
 
@@ -177,24 +202,12 @@ bool gWindowWanted = false;
 // end of the display would unload it with them: what they point to would be
 // lost (and a leak checker says so). A context started again finds it there.
 void KeepDriverLoaded() {
-  FILE* f = std::fopen("/proc/self/maps", "r");
-  if (!f) return;
-  char line[4096];
-  std::vector<std::string> kept;
-  while (std::fgets(line, sizeof(line), f)) {
-    const char* path = std::strchr(line, '/');
-    if (!path) continue;
-    std::string p(path);
-    while (!p.empty() && (p.back() == '\n' || p.back() == ' ')) p.pop_back();
-    const std::string name = p.substr(p.rfind('/') + 1);
-    if ((name.find("_dri.so") == std::string::npos && name.find("libgallium") == std::string::npos) ||
-        std::find(kept.begin(), kept.end(), p) != kept.end())
-      continue;
-    kept.push_back(p);
+  for (const std::string& p : MappedFiles()) {
+    const std::string name = BaseName(p);
+    if (name.find("_dri.so") == std::string::npos && name.find("libgallium") == std::string::npos) continue;
     // Already loaded: this only marks it never to be unloaded.
     dlopen(p.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
   }
-  std::fclose(f);
 }
 
 bool Start(Context& c) {
@@ -248,23 +261,12 @@ void DeleteDead(Context& c) {
 // The file of the loaded OpenGL driver (the Mesa DRI module), from the
 // process's own memory map.
 std::string DriverFile() {
-  FILE* f = std::fopen("/proc/self/maps", "r");
-  if (!f) return std::string();
-  char line[4096];
-  std::string found, fallback;
-  while (std::fgets(line, sizeof(line), f)) {
-    const char* path = std::strchr(line, '/');
-    if (!path) continue;
-    std::string p(path);
-    while (!p.empty() && (p.back() == '\n' || p.back() == ' ')) p.pop_back();
-    if (p.find("_dri.so") != std::string::npos) {
-      found = p;
-      break;
-    }
+  std::string fallback;
+  for (const std::string& p : MappedFiles()) {
+    if (p.find("_dri.so") != std::string::npos) return p;
     if (fallback.empty() && p.find("libEGL_") != std::string::npos) fallback = p;
   }
-  std::fclose(f);
-  return found.empty() ? fallback : found;
+  return fallback;
 }
 
 uint64_t Fnv(const std::string& text, uint64_t seed) {
@@ -462,21 +464,13 @@ constexpr char kIdentityKey[] = "SOFTWARE\\Kite\\Adapter";
 std::string GlLibraries() {
   static const char* const kParts[] = {"_dri.so", "libEGL", "libGL", "libglapi", "libgallium", "libLLVM",
                                        "libnvidia", "libdrm"};
-  FILE* f = std::fopen("/proc/self/maps", "r");
-  if (!f) return std::string();
-  char line[4096];
   std::vector<std::string> found;
-  while (std::fgets(line, sizeof(line), f)) {
-    const char* path = std::strchr(line, '/');
-    if (!path) continue;
-    std::string p(path);
-    while (!p.empty() && (p.back() == '\n' || p.back() == ' ')) p.pop_back();
-    const std::string name = p.substr(p.rfind('/') + 1);
+  for (const std::string& p : MappedFiles()) {
+    const std::string name = BaseName(p);
     bool gl = false;
     for (const char* part : kParts) gl = gl || name.find(part) != std::string::npos;
-    if (gl && std::find(found.begin(), found.end(), p) == found.end()) found.push_back(p);
+    if (gl) found.push_back(p);
   }
-  std::fclose(f);
   std::sort(found.begin(), found.end());
   std::string out;
   for (const std::string& p : found) out += p + "\n";
