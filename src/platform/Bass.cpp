@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,15 +17,35 @@ namespace platform {
 
 namespace {
 
-struct Channel {
+// An Ogg Vorbis stream decodes as it plays, as the library streams from the
+// caller's memory: creating it decodes a first piece, and the mixer decodes
+// the rest as the position comes to it (a position set ahead decodes up to
+// there at once). The sound is the same as decoded whole: a stream damaged
+// part of the way plays up to the damage, where it ends (or, looping, starts
+// again). Other sounds are decoded whole when created.
+struct Channel : PcmFeeder {
   bool module = false;
-  DecodedPcm pcm;
+  DecodedPcm pcm;  // what is decoded so far
   std::vector<uint32_t> orderFrames;
+  std::vector<uint8_t> source;          // the file a stream decodes from
+  std::unique_ptr<OggDecoder> decoder;  // null once a stream's sound has ended
   Voice voice;
   int volume = 100;  // 0..100
   int pan = 0;       // -100..100
   int amplify = 50;  // modules: 50 is as rendered
   bool paused = false;
+
+  // Under the mixer lock once the channel is added.
+  void Prepare(Voice& v, uint64_t frames) override {
+    while (decoder != nullptr && pcm.Frames() <= frames) {
+      if (!decoder->DecodeMore(&pcm.bytes)) {
+        decoder.reset();
+        source = std::vector<uint8_t>();
+      }
+    }
+    v.data = pcm.bytes.data();
+    v.frames = decoder != nullptr ? std::max(decoder->ClaimedFrames(), pcm.Frames() + 1) : pcm.Frames();
+  }
 };
 
 struct BassState {
@@ -86,8 +107,10 @@ void Attach(BassState& s, Channel& c) {
 }
 
 DWORD AddChannel(BassState& s, std::unique_ptr<Channel> c) {
-  c->voice.data = c->pcm.bytes.data();
-  c->voice.frames = c->pcm.Frames();
+  if (c->voice.feeder == nullptr) {
+    c->voice.data = c->pcm.bytes.data();
+    c->voice.frames = c->pcm.Frames();
+  }
   c->voice.channels = c->pcm.channels;
   c->voice.bits = c->pcm.bits;
   c->voice.rate = c->pcm.rate;
@@ -307,6 +330,7 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos) {
   s.log.Note("BASS_ChannelSetPosition(%u,0x%016" PRIx64 ")", handle, pos);
   Channel* c = Find(s, handle);
   if (c == nullptr) return Fail(s, BASS_ERROR_HANDLE);
+  auto lock = Mixer::Lock();
   uint64_t frame;
   if (c->module && (pos & 0x80000000u) != 0) {
     const uint32_t order = static_cast<uint32_t>(pos & 0xFFFFu);
@@ -314,9 +338,10 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos) {
   } else {
     const uint64_t frameBytes = static_cast<uint64_t>(c->pcm.channels) * static_cast<uint64_t>(c->pcm.bits / 8);
     frame = pos / frameBytes;
+    // A stream decodes up to there: past its end is refused as with the whole sound.
+    if (c->voice.feeder != nullptr) c->Prepare(c->voice, frame);
     if (frame > c->voice.frames) return Fail(s, BASS_ERROR_POSITION);
   }
-  auto lock = Mixer::Lock();
   c->voice.position = frame << 32;
   return 1;
 }
@@ -371,7 +396,10 @@ QWORD BASS_ChannelGetLength(DWORD handle) {
   std::lock_guard<std::mutex> guard(s.mutex);
   Channel* c = Find(s, handle);
   if (c == nullptr) return static_cast<QWORD>(Fail(s, BASS_ERROR_HANDLE)) - 1;
-  return c->pcm.bytes.size();
+  // A stream still decoding has the length its file claims.
+  auto lock = Mixer::Lock();
+  return static_cast<QWORD>(c->voice.frames) * static_cast<QWORD>(c->pcm.channels) *
+         static_cast<QWORD>(c->pcm.bits / 8);
 }
 
 // A load reads and decodes without the library's lock, so that the other
@@ -396,6 +424,10 @@ DWORD AddLoadedChannel(BassState& s, std::unique_ptr<Channel> c) {
 }
 
 void (*gDecodeHook)() = nullptr;
+
+// The most a stream sets aside for its sound before it decodes (ten minutes
+// of 44.1 kHz stereo); a longer one grows as it decodes.
+constexpr size_t kMaxReservedBytes = size_t{10} * 60 * 44100 * 4;
 
 HMUSIC MusicLoad(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags) {
   BassState& s = S();
@@ -452,7 +484,22 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
   if (!ReadSource(mem, file, offset, length, &bytes)) return FailLoad(s, BASS_ERROR_FILEOPEN);
   auto c = std::make_unique<Channel>();
   if (gDecodeHook != nullptr) gDecodeHook();
-  if (!DecodeSound(bytes.data(), bytes.size(), &c->pcm)) return FailLoad(s, BASS_ERROR_FILEFORM);
+  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) {
+    c->source = std::move(bytes);
+    c->decoder = std::make_unique<OggDecoder>();
+    if (!c->decoder->Open(c->source.data(), c->source.size())) return FailLoad(s, BASS_ERROR_FILEFORM);
+    c->pcm.channels = c->decoder->Channels();
+    c->pcm.bits = 16;
+    c->pcm.rate = c->decoder->Rate();
+    // Room for the length claimed (within reason), so that the sound is seldom moved as it grows.
+    const size_t frameBytes = static_cast<size_t>(c->pcm.channels) * 2;
+    c->pcm.bytes.reserve(std::min<size_t>(c->decoder->ClaimedFrames() * frameBytes, kMaxReservedBytes));
+    c->voice.feeder = c.get();
+    c->Prepare(c->voice, 0);  // the first piece: a file with no sound in it is refused
+    if (c->pcm.bytes.empty()) return FailLoad(s, BASS_ERROR_FILEFORM);
+  } else if (!DecodeSound(bytes.data(), bytes.size(), &c->pcm)) {
+    return FailLoad(s, BASS_ERROR_FILEFORM);
+  }
   c->voice.looping = (flags & BASS_SAMPLE_LOOP) != 0;
   return AddLoadedChannel(s, std::move(c));
 }
@@ -611,6 +658,7 @@ bool GetBassChannelState(DWORD handle, BassChannelState* state) {
   state->playing = c->voice.playing;
   state->frame = c->voice.position >> 32;
   state->frames = c->voice.frames;
+  state->decoded = c->pcm.Frames();
   return true;
 }
 

@@ -2,7 +2,8 @@
 // built into the program and found by name through the run-time module layer,
 // playing over the platform mixer.
 //
-// Streams (WAV, Ogg Vorbis, MP3) decode from the caller's memory; module music
+// Streams (WAV, Ogg Vorbis, MP3) decode from the caller's memory (Ogg Vorbis as
+// it plays, the others when created); module music
 // renders through libopenmpt. A channel's volume is 0..100 and linear; options
 // 5 and 6 of BASS_SetConfig (newer generation) or BASS_SetGlobalVolumes (older
 // generation) scale streams and modules, 0..100 each. Stopping keeps the
@@ -132,14 +133,17 @@ void FailBassLoads(bool fail);
 void SetBassDecodeHook(void (*hook)());
 
 // What a channel is doing, for tests: its volume as the mixer applies it
-// (channel volume and master volume together, 0..1), its looping and its
-// position in frames. False for an unknown handle.
+// (channel volume and master volume together, 0..1), its looping, its
+// position and length in frames (a stream still decoding: the length its file
+// claims) and how many frames of its sound are decoded. False for an unknown
+// handle.
 struct BassChannelState {
   float gain = 0;
   bool looping = false;
   bool playing = false;
   uint64_t frame = 0;
   uint32_t frames = 0;
+  uint32_t decoded = 0;
 };
 bool GetBassChannelState(DWORD handle, BassChannelState* state);
 

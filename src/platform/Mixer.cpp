@@ -122,8 +122,27 @@ void MixStream(Voice& v, float* mix, size_t n) {
   v.position = pos;
 }
 
+// How many frames from its first a static voice reads mixing n frames from
+// its position: each step reads the frame it stands on and the next, and a
+// voice that reaches its end stops there or starts again from the beginning.
+uint64_t FramesRead(const Voice& v, size_t n) {
+  const uint64_t step = (static_cast<uint64_t>(v.rate) << 32) / kMixRate;
+  if (v.position >= static_cast<uint64_t>(v.frames) << 32) return v.frames;
+  return std::min<uint64_t>(v.frames, ((v.position + step * n) >> 32) + 2);
+}
+
+void PrepareStatic(Voice& v, size_t n) {
+  // The end may move as decoding finds it: ask again until it stands.
+  for (;;) {
+    const uint32_t frames = v.frames;
+    v.feeder->Prepare(v, FramesRead(v, n));
+    if (v.frames == frames) return;
+  }
+}
+
 void MixVoice(Voice& v, float* mix, size_t n) {
   if (v.stream != nullptr) return MixStream(v, mix, n);
+  if (v.feeder != nullptr) PrepareStatic(v, n);
   if (v.data == nullptr || v.frames == 0) {
     v.playing = false;
     return;

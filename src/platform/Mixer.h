@@ -26,6 +26,21 @@ class StreamSource {
   virtual size_t Pull(int16_t* out, size_t frames) = 0;
 };
 
+struct Voice;
+
+// PCM of a static voice that is decoded as the voice plays. Prepare runs with
+// the mixer locked, before the mixer reads a voice's data and whenever its
+// owner asks: it decodes until more than `frames` frames are ready or the
+// sound has ended, and keeps the voice's data and frames current. While the
+// sound goes on, frames counts at least one frame more than are ready (the
+// length the file claims, when larger); once it has ended, exactly what there
+// is. The mixer never reads a frame that is not ready.
+class PcmFeeder {
+ public:
+  virtual ~PcmFeeder() = default;
+  virtual void Prepare(Voice& voice, uint64_t frames) = 0;
+};
+
 // One sound as the mixer plays it. Its owner keeps it alive between AddVoice
 // and RemoveVoice and changes it only while holding Mixer::Lock().
 struct Voice {
@@ -33,6 +48,7 @@ struct Voice {
   const uint8_t* data = nullptr;   // interleaved 8-bit unsigned or 16-bit signed PCM
   uint32_t frames = 0;             // whole frames in data
   StreamSource* stream = nullptr;  // 16-bit PCM
+  PcmFeeder* feeder = nullptr;     // static data decoded as it plays (null: all of it is there)
   int channels = 1;                // 1 or 2
   int bits = 16;                   // 8 or 16
   uint32_t rate = kMixRate;        // playback rate in Hz; resampled linearly to the mix rate

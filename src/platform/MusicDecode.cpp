@@ -168,42 +168,76 @@ bool DecodeWav(const uint8_t* data, size_t size, DecodedPcm* out) {
   return false;
 }
 
-bool DecodeOgg(const uint8_t* data, size_t size, DecodedPcm* out) {
-  *out = DecodedPcm();
-  if (data == nullptr || size < 4 || std::memcmp(data, "OggS", 4) != 0) return false;
-  MemoryFile file{data, size, 0};
+struct OggDecoder::File {
+  MemoryFile memory{nullptr, 0, 0};
   OggVorbis_File vf;
+  bool open = false;
+  size_t limit = 0;  // bytes
+  ~File() {
+    if (open) ov_clear(&vf);
+  }
+};
+
+OggDecoder::OggDecoder() = default;
+OggDecoder::~OggDecoder() = default;
+
+bool OggDecoder::Open(const uint8_t* data, size_t size) {
+  file_.reset();
+  channels_ = 0;
+  rate_ = 0;
+  claimed_ = 0;
+  if (data == nullptr || size < 4 || std::memcmp(data, "OggS", 4) != 0) return false;
+  auto file = std::make_unique<File>();
+  file->memory = MemoryFile{data, size, 0};
   const ov_callbacks callbacks{MemRead, MemSeek, MemClose, MemTell};
-  if (ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) < 0) return false;
+  if (ov_open_callbacks(&file->memory, &file->vf, nullptr, 0, callbacks) < 0) return false;
+  file->open = true;
   // The decoder leaves a chained file after its opening checks where the first
   // stream's samples would be skipped: it starts again from the top.
-  if (ov_streams(&vf) > 1 && ov_pcm_seek(&vf, 0) != 0) {
-    ov_clear(&vf);
+  if (ov_streams(&file->vf) > 1 && ov_pcm_seek(&file->vf, 0) != 0) return false;
+  const vorbis_info* info = ov_info(&file->vf, -1);
+  if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate < 100 || info->rate > 200000)
     return false;
-  }
-  const vorbis_info* info = ov_info(&vf, -1);
-  if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate < 100 || info->rate > 200000) {
-    ov_clear(&vf);
-    return false;
-  }
-  out->channels = info->channels;
-  out->bits = 16;
-  out->rate = static_cast<uint32_t>(info->rate);
-  const size_t limit = MaxBytes(out->rate, out->channels, 16);
+  channels_ = info->channels;
+  rate_ = static_cast<uint32_t>(info->rate);
+  file->limit = MaxBytes(rate_, channels_, 16);
+  const ogg_int64_t total = ov_pcm_total(&file->vf, -1);
+  const uint64_t most = static_cast<uint64_t>(kMaxDecodedSeconds) * rate_;
+  claimed_ = total > 0 ? static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(total), most)) : 0;
+  file_ = std::move(file);
+  return true;
+}
+
+bool OggDecoder::DecodeMore(std::vector<uint8_t>* out) {
+  if (file_ == nullptr) return false;
+  const size_t frame = static_cast<size_t>(channels_) * 2;
   char block[8192];
   int section = 0;
-  for (;;) {
-    const long got = ov_read(&vf, block, sizeof block, &section);
-    if (got <= 0) break;  // end, or a hole or error in the data: keep what was decoded
-    // A chained stream that changes its format mid-way is cut there.
-    const vorbis_info* now = ov_info(&vf, -1);
-    if (now == nullptr || now->channels != out->channels || static_cast<uint32_t>(now->rate) != out->rate) break;
-    out->bytes.insert(out->bytes.end(), block, block + got);
-    if (out->bytes.size() >= limit) break;
+  const long got = ov_read(&file_->vf, block, sizeof block, &section);
+  // A chained stream that changes its format mid-way is cut there.
+  const vorbis_info* now = got > 0 ? ov_info(&file_->vf, -1) : nullptr;
+  bool goesOn = now != nullptr && now->channels == channels_ && static_cast<uint32_t>(now->rate) == rate_;
+  if (goesOn) {
+    out->insert(out->end(), block, block + got);
+    goesOn = out->size() < file_->limit;
   }
-  ov_clear(&vf);
-  const size_t frame = static_cast<size_t>(out->channels) * 2;
-  out->bytes.resize(std::min(out->bytes.size() - out->bytes.size() % frame, limit - limit % frame));
+  // At the end, or a hole or error in the data: what was decoded is kept.
+  if (!goesOn) {
+    out->resize(std::min(out->size() - out->size() % frame, file_->limit - file_->limit % frame));
+    file_.reset();
+  }
+  return goesOn;
+}
+
+bool DecodeOgg(const uint8_t* data, size_t size, DecodedPcm* out) {
+  *out = DecodedPcm();
+  OggDecoder decoder;
+  if (!decoder.Open(data, size)) return false;
+  out->channels = decoder.Channels();
+  out->bits = 16;
+  out->rate = decoder.Rate();
+  while (decoder.DecodeMore(&out->bytes)) {
+  }
   if (out->bytes.empty()) {
     *out = DecodedPcm();
     return false;

@@ -3,6 +3,7 @@
 // back while the manual clock moves.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,7 @@ namespace {
 
 const std::string kMusic = std::string(KITE_SOURCE_DIR) + "/gamedata/data/music/";
 const std::string kData = std::string(KITE_TEST_DATA) + "/";
+constexpr uint32_t kMixFrames = platform::kMixRate;  // a second of mixed sound
 
 std::vector<uint8_t> Read(const std::string& path) {
   std::vector<uint8_t> bytes;
@@ -303,6 +305,142 @@ TEST_F(BassLibrary, StreamsPlayStopKeepingTheirPlaceAndLoop) {
   EXPECT_TRUE(Get<BASS_StreamFree_t>("BASS_StreamFree")(s));
   EXPECT_FALSE(play(s, 0));
   EXPECT_EQ(Get<BASS_ErrorGetCode_t>("BASS_ErrorGetCode")(), BASS_ERROR_HANDLE);
+}
+
+// An Ogg Vorbis stream decodes as it plays: creating it decodes a first piece
+// only, playing a little ahead of the position, and what the mixer makes of it
+// is, sample for sample, what it made of the same sound decoded whole (here a
+// WAV of that sound): played from the start, stopped and resumed where it
+// stood, set to a position and looping over its end. A tune damaged or cut
+// part of the way sounds as its whole decode does, and ends (or loops) where
+// that ends; a position past it is refused.
+TEST_F(BassLibrary, AnOggStreamDecodesAsItPlaysAndSoundsAsDecodedWhole) {
+  const std::vector<uint8_t> intact = Read(kMusic + "music1.ogg");
+  std::vector<uint8_t> damaged = intact;
+  std::fill(damaged.begin() + damaged.size() / 2, damaged.begin() + damaged.size() / 2 + 4096, 0);
+  const std::vector<uint8_t> cut(intact.begin(), intact.begin() + intact.size() * 3 / 5);
+  auto create = Get<BASS_StreamCreateFile_t>("BASS_StreamCreateFile");
+  auto play = Get<BASS_ChannelPlay_t>("BASS_ChannelPlay");
+  auto stop = Get<BASS_ChannelStop_t>("BASS_ChannelStop");
+  auto setPos = Get<BASS_ChannelSetPosition_t>("BASS_ChannelSetPosition");
+  auto setFlags = Get<BASS_ChannelSetFlags_t>("BASS_ChannelSetFlags");
+  auto active = Get<BASS_ChannelIsActive_t>("BASS_ChannelIsActive");
+  auto free = Get<BASS_StreamFree_t>("BASS_StreamFree");
+  // What the mixer gives for a channel, frame counts exact (the manual clock
+  // stands, so nothing but Render mixes), with the answers of the calls.
+  struct Heard {
+    std::vector<int16_t> sound;
+    std::vector<DWORD> answers;
+  };
+  auto listen = [&](HSTREAM h, uint32_t frames, uint32_t rate) {
+    Heard heard;
+    auto mix = [&](uint32_t n) {
+      std::vector<int16_t> out(2 * n);
+      platform::Mixer::Render(out.data(), n);
+      heard.sound.insert(heard.sound.end(), out.begin(), out.end());
+    };
+    heard.answers.push_back(play(h, 1));
+    mix(kMixFrames / 2);
+    heard.answers.push_back(stop(h));
+    mix(1000);
+    heard.answers.push_back(play(h, 0));  // on from where it stood
+    mix(kMixFrames / 4);
+    heard.answers.push_back(setPos(h, static_cast<QWORD>(frames / 2) * 4));
+    mix(kMixFrames / 4);
+    heard.answers.push_back(setFlags(h, BASS_SAMPLE_LOOP));
+    heard.answers.push_back(setPos(h, static_cast<QWORD>(frames - rate / 4) * 4));
+    mix(kMixFrames);  // over the end and on from the beginning
+    heard.answers.push_back(active(h));
+    heard.answers.push_back(setFlags(h, 0));
+    mix(kMixFrames * 103);  // to the end: a one-shot ends there
+    heard.answers.push_back(active(h));
+    return heard;
+  };
+  const struct {
+    const char* what;
+    const std::vector<uint8_t>& ogg;
+  } cases[] = {{"intact", intact}, {"damaged half-way", damaged}, {"cut short", cut}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::DecodedPcm whole;
+    ASSERT_TRUE(platform::DecodeOgg(c.ogg.data(), c.ogg.size(), &whole));
+    const std::vector<uint8_t> wav = Wav(whole.channels, 16, whole.rate, whole.bytes);
+    const HSTREAM ogg = create(1, c.ogg.data(), 0, static_cast<DWORD>(c.ogg.size()), 0);
+    const HSTREAM pcm = create(1, wav.data(), 0, static_cast<DWORD>(wav.size()), 0);
+    ASSERT_NE(ogg, 0u);
+    ASSERT_NE(pcm, 0u);
+    platform::BassChannelState st;
+    ASSERT_TRUE(platform::GetBassChannelState(ogg, &st));
+    EXPECT_GT(st.decoded, 0u);
+    EXPECT_LE(st.decoded, whole.rate / 4) << "of " << whole.Frames();
+    if (&c.ogg == &intact) {  // the length it claims is the length it has
+      EXPECT_EQ(st.frames, whole.Frames());
+      EXPECT_EQ(Get<BASS_ChannelGetLength_t>("BASS_ChannelGetLength")(ogg), whole.bytes.size());
+    }
+    play(ogg, 1);
+    std::vector<int16_t> out(2 * kMixFrames);
+    platform::Mixer::Render(out.data(), kMixFrames);
+    stop(ogg);
+    ASSERT_TRUE(platform::GetBassChannelState(ogg, &st));
+    EXPECT_LE(st.decoded, st.frame + whole.rate / 4);
+
+    const Heard streamed = listen(ogg, whole.Frames(), whole.rate);
+    const Heard decoded = listen(pcm, whole.Frames(), whole.rate);
+    EXPECT_EQ(streamed.answers, decoded.answers);
+    ASSERT_EQ(streamed.sound.size(), decoded.sound.size());
+    const auto differ = std::mismatch(streamed.sound.begin(), streamed.sound.end(), decoded.sound.begin());
+    EXPECT_TRUE(differ.first == streamed.sound.end())
+        << "first difference at sample " << (differ.first - streamed.sound.begin()) << " of " << streamed.sound.size();
+    EXPECT_GT(*std::max_element(streamed.sound.begin(), streamed.sound.end()), 1000);
+    EXPECT_EQ(streamed.answers.back(), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
+    ASSERT_TRUE(platform::GetBassChannelState(ogg, &st));
+    EXPECT_EQ(st.frames, whole.Frames());
+    EXPECT_EQ(st.decoded, whole.Frames());
+    // Past the end of the sound there is no position, whether or not it is damaged.
+    EXPECT_FALSE(setPos(ogg, static_cast<QWORD>(whole.Frames() + 1) * 4));
+    EXPECT_EQ(Get<BASS_ErrorGetCode_t>("BASS_ErrorGetCode")(), BASS_ERROR_POSITION);
+    EXPECT_TRUE(free(ogg));
+    EXPECT_TRUE(free(pcm));
+  }
+  // A file with Ogg Vorbis headers but no sound after them is refused when created.
+  std::vector<uint8_t> headers = intact;
+  headers.resize(6000);
+  EXPECT_EQ(create(1, headers.data(), 0, static_cast<DWORD>(headers.size()), 0), 0u);
+  EXPECT_EQ(Get<BASS_ErrorGetCode_t>("BASS_ErrorGetCode")(), BASS_ERROR_FILEFORM);
+}
+
+// Streams are created, played, set and freed while another thread mixes them
+// (the audio thread of a device): a stream freed in the middle of decoding
+// takes its decoder with it, and the mixer never reads what has gone.
+TEST_F(BassLibrary, StreamsFreedWhileTheMixerDecodesThem) {
+  const std::vector<uint8_t> ogg = Read(kMusic + "music2.ogg");
+  auto create = Get<BASS_StreamCreateFile_t>("BASS_StreamCreateFile");
+  auto play = Get<BASS_ChannelPlay_t>("BASS_ChannelPlay");
+  auto setPos = Get<BASS_ChannelSetPosition_t>("BASS_ChannelSetPosition");
+  auto free = Get<BASS_StreamFree_t>("BASS_StreamFree");
+  std::atomic<bool> done{false};
+  std::atomic<int> mixes{0};
+  std::thread mixer([&] {
+    std::vector<int16_t> out(2 * 512);
+    while (!done) {
+      platform::Mixer::Render(out.data(), 512);
+      ++mixes;
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    const HSTREAM a = create(1, ogg.data(), 0, static_cast<DWORD>(ogg.size()), BASS_SAMPLE_LOOP);
+    const HSTREAM b = create(1, ogg.data(), 0, static_cast<DWORD>(ogg.size()), 0);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    play(a, 1);
+    play(b, 1);
+    setPos(b, static_cast<QWORD>(round) * 22050 * 4);
+    for (const int start = mixes; mixes < start + 2;) std::this_thread::yield();
+    EXPECT_TRUE(free(round % 2 == 0 ? a : b));
+    EXPECT_TRUE(free(round % 2 == 0 ? b : a));
+  }
+  done = true;
+  mixer.join();
 }
 
 TEST_F(BassLibrary, ModulesStartAtOrdersAndRefuseOtherData) {
