@@ -93,10 +93,11 @@ rtotal=$(run_suite "$rbuild")
 total=$(( ${total:-0} + ${rtotal:-0} + 1 )) # + the layering check
 
 # ThreadSanitizer: only the tests whose threads share state (the loading and
-# cursor threads with the main loop); the rest of the program is one thread.
+# cursor threads with the main loop, the music library's streams with the
+# mixing thread that decodes them); the rest of the program is one thread.
 # Only the libraries those tests link are built.
 tbuild=${KITE_TEST_TSAN_BUILD:-build/tsan}
-tsan_tests=(test_app_loading test_app_threads)
+tsan_tests=(test_app_loading test_app_threads test_music_library)
 tsan_cc=("${gcc_cc[@]}")
 [ "$compiler" = clang ] && tsan_cc=("${clang_cc[@]}")
 cmake -S . -B "$tbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_TSAN=ON "${tsan_cc[@]}" \
