@@ -2,8 +2,9 @@
 // input arriving, and the processor time of the whole program (every thread)
 // over the wall-clock time of the hold is its share of a core (cpu_pct).
 //
-//   BM_TitleHeld  the title screen (no music plays in the sample data's
-//                 title); target under 1 % of a core
+//   BM_TitleHeld  the title screen, its tune playing (the mixer decodes and
+//                 mixes it on SDL's audio thread, here its dummy driver);
+//                 target under 1 % of a core
 //   BM_MapHeld    the world map with its small animations; target under 10 %
 //                 of a core in a window
 //   BM_MapGoalsHeld  the world map with its goals dialog open over it, as a
