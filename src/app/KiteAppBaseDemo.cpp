@@ -498,12 +498,7 @@ void KiteAppBase::RecordDemoMessage(const DeferredMessage& m) {
 void KiteAppBase::PlaceDemoCursor() {
   int x = mDemoMouseX;
   int y = mDemoMouseY;
-  if (mWidgetManager != nullptr) {
-    const Rect& s = mWidgetManager->mouseSourceRect;
-    const Rect& d = mWidgetManager->mouseDestRect;
-    x = d.width != 0 ? static_cast<int>(static_cast<int64_t>(x - d.x) * s.width / d.width + s.x) : x - d.x + s.x;
-    y = d.height != 0 ? static_cast<int>(static_cast<int64_t>(y - d.y) * s.height / d.height + s.y) : y - d.y + s.y;
-  }
+  if (mWidgetManager != nullptr) mWidgetManager->UnmapMouse(x, y);
   mDemoCursorX = x;
   mDemoCursorY = y;
 }

@@ -412,6 +412,19 @@ void WidgetManager::RemapMouse(int& px, int& py) const {
     py = py - s.y + d.y;
 }
 
+void WidgetManager::UnmapMouse(int& px, int& py) const {
+  const Rect& s = mouseSourceRect;
+  const Rect& d = mouseDestRect;
+  if (d.width != 0)
+    px = static_cast<int>(static_cast<int64_t>(px - d.x) * s.width / d.width + s.x);
+  else
+    px = px - d.x + s.x;
+  if (d.height != 0)
+    py = static_cast<int>(static_cast<int64_t>(py - d.y) * s.height / d.height + s.y);
+  else
+    py = py - d.y + s.y;
+}
+
 bool WidgetManager::MouseMove(int px, int py) {
   lastInputUpdateCount = updateCount;
   const int oldX = lastMouseX, oldY = lastMouseY;

@@ -95,6 +95,8 @@ class WidgetManager : public WidgetContainer {
   bool MouseWheel(int delta);
   void RefreshMouseOver();
   void RemapMouse(int& px, int& py) const;
+  // The way back: a position the widgets were given, in the window.
+  void UnmapMouse(int& px, int& py) const;
   void SetMouseMapping(const Rect& source, const Rect& dest);
   void ReleaseCapture();
   void RemovePopupCommandWidget();

@@ -433,6 +433,10 @@ TEST(WidgetManagerMapping, RemapMouse) {
   mgr.RemapMouse(x, y);
   EXPECT_EQ(x, 216);
   EXPECT_EQ(y, 108);
+  // And back to the window.
+  mgr.UnmapMouse(x, y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 50);
   // An empty source keeps positions usable (offset only).
   mgr.SetMouseMapping(Rect(0, 0, 0, 0), Rect(5, 5, 800, 600));
   x = 10, y = 20;
