@@ -121,7 +121,8 @@ std::atomic<uint64_t> gMainThreadSleeps{0};
 uint64_t MainThreadSleeps() { return gMainThreadSleeps.load(std::memory_order_relaxed); }
 }  // namespace platform
 
-void Sleep(DWORD ms) {
+namespace platform {
+bool BeginSleep() {
   auto& s = platform::State();
   void (*hook)() = nullptr;
   bool manual;
@@ -133,7 +134,12 @@ void Sleep(DWORD ms) {
   const bool mainThread = std::this_thread::get_id() == platform::gMainThread;
   if (mainThread) platform::gMainThreadSleeps.fetch_add(1, std::memory_order_relaxed);
   if (mainThread && hook != nullptr) hook();
-  if (manual && mainThread) {
+  return manual && mainThread;
+}
+}  // namespace platform
+
+void Sleep(DWORD ms) {
+  if (platform::BeginSleep()) {
     platform::AdvanceClock(ms);
     return;
   }

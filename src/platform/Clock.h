@@ -22,6 +22,10 @@ uint64_t NowUs();
 // Called by Sleep on the main thread before it waits (the display presents
 // pending frames there); may be null.
 void SetSleepHook(void (*hook)());
+// What Sleep does before it waits: on the main thread, counts a sleep and
+// runs the sleep hook. True when the thread is the main one and the clock is
+// manual: the caller then moves the clock instead of waiting.
+bool BeginSleep();
 // Sleeps of the main thread so far (those of the manual clock included).
 uint64_t MainThreadSleeps();
 

@@ -3,7 +3,9 @@
 #include "platform/Window.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <strings.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -123,6 +125,8 @@ struct State {
   bool pumped = false;
   uint64_t pumpedAtUs = 0;
   uint64_t pumpedAfterSleeps = 0;
+  // Written by a post from another thread: wakes a wait for messages.
+  int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 };
 
 State& S() {
@@ -161,6 +165,10 @@ void Post(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   m.time = NowMs();
   m.pt = s.cursor;
   s.queue.push_back(m);
+  if (!OnMainThread() && s.wakeFd >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(s.wakeFd, &one, sizeof one);
+  }
 }
 
 std::vector<HWND> TopLevelWindows() {
@@ -862,7 +870,7 @@ std::atomic<void (*)()> gPumpHook{nullptr};
 // main loop looks for messages several times between two of its sleeps: the
 // connection is read once the main thread has slept since, or a millisecond
 // of real time on; what waits in SDL's own queue is taken every time.
-void PollSdl() {
+void PollSdl(bool readDisplay = false) {
   if (!OnMainThread()) return;
   if (void (*hook)() = gPumpHook.load()) hook();
   State& s = S();
@@ -870,7 +878,7 @@ void PollSdl() {
   const uint64_t sleeps = MainThreadSleeps();
   const uint64_t nowUs = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-  if (!s.pumped || sleeps != s.pumpedAfterSleeps || nowUs - s.pumpedAtUs >= 1000) {
+  if (readDisplay || !s.pumped || sleeps != s.pumpedAfterSleeps || nowUs - s.pumpedAtUs >= 1000) {
     s.pumped = true;
     s.pumpedAfterSleeps = sleeps;
     s.pumpedAtUs = nowUs;
@@ -951,6 +959,51 @@ BOOL Peek(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     }
   }
   return FALSE;
+}
+
+// Milliseconds to the next timer that falls due (lock held), or -1 for none.
+int64_t NextTimerMs(State& s, uint32_t now) {
+  int64_t next = -1;
+  for (HWND h : s.order) {
+    WindowRec* w = Find(h);
+    if (w == nullptr) continue;
+    for (const TimerRec& t : w->timers) {
+      const int64_t in = std::max<int32_t>(0, static_cast<int32_t>(t.due - now));
+      if (next < 0 || in < next) next = in;
+    }
+  }
+  return next;
+}
+
+// Whether a message of a kind in the wake mask waits (lock held). SDL's
+// events not yet translated count as input.
+bool MessageWaits(State& s, DWORD mask) {
+  if (!s.pending.empty() && (mask & (QS_INPUT | QS_POSTMESSAGE)) != 0) return true;
+  for (const MSG& m : s.queue) {
+    DWORD kind = QS_POSTMESSAGE;
+    if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
+      kind = QS_KEY;
+    else if (m.message == WM_MOUSEMOVE)
+      kind = QS_MOUSEMOVE;
+    else if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST)
+      kind = QS_MOUSEBUTTON;
+    if ((mask & kind) != 0) return true;
+  }
+  if (s.quit && (mask & QS_POSTMESSAGE) != 0) return true;
+  for (HWND h : s.order) {
+    WindowRec* w = Find(h);
+    if (w != nullptr && (mask & QS_PAINT) != 0 && w->invalid && w->visible && !w->minimized) return true;
+  }
+  return (mask & QS_TIMER) != 0 && NextTimerMs(s, NowMs()) == 0;
+}
+
+// The connection of the first SDL window to its display, or -1.
+int DisplayFd(State& s) {
+  for (HWND h : s.order) {
+    WindowRec* w = Find(h);
+    if (w != nullptr && w->sdl != nullptr) return DisplayConnectionFd(w->sdl);
+  }
+  return -1;
 }
 
 HWND NewHandle() {
@@ -1570,6 +1623,67 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
 }
 
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi) { return GetMessageA(msg, hwnd, lo, hi); }
+
+// The display's connection, the posts of other threads and the instance
+// channels are watched at once, so that a message ends the wait as soon as
+// it comes. A display whose connection cannot be watched is read again every
+// 10 ms instead.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms, DWORD wakeMask) {
+  (void)handles;
+  (void)waitAll;
+  if (count != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  platform::State& s = platform::S();
+  auto waits = [&] {
+    platform::PollSdl(true);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    return platform::MessageWaits(s, wakeMask);
+  };
+  const bool manual = platform::BeginSleep();
+  if (waits()) return WAIT_OBJECT_0;
+  if (manual) {
+    // The clock goes on to the end of the wait, or to a timer waited for.
+    DWORD advance = ms;
+    if ((wakeMask & QS_TIMER) != 0) {
+      std::lock_guard<std::recursive_mutex> lock(s.mutex);
+      const int64_t timer = platform::NextTimerMs(s, platform::NowMs());
+      if (timer >= 0 && timer < advance) advance = static_cast<DWORD>(timer);
+    }
+    platform::AdvanceClock(advance);
+    return waits() ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+  }
+  const bool sdl = !platform::IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  const uint64_t start = platform::NowUs();
+  for (;;) {
+    const uint64_t spent = (platform::NowUs() - start) / 1000u;
+    if (ms != INFINITE && spent >= ms) return WAIT_TIMEOUT;
+    int64_t slice = ms == INFINITE ? -1 : static_cast<int64_t>(ms - spent);
+    std::vector<pollfd> fds;
+    {
+      std::lock_guard<std::recursive_mutex> lock(s.mutex);
+      if (s.wakeFd >= 0) fds.push_back({s.wakeFd, POLLIN, 0});
+      for (const platform::NotifyChannel& c : s.channels)
+        if (c.fd >= 0) fds.push_back({c.fd, POLLIN, 0});
+      const int display = platform::OnMainThread() && sdl ? platform::DisplayFd(s) : -1;
+      if (display >= 0)
+        fds.push_back({display, POLLIN, 0});
+      else if (sdl)
+        slice = slice < 0 ? 10 : std::min<int64_t>(slice, 10);
+      if ((wakeMask & QS_TIMER) != 0) {
+        const int64_t timer = platform::NextTimerMs(s, platform::NowMs());
+        if (timer >= 0) slice = slice < 0 ? timer : std::min(slice, timer);
+      }
+    }
+    ::poll(fds.data(), fds.size(), static_cast<int>(std::min<int64_t>(slice, 1 << 30)));
+    if (s.wakeFd >= 0) {
+      uint64_t drained;
+      [[maybe_unused]] const ssize_t got = ::read(s.wakeFd, &drained, sizeof drained);
+    }
+    if (waits()) return WAIT_OBJECT_0;
+  }
+}
 
 BOOL TranslateMessage(const MSG* msg) {
   // Characters are made together with their key messages.

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -518,6 +520,85 @@ TEST_F(WindowTest, PresentFrameHeadlessKeepsNothing) {
   EXPECT_EQ(platform::PresentedFrameCount(), before + 1);
   EXPECT_TRUE(platform::IsHeadless());
   EXPECT_EQ(platform::GetSdlWindow(mHwnd), nullptr);
+}
+
+// A wait for messages ends with the first message of a kind it was asked to
+// wake on; otherwise the whole wait passes on the clock.
+TEST_F(WindowTest, AWaitForMessagesEndsWithTheFirstOfTheKindsAskedFor) {
+  auto wait = [](DWORD ms, DWORD mask, uint32_t* took) {
+    const uint32_t start = timeGetTime();
+    const DWORD result = MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, mask);
+    *took = timeGetTime() - start;
+    return result;
+  };
+  uint32_t took = 0;
+  const uint64_t sleeps = platform::MainThreadSleeps();
+  EXPECT_EQ(wait(100, QS_ALLINPUT, &took), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(took, 100u);
+  EXPECT_EQ(platform::MainThreadSleeps(), sleeps + 1);  // a sleep as Sleep is
+
+  // Input, translated or not yet: at once.
+  Motion(5, 5);
+  EXPECT_EQ(wait(100, QS_INPUT, &took), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(took, 0u);
+  Pump();
+  EXPECT_EQ(Only({WM_MOUSEMOVE}).size(), 1u);
+  Key(SDL_SCANCODE_A, SDLK_a, true);
+  Pump();  // nothing left
+  EXPECT_EQ(wait(50, QS_INPUT, &took), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  // A posted message wakes a wait for posted messages only.
+  PostMessageA(mHwnd, WM_USER + 1, 0, 0);
+  EXPECT_EQ(wait(100, QS_INPUT, &took), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(wait(100, QS_POSTMESSAGE, &took), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(took, 0u);
+  Pump();
+
+  // A timer ends a wait for timers when it falls due, and no other wait.
+  ASSERT_EQ(SetTimer(mHwnd, 5, 30, nullptr), 5u);
+  EXPECT_EQ(wait(100, QS_INPUT | QS_TIMER, &took), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(took, 30u);
+  Pump();
+  EXPECT_EQ(wait(100, QS_INPUT, &took), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(took, 100u);
+  KillTimer(mHwnd, 5);
+  Pump();
+
+  // A window to paint ends a wait for painting.
+  InvalidateRect(mHwnd, nullptr, FALSE);
+  EXPECT_EQ(wait(100, QS_INPUT, &took), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(wait(100, QS_PAINT, &took), static_cast<DWORD>(WAIT_OBJECT_0));
+  Pump();
+
+  // Only messages are waited for.
+  HANDLE handle = nullptr;
+  SetLastError(0);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, 10, QS_ALLINPUT), static_cast<DWORD>(WAIT_FAILED));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// On the real clock a message posted by another thread ends a long wait as
+// soon as it comes; with nothing coming the wait lasts its time.
+TEST_F(WindowTest, AMessagePostedFromAnotherThreadEndsARealWait) {
+  platform::UseManualClock(false);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(30));
+
+  std::thread poster([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PostMessageA(mHwnd, WM_USER + 2, 3, 4);
+  });
+  start = Clock::now();
+  const DWORD result = MsgWaitForMultipleObjects(0, nullptr, FALSE, 120000, QS_ALLINPUT);
+  const auto took = Clock::now() - start;
+  poster.join();
+  EXPECT_EQ(result, static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_LT(took, std::chrono::seconds(60));  // not the two minutes asked for
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, mHwnd, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 3u);
 }
 
 }  // namespace
