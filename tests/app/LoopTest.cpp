@@ -114,6 +114,24 @@ class LoopTest : public ::testing::Test {
     }
   }
 
+  // Runs pump steps until the loop goes to sleep: it has caught up the
+  // updates owed by then. The update count and the clock just before that
+  // sleep.
+  struct Settled {
+    int updates;
+    uint32_t time;
+  };
+  Settled RunToSleep() {
+    for (int guard = 0; guard < 100000; ++guard) {
+      const Settled before{app->mUpdateCount, timeGetTime()};
+      const int sleeps = app->mSleepCount;
+      Step();
+      if (app->mSleepCount != sleeps) return before;
+    }
+    ADD_FAILURE() << "the loop never sleeps";
+    return {app->mUpdateCount, timeGetTime()};
+  }
+
   int spins = 0;  // passes that waited for the next update without sleeping or drawing
   LoopApp* app = nullptr;
   MemoryImage* screen = nullptr;
@@ -341,7 +359,9 @@ TEST_F(LoopTest, DrawsOnlyAfterUpdatesAndOncePerSecondWhenStill) {
   int d0 = app->presents;
   RunFor(3000);
   EXPECT_NEAR(app->presents - d0, 3, 1);
-  EXPECT_NEAR(app->mUpdateCount, 310, 2);
+  // A hundred updates a second since the start, the clock at 100,000 ms.
+  const Settled at = RunToSleep();
+  EXPECT_NEAR(at.updates, (at.time - 100000) / 10.0, 2);
   app->mWidgetManager->AddWidget(widget);
 }
 
@@ -370,13 +390,89 @@ TEST_F(LoopTest, WaitingForTheNextUpdateAlwaysSleeps) {
     app->mIsWindowed = true;
     app->mRefreshRate = c.refreshRate;
     RunFor(50);
-    const int u0 = app->mUpdateCount;
+    const Settled start = RunToSleep();
     spins = 0;
     RunFor(2000);
     EXPECT_EQ(spins, 0);
-    EXPECT_NEAR(app->mUpdateCount - u0, 200, 2);
+    const Settled end = RunToSleep();
+    EXPECT_NEAR(end.updates - start.updates, (end.time - start.time) / 10.0, 2);
     if (c.still) app->mWidgetManager->AddWidget(widget);
   }
+}
+
+// Once nothing has been drawn and no input has come for a second, the loop
+// stops waking for every update: it waits for input a tenth of a second at a
+// time and catches up the updates owed as it wakes, a hundred a second as
+// before. Input, or anything drawn, ends it; a wait ends as input comes.
+TEST_F(LoopTest, AStillScreenWaitsForInputAFewUpdatesAtATime) {
+  app->mIsWindowed = true;
+  app->mWidgetManager->RemoveWidget(widget);  // nothing left to change
+  RunFor(50);
+  EXPECT_FALSE(app->ScreenIsStill());
+  int s0 = app->mSleepCount;
+  RunFor(500);
+  EXPECT_GE(app->mSleepCount - s0, 45);  // the first second: a sleep per update
+  RunFor(700);
+  ASSERT_TRUE(app->ScreenIsStill());
+
+  Settled start = RunToSleep();
+  s0 = app->mSleepCount;
+  RunFor(3000);
+  EXPECT_LE(app->mSleepCount - s0, 32);
+  EXPECT_GE(app->mSleepCount - s0, 28);
+  Settled end = RunToSleep();
+  EXPECT_NEAR(end.updates - start.updates, (end.time - start.time) / 10.0, 2);
+
+  // Input: a sleep per update again, until the screen has been still a second.
+  DeferredMessage move;
+  move.message = WM_MOUSEMOVE;
+  app->mDeferredMessages.push_back(move);
+  Step();
+  ASSERT_TRUE(app->mDeferredMessages.empty());
+  EXPECT_FALSE(app->ScreenIsStill());
+  s0 = app->mSleepCount;
+  RunFor(500);
+  EXPECT_GE(app->mSleepCount - s0, 45);
+  RunFor(1000);
+  ASSERT_TRUE(app->ScreenIsStill());
+
+  // Something drawn ends it too.
+  app->mWidgetManager->AddWidget(widget);
+  RunFor(120);
+  EXPECT_FALSE(app->ScreenIsStill());
+  app->mWidgetManager->RemoveWidget(widget);
+  RunFor(1200);
+  ASSERT_TRUE(app->ScreenIsStill());
+
+  // Input coming while the loop waits ends the wait at once (the sleep hook
+  // runs as the wait begins: here it brings a key).
+  RunToSleep();
+  static bool keyCame;
+  keyCame = false;
+  platform::SetSleepHook([] {
+    if (!keyCame) PostMessageA(nullptr, WM_KEYDOWN, 'A', 0);
+    keyCame = true;
+  });
+  const uint32_t before = timeGetTime();
+  const int sleeps = app->mSleepCount;
+  while (app->mSleepCount == sleeps) Step();
+  platform::SetSleepHook(nullptr);
+  EXPECT_TRUE(keyCame);
+  EXPECT_LT(timeGetTime() - before, 5u);
+  MSG key;
+  EXPECT_TRUE(PeekMessageA(&key, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+
+  // A playback, a load or another game speed never waits longer than a step.
+  for (int variant = 0; variant < 3; ++variant) {
+    app->mPlayingDemo = variant == 0;
+    app->mLoadingStarted = variant == 1;
+    app->mUpdateMultiplier = variant == 2 ? 2.0 : 1.0;
+    EXPECT_FALSE(app->ScreenIsStill()) << variant;
+  }
+  app->mPlayingDemo = false;
+  app->mLoadingStarted = false;
+  app->mUpdateMultiplier = 1.0;
+  app->mWidgetManager->AddWidget(widget);
 }
 
 // Widgets queued for deletion go at the end of the step at the same or a
