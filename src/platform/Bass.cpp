@@ -35,9 +35,13 @@ struct Channel : PcmFeeder {
   int amplify = 50;  // modules: 50 is as rendered
   bool paused = false;
 
-  // Under the mixer lock once the channel is added.
+  // Under the mixer lock once the channel is added. What the mix needs and
+  // an eighth of a second more: the decoder then runs a few times a second,
+  // each time for a while, and not for a packet in every buffer the device
+  // asks for.
   void Prepare(Voice& v, uint64_t frames) override {
-    while (decoder != nullptr && pcm.Frames() <= frames) {
+    const uint64_t upTo = pcm.Frames() <= frames ? frames + pcm.rate / 8 : frames;
+    while (decoder != nullptr && pcm.Frames() <= upTo) {
       if (!decoder->DecodeMore(&pcm.bytes)) {
         decoder.reset();
         source = std::vector<uint8_t>();

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -154,6 +157,25 @@ void MixVoice(Voice& v, float* mix, size_t n) {
     stereo ? MixStatic<16, 2>(v, mix, n) : MixStatic<16, 1>(v, mix, n);
 }
 
+// The mix, scaled, into 16-bit samples: rounded to the nearest (half to
+// even) and held within range. Four at a time where the processor can: the
+// conversion rounds as lrint does in the default rounding mode.
+void ToSamples(const float* mix, float gain, int16_t* out, size_t count) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128 g = _mm_set1_ps(gain), lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+  for (; k + 8 <= count; k += 8) {
+    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(mix + k), g), lo), hi);
+    const __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(mix + k + 4), g), lo), hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+  }
+#endif
+  for (; k < count; ++k) {
+    const float x = mix[k] * gain;
+    out[k] = static_cast<int16_t>(std::lrint(std::clamp(x, -32768.0f, 32767.0f)));
+  }
+}
+
 // Mixes with the lock held.
 void RenderLocked(MixerState& s, int16_t* out, size_t frames) {
   while (frames > 0) {
@@ -172,10 +194,7 @@ void RenderLocked(MixerState& s, int16_t* out, size_t frames) {
         MixVoice(*v, s.mix, n);
       }
     }
-    for (size_t k = 0; k < 2 * n; ++k) {
-      const float x = s.mix[k] * s.masterGain;
-      out[k] = static_cast<int16_t>(std::lrint(std::clamp(x, -32768.0f, 32767.0f)));
-    }
+    ToSamples(s.mix, s.masterGain, out, 2 * n);
     out += 2 * n;
     frames -= n;
   }
