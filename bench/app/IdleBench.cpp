@@ -5,6 +5,8 @@
 //   BM_TitleHeld  the title screen, its tune playing (the mixer decodes and
 //                 mixes it on SDL's audio thread, here its dummy driver);
 //                 target under 1 % of a core
+//   BM_TitleHeldSilent  the same without an audio device: what the still
+//                 screen costs by itself
 //   BM_MapHeld    the world map with its small animations; target under 10 %
 //                 of a core in a window
 //   BM_MapGoalsHeld  the world map with its goals dialog open over it, as a
@@ -125,7 +127,9 @@ fs::path Folder() {
   return folder;
 }
 
-void Hold(benchmark::State& state, const char* screen, const char* dialog, double targetPct) {
+void Hold(benchmark::State& state, const char* screen, const char* dialog, double targetPct, bool sound = true) {
+  // No driver of that name: the mixer finds no device and the game runs without sound.
+  setenv("SDL_AUDIODRIVER", sound ? "dummy" : "none", 1);
   const char* seconds = std::getenv("KITE_IDLE_SECONDS");
   const double holdSeconds = seconds != nullptr && std::atof(seconds) > 0 ? std::atof(seconds) : 60.0;
   double pct = 0;
@@ -166,6 +170,9 @@ void Hold(benchmark::State& state, const char* screen, const char* dialog, doubl
 void BM_TitleHeld(benchmark::State& state) { Hold(state, "MainMenu", "", 1.0); }
 BENCHMARK(BM_TitleHeld)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
+void BM_TitleHeldSilent(benchmark::State& state) { Hold(state, "MainMenu", "", 1.0, false); }
+BENCHMARK(BM_TitleHeldSilent)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
 void BM_MapHeld(benchmark::State& state) { Hold(state, "MapMenu", "", 10.0); }
 BENCHMARK(BM_MapHeld)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
@@ -181,7 +188,6 @@ int main(int argc, char** argv) {
     setenv("KITE_HEADLESS", "1", 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
   }
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("KITE_REGISTRY_FILE", (Folder() / "registry.txt").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", Folder().c_str(), 1);
   benchmark::Initialize(&argc, argv);
