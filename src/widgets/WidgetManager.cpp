@@ -398,31 +398,29 @@ void WidgetManager::SetMouseMapping(const Rect& source, const Rect& dest) {
   height = dest.height;
 }
 
+namespace {
+
+// One coordinate from one rectangle's span onto another's, in 64 bits; without
+// a source extent only the offset applies.
+int MapAxis(int v, int fromOrigin, int fromExtent, int toOrigin, int toExtent) {
+  const int64_t offset = int64_t{v} - fromOrigin;
+  return static_cast<int>(fromExtent != 0 ? offset * toExtent / fromExtent + toOrigin : offset + toOrigin);
+}
+
+}  // namespace
+
 void WidgetManager::RemapMouse(int& px, int& py) const {
   const Rect& s = mouseSourceRect;
   const Rect& d = mouseDestRect;
-  // Without a source extent only the offset applies.
-  if (s.width != 0)
-    px = static_cast<int>(static_cast<int64_t>(px - s.x) * d.width / s.width + d.x);
-  else
-    px = px - s.x + d.x;
-  if (s.height != 0)
-    py = static_cast<int>(static_cast<int64_t>(py - s.y) * d.height / s.height + d.y);
-  else
-    py = py - s.y + d.y;
+  px = MapAxis(px, s.x, s.width, d.x, d.width);
+  py = MapAxis(py, s.y, s.height, d.y, d.height);
 }
 
 void WidgetManager::UnmapMouse(int& px, int& py) const {
   const Rect& s = mouseSourceRect;
   const Rect& d = mouseDestRect;
-  if (d.width != 0)
-    px = static_cast<int>(static_cast<int64_t>(px - d.x) * s.width / d.width + s.x);
-  else
-    px = px - d.x + s.x;
-  if (d.height != 0)
-    py = static_cast<int>(static_cast<int64_t>(py - d.y) * s.height / d.height + s.y);
-  else
-    py = py - d.y + s.y;
+  px = MapAxis(px, d.x, d.width, s.x, s.width);
+  py = MapAxis(py, d.y, d.height, s.y, s.height);
 }
 
 bool WidgetManager::MouseMove(int px, int py) {
