@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "campaign/Player.h"
 #include "campaign/ProfileFile.h"
@@ -50,6 +52,7 @@ bool ProfileManager::Rescan() {
   PakFindData data;
   HANDLE find = PakFindFirstFile(folder + "/profile*.xml", &data);
   if (find == INVALID_HANDLE_VALUE) return false;
+  std::vector<ProfileInfo> found;
   do {
     const std::string file = data.cFileName;
     const std::string path = folder + "/" + file;
@@ -66,10 +69,42 @@ bool ProfileManager::Rescan() {
                    why.c_str());
       continue;
     }
-    profilesByName[name] = ProfileInfo{name, path, index};
-    namesByIndex[index] = name;
+    found.push_back(ProfileInfo{name, path, index});
   } while (PakFindNextFile(find, &data));
   PakFindClose(find);
+
+  // Files that name one player are one profile: the one "default.bin" names
+  // is played, else the one of the lowest number; the others keep their
+  // numbers (nothing new takes them) and are never loaded nor written.
+  std::sort(found.begin(), found.end(), [](const ProfileInfo& a, const ProfileInfo& b) {
+    return a.index != b.index ? a.index < b.index : a.path < b.path;
+  });
+  int32_t chosenIndex = 0;
+  const bool named = ReadDefaultIndex(chosenIndex);
+  std::map<std::wstring, std::vector<const ProfileInfo*>> byName;
+  for (const ProfileInfo& profile : found) {
+    byName[profile.name].push_back(&profile);
+    namesByIndex[profile.index] = profile.name;
+  }
+  for (const auto& [name, files] : byName) {
+    const ProfileInfo* played = files.front();
+    for (const ProfileInfo* file : files)
+      if (named && file->index == chosenIndex) {
+        played = file;
+        break;
+      }
+    profilesByName[name] = *played;
+    if (files.size() == 1) continue;
+    std::string list;
+    for (size_t i = 0; i < files.size(); ++i)
+      list += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + files[i]->path;
+    std::fprintf(stderr,
+                 "profiles: the profiles %s name the same player \"%s\"; %s is played (%s) and the other%s left "
+                 "as %s\n",
+                 list.c_str(), WStringToString(name).c_str(), played->path.c_str(),
+                 named && played->index == chosenIndex ? "default.bin names it" : "the lowest number",
+                 files.size() > 2 ? "s are" : " is", files.size() > 2 ? "they are" : "it is");
+  }
   return true;
 }
 
@@ -86,6 +121,8 @@ bool ProfileManager::ReadProfileName(const std::string& path, std::wstring& name
     if (!item.IsStart() || item.value != L"profile") continue;
     if (!item.HasAttribute(L"name")) return fail("its profile element has no name");
     name = item.GetAttribute(L"name");
+    // The game knows a player by the name; an empty one is nobody's.
+    if (name.empty()) return fail("its name is empty");
     return true;
   }
   if (parser.HasError()) return fail(WStringToString(parser.GetErrorText()));
@@ -142,7 +179,7 @@ bool ProfileManager::SetAside(const std::string& path, const std::string& reason
 }
 
 bool ProfileManager::CreateProfile(const std::wstring& name) {
-  if (FindProfile(name) != nullptr) return false;
+  if (name.empty() || FindProfile(name) != nullptr) return false;
   const int32_t index = LowestFreeIndex();
   const ProfileInfo profile{name, StrFormat("%s/profile%i.xml", folder.c_str(), index), index};
   // A file there that the listing left out (it names no profile) is kept.

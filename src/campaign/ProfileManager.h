@@ -7,7 +7,10 @@
 // Nothing is lost on the way: every file is replaced whole (see
 // platform/AtomicFile.h), a profile that does not load whole is moved aside
 // (as "<file>.damaged", outside the scan) before anything is written in its
-// place, and the player then starts afresh under the profile's name.
+// place, and the player then starts afresh under the profile's name. A file
+// that names no player (none, or an empty name) is not listed, and of files
+// that name one player only one is played: the rest are never loaded nor
+// written (both said on standard error).
 #pragma once
 
 #include <cstdint>
@@ -34,11 +37,13 @@ class ProfileManager : public tusm::singleton<ProfileManager> {
   // when a profile exists, selects the one "default.bin" names or else the
   // first by name.
   void Init(const std::string& profilesFolder);
-  // Lists the folder again; false when it holds no "profile*.xml".
+  // Lists the folder again; false when it holds no "profile*.xml". Of files
+  // naming one player the one "default.bin" names is listed, else the one of
+  // the lowest number; the others keep their numbers.
   bool Rescan();
   // A new profile with the lowest free index and a stub file holding its
-  // name; false when the name is taken or the stub cannot be written. The
-  // new profile is not selected.
+  // name; false when the name is empty or taken or the stub cannot be
+  // written. The new profile is not selected.
   bool CreateProfile(const std::wstring& name);
   // Deletes the profile's file and forgets it; the player and "default.bin"
   // stay as they are, but a deleted current profile leaves no current one
@@ -55,7 +60,7 @@ class ProfileManager : public tusm::singleton<ProfileManager> {
   const ProfileInfo* FindProfile(const std::wstring& name) const;
 
   // The "name" of the first "profile" element of the file; false (and *why
-  // says why, when given) when the file has none.
+  // says why, when given) when the file has none or an empty one.
   static bool ReadProfileName(const std::string& path, std::wstring& name, std::string* why = nullptr);
   static bool WriteProfileStub(const std::string& path, const ProfileInfo& profile);
   int32_t LowestFreeIndex() const;

@@ -215,6 +215,90 @@ TEST_F(ProfileManagerTest, ADamagedProfileIsKeptAsideAndNeverWrittenOver) {
   }
 }
 
+// Hand-made profile folders: a profile is loaded before anything is saved
+// into it, and a file that is not played is never written. A profile whose
+// name is empty names no player; of files naming one player the one
+// "default.bin" names is played, else the one of the lowest number. Each is
+// said on standard error; the next start plays what was saved.
+TEST_F(ProfileManagerTest, OnlyTheProfileThatWasLoadedIsEverSaved) {
+  auto profile = [](const std::string& name, int planks) {
+    return "<profile name=\"" + name + "\">\r\n\t<items i1=\"" + std::to_string(planks) +
+           "\" i7=\"25\"/>\r\n\t<flags f3=\"1\"/>\r\n</profile>\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    int defaultIndex;       // -1: no "default.bin"
+    const wchar_t* player;  // who plays; null: nobody
+    int planks;             // what the player holds of item 1
+    const char* saved;      // the file a save writes; null: none
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"an empty name, alone", {{"profile0.xml", profile("", 10)}}, 0, nullptr, 0, nullptr,
+       {"profile0.xml names no player (its name is empty); it is not listed"}},
+      {"an empty name and Bo", {{"profile0.xml", profile("", 10)}, {"profile1.xml", profile("Bo", 4)}}, 0, L"Bo", 4,
+       "profile1.xml", {"profile0.xml names no player (its name is empty)"}},
+      {"Ann twice, default.bin naming the first",
+       {{"profile0.xml", profile("Ann", 10)}, {"profile1.xml", profile("Ann", 3)}}, 0, L"Ann", 10, "profile0.xml",
+       {"profile0.xml and " + Path("profile1.xml") + " name the same player \"Ann\"; " + Path("profile0.xml") +
+        " is played (default.bin names it) and the other is left as it is"}},
+      {"Ann twice, default.bin naming the copy",
+       {{"profile0.xml", profile("Ann", 10)}, {"profile1.xml", profile("Ann", 3)}}, 1, L"Ann", 3, "profile1.xml",
+       {"name the same player \"Ann\"; " + Path("profile1.xml") + " is played (default.bin names it)"}},
+      {"Ann twice, no default.bin", {{"profile1.xml", profile("Ann", 3)}, {"profile0.xml", profile("Ann", 10)}}, -1,
+       L"Ann", 10, "profile0.xml", {Path("profile0.xml") + " is played (the lowest number)"}},
+      {"Ann twice, default.bin naming Bo",
+       {{"profile0.xml", profile("Ann", 10)}, {"profile1.xml", profile("Ann", 3)}, {"profile2.xml", profile("Bo", 4)}},
+       2, L"Bo", 4, "profile2.xml", {Path("profile0.xml") + " is played (the lowest number)"}},
+      {"Ann three times",
+       {{"profile0.xml", profile("Ann", 10)}, {"profile1.xml", profile("Ann", 3)}, {"profile2.xml", profile("Ann", 7)}},
+       2, L"Ann", 7, "profile2.xml",
+       {"profile0.xml, " + Path("profile1.xml") + " and " + Path("profile2.xml") + " name the same player \"Ann\"; " +
+        Path("profile2.xml") + " is played (default.bin names it) and the others are left as they are"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    for (const auto& [file, bytes] : c.files) Write(file, bytes);
+    if (c.defaultIndex >= 0)
+      Write("default.bin", std::string(1, static_cast<char>(c.defaultIndex)) + std::string(3, '\0'));
+    player->name.clear();
+    player->items.clear();
+    testing::internal::CaptureStderr();
+    profiles->Init(dir);
+    const std::string told = testing::internal::GetCapturedStderr();
+    for (const std::string& line : c.told) EXPECT_NE(told.find(line), std::string::npos) << told;
+    EXPECT_EQ(player->name, c.player != nullptr ? c.player : L"");
+    EXPECT_EQ(player->GetItem(1), c.planks);
+    EXPECT_EQ(player->GetItem(7), c.player != nullptr ? 25 : 0);
+
+    player->AddItem(1, 100);
+    EXPECT_EQ(profiles->SaveCurrentProfile(), c.saved != nullptr);
+    for (const auto& [file, bytes] : c.files) {
+      if (c.saved != nullptr && file == c.saved)
+        EXPECT_NE(Bytes(file).find("i1=\"" + std::to_string(c.planks + 100) + "\""), std::string::npos) << Bytes(file);
+      else
+        EXPECT_EQ(Bytes(file), bytes) << file << " was written over";
+    }
+    if (c.saved == nullptr) continue;
+    const char index = c.saved[7];
+    EXPECT_EQ(Bytes("default.bin"), std::string(1, static_cast<char>(index - '0')) + std::string(3, '\0'));
+    // The next start plays what was saved.
+    player->name.clear();
+    player->items.clear();
+    testing::internal::CaptureStderr();
+    profiles->Init(dir);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(player->name, c.player);
+    EXPECT_EQ(player->GetItem(1), c.planks + 100);
+  }
+  // Nobody is made with an empty name.
+  EXPECT_FALSE(profiles->CreateProfile(L""));
+  EXPECT_FALSE(std::filesystem::exists(Path("profile3.xml")));
+}
+
 TEST_F(ProfileManagerTest, ANewProfileKeepsAnUnlistedFileInItsPlace) {
   Write("profile0.xml", "<profile>no name</profile>");
   profiles->Init(dir);
