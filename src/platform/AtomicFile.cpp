@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,20 +44,36 @@ bool SyncFolderOf(const std::string& file) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why, bool sync) {
+  return WriteFileAtomically(path, {bytes}, why, sync, 0);
+}
+
+bool WriteFileAtomically(const std::string& path, std::initializer_list<std::string_view> pieces, std::string* why,
+                         bool sync, uint64_t keepFree) {
   const std::string temp = AtomicTemporaryName(path);
   int error = 0;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (keepFree > 0) {
+    uint64_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    struct statvfs disk;
+    if (::statvfs(FolderOf(path).c_str(), &disk) != 0)
+      error = errno;
+    else if (static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < size + keepFree)
+      error = ENOSPC;
+  }
+  const int fd = error != 0 ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
-    error = errno;
+    if (error == 0) error = errno;
   } else {
-    size_t done = 0;
-    while (done < bytes.size() && error == 0) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-        error = n < 0 ? errno : EIO;
-      else
-        done += static_cast<size_t>(n);
+    for (std::string_view bytes : pieces) {
+      size_t done = 0;
+      while (done < bytes.size() && error == 0) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+          error = n < 0 ? errno : EIO;
+        else
+          done += static_cast<size_t>(n);
+      }
     }
     if (error == 0 && sync && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;

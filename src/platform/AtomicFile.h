@@ -5,6 +5,8 @@
 // file exactly as it was.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,13 @@ std::string AtomicTemporaryName(const std::string& path);
 // removes its temporary file and leaves the old file untouched.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why = nullptr,
                          bool sync = true);
+
+// The same for a file made of pieces written one after the other (nothing is
+// copied). keepFree: the bytes that must stay free on the file's disk once
+// the file is written; when fewer would, nothing is written and the result
+// is false with the reason of a full disk (ENOSPC).
+bool WriteFileAtomically(const std::string& path, std::initializer_list<std::string_view> pieces, std::string* why,
+                         bool sync, uint64_t keepFree);
 
 // Makes a rename in the folder of file durable; false (errno set) when the
 // folder cannot be synced. File systems that cannot sync folders count as done.

@@ -23,6 +23,9 @@ class DSoundManager : public SoundManager {
   static constexpr int kMaxChannels = 32;
   // The byte every cache file's sample data is scrambled with.
   static constexpr uint8_t kCacheScramble = 0x5A;
+  // The bytes a cache file never takes from its disk: what the player's saves
+  // (profiles, settings) need, many times over.
+  static constexpr uint64_t kCacheKeepFree = 16ull << 20;
 
   // window: the main window, or null to run without sound.
   DSoundManager(HWND window, bool useFMod);
@@ -55,7 +58,8 @@ class DSoundManager : public SoundManager {
   bool ReadMp3(const std::string& path, uint32_t id);
   bool ReadOgg(const std::string& path, uint32_t id);
   bool ReadAu(const std::string& path, uint32_t id);
-  // Writes the id's sound as the cache file of the decoded source.
+  // Writes the id's sound as the cache file of the decoded source: whole or
+  // not at all, and never into the last kCacheKeepFree bytes of the disk.
   bool WriteCacheWav(const std::string& sourcePath, uint32_t id, const std::string& cachePath);
 
   IDirectSound* GetDevice() const { return mDevice; }

@@ -1,10 +1,21 @@
 // The sound cache: decoded sounds kept as WAV files of the program's own
 // layout, with the source they came from and its last-write time ("dep ") and
 // the byte their samples are scrambled with ("xor "). Chunks are not padded.
+//
+// A cache file is written as the profiles are: into a temporary file renamed
+// over the old copy only once whole, every write checked, so a full disk
+// leaves no cut copy. The cache is the first to give way: it writes nothing
+// that would leave less than kCacheKeepFree bytes free on the disk, which
+// stay for the player's saves. It is not synced: a copy cut by a crash reads
+// short and is decoded again.
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "sound/DSoundManager.h"
 
@@ -12,17 +23,17 @@ namespace Kite {
 
 namespace {
 
-void Put(FILE* f, const void* bytes, size_t n) { std::fwrite(bytes, 1, n, f); }
+void Put(std::string& out, const void* bytes, size_t n) { out.append(static_cast<const char*>(bytes), n); }
 
-void Put32(FILE* f, uint32_t v) {
+void Put32(std::string& out, uint32_t v) {
   const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
                         static_cast<uint8_t>(v >> 24)};
-  Put(f, b, 4);
+  Put(out, b, 4);
 }
 
-void Put16(FILE* f, uint16_t v) {
+void Put16(std::string& out, uint16_t v) {
   const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-  Put(f, b, 2);
+  Put(out, b, 2);
 }
 
 void Scramble(void* memory, uint32_t bytes, uint8_t value) {
@@ -45,14 +56,12 @@ bool DSoundManager::WriteCacheWav(const std::string& sourcePath, uint32_t id, co
   void* memory = nullptr;
   DWORD locked = 0;
   if (buffer->Lock(0, size, &memory, &locked, nullptr, nullptr, 0) != DS_OK) return false;
-  FILE* f = platform::OpenFile(cachePath, "wb");
-  if (f == nullptr) {
-    buffer->Unlock(memory, locked, nullptr, 0);
-    return false;
-  }
-  Put(f, "RIFF", 4);
-  Put32(f, size + 36);
-  Put(f, "WAVE", 4);
+
+  // Everything before the samples.
+  std::string head;
+  Put(head, "RIFF", 4);
+  Put32(head, size + 36);
+  Put(head, "WAVE", 4);
 
   DWORD formatSize = 0;
   buffer->GetFormat(nullptr, 0, &formatSize);
@@ -63,36 +72,51 @@ bool DSoundManager::WriteCacheWav(const std::string& sourcePath, uint32_t id, co
   const uint16_t channels = format.nChannels, bits = format.wBitsPerSample;
   const uint32_t rate = format.nSamplesPerSec;
   const uint16_t blockAlign = static_cast<uint16_t>(channels * bits / 8);
-  Put(f, "fmt ", 4);
-  Put32(f, 16);
-  Put16(f, WAVE_FORMAT_PCM);
-  Put16(f, channels);
-  Put32(f, rate);
-  Put32(f, blockAlign * rate);
-  Put16(f, blockAlign);
-  Put16(f, bits);
+  Put(head, "fmt ", 4);
+  Put32(head, 16);
+  Put16(head, WAVE_FORMAT_PCM);
+  Put16(head, channels);
+  Put32(head, rate);
+  Put32(head, blockAlign * rate);
+  Put16(head, blockAlign);
+  Put16(head, bits);
 
   FILETIME time;
   GetFileWriteTime(sourcePath, &time);
   const uint16_t n = static_cast<uint16_t>(sourcePath.size());
-  Put(f, "dep ", 4);
-  Put32(f, n + 10u);
-  Put16(f, n);
-  Put(f, sourcePath.data(), n);
-  Put32(f, time.dwLowDateTime);
-  Put32(f, time.dwHighDateTime);
+  Put(head, "dep ", 4);
+  Put32(head, n + 10u);
+  Put16(head, n);
+  Put(head, sourcePath.data(), n);
+  Put32(head, time.dwLowDateTime);
+  Put32(head, time.dwHighDateTime);
 
-  Put(f, "xor ", 4);
-  Put32(f, 1);
-  Put(f, &kCacheScramble, 1);
+  Put(head, "xor ", 4);
+  Put32(head, 1);
+  Put(head, &kCacheScramble, 1);
+  Put(head, "data", 4);
+  Put32(head, size);
 
+  // The copy of a writer that died before its rename goes first.
+  const std::string path = platform::FindFileNoCase(cachePath);
+  platform::RemoveStaleTemporaries(path);
   Scramble(memory, locked, kCacheScramble);
-  Put(f, "data", 4);
-  Put32(f, size);
-  Put(f, memory, locked);
-  std::fclose(f);
+  std::string why;
+  const bool written = platform::WriteFileAtomically(
+      path, {head, std::string_view(static_cast<const char*>(memory), locked)}, &why, false, kCacheKeepFree);
   Scramble(memory, locked, kCacheScramble);
-  return buffer->Unlock(memory, locked, nullptr, 0) == DS_OK;
+  const bool unlocked = buffer->Unlock(memory, locked, nullptr, 0) == DS_OK;
+  if (!written) {
+    // Told once a run: a disk short of space would say it for every sound.
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+      std::fprintf(stderr,
+                   "sound cache: %s is not written (%s%s); the sound is decoded again at the next start, and further "
+                   "sounds that cannot be cached are not told\n",
+                   path.c_str(), why.c_str(), why == std::strerror(ENOSPC) ? ", the space is kept for the saves" : "");
+    return false;
+  }
+  return unlocked;
 }
 
 }  // namespace Kite

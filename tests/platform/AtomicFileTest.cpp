@@ -6,10 +6,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -136,6 +139,22 @@ TEST_F(AtomicFileTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
   }
   EXPECT_GT(sawB, 0);
   platform::RemoveStaleTemporaries(file);
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// A file of pieces is their bytes in order. Space to keep free that the
+// disk does not have (more than the whole disk) refuses the write before
+// anything is written: the old file stays and no temporary is left.
+TEST_F(AtomicFileTest, PiecesFollowEachOtherAndTheSpaceToKeepIsNeverTaken) {
+  ASSERT_TRUE(platform::WriteFileAtomically(file, {"head:", "", std::string(70000, 'd'), ":tail"}, nullptr, false, 1));
+  EXPECT_EQ(Read(file), "head:" + std::string(70000, 'd') + ":tail");
+  struct statvfs disk;
+  ASSERT_EQ(statvfs(dir.c_str(), &disk), 0);
+  const uint64_t whole = static_cast<uint64_t>(disk.f_blocks) * disk.f_frsize;
+  std::string why;
+  EXPECT_FALSE(platform::WriteFileAtomically(file, {"new"}, &why, true, whole));
+  EXPECT_EQ(why, strerror(ENOSPC));
+  EXPECT_EQ(Read(file), "head:" + std::string(70000, 'd') + ":tail");
   EXPECT_EQ(FilesInFolder(), 1u);
 }
 

@@ -1,18 +1,31 @@
 // Loading sounds: the WAV, Ogg Vorbis and AU readers, their order, and the
-// cache of decoded sounds with its layout and freshness check.
+// cache of decoded sounds with its layout and freshness check; a cache copy
+// that cannot be written whole leaves nothing, and the cache leaves the last
+// of a disk's space to the player's saves.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "SoundFiles.h"
 #include "SoundFixture.h"
+#include "campaign/ProfileFile.h"
 #include "platform/Clock.h"
 #include "platform/DSound.h"
 #include "platform/Present.h"
@@ -324,6 +337,156 @@ TEST_F(SoundLoadTest, CacheWriteRestoresTheBuffer) {
   // The copy reads back as the same sound.
   ASSERT_TRUE(manager->ReadWav(dir / "copy.wav", 1));
   EXPECT_EQ(Bytes(1), decoded);
+}
+
+// Runs the check in a child process (a file-size limit or a disk of its own
+// stay there) and gives back what it found wrong: empty when nothing, else
+// its report, or how it ended.
+std::string InChild(const std::function<std::string()>& check) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child < 0) return "no child";
+  if (child == 0) {
+    close(pipe[0]);
+    const std::string report = check();
+    const ssize_t n = write(pipe[1], report.data(), report.size());
+    _exit(n == static_cast<ssize_t>(report.size()) ? 0 : 1);
+  }
+  close(pipe[1]);
+  std::string report;
+  char chunk[256];
+  for (ssize_t n; (n = read(pipe[0], chunk, sizeof chunk)) > 0;) report.append(chunk, static_cast<size_t>(n));
+  close(pipe[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return "lost the child";
+  if (WIFSIGNALED(status)) return report + " (the child ended by signal " + std::to_string(WTERMSIG(status)) + ")";
+  return report;
+}
+
+// In a child: a disk of `bytes` (a memory file system) mounted at `at`, seen by
+// this process only; empty, or why there can be none.
+std::string MountSmallDisk(const std::string& at, uint64_t bytes) {
+  const uid_t uid = getuid();
+  const gid_t gid = getgid();
+  if (unshare(CLONE_NEWNS) != 0) {
+    // Unprivileged: a user namespace of its own maps the user to its root.
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + strerror(errno);
+    auto put = [](const char* file, const std::string& text) {
+      const int fd = open(file, O_WRONLY);
+      const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      if (fd >= 0) close(fd);
+      return ok;
+    };
+    if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return "no user mapping";
+  }
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("no private mounts: ") + strerror(errno);
+  if (mount("kite-small-disk", at.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) != 0)
+    return std::string("no memory file system: ") + strerror(errno);
+  return "";
+}
+
+uint64_t FreeBytes(const std::string& folder) {
+  struct statvfs disk;
+  return statvfs(folder.c_str(), &disk) == 0 ? static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize : 0;
+}
+
+// What a folder holds, one name a line, in byte order.
+std::string Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    names.push_back(entry.path().filename().string() + " " +
+                    std::to_string(entry.is_regular_file() ? entry.file_size() : 0));
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& name : names) out += name + "\n";
+  return out;
+}
+
+// A cache copy that cannot be written whole (here a file-size limit stops it
+// a fifth of the way) leaves no file, cut or empty, and no temporary: the
+// sound still plays from its decoded bytes and the profile is still saved.
+// Without the limit the next load writes the whole copy.
+TEST_F(SoundLoadTest, ACacheCopyThatCannotBeWrittenWholeLeavesNoFile) {
+  std::string samples;
+  for (int i = 0; i < 100000; ++i) samples += static_cast<char>(i * 7);
+  dir.Write("sounds/big.au", Au(24, 100000, 2, 8000, 1, samples));
+  const std::string cached = dir / "appdata/cached/sounds";
+  const std::string report = InChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{20000, 20000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string wrong;
+    if (!manager->LoadSound(0, "sounds\\big")) wrong += "the sound did not load; ";
+    const std::string decoded = Bytes(0);
+    if (decoded.size() != 100000u) wrong += "the sound holds " + std::to_string(decoded.size()) + " bytes; ";
+    for (size_t i = 0; i < decoded.size() && i < samples.size(); ++i)
+      if (static_cast<uint8_t>(decoded[i]) != static_cast<uint8_t>(samples[i] ^ 0x80)) {
+        wrong += "the sound's bytes are scrambled from byte " + std::to_string(i) + "; ";
+        break;
+      }
+    if (!Kite::SaveProfile(dir / "profile0.xml")) wrong += "the profile was not saved; ";
+    return wrong;
+  });
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(Listing(cached), "") << "the cache folder keeps a cut copy or a temporary";
+  EXPECT_EQ(dir.Read("profile0.xml"), Kite::ProfileText());
+
+  ASSERT_TRUE(manager->LoadSound(0, "sounds\\big"));
+  const std::string copy = dir.Read("appdata/cached/sounds/big.wav");
+  EXPECT_EQ(copy.size(), 71u + 13u + 100000u);
+  EXPECT_EQ(Listing(cached), "big.wav " + std::to_string(copy.size()) + "\n");
+  ASSERT_TRUE(manager->ReadWav(dir / "appdata/cached/sounds/big.wav", 1));
+  EXPECT_EQ(Bytes(1), Bytes(0));
+}
+
+// The application-data folder on a disk nearly full. Where a cache copy does
+// not fit, nothing of it is written and the profile, on the same disk, is
+// still saved (a cut copy once took the last of the space and the save then
+// failed). Where it fits, the cache still leaves kCacheKeepFree bytes free:
+// the first copy is written, the second would eat into them and is not.
+TEST_F(SoundLoadTest, OnANearlyFullDiskTheCacheLeavesTheSpaceToTheSaves) {
+  std::string samples;
+  for (int i = 0; i < 100000; ++i) samples += static_cast<char>(i * 5);
+  dir.Write("sounds/big.au", Au(24, 100000, 2, 8000, 1, samples));
+  dir.Write("sounds/big2.au", Au(24, 100000, 2, 8000, 1, samples.substr(1) + "x"));
+  const uint64_t copy = 71 + 13 + 100000;
+  struct Case {
+    const char* what;
+    uint64_t disk;
+    std::string cached;  // the cache folder afterwards
+  };
+  const Case cases[] = {
+      {"a disk smaller than a copy", 64 << 10, ""},
+      {"room for one copy and the space kept", DSoundManager::kCacheKeepFree + copy * 3 / 2,
+       "big.wav " + std::to_string(copy) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(dir / "disk");
+    const std::string report = InChild([&]() -> std::string {
+      const std::string unavailable = MountSmallDisk(dir / "disk", c.disk);
+      if (!unavailable.empty()) return "unavailable: " + unavailable;
+      Kite::SetAppDataFolder(dir / "disk/");
+      std::string wrong;
+      if (!manager->LoadSound(0, "sounds\\big") || !manager->LoadSound(1, "sounds\\big2"))
+        wrong += "a sound did not load; ";
+      if (Bytes(0).size() != 100000u || Bytes(1).size() != 100000u) wrong += "a sound is not whole; ";
+      const std::string listing = Listing(dir / "disk/cached/sounds");
+      if (listing != c.cached) wrong += "the cache folder holds\n" + listing + "; ";
+      if (c.disk > DSoundManager::kCacheKeepFree && FreeBytes(dir / "disk") < DSoundManager::kCacheKeepFree)
+        wrong += "the cache took the space kept for the saves; ";
+      std::filesystem::create_directories(dir / "disk/profiles");
+      if (!Kite::SaveProfile(dir / "disk/profiles/profile0.xml")) wrong += "the profile was not saved; ";
+      return wrong;
+    });
+    if (report.rfind("unavailable: ", 0) == 0) GTEST_SKIP() << "no disk of its own for the test: " << report;
+    EXPECT_EQ(report, "");
+  }
 }
 
 TEST_F(SoundLoadTest, NamesWithoutCache) {
