@@ -3,7 +3,10 @@
 // frame.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -49,8 +52,14 @@ class ContentGameTest : public testsetup::RunningGame {
 
 // A script that unloads the group whose fonts the title's labels draw with
 // ("Init") leaves the labels drawing as they did: the fonts live on with the
-// labels that hold them.
+// labels that hold them. Loaded again, the group serves the next screens and
+// the title keeps drawing. The unloading and what is drawn after it run in a
+// child run of the test, which tells how many of the labels' pixels changed:
+// a font freed from under its labels shows as a child that draws them
+// otherwise or does not live to tell, and fails this test by its check
+// instead of ending the test program.
 TEST_F(ContentGameTest, UnloadingTheFontsOfTheShownScreenKeepsItsLabelsWritten) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Ann plays before the title has asked anyone for a name.
   ASSERT_TRUE(profiles->CreateProfile(L"Ann"));
   ASSERT_TRUE(profiles->SelectProfile(L"Ann"));
@@ -64,15 +73,32 @@ TEST_F(ContentGameTest, UnloadingTheFontsOfTheShownScreenKeepsItsLabelsWritten) 
   app->mWidgetManager->InvalidateAll();
   RunUpdates(3);
   const std::vector<uint32_t> before = Pixels(labels);
-  ASSERT_TRUE(lua->DoString("UploadResourceGroup('Init')")) << lua->GetLastError();
-  app->mWidgetManager->InvalidateAll();
-  RunUpdates(3);
-  EXPECT_TRUE(Pixels(labels) == before);
-  // Loaded again, the group serves the next screens; the title keeps drawing.
-  ASSERT_TRUE(lua->DoString("LoadResourceGroup('Init')")) << lua->GetLastError();
-  app->mWidgetManager->InvalidateAll();
-  RunUpdates(3);
-  EXPECT_TRUE(Pixels(labels) == before);
+  auto changed = [&] {
+    const std::vector<uint32_t> now = Pixels(labels);
+    size_t n = 0;
+    for (size_t i = 0; i < before.size(); ++i) n += now[i] != before[i];
+    return n;
+  };
+  auto redraw = [&](const char* script) {
+    const bool ran = lua->DoString(script);
+    app->mWidgetManager->InvalidateAll();
+    RunUpdates(3);
+    return ran;
+  };
+  EXPECT_EXIT(
+      {
+        const bool unloaded = redraw("UploadResourceGroup('Init')");
+        const size_t afterUnloading = changed();
+        const bool loaded = redraw("LoadResourceGroup('Init')");
+        const size_t afterLoading = changed();
+        std::fprintf(stderr, "scripts %s; labels: %zu of %zu pixels changed unloaded, %zu loaded again\n",
+                     unloaded && loaded ? "ran" : lua->GetLastError().c_str(), afterUnloading, before.size(),
+                     afterLoading);
+        std::fflush(stderr);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "scripts ran; labels: 0 of [0-9]+ pixels changed unloaded, 0 loaded again")
+      << "the title's labels are not drawn as before once the group of their fonts is unloaded";
 }
 
 }  // namespace

@@ -225,8 +225,13 @@ TEST_F(PlayerViewTest, TheJigsawAndScalesLessonsStandInTheMiddleOfTheirDialog) {
 }
 
 // The banners of the start and the end of the levels, in the big letters:
-// every letter of the text is drawn (a font without the small letters
-// wrote "Ready!" as "R!"): light ink lies in at least 8 columns per letter.
+// every letter of the text is drawn in its place (a font without the small
+// letters wrote "Ready!" as "R!"). The font's widths give each letter its
+// columns, the text centred in the banner's box: each letter has a width
+// and the middle third of its columns holds light letter ink (a letter
+// missing or moved leaves it bare, and the text then shifts the last
+// letter's ink out of its place), a space's middle has none, and no ink lies
+// beside the text.
 TEST_F(PlayerViewTest, TheStartAndStopBannersWriteEveryLetter) {
   for (const char* banner : {"m3_start.xml", "m3_stop.xml", "mini_start.xml", "mini_stop.xml"}) {
     SCOPED_TRACE(banner);
@@ -237,6 +242,7 @@ TEST_F(PlayerViewTest, TheStartAndStopBannersWriteEveryLetter) {
     auto* title = dynamic_cast<SceneText*>(scene->FindObject("title"));
     ASSERT_NE(title, nullptr);
     ASSERT_NE(title->mFont, nullptr);
+    ASSERT_EQ(title->mAlignment, 0) << "the banners are centred";
     // Shown in full once its colour has faded in.
     ASSERT_TRUE(RunUntil([&] { return title->mColor.alpha == 255; }, 300));
     RunUpdates(2);
@@ -245,20 +251,38 @@ TEST_F(PlayerViewTest, TheStartAndStopBannersWriteEveryLetter) {
     const int x = at.x + static_cast<int>(title->mPosition.x + title->mQuad[0].x);
     const int y = at.y + static_cast<int>(title->mPosition.y + title->mQuad[0].y);
     const int width = static_cast<int>(title->mQuad[1].x - title->mQuad[0].x);
-    const auto letters = std::count_if(title->mFullText.begin(), title->mFullText.end(), [](wchar_t c) { return c != L' '; });
-    ASSERT_GT(letters, 0);
-    // The columns of the banner's box that hold light letter ink.
+    const std::wstring& text = title->mFullText;
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ(text.find(L'\n'), std::wstring::npos) << "one line";
+    // Light letter ink in a column of the banner's box.
     const ddraw::Frame f = ddraw::LastPresentedFrame();
-    int columns = 0;
-    for (int cx = x; cx < x + width; ++cx) {
-      bool ink = false;
-      for (int cy = y; cy < y + 60 && !ink; ++cy) {
+    auto ink = [&](int cx) {
+      for (int cy = y; cy < y + 60; ++cy) {
         const uint32_t c = f.At(cx, cy);
-        ink = Red(c) > 200 && Green(c) > 170;
+        if (Red(c) > 200 && Green(c) > 170) return true;
       }
-      columns += ink ? 1 : 0;
+      return false;
+    };
+    const int start = x + (width - title->mFont->StringWidth(text)) / 2;
+    const int end = start + title->mFont->StringWidth(text);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const int left = start + title->mFont->StringWidth(text.substr(0, i));
+      const int right = start + title->mFont->StringWidth(text.substr(0, i + 1));
+      const std::string letter = WStringToString(text.substr(i, 1));
+      const int third = (right - left) / 3;
+      int inked = 0;
+      for (int cx = left + third; cx < right - third; ++cx) inked += ink(cx) ? 1 : 0;
+      if (text[i] == L' ') {
+        EXPECT_EQ(inked, 0) << "ink in the space " << i << " at columns " << left << " to " << right;
+        continue;
+      }
+      ASSERT_GE(right - left, 3) << "the font has no letter " << letter;
+      EXPECT_GE(inked * 3, (right - left - 2 * third) * 2)
+          << "letter " << i << " (" << letter << ") is not in columns " << left << " to " << right;
     }
-    EXPECT_GE(columns, 8 * letters) << "letters missing from the banner";
+    int beside = 0;
+    for (int cx = x; cx < x + width; ++cx) beside += (cx < start - 1 || cx > end) && ink(cx) ? 1 : 0;
+    EXPECT_EQ(beside, 0) << "columns of ink beside the text, which spans " << start << " to " << end;
     ASSERT_TRUE(RunUntilShown("MainMenu"));
   }
 }
