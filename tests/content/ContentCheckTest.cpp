@@ -116,6 +116,8 @@ TEST(ContentCheckTest, EachFaultOfTheFixturesIsFoundByItsRule) {
       {"text-fit", "data/screens/CheckFit.xml", {"the list lvwLow", "down its box of 30 px"}},
       {"text-fit", "data/screens/CheckFit.xml", {"sttOff", "off the 800 x 600 screen"}},
       {"text-fit", "data/scenes/check_texts.xml", {"narrow", "only 40 px"}},
+      // A phrase the word field lays out with a word split across lines.
+      {"text-fit", "data/levels/words/check_split.xml", {"word field", "\"BUTTERMILK\"", "\"BUTTERM\" / \"ILK\""}},
       // Names of what is not there, does not load or is not loaded there.
       {"references", "data/screens/CheckReferences.xml", {"IMAGE_CHECK_NOTHING", "does not declare"}},
       {"references", "data/screens/CheckReferences.xml", {"data/scenes/check_nothing.xml"}},

@@ -234,9 +234,9 @@ TEST_F(MiniGamesGameTest, TheSampleWordLevelIsSolvedBySwaps) {
   WordsGame* game = Play<WordsGame>("WordsGame", "words1.xml");
   ASSERT_NE(game, nullptr);
   ASSERT_NE(game->field, nullptr);
-  // "I SEE BUTTERMILK": fourteen letters on three lines.
+  // "I SEE THE OLD MILL": fourteen letters on two lines.
   EXPECT_EQ(ItemMapGet(game->results, WordsGame::RESULT_LETTERS), 14);
-  EXPECT_EQ(game->field->lines.size(), 3u);
+  EXPECT_EQ(game->field->lines.size(), 2u);
   EXPECT_FALSE(game->field->IsSolved());
   EXPECT_TRUE(game->field->cells[0]->IsCorrect());
   const int swaps = SolveBySwaps(game);

@@ -259,6 +259,8 @@ class Checker {
   void CheckText(const std::string& file, const std::string& where, Font* font, const std::wstring& text,
                  const TextBox& box);
   void CheckWidgetTexts(const std::string& file, WidgetContainer* root, const std::string& path);
+  // A phrase laid out in a word field: every word on one line.
+  void CheckWordLines(const std::string& file, const std::string& where, const WordsField& field);
   void CheckTipTexts(const std::string& file, MenuWidget* menu);
   // A dialog opened as the game or a script opens it with a query
   // ("text=IDS_..."): its texts.
@@ -624,8 +626,32 @@ void Checker::CheckWidgetTexts(const std::string& file, WidgetContainer* root, c
       for (const auto& cell : field->cells)
         if (cell->character != 0 && cell->character != L' ') letters += cell->character;
       CheckText(file, "the word field " + name, field->font, letters, TextBox{});
+      CheckWordLines(file, "the word field " + name, *field);
     }
     CheckWidgetTexts(file, widget, name);
+  }
+}
+
+// The field starts a new line inside a word too long for the rest of its
+// line, and breaks a word longer than a whole line; a player reads its pieces
+// as words of their own.
+void Checker::CheckWordLines(const std::string& file, const std::string& where, const WordsField& field) {
+  for (const auto& [index, cells] : field.words) {
+    std::wstring word;
+    std::vector<std::wstring> pieces;
+    int32_t top = 0;
+    for (const WordsCell* cell : cells) {
+      if (pieces.empty() || cell->top != top) pieces.emplace_back();
+      top = cell->top;
+      pieces.back() += cell->character;
+      word += cell->character;
+    }
+    if (pieces.size() < 2) continue;
+    std::string split;
+    for (const std::wstring& piece : pieces) split += (split.empty() ? "" : " / ") + Quote(piece);
+    Add("text-fit", file,
+        where + " splits the word " + Quote(word) + " across lines (" + split + "), " +
+            std::to_string(field.width) + " px wide in cells of " + std::to_string(WordsField::kCellWidth) + " px");
   }
 }
 
@@ -841,8 +867,11 @@ void Checker::CheckLevels() {
       Said said;
       std::string task;
       const bool read = kind.load(file, &task);
-      // Played in its game screen as the map starts it.
+      // Played in its game screen as the map starts it: the screen is shown
+      // anew (shown already, with the level before, it would not start this
+      // one).
       GameController::instance()->SetLevelName(fs::path(file).filename().string());
+      if (mMenus->IsActive(kind.screen)) mMenus->Deactivate(kind.screen, false);
       mMenus->Activate(kind.screen, false, false);
       MenuWidget* game = mMenus->FindMenu(kind.screen);
       if (game != nullptr) {

@@ -14,7 +14,8 @@
 //               wider than the box, the lines no taller than it and placed
 //               inside it, not written over one another) and the box lies on
 //               the screen; a list's items hold their text; a scene's text
-//               fits its quad the same way;
+//               fits its quad the same way; a word level's phrase lays out
+//               in its word field with no word split across lines;
 //   references  every picture, sound and font a description, scene, level,
 //               table or script names is declared (and in a group loaded
 //               where it shows), every text it names is in the string table,
