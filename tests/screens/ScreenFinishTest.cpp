@@ -1,6 +1,6 @@
 // The finish of the sample game's screens and dialogs, read back from the
-// presented frame of the running game (headless): the river's choices of a
-// board and of a pastime, the help and scores pages, the stories' page, the
+// presented frame of the running game (headless): the river's buttons stand
+// evenly, the river's choices of a board and of a pastime, the help and scores pages, the stories' page, the
 // game screens' backgrounds and the wooden bars of the town, the map and the
 // games are painted pictures, not flat rectangles (the town shows a plot where
 // each building may stand, the match-3 bar is a groove); every dialog (the result
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "campaign/Player.h"
@@ -190,6 +191,40 @@ TEST_F(ScreenFinishTest, TheRiversChoicesTheHelpAndScoresPagesAndTheStoriesArePi
     EXPECT_TRUE(c.looks(Pixel(c.x, c.y))) << Hex(Pixel(c.x, c.y));
     EXPECT_LT(LargestShare(0, 0, 800, 600), 0.35) << "flat";
   }
+}
+
+// The spans of a row of the frame where `inside` holds, as [from, to).
+std::vector<std::pair<int, int>> RunsAlongRow(const ddraw::Frame& f, int y, bool (*inside)(uint32_t)) {
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < f.width; ++x) {
+    if (!inside(f.At(x, y) & 0xFFFFFF)) continue;
+    if (runs.empty() || runs.back().second != x) runs.push_back({x, x});
+    runs.back().second = x + 1;
+  }
+  return runs;
+}
+
+// The river's four buttons along its foot are of one width, an even gap
+// apart (the gaps were 40, 5 and 5 pixels): along a row through their wood
+// below the rims, the wood is redder than it is blue, the water behind them
+// bluer.
+TEST_F(ScreenFinishTest, TheRiversButtonsStandEvenly) {
+  ASSERT_TRUE(lua->DoString("SwitchMenu('RiverMenu')"));
+  ASSERT_TRUE(RunUntilShown("RiverMenu"));
+  Rest();
+  const auto buttons =
+      RunsAlongRow(ddraw::LastPresentedFrame(), 507, [](uint32_t c) { return Red(c) > Blue(c); });
+  ASSERT_EQ(buttons.size(), 4u);
+  const int width = buttons[0].second - buttons[0].first;
+  const int gap = buttons[1].first - buttons[0].second;
+  EXPECT_GT(gap, 0);
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(buttons[i].second - buttons[i].first, width, 1);
+    if (i > 0) EXPECT_NEAR(buttons[i].first - buttons[i - 1].second, gap, 1);
+  }
+  // The row is centred on the screen.
+  EXPECT_NEAR(buttons.front().first, 800 - buttons.back().second, 2);
 }
 
 // The town's bars along its top and bottom and the map's bar are wooden
