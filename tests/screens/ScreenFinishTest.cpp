@@ -1,12 +1,13 @@
 // The finish of the sample game's screens and dialogs, read back from the
 // presented frame of the running game (headless): the river's buttons stand
-// evenly, the river's choices of a board and of a pastime, the help and scores pages, the stories' page, the
-// game screens' backgrounds and the wooden bars of the town, the map and the
-// games are painted pictures, not flat rectangles (the town shows a plot where
-// each building may stand, the match-3 bar is a groove); every dialog (the result
-// dialogs too) stands on its panel, parchment in a wooden frame, not on a
-// flat fill. The loading screen's picture and bar are looked at in
-// tests/ui/ScreensEndToEndTest.cpp.
+// evenly; the river's choices of a board and of a pastime, the help and
+// scores pages, the stories' page, the game screens' backgrounds and the
+// wooden bars of the town, the map and the games are painted pictures, not
+// flat rectangles (the town shows a plot where each building may stand, the
+// match-3 bar is a groove); the stories' skip button stands inside the
+// page's rules; every dialog (the result dialogs too) stands on its panel,
+// parchment in a wooden frame, not on a flat fill. The loading screen's
+// picture and bar are looked at in tests/ui/ScreensEndToEndTest.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -225,6 +226,40 @@ TEST_F(ScreenFinishTest, TheRiversButtonsStandEvenly) {
   }
   // The row is centred on the screen.
   EXPECT_NEAR(buttons.front().first, 800 - buttons.back().second, 2);
+}
+
+// The stories' page has a double rule round it, 22 and 28 pixels in from
+// its edges; the skip button stands inside it (it lay across both rules at
+// the bottom right corner). Along the band of the rules the frame shows the
+// page alone: what the story's scene, its hint and its button draw leave
+// the band as the page picture has it.
+TEST_F(ScreenFinishTest, TheStoriesSkipButtonStandsInsideThePagesRules) {
+  for (const char* request : {"StoryMenu?ani=intro.xml", "StoryExMenu?ani=ending.xml"}) {
+    SCOPED_TRACE(request);
+    const std::string screen = std::string(request).substr(0, std::string(request).find('?'));
+    ASSERT_TRUE(lua->DoString(StrFormat("SwitchMenu('%s')", request)));
+    ASSERT_TRUE(RunUntilShown(screen));
+    Rest();
+    MenuWidget* story = menus->GetTop();
+    ASSERT_NE(story, nullptr);
+    ASSERT_NE(story->FindChild("btnSkip"), nullptr);
+    ASSERT_TRUE(story->FindChild("btnSkip")->visible);
+    const ddraw::Frame shown = ddraw::LastPresentedFrame();
+    for (const char* child : {"aniStory", "sttHint", "btnSkip"})
+      if (WidgetEx* w = story->FindChild(child)) w->SetVisible(false);
+    RunUpdates(3);
+    const ddraw::Frame page = ddraw::LastPresentedFrame();
+    int covered = 0;
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x) {
+        const int in = std::min({x, y, 799 - x, 599 - y});
+        if (in < 17 || in > 33) continue;
+        covered += (shown.At(x, y) & 0xFFFFFF) != (page.At(x, y) & 0xFFFFFF);
+      }
+    EXPECT_EQ(covered, 0) << "pixels of the page's rules covered";
+    for (const char* child : {"aniStory", "sttHint", "btnSkip"})
+      if (WidgetEx* w = story->FindChild(child)) w->SetVisible(true);
+  }
 }
 
 // The town's bars along its top and bottom and the map's bar are wooden
