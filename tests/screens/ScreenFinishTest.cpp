@@ -262,6 +262,89 @@ TEST_F(ScreenFinishTest, TheStoriesSkipButtonStandsInsideThePagesRules) {
   }
 }
 
+// The in-game menu over a game offers five buttons; over the map it leaves
+// "leave the level" out, and there the panel closes up round the other four
+// (it left an empty button's place between "help" and "to the title").
+// Down a column through the buttons, the parchment shows between them: on
+// the map as in a game, one gap between every two buttons, the same margins
+// above the first and below the last, and the panel centred where it stands
+// over a game.
+TEST_F(ScreenFinishTest, TheInGameMenuClosesUpRoundTheButtonsItOffers) {
+  struct Column {
+    std::vector<std::pair<int, int>> buttons;  // [top, bottom) down the column
+    int top = -1, bottom = -1;                  // the parchment's
+  };
+  // Between the buttons the parchment; a button's pale rim, a pixel or two
+  // of parchment's colour, belongs to the button. Down the rows the menu
+  // covers (the screen below may show colours of parchment too).
+  auto read = [&] {
+    Rest();
+    const ddraw::Frame f = ddraw::LastPresentedFrame();
+    Column column;
+    const MenuWidget* menu = menus->GetTop();
+    if (menu == nullptr) return column;
+    std::vector<std::pair<int, int>> others;
+    for (int y = std::max(menu->y, 0); y < std::min(menu->y + menu->height, f.height); ++y) {
+      if (Parchment(f.At(320, y) & 0xFFFFFF)) {
+        if (column.top < 0) column.top = y;
+        column.bottom = y + 1;
+        continue;
+      }
+      if (column.top < 0) continue;
+      if (!others.empty() && y - others.back().second <= 3)
+        others.back().second = y + 1;
+      else
+        others.push_back({y, y + 1});
+    }
+    for (const auto& run : others)
+      if (run.second <= column.bottom) column.buttons.push_back(run);
+    return column;
+  };
+  auto overAGame = [&] {
+    ASSERT_TRUE(lua->DoString("Game:SetLevelName('swap_quad.xml') SwitchMenu('Mach3Game')"));
+    ASSERT_TRUE(RunUntilShown("Mach3Game"));
+    RunUpdates(150);  // past the start banner
+    ASSERT_NE(DialogSwitcher::instance()->SwitchOn("InGameMenu"), nullptr);
+    ASSERT_TRUE(RunUntilDialog("InGameMenu"));
+  };
+  ItemMapSet(player->tutorials, GameBase::TUTORIAL_SWAP, 1);
+  ASSERT_NO_FATAL_FAILURE(overAGame());
+  const Column game = read();
+  DialogSwitcher::instance()->SwitchOff("InGameMenu");
+  ASSERT_TRUE(RunUntilShown("Mach3Game"));
+  // Over the map, its goals closed first.
+  ASSERT_TRUE(lua->DoString("SwitchMenu('MapMenu')"));
+  ASSERT_TRUE(RunUntilDialog("ObjectiveMenu", 1500));
+  DialogSwitcher::instance()->SwitchOff("ObjectiveMenu");
+  ASSERT_TRUE(RunUntilShown("MapMenu"));
+  ASSERT_NE(DialogSwitcher::instance()->SwitchOn("InGameMenu"), nullptr);
+  ASSERT_TRUE(RunUntilDialog("InGameMenu"));
+  const Column map = read();
+  DialogSwitcher::instance()->SwitchOff("InGameMenu");
+  ASSERT_TRUE(RunUntilShown("MapMenu"));
+  // Over a game again, after the map: laid out as the first time.
+  ASSERT_NO_FATAL_FAILURE(overAGame());
+  const Column again = read();
+  EXPECT_EQ(again.buttons, game.buttons);
+  EXPECT_EQ(again.top, game.top);
+  EXPECT_EQ(again.bottom, game.bottom);
+
+  ASSERT_EQ(game.buttons.size(), 5u);
+  ASSERT_EQ(map.buttons.size(), 4u);
+  // Over a game as the description lays it out: the panel from 130 to 470,
+  // its first button at 190 and one every 50 pixels.
+  for (size_t i = 0; i < game.buttons.size(); ++i) EXPECT_EQ(game.buttons[i].first, 190 + 50 * static_cast<int>(i));
+  EXPECT_EQ(game.top + game.bottom, 130 + 470);
+  for (const Column* c : {&game, &map}) {
+    SCOPED_TRACE(c == &game ? "over a game" : "over the map");
+    for (size_t i = 1; i < c->buttons.size(); ++i)
+      EXPECT_EQ(c->buttons[i].first - c->buttons[i - 1].second, game.buttons[1].first - game.buttons[0].second);
+    EXPECT_EQ(c->buttons.front().first - c->top, game.buttons.front().first - game.top);
+    EXPECT_EQ(c->bottom - c->buttons.back().second, game.bottom - game.buttons.back().second);
+    EXPECT_NEAR(c->top + c->bottom, game.top + game.bottom, 1) << "centred as over a game";
+  }
+}
+
 // The town's bars along its top and bottom and the map's bar are wooden
 // boards: no colour covers much of them (a flat fill covered nearly all).
 TEST_F(ScreenFinishTest, TheTownAndTheMapStandOnWoodenBars) {

@@ -153,7 +153,7 @@ class StoryGameTest : public testsetup::RunningGame {
   void AgainByTheTitle(const std::function<void()>& onTheRiver = {}) {
     Click(56, 583);
     ASSERT_TRUE(RunUntilDialog("InGameMenu"));
-    Click(400, 410);
+    Click(400, 385);  // to the title, the menu closed up round its four buttons
     ASSERT_TRUE(RunUntilShown("MainMenu"));
     ASSERT_NO_FATAL_FAILURE(ToTheRiver());
     if (onTheRiver) onTheRiver();
@@ -185,7 +185,7 @@ TEST_F(StoryGameTest, ANewPlayerSeesTheIntroOnceOnTheWayToTheMap) {
   WidgetEx* leave = menus->GetTop()->FindChild("btnLeave");
   ASSERT_NE(leave, nullptr);
   EXPECT_FALSE(leave->visible);
-  Click(400, 410);
+  Click(400, 385);
   ASSERT_TRUE(RunUntilShown("MainMenu"));
 
   // The next way to the map has no story.

@@ -10,12 +10,25 @@ local BUTTON_PRESSED = 0
 local BUTTON_CLICKED = 1
 local KEY_ESCAPE = 27
 
+-- Over a game the menu is laid out as its description says; over the map,
+-- without "leave the level", the panel is one button (50 pixels) shorter,
+-- "to the title" moves up into the place of the button left out and the
+-- panel stays centred on the screen.
+local LAYOUT = {
+  game = { position = "250 130", size = "300 340", title = "50 260" },
+  map = { position = "250 155", size = "300 290", title = "50 210" },
+}
+
 function InGameMenu:OnActivate(previous, depth)
   self.Next = nil
   self.Below = previous ~= nil and Widget.GetName(previous) or ""
   self.OverGame = GameApp:IsGameScreen(self.Below)
+  local layout = self.OverGame and LAYOUT.game or LAYOUT.map
+  Widget.SetAttribute(self.Handle, "Position", layout.position)
+  Widget.SetAttribute(self.Handle, "Size", layout.size)
+  Widget.SetAttribute(Widget.FindChild(self.Handle, "imgFrame"), "Size", layout.size)
+  Widget.SetAttribute(Widget.FindChild(self.Handle, "btnTitle"), "Position", layout.title)
   Widget.SetVisible(Widget.FindChild(self.Handle, "btnLeave"), self.OverGame)
-  Widget.SetVisible(Widget.FindChild(self.Handle, "fillLeave"), self.OverGame)
 end
 
 function InGameMenu:ButtonEvent(button, event, arg)
