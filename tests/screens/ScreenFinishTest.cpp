@@ -4,10 +4,13 @@
 // scores pages, the stories' page, the game screens' backgrounds and the
 // wooden bars of the town, the map and the games are painted pictures, not
 // flat rectangles (the town shows a plot where each building may stand, the
-// match-3 bar is a groove); the stories' skip button stands inside the
-// page's rules; every dialog (the result dialogs too) stands on its panel,
-// parchment in a wooden frame, not on a flat fill. The loading screen's
-// picture and bar are looked at in tests/ui/ScreensEndToEndTest.cpp.
+// match-3 bar is a groove); the first lesson's board fills the match-3 field
+// as the other boards do, and the activity bar's reward sits in a socket,
+// unlike the bonus slots; the stories' skip button stands inside the page's
+// rules; the in-game menu closes up round the buttons it offers; every
+// dialog (the result dialogs too) stands on its panel, parchment in a wooden
+// frame, not on a flat fill. The loading screen's picture and bar are looked
+// at in tests/ui/ScreensEndToEndTest.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,12 +24,14 @@
 #include "campaign/Player.h"
 #include "campaign/Town.h"
 #include "game/base/GameBase.h"
+#include "game/mach3/Mach3Game.h"
 #include "platform/DDraw.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/MenuController.h"
 #include "ui/ResourceLookup.h"
 #include "util/Common.h"
 #include "../RunningGame.h"
+#include "../ScreenAlbum.h"
 
 namespace Kite {
 namespace {
@@ -64,6 +69,9 @@ bool Parchment(uint32_t c) {
 class ScreenFinishTest : public testsetup::RunningGame {
  protected:
   ScreenFinishTest() : RunningGame("kite-screen-finish") {}
+  // Pictures of what the newer tests look at, in screens/<test's name>/ of
+  // the build folder.
+  testsetup::ScreenAlbum album{::testing::UnitTest::GetInstance()->current_test_info()->name()};
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(RunningGame::SetUp());
     ASSERT_TRUE(profiles->CreateProfile(L"Ann"));
@@ -194,6 +202,83 @@ TEST_F(ScreenFinishTest, TheRiversChoicesTheHelpAndScoresPagesAndTheStoriesArePi
   }
 }
 
+// The first lesson's board fills the field between the match-3 screen's bars
+// as the other square boards do (a board of four rows, it sat at the top of
+// the field with more than half of it empty below). The rows the board draws
+// are those where the frame changes when the board is hidden.
+TEST_F(ScreenFinishTest, TheFirstLessonsBoardFillsTheFieldAsTheOtherBoardsDo) {
+  ItemMapSet(player->tutorials, GameBase::TUTORIAL_SWAP, 1);
+  struct Rows {
+    int top = -1, bottom = -1;  // [top, bottom)
+  };
+  auto boardRows = [&](const char* level) {
+    Rows rows;
+    EXPECT_TRUE(lua->DoString(StrFormat("Game:SetLevelName('%s') GameApp.Point = nil SwitchMenu('Mach3Game')", level)));
+    EXPECT_TRUE(RunUntilShown("Mach3Game"));
+    RunUpdates(150);  // past the start banner
+    Rest();
+    auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+    EXPECT_TRUE(game != nullptr && game->board != nullptr) << level;
+    if (game == nullptr || game->board == nullptr) return rows;
+    const ddraw::Frame with = album.Take(level);
+    game->board->SetVisible(false);
+    RunUpdates(3);
+    const ddraw::Frame without = ddraw::LastPresentedFrame();
+    game->board->SetVisible(true);
+    // Off the screen, so that the next level starts on it anew.
+    EXPECT_TRUE(lua->DoString("SwitchMenu('MainMenu')"));
+    EXPECT_TRUE(RunUntilShown("MainMenu"));
+    for (int y = 0; y < with.height; ++y)
+      for (int x = 0; x < with.width; ++x)
+        if ((with.At(x, y) & 0xFFFFFF) != (without.At(x, y) & 0xFFFFFF)) {
+          if (rows.top < 0) rows.top = y;
+          rows.bottom = y + 1;
+          break;
+        }
+    return rows;
+  };
+  const Rows lesson = boardRows("first_swap.xml");
+  const Rows other = boardRows("swap_quad.xml");
+  // The field: from under the top bar (44 pixels) to the bottom bar (at 540).
+  EXPECT_GE(other.top, 44);
+  EXPECT_LE(540 - other.bottom, 60) << "at most a row of cells left below";
+  EXPECT_EQ(lesson.top, other.top);
+  EXPECT_EQ(lesson.bottom, other.bottom) << "the lesson's board ends " << 540 - lesson.bottom << " pixels above the bar";
+}
+
+// The activity bar's reward and the hint slot's button may show the same
+// picture (a hint waits at the bar's end while the player holds a hint):
+// the reward sits in a socket at the end of the bar, the slot's button
+// stands bare on the wooden bar, so round each the frame shows something
+// else (the two looked alike to the pixel but for the wood's grain).
+TEST_F(ScreenFinishTest, TheRewardAtTheActivityBarsEndDoesNotLookLikeTheHintSlot) {
+  ItemMapSet(player->tutorials, GameBase::TUTORIAL_SWAP, 1);
+  ItemMapSet(player->items, 14, 1);  // one hint: its slot shows, without a count
+  // The first lesson's bar pays a hint.
+  ASSERT_TRUE(lua->DoString("Game:SetLevelName('first_swap.xml') GameApp.Point = nil SwitchMenu('Mach3Game')"));
+  ASSERT_TRUE(RunUntilShown("Mach3Game"));
+  RunUpdates(150);
+  Rest();
+  auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  WidgetEx* slot = game->FindChild("Slot0");
+  WidgetEx* reward = game->FindChild("imgActivityBonus");
+  ASSERT_TRUE(slot != nullptr && reward != nullptr);
+  ASSERT_TRUE(slot->visible);
+  ASSERT_TRUE(reward->visible);
+  // Boxes of 60 x 60 pixels round the middles of the two.
+  const ddraw::Frame f = album.Take("reward-and-hint-slot");
+  const int sx = slot->x + slot->width / 2 - 30, sy = slot->y + slot->height / 2 - 30;
+  const int rx = reward->x + reward->width / 2 - 30, ry = reward->y + reward->height / 2 - 30;
+  int differ = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const uint32_t a = f.At(sx + x, sy + y), b = f.At(rx + x, ry + y);
+      differ += std::abs(Red(a) - Red(b)) + std::abs(Green(a) - Green(b)) + std::abs(Blue(a) - Blue(b)) > 90;
+    }
+  EXPECT_GT(differ, 60 * 60 / 5) << differ << " pixels round the reward unlike those round the hint slot";
+}
+
 // The spans of a row of the frame where `inside` holds, as [from, to).
 std::vector<std::pair<int, int>> RunsAlongRow(const ddraw::Frame& f, int y, bool (*inside)(uint32_t)) {
   std::vector<std::pair<int, int>> runs;
@@ -213,8 +298,7 @@ TEST_F(ScreenFinishTest, TheRiversButtonsStandEvenly) {
   ASSERT_TRUE(lua->DoString("SwitchMenu('RiverMenu')"));
   ASSERT_TRUE(RunUntilShown("RiverMenu"));
   Rest();
-  const auto buttons =
-      RunsAlongRow(ddraw::LastPresentedFrame(), 507, [](uint32_t c) { return Red(c) > Blue(c); });
+  const auto buttons = RunsAlongRow(album.Take("river"), 507, [](uint32_t c) { return Red(c) > Blue(c); });
   ASSERT_EQ(buttons.size(), 4u);
   const int width = buttons[0].second - buttons[0].first;
   const int gap = buttons[1].first - buttons[0].second;
@@ -244,7 +328,7 @@ TEST_F(ScreenFinishTest, TheStoriesSkipButtonStandsInsideThePagesRules) {
     ASSERT_NE(story, nullptr);
     ASSERT_NE(story->FindChild("btnSkip"), nullptr);
     ASSERT_TRUE(story->FindChild("btnSkip")->visible);
-    const ddraw::Frame shown = ddraw::LastPresentedFrame();
+    const ddraw::Frame shown = album.Take(screen);
     for (const char* child : {"aniStory", "sttHint", "btnSkip"})
       if (WidgetEx* w = story->FindChild(child)) w->SetVisible(false);
     RunUpdates(3);
@@ -277,9 +361,9 @@ TEST_F(ScreenFinishTest, TheInGameMenuClosesUpRoundTheButtonsItOffers) {
   // Between the buttons the parchment; a button's pale rim, a pixel or two
   // of parchment's colour, belongs to the button. Down the rows the menu
   // covers (the screen below may show colours of parchment too).
-  auto read = [&] {
+  auto read = [&](const char* where) {
     Rest();
-    const ddraw::Frame f = ddraw::LastPresentedFrame();
+    const ddraw::Frame f = album.Take(where);
     Column column;
     const MenuWidget* menu = menus->GetTop();
     if (menu == nullptr) return column;
@@ -309,7 +393,7 @@ TEST_F(ScreenFinishTest, TheInGameMenuClosesUpRoundTheButtonsItOffers) {
   };
   ItemMapSet(player->tutorials, GameBase::TUTORIAL_SWAP, 1);
   ASSERT_NO_FATAL_FAILURE(overAGame());
-  const Column game = read();
+  const Column game = read("over-a-game");
   DialogSwitcher::instance()->SwitchOff("InGameMenu");
   ASSERT_TRUE(RunUntilShown("Mach3Game"));
   // Over the map, its goals closed first.
@@ -319,12 +403,12 @@ TEST_F(ScreenFinishTest, TheInGameMenuClosesUpRoundTheButtonsItOffers) {
   ASSERT_TRUE(RunUntilShown("MapMenu"));
   ASSERT_NE(DialogSwitcher::instance()->SwitchOn("InGameMenu"), nullptr);
   ASSERT_TRUE(RunUntilDialog("InGameMenu"));
-  const Column map = read();
+  const Column map = read("over-the-map");
   DialogSwitcher::instance()->SwitchOff("InGameMenu");
   ASSERT_TRUE(RunUntilShown("MapMenu"));
   // Over a game again, after the map: laid out as the first time.
   ASSERT_NO_FATAL_FAILURE(overAGame());
-  const Column again = read();
+  const Column again = read("over-a-game-again");
   EXPECT_EQ(again.buttons, game.buttons);
   EXPECT_EQ(again.top, game.top);
   EXPECT_EQ(again.bottom, game.bottom);

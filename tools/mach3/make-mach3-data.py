@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes the match-3 game screen's own sample data: the backgrounds of the
 two sample resources, the chain-lightning strip, the slots' renewal shade,
-the level and activity bar pictures, and the screen's short sounds.
+the level and activity bar pictures, the socket of the activity bar's
+reward, and the screen's short sounds.
 
 Pictures are computed pixel by pixel (our own art) and written as PNG;
 sounds are synthesised sine blips and sweeps written as 16-bit mono WAV.
@@ -119,6 +120,55 @@ def bar(path, w, h, full_colour):
     write_png(path, 2 * w, h, pixel)
 
 
+def socket(path, w=66, h=60, cx=36.0, cy=30.0, groove=14):
+    """The round socket at the right end of the activity bar, where the reward
+    waits for the bar to fill: a dark well in a pale rim like the groove's,
+    lit from above, joined to the groove's end on its left by a short neck of
+    the groove (the picture's left edge meets the bar's right end). The
+    reward sits in the well as part of the bar; the bonus slots' buttons
+    stand bare on the wooden bar, so the two do not look alike."""
+    r_out, r_rim, r_well = 28.5, 24.5, 23.0
+    g = groove / 2.0
+
+    def pixel(x, y):
+        px, py = x + 0.5, y + 0.5
+        d = math.hypot(px - cx, py - cy)
+        if d <= r_out + 0.5:
+            alpha = clamp(r_out - d + 0.5)
+            if d > r_rim:
+                # The rim, brighter toward its top.
+                light = 1.12 - 0.3 * (py - (cy - r_out)) / (2 * r_out)
+                rim = tuple(min(1.0, c * light) for c in (0.86, 0.74, 0.5))
+                if alpha >= 1.0 or px >= cx:
+                    return rim + (alpha,)
+                # The left edge of the rim over the neck: the neck shows
+                # through where the rim fades.
+                under = neck(px, py)
+                if under is None:
+                    return rim + (alpha,)
+                return tuple(a * alpha + b * (1 - alpha) for a, b in zip(rim, under[:3])) + (1.0,)
+            if d > r_well:
+                return (0.16, 0.1, 0.05, 1.0)
+            t = d / r_well
+            return (0.1 - 0.04 * t, 0.07 - 0.03 * t, 0.05 - 0.02 * t, 1.0)
+        n = neck(px, py)
+        return n if n is not None else (0.0, 0.0, 0.0, 0.0)
+
+    def neck(px, py):
+        if px > cx:
+            return None
+        e = abs(py - cy)
+        if e > g:
+            return None
+        if e > g - 1.6:
+            return (0.86, 0.74, 0.5, clamp(g - e + 0.5))
+        if e > g - 3.0:
+            return (0.16, 0.1, 0.05, 1.0)
+        t = (py - (cy - g)) / groove
+        return (0.1 + 0.06 * t, 0.07 + 0.05 * t, 0.05 + 0.03 * t, 1.0)
+    write_png(path, w, h, pixel)
+
+
 def sound(name, seconds, freq_from, freq_to, volume=0.5, shape="sine", rate=22050):
     n = int(seconds * rate)
     frames = bytearray()
@@ -148,6 +198,7 @@ def main():
     shade(os.path.join(IMAGES, "renewal.png"))
     bar(os.path.join(IMAGES, "level_bar.png"), 240, 20, (0.95, 0.75, 0.25))
     bar(os.path.join(IMAGES, "activity_bar.png"), 160, 14, (0.4, 0.8, 0.95))
+    socket(os.path.join(IMAGES, "activity_socket.png"))
     sound("m3_fall", 0.06, 220, 160, 0.35)
     sound("m3_flare", 0.15, 900, 1400, 0.4)
     sound("m3_flare_plate", 0.2, 600, 1200, 0.45, "square")
