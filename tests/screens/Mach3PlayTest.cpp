@@ -328,14 +328,25 @@ TEST_F(Mach3PlayTest, ALevelThatCannotBePlayedAfterAWinShowsNothingOfIt) {
       for (int x = r.x; x < r.x + r.width; ++x) p.push_back(f.At(x, y) & 0xFFFFFFu);
     return p;
   };
-  // The reward's icon is bright on the dark bottom strip.
+  // What the reward's socket holds: the pixels within 20 of its middle (the
+  // socket's pale rim lies further out).
+  auto well = [](const Rect& r) {
+    std::vector<uint32_t> p;
+    const ddraw::Frame& f = ddraw::LastPresentedFrame();
+    const int cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    for (int y = cy - 20; y <= cy + 20; ++y)
+      for (int x = cx - 20; x <= cx + 20; ++x)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 20 * 20) p.push_back(f.At(x, y) & 0xFFFFFFu);
+    return p;
+  };
+  // The reward's icon is bright in the dark socket.
   auto bright = [](const std::vector<uint32_t>& p) {
     return std::count_if(p.begin(), p.end(), [](uint32_t c) {
       return ((c >> 16) & 0xFF) > 100 || ((c >> 8) & 0xFF) > 100 || (c & 0xFF) > 100;
     });
   };
   const std::vector<uint32_t> emptyBar = pixels(bar);
-  const std::vector<uint32_t> waiting = pixels(reward);
+  const std::vector<uint32_t> waiting = well(reward);
   ASSERT_EQ(game->pendingBonus, KIND_HINT);
   ASSERT_GT(bright(waiting), 500) << "the reward shows";
 
@@ -360,7 +371,7 @@ TEST_F(Mach3PlayTest, ALevelThatCannotBePlayedAfterAWinShowsNothingOfIt) {
   int differ = 0;
   for (size_t i = 0; i < shown.size(); ++i) differ += shown[i] != emptyBar[i] ? 1 : 0;
   EXPECT_EQ(differ, 0) << "the level bar is empty";
-  EXPECT_EQ(bright(pixels(reward)), 0) << "no reward waits at the activity bar's end";
+  EXPECT_EQ(bright(well(reward)), 0) << "no reward waits at the activity bar's end";
   EXPECT_EQ(game->resourceLabel->text, L"0");
   const int32_t timber = player->GetItem(1);
   Type("plumvory");
