@@ -72,6 +72,96 @@ RECT ClipArea(const SurfaceData& d) {
   return Intersect(onScreen, bounds);
 }
 
+// What a blit copies: the destination rectangle D takes the source rectangle
+// S (stretched when their sizes differ, each destination pixel taking the
+// source pixel its offset scales to), written only inside `area`; with
+// `keyed` a source pixel of the key value leaves the destination as it was.
+struct BltRows {
+  uint8_t* dest;
+  int destPitch;
+  const uint8_t* src;
+  int srcPitch;
+  RECT D, S, area;
+  bool keyed;
+  uint32_t key;
+};
+
+// The source row or column that destination offset i of n scales to.
+inline int Scaled(int from, int i, int sourceSize, int destSize) {
+  return from + static_cast<int>(static_cast<int64_t>(i) * sourceSize / destSize);
+}
+
+// Pixels of one, two or four bytes, read and written as the surface's words.
+template <typename Word>
+void CopyBltRowsOf(const BltRows& b) {
+  const int dw = b.D.right - b.D.left, dh = b.D.bottom - b.D.top;
+  const int sw = b.S.right - b.S.left, sh = b.S.bottom - b.S.top;
+  const int n = b.area.right - b.area.left;
+  const size_t rowBytes = static_cast<size_t>(n) * sizeof(Word);
+  const bool sameWidth = dw == sw;
+  // The source columns a stretched row reads, worked out once for every row.
+  thread_local std::vector<int> columns;
+  if (!sameWidth || b.keyed) {
+    columns.resize(static_cast<size_t>(n));
+    for (int x = 0; x < n; ++x) columns[x] = Scaled(b.S.left, b.area.left + x - b.D.left, sw, dw);
+  }
+  const int firstColumn = Scaled(b.S.left, b.area.left - b.D.left, sw, dw);
+  const Word key = static_cast<Word>(b.key);
+  // A key no word of this size can hold matches nothing.
+  const bool keyFits = b.keyed && static_cast<uint32_t>(key) == b.key;
+  const uint8_t* lastOut = nullptr;
+  int lastSy = -1;
+  for (int y = b.area.top; y < b.area.bottom; ++y) {
+    const int sy = Scaled(b.S.top, y - b.D.top, sh, dh);
+    uint8_t* outBytes = b.dest + static_cast<size_t>(y) * b.destPitch + static_cast<size_t>(b.area.left) * sizeof(Word);
+    const uint8_t* rowBytesIn = b.src + static_cast<size_t>(sy) * b.srcPitch;
+    if (!b.keyed && sy == lastSy) {
+      // A row stretched from the same source row as the one above it is that row again.
+      std::memcpy(outBytes, lastOut, rowBytes);
+    } else if (!b.keyed && sameWidth) {
+      std::memcpy(outBytes, rowBytesIn + static_cast<size_t>(firstColumn) * sizeof(Word), rowBytes);
+    } else {
+      auto* out = reinterpret_cast<Word*>(outBytes);
+      const auto* in = reinterpret_cast<const Word*>(rowBytesIn);
+      if (b.keyed) {
+        for (int x = 0; x < n; ++x) {
+          const Word p = in[columns[x]];
+          if (!keyFits || p != key) out[x] = p;
+        }
+      } else {
+        for (int x = 0; x < n; ++x) out[x] = in[columns[x]];
+      }
+    }
+    lastOut = outBytes;
+    lastSy = sy;
+  }
+}
+
+// Three-byte pixels, one at a time.
+void CopyBltRows24(const BltRows& b) {
+  const int dw = b.D.right - b.D.left, dh = b.D.bottom - b.D.top;
+  const int sw = b.S.right - b.S.left, sh = b.S.bottom - b.S.top;
+  for (int y = b.area.top; y < b.area.bottom; ++y) {
+    const int sy = Scaled(b.S.top, y - b.D.top, sh, dh);
+    uint8_t* out = b.dest + static_cast<size_t>(y) * b.destPitch + static_cast<size_t>(b.area.left) * 3;
+    const uint8_t* in = b.src + static_cast<size_t>(sy) * b.srcPitch;
+    for (int x = b.area.left; x < b.area.right; ++x, out += 3) {
+      const uint8_t* p = in + static_cast<size_t>(Scaled(b.S.left, x - b.D.left, sw, dw)) * 3;
+      if (b.keyed && (p[0] | p[1] << 8u | static_cast<uint32_t>(p[2]) << 16) == b.key) continue;
+      std::memcpy(out, p, 3);
+    }
+  }
+}
+
+void CopyBltRows(const BltRows& b, int bytesPerPixel) {
+  switch (bytesPerPixel) {
+    case 1: CopyBltRowsOf<uint8_t>(b); break;
+    case 2: CopyBltRowsOf<uint16_t>(b); break;
+    case 3: CopyBltRows24(b); break;
+    default: CopyBltRowsOf<uint32_t>(b); break;
+  }
+}
+
 }  // namespace
 
 IDirectDrawSurface7::~IDirectDrawSurface7() { delete mData; }
@@ -206,8 +296,6 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* src, RECT*
   s.presentingWrite = s.IsPresentingWrite(d);
   d->Pull();
   s.presentingWrite = false;
-  const int dw = D.right - D.left, dh = D.bottom - D.top;
-  const int sw = S.right - S.left, sh = S.bottom - S.top;
   const bool keyed = (flags & DDBLT_KEYSRC) != 0;
   const uint32_t key = sd->colorKey;
   const int bpp = d->BytesPerPixel();
@@ -219,29 +307,7 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* src, RECT*
     copy = sd->memory;
     srcBase = copy.data();
   }
-  auto srcPixel = [&](int x, int y) -> const uint8_t* {
-    return srcBase + static_cast<size_t>(y) * sd->pitch + static_cast<size_t>(x) * bpp;
-  };
-  auto readAt = [&](const uint8_t* p) -> uint32_t {
-    uint32_t v = 0;
-    std::memcpy(&v, p, bpp);  // little-endian layout of the surface memory
-    return v;
-  };
-
-  for (int y = area.top; y < area.bottom; ++y) {
-    int sy = S.top + static_cast<int>(static_cast<int64_t>(y - D.top) * sh / dh);
-    uint8_t* out = d->Row(y) + static_cast<size_t>(area.left) * bpp;
-    if (!keyed && dw == sw) {
-      std::memcpy(out, srcPixel(S.left + (area.left - D.left), sy), static_cast<size_t>(area.right - area.left) * bpp);
-      continue;
-    }
-    for (int x = area.left; x < area.right; ++x, out += bpp) {
-      int sx = S.left + static_cast<int>(static_cast<int64_t>(x - D.left) * sw / dw);
-      const uint8_t* p = srcPixel(sx, sy);
-      if (keyed && readAt(p) == key) continue;
-      std::memcpy(out, p, bpp);
-    }
-  }
+  CopyBltRows(BltRows{d->Row(0), d->pitch, srcBase, sd->pitch, D, S, area, keyed, key}, bpp);
   d->Written();
   if (s.primary == this) s.PrimaryChanged(&area);
   return DD_OK;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "../HeadlessDisplay.h"
@@ -398,6 +401,140 @@ TEST_F(DDrawTest, BltCopiesClipsStretchesAndSkipsTheColourKey) {
   EXPECT_EQ(f.At(3, 2), 0x111111u);
   EXPECT_EQ(f.At(5, 2), 0x222222u);
   EXPECT_EQ(f.At(6, 2), 0x222222u);
+}
+
+// Every blit against the rule worked out here, pixel for pixel over the whole
+// destination: destination pixel (x, y) of D takes the source pixel
+// (S.left + (x - D.left) * sw / dw, S.top + (y - D.top) * sh / dh), a pixel
+// of the key's value leaves it as it was, and nothing outside the clipped
+// rectangle changes. Each pixel size, odd sizes and offsets, copies,
+// stretches up and down by uneven ratios, keys, clipped edges and a blit
+// within one surface.
+TEST_F(DDrawTest, BltTakesEachPixelFromWhereItsOffsetScalesTo) {
+  Create();
+  ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+  struct Kind {
+    const char* name;
+    DWORD flags, bits, r, g, b, caps;
+  } kinds[] = {
+      {"P8", DDPF_RGB | DDPF_PALETTEINDEXED8, 8, 0, 0, 0, DDSCAPS_TEXTURE},
+      {"565", DDPF_RGB, 16, 0xF800, 0x7E0, 0x1F, DDSCAPS_OFFSCREENPLAIN},
+      {"888", DDPF_RGB, 24, 0xFF0000, 0xFF00, 0xFF, DDSCAPS_OFFSCREENPLAIN},
+      {"X888", DDPF_RGB, 32, 0xFF0000, 0xFF00, 0xFF, DDSCAPS_OFFSCREENPLAIN},
+  };
+  struct Case {
+    const char* what;
+    RECT dest, source;
+    bool keyed, clipped, self;
+  } cases[] = {
+      {"copy", {3, 2, 10, 9}, {1, 1, 8, 8}, false, false, false},
+      {"copy of a whole row", {0, 4, 23, 5}, {0, 3, 23, 4}, false, false, false},
+      {"stretch up unevenly", {1, 1, 22, 16}, {2, 1, 9, 7}, false, false, false},
+      {"stretch up four times", {0, 0, 20, 16}, {3, 2, 8, 6}, false, false, false},
+      {"stretch down", {2, 3, 7, 7}, {0, 0, 23, 17}, false, false, false},
+      {"wider and shorter", {0, 5, 23, 8}, {4, 2, 11, 13}, false, false, false},
+      {"keyed copy", {3, 2, 10, 9}, {1, 1, 8, 8}, true, false, false},
+      {"keyed stretch", {1, 1, 22, 16}, {2, 1, 9, 7}, true, false, false},
+      {"copy clipped on the left and below", {-4, 9, 15, 21}, {2, 1, 21, 13}, false, true, false},
+      {"clipped on every side", {-5, -3, 27, 20}, {1, 1, 20, 15}, false, true, false},
+      {"clipped and keyed", {-7, 4, 13, 23}, {0, 0, 9, 9}, true, true, false},
+      {"within one surface", {5, 3, 19, 13}, {2, 1, 16, 11}, false, false, true},
+      {"within one surface, stretched", {0, 0, 23, 17}, {4, 4, 11, 9}, false, false, true},
+  };
+  auto makeOf = [&](const Kind& k, int w, int h) {
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.dwWidth = w;
+    desc.dwHeight = h;
+    desc.ddsCaps.dwCaps = k.caps;
+    desc.ddpfPixelFormat = {sizeof(DDPIXELFORMAT), k.flags, 0, k.bits, k.r, k.g, k.b, 0};
+    IDirectDrawSurface7* s = nullptr;
+    EXPECT_EQ(dd7->CreateSurface(&desc, &s, nullptr), DD_OK);
+    if (s != nullptr) surfaces.push_back(s);
+    return s;
+  };
+  const int W = 23, H = 17;
+  std::mt19937 rng(23);
+  for (const Kind& k : kinds) {
+    auto make = [&](int w, int h) { return makeOf(k, w, h); };
+    const int bpp = static_cast<int>(k.bits / 8);
+    // A surface's pixels as bytes, rows without their padding.
+    auto read = [&](IDirectDrawSurface7* s, int w, int h) {
+      std::vector<uint8_t> out(static_cast<size_t>(w) * h * bpp);
+      DDSURFACEDESC2 d{};
+      d.dwSize = sizeof(d);
+      EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+      for (int y = 0; y < h; ++y)
+        std::memcpy(out.data() + static_cast<size_t>(y) * w * bpp,
+                    static_cast<const uint8_t*>(d.lpSurface) + static_cast<size_t>(y) * d.lPitch,
+                    static_cast<size_t>(w) * bpp);
+      EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+      return out;
+    };
+    // Few values, so that the key is met often; 0x12 in every byte of it.
+    auto fill = [&](IDirectDrawSurface7* s, int w, int h) {
+      DDSURFACEDESC2 d{};
+      d.dwSize = sizeof(d);
+      ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+      for (int y = 0; y < h; ++y) {
+        auto* row = static_cast<uint8_t*>(d.lpSurface) + static_cast<size_t>(y) * d.lPitch;
+        for (int x = 0; x < w; ++x) {
+          const uint8_t v = rng() % 3 == 0 ? 0x12 : static_cast<uint8_t>(rng());
+          for (int i = 0; i < bpp; ++i) row[x * bpp + i] = v == 0x12 ? 0x12 : static_cast<uint8_t>(v + i * 7);
+        }
+      }
+      ASSERT_EQ(s->Unlock(nullptr), DD_OK);
+    };
+    uint32_t key = 0;
+    for (int i = 0; i < bpp; ++i) key |= 0x12u << (8 * i);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(k.name) + ": " + c.what);
+      IDirectDrawSurface7* src = make(W, H);
+      IDirectDrawSurface7* dst = c.self ? src : make(W, H);
+      ASSERT_TRUE(src != nullptr && dst != nullptr);
+      fill(src, W, H);
+      if (!c.self) fill(dst, W, H);
+      if (c.clipped) {
+        IDirectDrawClipper* clipper = nullptr;
+        ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+        ASSERT_EQ(dst->SetClipper(clipper), DD_OK);
+        clipper->Release();
+      }
+      DDCOLORKEY ck{key, key};
+      ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &ck), DD_OK);
+      const std::vector<uint8_t> from = read(src, W, H);
+      std::vector<uint8_t> want = read(dst, W, H);
+      const RECT D = c.dest, S = c.source;
+      const int dw = D.right - D.left, dh = D.bottom - D.top, sw = S.right - S.left, sh = S.bottom - S.top;
+      for (int y = std::max<int>(D.top, 0); y < std::min<int>(D.bottom, H); ++y)
+        for (int x = std::max<int>(D.left, 0); x < std::min<int>(D.right, W); ++x) {
+          const int sx = S.left + (x - D.left) * sw / dw, sy = S.top + (y - D.top) * sh / dh;
+          const uint8_t* p = from.data() + (static_cast<size_t>(sy) * W + sx) * bpp;
+          uint32_t value = 0;
+          for (int i = 0; i < bpp; ++i) value |= static_cast<uint32_t>(p[i]) << (8 * i);
+          if (c.keyed && value == key) continue;
+          std::memcpy(want.data() + (static_cast<size_t>(y) * W + x) * bpp, p, bpp);
+        }
+      RECT d = c.dest, s = c.source;
+      ASSERT_EQ(dst->Blt(&d, src, &s, DDBLT_WAIT | (c.keyed ? DDBLT_KEYSRC : 0), nullptr), DD_OK);
+      const std::vector<uint8_t> got = read(dst, W, H);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < got.size(); i += bpp)
+        ASSERT_EQ(std::memcmp(got.data() + i, want.data() + i, bpp), 0)
+            << "pixel (" << i / bpp % W << ", " << i / bpp / W << ")";
+    }
+  }
+  // A key wider than the pixels matches none of them: a keyed blit copies all.
+  IDirectDrawSurface7* src = makeOf(kinds[1], 3, 3);
+  IDirectDrawSurface7* dst = makeOf(kinds[1], 3, 3);
+  ASSERT_TRUE(src != nullptr && dst != nullptr);
+  Poke(src, 1, 1, 0x2345);
+  Poke(dst, 1, 1, 0x7777);
+  DDCOLORKEY wide{0x12345, 0x12345};
+  ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &wide), DD_OK);
+  ASSERT_EQ(dst->Blt(nullptr, src, nullptr, DDBLT_WAIT | DDBLT_KEYSRC, nullptr), DD_OK);
+  EXPECT_EQ(Peek(dst, 1, 1), 0x2345u);
 }
 
 TEST_F(DDrawTest, FlipSwapsFrontAndBackAndNeedsTheExclusiveMode) {
