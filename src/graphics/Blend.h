@@ -38,4 +38,13 @@ inline void Composite(uint32_t& px, uint32_t sr, uint32_t sg, uint32_t sb, uint3
 void SetBlitVectorLimit(int level);
 int BlitVectorLimit();
 
+// The n source pixels s composited white over the row d, each with its own
+// alpha (Blend::Composite<splitBlue>; alpha 0 leaves the pixel alone), groups
+// of pixels through the widest vector loop allowed.
+template <bool splitBlue>
+void CompositeWhite(uint32_t* d, const uint32_t* s, int n);
+
+// out[j] = in[columns[j]] for the n columns (every one an index into in).
+void GatherPixels(uint32_t* out, const uint32_t* in, const int* columns, int n);
+
 }  // namespace Kite

@@ -36,13 +36,15 @@ inline uint32_t OpaqueDestBlend(uint32_t s, uint32_t d) {
 #if defined(__SSE2__)
 // Four pixels at a time. In 16-bit lanes the products d * (256 - a) and
 // s * a stay below 65536 (their sum is at most 255 * 256); red and green add
-// the products and shift once, blue drops the low byte of each product
-// first, which is the same as shifting each before adding.
+// the products and shift once, blue with splitBlue drops the low byte of
+// each product first, which is the same as shifting each before adding.
+template <bool splitBlue = true>
 inline __m128i BlendFour(__m128i sv, __m128i dv) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i k256 = _mm_set1_epi16(256);
   // Lane 0 of each pixel is blue (BGRA in memory).
-  const __m128i keep = _mm_set_epi16(-1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00));
+  const short blue = splitBlue ? static_cast<short>(0xFF00) : -1;
+  const __m128i keep = _mm_set_epi16(-1, -1, -1, blue, -1, -1, -1, blue);
   __m128i sl = _mm_unpacklo_epi8(sv, zero), sh = _mm_unpackhi_epi8(sv, zero);
   __m128i dl = _mm_unpacklo_epi8(dv, zero), dh = _mm_unpackhi_epi8(dv, zero);
   __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sl, 0xFF), 0xFF);
@@ -52,6 +54,21 @@ inline __m128i BlendFour(__m128i sv, __m128i dv) {
   __m128i hi = _mm_add_epi16(_mm_and_si128(_mm_mullo_epi16(dh, _mm_sub_epi16(k256, ah)), keep),
                              _mm_and_si128(_mm_mullo_epi16(sh, ah), keep));
   __m128i out = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+  return _mm_or_si128(out, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// BlendFour of four opaque source pixels, without products: with a = 255 a
+// channel (s * 255 + d) >> 8 is s - 1 where d < s and s elsewhere, the
+// larger of s - 1 (0 for 0) and the smaller of s and d; blue with splitBlue,
+// (s * 255) >> 8 + (d >> 8), is s - 1 (0 for 0).
+template <bool splitBlue>
+inline __m128i OpaqueFour(__m128i sv, __m128i dv) {
+  const __m128i less = _mm_subs_epu8(sv, _mm_set1_epi8(1));
+  __m128i out = _mm_max_epu8(less, _mm_min_epu8(sv, dv));
+  if constexpr (splitBlue) {
+    const __m128i blue = _mm_set1_epi32(0xFF);
+    out = _mm_or_si128(_mm_andnot_si128(blue, out), _mm_and_si128(blue, less));
+  }
   return _mm_or_si128(out, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 #endif
@@ -75,11 +92,12 @@ inline uint32_t MixedPixel(uint32_t s, uint32_t d) {
 #if defined(KITE_HAVE_AVX2_PATH)
 // BlendFour on eight pixels: the opaque-destination blend sums of every
 // pixel, alpha 255 (what the pixel's class asks is the caller's business).
+template <bool splitBlue = true>
 __attribute__((target("avx2"), always_inline)) inline __m256i BlendEight(__m256i sv, __m256i dv) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i k256 = _mm256_set1_epi16(256);
-  const __m256i keep = _mm256_set_epi16(-1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00),
-                                        -1, -1, -1, static_cast<short>(0xFF00), -1, -1, -1, static_cast<short>(0xFF00));
+  const short blue = splitBlue ? static_cast<short>(0xFF00) : -1;
+  const __m256i keep = _mm256_set_epi16(-1, -1, -1, blue, -1, -1, -1, blue, -1, -1, -1, blue, -1, -1, -1, blue);
   __m256i sl = _mm256_unpacklo_epi8(sv, zero), sh = _mm256_unpackhi_epi8(sv, zero);
   __m256i dl = _mm256_unpacklo_epi8(dv, zero), dh = _mm256_unpackhi_epi8(dv, zero);
   __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
@@ -90,6 +108,18 @@ __attribute__((target("avx2"), always_inline)) inline __m256i BlendEight(__m256i
                                 _mm256_and_si256(_mm256_mullo_epi16(sh, ah), keep));
   return _mm256_or_si256(_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)),
                          _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// OpaqueFour on eight pixels.
+template <bool splitBlue>
+__attribute__((target("avx2"), always_inline)) inline __m256i OpaqueEight(__m256i sv, __m256i dv) {
+  const __m256i less = _mm256_subs_epu8(sv, _mm256_set1_epi8(1));
+  __m256i out = _mm256_max_epu8(less, _mm256_min_epu8(sv, dv));
+  if constexpr (splitBlue) {
+    const __m256i blue = _mm256_set1_epi32(0xFF);
+    out = _mm256_or_si256(_mm256_andnot_si256(blue, out), _mm256_and_si256(blue, less));
+  }
+  return _mm256_or_si256(out, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 
 __attribute__((target("avx2"))) int BlendMixedAvx2(uint32_t* d, const uint32_t* s, int n) {
@@ -150,13 +180,15 @@ void BlendMixed(uint32_t* d, const uint32_t* s, int n) {
   for (; i < n; ++i) d[i] = MixedPixel(s[i], d[i]);
 }
 
-// Composite<true> of a white source over a destination that may have alpha.
-// Where a pixel is opaque in the source or in the destination the new alpha
-// is 255 and the weight is the source's alpha, which gives the sums of the
-// opaque-destination blend (a source alpha of 255 included: it weighs the
-// destination by 1, it does not copy). Groups made only of such pixels go
-// through the vector sums, every other pixel through the formula.
+// Composite<splitBlue> of a white source over a destination that may have
+// alpha. Where a pixel is opaque in the source or in the destination the new
+// alpha is 255 and the weight is the source's alpha, which gives the sums of
+// the opaque-destination blend (a source alpha of 255 included: it weighs
+// the destination by 1, it does not copy). Groups made only of such pixels
+// go through the vector sums (those of opaque source pixels alone through
+// their shortcut), every other pixel through the formula.
 #if defined(KITE_HAVE_AVX2_PATH)
+template <bool splitBlue>
 __attribute__((target("avx2"))) int CompositeWhiteAvx2(uint32_t* d, const uint32_t* s, int n) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i k255 = _mm256_set1_epi32(255);
@@ -165,24 +197,32 @@ __attribute__((target("avx2"))) int CompositeWhiteAvx2(uint32_t* d, const uint32
     __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
     __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
     __m256i sa = _mm256_srli_epi32(sv, 24);
-    __m256i full = _mm256_or_si256(_mm256_cmpeq_epi32(sa, k255), _mm256_cmpeq_epi32(_mm256_srli_epi32(dv, 24), k255));
+    const __m256i opaque = _mm256_cmpeq_epi32(sa, k255);
+    if (_mm256_movemask_epi8(opaque) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), OpaqueEight<splitBlue>(sv, dv));
+      continue;
+    }
+    __m256i full = _mm256_or_si256(opaque, _mm256_cmpeq_epi32(_mm256_srli_epi32(dv, 24), k255));
     if (_mm256_movemask_epi8(full) != -1) {
       for (int k = i; k < i + 8; ++k)
-        if (uint32_t a = s[k] >> 24) Composite<true>(d[k], R(s[k]), G(s[k]), B(s[k]), a);
+        if (uint32_t a = s[k] >> 24) Composite<splitBlue>(d[k], R(s[k]), G(s[k]), B(s[k]), a);
       continue;
     }
     // Every destination pixel under a transparent one is opaque here: unchanged.
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, zero)) == -1) continue;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), BlendEight(sv, dv));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), BlendEight<splitBlue>(sv, dv));
   }
   return i;
 }
 #endif
 
+}  // namespace
+
+template <bool splitBlue>
 void CompositeWhite(uint32_t* d, const uint32_t* s, int n) {
   int i = 0;
 #if defined(KITE_HAVE_AVX2_PATH)
-  if (n >= 8 && HasAvx2()) i = CompositeWhiteAvx2(d, s, n);
+  if (n >= 8 && HasAvx2()) i = CompositeWhiteAvx2<splitBlue>(d, s, n);
 #endif
 #if defined(__SSE2__)
   if (gBlitVectorLimit.load(std::memory_order_relaxed) >= 1) {
@@ -191,23 +231,51 @@ void CompositeWhite(uint32_t* d, const uint32_t* s, int n) {
       __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
       __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
       __m128i sa = _mm_srli_epi32(sv, 24);
-      __m128i full = _mm_or_si128(_mm_cmpeq_epi32(sa, k255), _mm_cmpeq_epi32(_mm_srli_epi32(dv, 24), k255));
+      const __m128i opaque = _mm_cmpeq_epi32(sa, k255);
+      if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), OpaqueFour<splitBlue>(sv, dv));
+        continue;
+      }
+      __m128i full = _mm_or_si128(opaque, _mm_cmpeq_epi32(_mm_srli_epi32(dv, 24), k255));
       if (_mm_movemask_epi8(full) != 0xFFFF) {
         for (int k = i; k < i + 4; ++k)
-          if (uint32_t a = s[k] >> 24) Composite<true>(d[k], R(s[k]), G(s[k]), B(s[k]), a);
+          if (uint32_t a = s[k] >> 24) Composite<splitBlue>(d[k], R(s[k]), G(s[k]), B(s[k]), a);
         continue;
       }
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, _mm_setzero_si128())) == 0xFFFF) continue;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), BlendFour(sv, dv));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), BlendFour<splitBlue>(sv, dv));
     }
   }
 #endif
   for (; i < n; ++i)
-    if (uint32_t a = s[i] >> 24) Composite<true>(d[i], R(s[i]), G(s[i]), B(s[i]), a);
+    if (uint32_t a = s[i] >> 24) Composite<splitBlue>(d[i], R(s[i]), G(s[i]), B(s[i]), a);
 }
+template void CompositeWhite<true>(uint32_t*, const uint32_t*, int);
+template void CompositeWhite<false>(uint32_t*, const uint32_t*, int);
 
+namespace {
+
+#if defined(KITE_HAVE_AVX2_PATH)
+__attribute__((target("avx2"))) int GatherPixelsAvx2(uint32_t* out, const uint32_t* in, const int* columns, int n) {
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + j));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), at, 4));
+  }
+  return j;
+}
+#endif
 
 }  // namespace
+
+void GatherPixels(uint32_t* out, const uint32_t* in, const int* columns, int n) {
+  int j = 0;
+#if defined(KITE_HAVE_AVX2_PATH)
+  if (n >= 8 && HasAvx2()) j = GatherPixelsAvx2(out, in, columns, n);
+#endif
+  for (; j < n; ++j) out[j] = in[columns[j]];
+}
 
 void SetBlitVectorLimit(int level) { gBlitVectorLimit.store(level); }
 int BlitVectorLimit() { return gBlitVectorLimit.load(std::memory_order_relaxed); }
@@ -487,7 +555,7 @@ void MemoryImage::NormalBlt(Image* image, int x, int y, const Rect& srcRect, con
       const uint32_t* s = rows.Row(i);
       uint32_t* d = bits + static_cast<size_t>(y + i) * mWidth + x;
       if (white) {
-        CompositeWhite(d, s, w);
+        CompositeWhite<true>(d, s, w);
         continue;
       }
       for (int j = 0; j < w; ++j) {

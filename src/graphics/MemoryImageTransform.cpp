@@ -168,29 +168,43 @@ class StretchSource {
 void MemoryImage::StretchBltFast(MemoryImage* src, const Rect& destRect, const FRect& srcRect, const Color& color) {
   if (!color.IsWhite()) return;
   uint32_t* bits = GetBits();
-  StretchSource source(src);
-  if (!bits || !source.Valid() || src->mWidth <= 0 || src->mHeight <= 0) return;
+  const bool palettized = src->IsPalettized();
+  const uint32_t* from = palettized ? nullptr : src->GetBits();
+  if (!bits || (!palettized && !from) || src->mWidth <= 0 || src->mHeight <= 0) return;
   double stepY = srcRect.height / destRect.height, stepX = srcRect.width / destRect.width;
   // Every row reads the same source columns: step through them once.
   std::vector<int> columns(static_cast<size_t>(destRect.width));
   double sx = srcRect.x;
   for (int j = 0; j < destRect.width; ++j, sx += stepX) columns[j] = std::clamp(static_cast<int>(sx), 0, src->mWidth - 1);
+  // The source pixels of a row, taken once for the rows that read the same
+  // source row (the palette's colours of a palettised source, which stays
+  // palettised), then composited over the destination row.
+  std::vector<uint32_t> row(static_cast<size_t>(destRect.width));
+  int lastRow = -1;
   double sy = srcRect.y;
   for (int i = 0; i < destRect.height; ++i, sy += stepY) {
-    int row = std::clamp(static_cast<int>(sy), 0, src->mHeight - 1);
-    const uint32_t* s = source.Row(row);
+    const int r = std::clamp(static_cast<int>(sy), 0, src->mHeight - 1);
     uint32_t* d = bits + static_cast<size_t>(destRect.y + i) * mWidth + destRect.x;
-    for (int j = 0; j < destRect.width; ++j) {
-      uint32_t p = s[columns[j]];
-      const uint32_t a = A(p);
-      if (a == 255) {
-        // The composite at full weight: new alpha 255, f = 255, each channel (s * 255 + d) >> 8.
-        const uint32_t q = d[j];
-        d[j] = Pack(255, (R(p) * 255 + R(q)) >> 8, (G(p) * 255 + G(q)) >> 8, (B(p) * 255 + B(q)) >> 8);
-      } else if (a != 0) {
-        Composite<false>(d[j], R(p), G(p), B(p), a);
+    if (from == bits) {
+      // Stretched within itself: each pixel read as the row is written.
+      const uint32_t* s = from + static_cast<size_t>(r) * src->mWidth;
+      for (int j = 0; j < destRect.width; ++j) {
+        const uint32_t p = s[columns[j]];
+        CompositeWhite<false>(d + j, &p, 1);
       }
+      continue;
     }
+    if (r != lastRow) {
+      const size_t off = static_cast<size_t>(r) * src->mWidth;
+      if (palettized) {
+        const uint8_t* idx = src->mColorIndices + off;
+        for (int j = 0; j < destRect.width; ++j) row[j] = src->mColorTable[idx[columns[j]]];
+      } else {
+        GatherPixels(row.data(), from + off, columns.data(), destRect.width);
+      }
+      lastRow = r;
+    }
+    CompositeWhite<false>(d, row.data(), destRect.width);
   }
   BitsChanged();
 }

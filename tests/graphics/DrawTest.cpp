@@ -383,6 +383,47 @@ TEST_P(BlitLoopTest, AlphaDestinationMatchesComposite) {
   for (int i = 0; i < 260 * 6; ++i) ASSERT_EQ(big->GetBits()[i], bigWant[i]) << i;
 }
 
+// The white composite of a row, with either blue rule, on every vector level
+// against the formula: an opaque source pixel of every channel value over a
+// destination pixel of every channel value (groups of eight and four opaque
+// pixels take their own shortcut), over destinations of every alpha class,
+// then rows of each alpha class mixed, of lengths that leave vector tails.
+TEST_P(BlitLoopTest, WhiteCompositeRowsMatchTheFormula) {
+  for (bool split : {true, false}) {
+    SCOPED_TRACE(split ? "blue split" : "blue whole");
+    auto composite = split ? &CompositeWhite<true> : &CompositeWhite<false>;
+    auto want = [&](uint32_t s, uint32_t d) {
+      const uint32_t a = s >> 24;
+      return a == 0 ? d : RefComposite(d, Ch(s, 16), Ch(s, 8), Ch(s, 0), a, split);
+    };
+    for (uint32_t da : {255u, 200u, 0u}) {
+      std::vector<uint32_t> s(256 * 256), d(256 * 256);
+      for (uint32_t sv = 0; sv < 256; ++sv)
+        for (uint32_t dv = 0; dv < 256; ++dv) {
+          s[sv * 256 + dv] = P(255, sv, 255 - sv, sv ^ 0x5A);
+          d[sv * 256 + dv] = P(da, dv, dv ^ 0xA5, 255 - dv);
+        }
+      std::vector<uint32_t> out = d;
+      composite(out.data(), s.data(), static_cast<int>(s.size()));
+      for (size_t i = 0; i < s.size(); ++i) ASSERT_EQ(out[i], want(s[i], d[i])) << "alpha " << da << " pixel " << i;
+    }
+    std::mt19937 rng(13);
+    for (int n = 1; n <= 40; ++n) {
+      std::vector<uint32_t> s(n), d(n);
+      for (int i = 0; i < n; ++i) {
+        const uint32_t kind = (i / 4 + n) % 4;
+        const uint32_t sa = kind == 0 ? 255 : kind == 1 ? 0 : kind == 2 ? rng() % 256 : (rng() % 2) * 255;
+        const uint32_t dAlpha = rng() % 3 == 0 ? rng() % 256 : 255;
+        s[i] = sa << 24 | (rng() & 0xFFFFFF);
+        d[i] = dAlpha << 24 | (rng() & 0xFFFFFF);
+      }
+      std::vector<uint32_t> out = d;
+      composite(out.data(), s.data(), n);
+      for (int i = 0; i < n; ++i) ASSERT_EQ(out[i], want(s[i], d[i])) << "length " << n << " pixel " << i;
+    }
+  }
+}
+
 TEST(BlitTest, PalettisedSourceDrawsLikeItsBits) {
   std::vector<uint32_t> px = {0xFFFF0000, 0x8000FF00, 0x00000000, 0xFFFF0000, 0x400000FF, 0x80FFFFFF};
   MemoryImage a, b;

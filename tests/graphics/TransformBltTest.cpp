@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "TestImages.h"
@@ -286,6 +287,99 @@ TEST(StretchBltTest, FastStretchCompositesLikeTheBlendRule) {
       EXPECT_EQ(Px(*dst, x, 0), want) << std::hex << under << " " << x;
     }
   }
+}
+
+// The fast stretch on every vector level against the nearest-pixel rule
+// worked out here: destination pixel j of the clipped rectangle takes source
+// column trunc(fx + j * fw / W) and row trunc(fy + i * fh / H) (each step
+// added to the last), composited with its own alpha. Uneven ratios up and
+// down, a rectangle clipped on each side, a source of every alpha class, its
+// palettised copy, destinations with and without alpha, and an image
+// stretched within itself.
+class FastStretchTest : public ::testing::TestWithParam<int> {
+ protected:
+  void TearDown() override { SetBlitVectorLimit(2); }
+};
+INSTANTIATE_TEST_SUITE_P(Levels, FastStretchTest, ::testing::Values(2, 1, 0));
+
+TEST_P(FastStretchTest, EveryPixelComesFromItsNearestSourcePixel) {
+  SetBlitVectorLimit(GetParam());
+  const int SW = 29, SH = 17;
+  std::mt19937 rng(17);
+  // A few colours (so that the palettised copy holds them all) of every alpha class.
+  std::vector<uint32_t> colours(40);
+  for (size_t k = 0; k < colours.size(); ++k)
+    colours[k] = (k % 4 == 0 ? 255u : k % 4 == 1 ? 0u : k % 4 == 2 ? 1 + rng() % 254 : 255u) << 24 | (rng() & 0xFFFFFF);
+  std::vector<uint32_t> px(static_cast<size_t>(SW) * SH);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = colours[i / 9 % 3 == 0 ? 0 : rng() % colours.size()];
+  struct Case {
+    const char* what;
+    Rect dest, source, clip;
+  } cases[] = {
+      {"up by 3.1", Rect(2, 1, 90, 53), Rect(0, 0, 29, 17), Rect(0, 0, 100, 60)},
+      {"up, part of the source", Rect(0, 0, 77, 41), Rect(5, 3, 19, 11), Rect(0, 0, 100, 60)},
+      {"down", Rect(3, 4, 11, 7), Rect(0, 0, 29, 17), Rect(0, 0, 100, 60)},
+      {"wider, shorter", Rect(1, 2, 97, 9), Rect(2, 1, 23, 15), Rect(0, 0, 100, 60)},
+      {"same size", Rect(9, 8, 29, 17), Rect(0, 0, 29, 17), Rect(0, 0, 100, 60)},
+      {"clipped on every side", Rect(-13, -7, 120, 70), Rect(1, 2, 26, 14), Rect(0, 0, 100, 60)},
+      {"clipped inside", Rect(0, 0, 100, 60), Rect(0, 0, 29, 17), Rect(17, 9, 41, 23)},
+  };
+  MemoryImage plain, palettised;
+  plain.SetBits(px.data(), SW, SH, true);
+  palettised.SetBits(px.data(), SW, SH, true);
+  ASSERT_TRUE(palettised.Palletize());
+  int drawn = 0;
+  for (const Case& c : cases)
+    for (MemoryImage* src : {&plain, &palettised})
+      for (uint32_t under : {0xFF336699u, 0x80336699u}) {
+        SCOPED_TRACE(std::string(c.what) + (src == &palettised ? ", palettised" : "") +
+                     (under >> 24 == 255 ? "" : ", over alpha"));
+        auto dst = MakeImage(100, 60, under);
+        std::vector<uint32_t> want(dst->GetBits(), dst->GetBits() + 100 * 60);
+        Rect d;
+        FRect f;
+        ASSERT_TRUE(StretchBltClipRects(c.dest, c.source, c.clip, &d, &f));
+        const double stepX = f.width / d.width, stepY = f.height / d.height;
+        double sy = f.y;
+        for (int i = 0; i < d.height; ++i, sy += stepY) {
+          double sx = f.x;
+          for (int j = 0; j < d.width; ++j, sx += stepX) {
+            const uint32_t p = px[static_cast<size_t>(std::clamp(static_cast<int>(sy), 0, SH - 1)) * SW +
+                                  std::clamp(static_cast<int>(sx), 0, SW - 1)];
+            if (Blend::A(p) == 0) continue;
+            Blend::Composite<false>(want[static_cast<size_t>(d.y + i) * 100 + d.x + j], Blend::R(p), Blend::G(p),
+                                    Blend::B(p), Blend::A(p));
+            ++drawn;
+          }
+        }
+        dst->StretchBlt(src, c.dest, c.source, c.clip, Color::White, 0, true);
+        for (int i = 0; i < 100 * 60; ++i) ASSERT_EQ(dst->GetBits()[i], want[i]) << "pixel " << i % 100 << "," << i / 100;
+      }
+  EXPECT_TRUE(palettised.IsPalettized());
+  EXPECT_GT(drawn, 20000);
+
+  // Within itself, up from its top-left corner: each pixel is read as the
+  // rows are written, so that a row reads the rows and pixels written before.
+  std::vector<uint32_t> self(px);
+  MemoryImage image;
+  image.SetBits(self.data(), SW, SH, true);
+  std::vector<uint32_t> want(self);
+  const Rect dest(0, 0, SW, SH), source(0, 0, 15, 9);
+  Rect d;
+  FRect f;
+  ASSERT_TRUE(StretchBltClipRects(dest, source, Rect(0, 0, SW, SH), &d, &f));
+  double sy = f.y;
+  for (int i = 0; i < d.height; ++i, sy += f.height / d.height) {
+    double sx = f.x;
+    for (int j = 0; j < d.width; ++j, sx += f.width / d.width) {
+      const uint32_t p = want[static_cast<size_t>(static_cast<int>(sy)) * SW + static_cast<int>(sx)];
+      if (Blend::A(p) != 0)
+        Blend::Composite<false>(want[static_cast<size_t>(d.y + i) * SW + d.x + j], Blend::R(p), Blend::G(p),
+                                Blend::B(p), Blend::A(p));
+    }
+  }
+  image.StretchBlt(&image, dest, source, Rect(0, 0, SW, SH), Color::White, 0, true);
+  for (int i = 0; i < SW * SH; ++i) ASSERT_EQ(image.GetBits()[i], want[i]) << "pixel " << i;
 }
 
 TEST(StretchBltTest, PalettisedSourceStaysPalettised) {
