@@ -44,7 +44,8 @@ int BlitVectorLimit();
 template <bool splitBlue>
 void CompositeWhite(uint32_t* d, const uint32_t* s, int n);
 
-// out[j] = in[columns[j]] for the n columns (every one an index into in).
-void GatherPixels(uint32_t* out, const uint32_t* in, const int* columns, int n);
+// out[j] = in[columns[j]] for the n columns, each below count, the number of
+// pixels in.
+void GatherPixels(uint32_t* out, const uint32_t* in, int count, const int* columns, int n);
 
 }  // namespace Kite

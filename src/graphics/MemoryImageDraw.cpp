@@ -256,12 +256,23 @@ template void CompositeWhite<false>(uint32_t*, const uint32_t*, int);
 namespace {
 
 #if defined(KITE_HAVE_AVX2_PATH)
-__attribute__((target("avx2"))) int GatherPixelsAvx2(uint32_t* out, const uint32_t* in, const int* columns, int n) {
+// Eight columns that lie within eight pixels of the first (a picture drawn
+// wider than it is) are read as those eight pixels, put in order by a
+// permutation; others are gathered.
+__attribute__((target("avx2"))) int GatherPixelsAvx2(uint32_t* out, const uint32_t* in, int count, const int* columns,
+                                                     int n) {
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + j));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
-                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), at, 4));
+    const int first = columns[j];
+    __m256i pixels;
+    if (columns[j + 7] - first < 8 && first <= count - 8) {
+      const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + first));
+      pixels = _mm256_permutevar8x32_epi32(eight, _mm256_sub_epi32(at, _mm256_set1_epi32(first)));
+    } else {
+      pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), at, 4);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), pixels);
   }
   return j;
 }
@@ -269,10 +280,10 @@ __attribute__((target("avx2"))) int GatherPixelsAvx2(uint32_t* out, const uint32
 
 }  // namespace
 
-void GatherPixels(uint32_t* out, const uint32_t* in, const int* columns, int n) {
+void GatherPixels(uint32_t* out, const uint32_t* in, int count, const int* columns, int n) {
   int j = 0;
 #if defined(KITE_HAVE_AVX2_PATH)
-  if (n >= 8 && HasAvx2()) j = GatherPixelsAvx2(out, in, columns, n);
+  if (n >= 8 && HasAvx2()) j = GatherPixelsAvx2(out, in, count, columns, n);
 #endif
   for (; j < n; ++j) out[j] = in[columns[j]];
 }

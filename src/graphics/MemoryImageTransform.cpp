@@ -180,6 +180,11 @@ void MemoryImage::StretchBltFast(MemoryImage* src, const Rect& destRect, const F
   // source row (the palette's colours of a palettised source, which stays
   // palettised), then composited over the destination row.
   std::vector<uint32_t> row(static_cast<size_t>(destRect.width));
+  // A picture drawn at its own width reads its columns side by side: the
+  // rows of its bits are composited as they are.
+  const bool sideBySide = columns.back() - columns.front() == destRect.width - 1;
+  std::vector<uint32_t> colours(palettized ? static_cast<size_t>(src->mWidth) : 0);
+  const uint32_t* rowPixels = row.data();
   int lastRow = -1;
   double sy = srcRect.y;
   for (int i = 0; i < destRect.height; ++i, sy += stepY) {
@@ -196,15 +201,21 @@ void MemoryImage::StretchBltFast(MemoryImage* src, const Rect& destRect, const F
     }
     if (r != lastRow) {
       const size_t off = static_cast<size_t>(r) * src->mWidth;
+      const uint32_t* pixels = colours.data();
       if (palettized) {
+        // The colours of the columns the row reads, then gathered from them.
         const uint8_t* idx = src->mColorIndices + off;
-        for (int j = 0; j < destRect.width; ++j) row[j] = src->mColorTable[idx[columns[j]]];
+        for (int x = columns.front(); x <= columns.back(); ++x) colours[x] = src->mColorTable[idx[x]];
       } else {
-        GatherPixels(row.data(), from + off, columns.data(), destRect.width);
+        pixels = from + off;
       }
+      if (sideBySide)
+        rowPixels = pixels + columns.front();
+      else
+        GatherPixels(row.data(), pixels, src->mWidth, columns.data(), destRect.width);
       lastRow = r;
     }
-    CompositeWhite<false>(d, row.data(), destRect.width);
+    CompositeWhite<false>(d, rowPixels, destRect.width);
   }
   BitsChanged();
 }

@@ -321,6 +321,8 @@ TEST_P(FastStretchTest, EveryPixelComesFromItsNearestSourcePixel) {
       {"down", Rect(3, 4, 11, 7), Rect(0, 0, 29, 17), Rect(0, 0, 100, 60)},
       {"wider, shorter", Rect(1, 2, 97, 9), Rect(2, 1, 23, 15), Rect(0, 0, 100, 60)},
       {"same size", Rect(9, 8, 29, 17), Rect(0, 0, 29, 17), Rect(0, 0, 100, 60)},
+      {"same size, part of the source", Rect(40, 30, 20, 11), Rect(6, 4, 20, 11), Rect(0, 0, 100, 60)},
+      {"same size, clipped on the left and below", Rect(-5, 50, 25, 17), Rect(2, 0, 25, 17), Rect(0, 0, 100, 60)},
       {"clipped on every side", Rect(-13, -7, 120, 70), Rect(1, 2, 26, 14), Rect(0, 0, 100, 60)},
       {"clipped inside", Rect(0, 0, 100, 60), Rect(0, 0, 29, 17), Rect(17, 9, 41, 23)},
   };
