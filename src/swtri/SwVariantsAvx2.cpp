@@ -200,8 +200,18 @@ __attribute__((target("avx2"), always_inline)) inline Avx2Group Avx2Rows<Dest, C
     inTexture = _mm256_cmpgt_epi32(biasedCount, _mm256_xor_si256(index, bias));
   }
   // Lanes past the span or outside the texture read 0, whose alpha skips them.
-  return {_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index, _mm256_and_si256(inSpan, inTexture), 4),
-          inSpan};
+  const __m256i active = _mm256_and_si256(inSpan, inTexture);
+  // Texels that lie within eight of the first lane's index (a row of a
+  // picture drawn upright at its own size or larger) are read with one load
+  // inside the texture and put in their lanes, instead of gathered one by one.
+  const uint32_t first = static_cast<uint32_t>(_mm256_cvtsi256_si32(index));
+  const __m256i offset = _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int>(first)));
+  const __m256i near = _mm256_cmpeq_epi32(_mm256_and_si256(offset, _mm256_set1_epi32(~7)), _mm256_setzero_si256());
+  if (_mm256_testc_si256(near, active) && tex.count >= 8 && first <= tex.count - 8) {
+    const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + first));
+    return {_mm256_and_si256(_mm256_permutevar8x32_epi32(eight, offset), active), inSpan};
+  }
+  return {_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index, active, 4), inSpan};
 }
 
 template <class Dest, class Colors>

@@ -194,6 +194,44 @@ TEST_P(VectorVariants, TexturesAroundTwoToTheFifteenTexelsDrawTheSamePixels) {
   }
 }
 
+// Pictures drawn upright, whose rows read texels side by side: at their own
+// size and larger (eight pixels reading within eight texels) and smaller,
+// at fractional places, mirrored, reaching past the texture's edges and
+// ends, from textures narrower and wider than eight texels and with fewer
+// texels than eight.
+TEST_P(VectorVariants, UprightPicturesDrawTheSamePixels) {
+  const Entry& e = GetParam();
+  std::mt19937 rng(31);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  const struct {
+    int w, h;
+  } sizes[] = {{1, 3}, {2, 2}, {7, 5}, {8, 1}, {9, 9}, {16, 4}, {33, 12}, {48, 48}};
+  for (const auto& size : sizes) {
+    const std::vector<uint32_t> texels = RandomTexels(static_cast<size_t>(size.w) * size.h, rng);
+    const SwTextureInfo tex{texels.data(), size.w, size.w * size.h};
+    for (int round = 0; round < 30; ++round) {
+      const double scales[] = {1.0, 1.0, 1.6, 3.0, 0.8};
+      const double scale = scales[round % 5];
+      Canvas32 start(static_cast<int>(size.w * scale) + 14, static_cast<int>(size.h * scale) + 4, 0,
+                     (static_cast<int>(size.w * scale) + 14) * 4 + 8);
+      FillRandom(start, rng);
+      const bool mirrored = round % 7 == 3;
+      // Mostly inside the texture, now and then from before its start or past its end.
+      const double u0 = round % 4 == 1 ? uniform(-3, 0) : uniform(0, 1), v0 = round % 6 == 5 ? uniform(-2, 0) : 0;
+      const double w = size.w * scale + (round % 3 == 2 ? uniform(0, 9) : 0), h = size.h * scale;
+      // Inside the destination: the routines draw triangles already clipped.
+      const double x = uniform(0, start.width - 0.01 - w), y = uniform(0, start.height - 0.01 - h);
+      const double uLeft = mirrored ? u0 + w / scale : u0, uRight = mirrored ? u0 : u0 + w / scale;
+      const SwTriangleSpanVertex tl = SpanVertex(x, y, uLeft, v0), tr = SpanVertex(x + w, y, uRight, v0);
+      const SwTriangleSpanVertex bl = SpanVertex(x, y + h, uLeft, v0 + h / scale);
+      const SwTriangleSpanVertex br = SpanVertex(x + w, y + h, uRight, v0 + h / scale);
+      ExpectSamePixels(e, start, {{{tl, tr, bl, tr, br, bl}, SwConstantColor{255, 180, 255, 230}}}, tex,
+                       "upright pictures");
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 // A picture drawn into its own pixels, each row's texels taken from the row
 // above (drawn just before it) and from a column or two aside: every texel
 // is read as the portable loop reads it, after the pixels drawn before it.
