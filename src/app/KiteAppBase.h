@@ -522,7 +522,7 @@ class KiteAppBase : public ImageHost {
   bool mDemoLoadingComplete = false;   // a replayed loading-complete record the hand-over has not taken yet
   Buffer mDemoBuffer;                  // the event stream
   std::string mDemoProductVersion;     // the product version the file was recorded by
-  int mDemoVersion = 4;
+  int mDemoVersion = 5;
   bool mDemoCutShort = false;          // the file lost blocks at its end: the playback says so there
   int mDemoLastEventUpdate = 0;
   std::atomic<int32_t> mDemoMouseX{0};  // last mouse position, as the widgets were given it

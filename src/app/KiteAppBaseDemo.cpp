@@ -18,7 +18,7 @@ namespace Kite {
 namespace {
 
 constexpr uint32_t kDemoMagic = 0x42BEEF78;
-constexpr int32_t kDemoVersion = 4;
+constexpr int32_t kDemoVersion = 5;
 
 // Record types of the other kind.
 enum DemoEventType {
@@ -74,17 +74,20 @@ void PutInt32(std::FILE* file, int32_t value) {
 // ---------------------------------------------------------------- file
 
 // The file: the header (magic, format version, seed, the product version,
-// the marker block), the CRC-32 of those bytes, the final update count, then
-// the event stream in blocks as the recording wrote it, one about every second
-// of game time. A block is its bit count and the update count at its end (the
-// recording as it ended there), the stream's next bits in whole bytes, and the
-// CRC-32 of all three: a flipped bit anywhere is refused, and a file cut short
-// plays up to the end of its last whole block and says that it was cut.
+// the marker block) and the CRC-32 of those bytes; the final update count and
+// its CRC-32; then the event stream in blocks as the recording wrote it, one
+// about every second of game time. A block is its head (its bit count and the
+// update count at its end, the recording as it ended there) with the head's
+// CRC-32, the stream's next bits in whole bytes, and the CRC-32 of the head and
+// those bytes. Every field lies under a check sum, so a flipped bit anywhere
+// is refused as damage before anything plays; a file cut short (a block that
+// ends before its bytes do, or fewer blocks than the final count says) plays
+// up to the end of its last whole block and says that it was cut.
 namespace {
 
 constexpr long kBlockHeadBytes = 8;  // bit count, update count at the end
 
-// The CRC-32 of a block's head and bytes.
+// The CRC-32 of a block's head, and with its bytes (none: of the head alone).
 uint32_t BlockCrc(int32_t bits, int32_t endUpdate, const uint8_t* data, size_t bytes) {
   uint8_t head[kBlockHeadBytes];
   for (int i = 0; i < 4; ++i) {
@@ -94,6 +97,41 @@ uint32_t BlockCrc(int32_t bits, int32_t endUpdate, const uint8_t* data, size_t b
   uLong crc = crc32(0L, head, kBlockHeadBytes);
   if (bytes > 0) crc = crc32(crc, data, static_cast<uInt>(bytes));
   return static_cast<uint32_t>(crc);
+}
+
+// The CRC-32 of the final update count.
+uint32_t FinalCountCrc(int32_t finalCount) {
+  uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(finalCount) >> (8 * i));
+  return static_cast<uint32_t>(crc32(0L, bytes, 4));
+}
+
+uint32_t Get32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Whether the file begins with a whole header of this format whose check sum
+// holds, read with the magic and the format version given (to tell a flipped
+// bit in either from a file of another kind or format). headerEnd is where the
+// header's check sum ends.
+bool HeaderHolds(const std::vector<uint8_t>& bytes, uint32_t magic, int32_t version, size_t* headerEnd) {
+  const size_t size = bytes.size();
+  if (size < 14) return false;
+  size_t at = 14 + (bytes[12] | bytes[13] << 8);
+  if (size < at + 4) return false;
+  const uint32_t m = Get32(bytes.data() + at);
+  if (m > size - at - 4 || size - at - 4 - m < 4) return false;
+  at += 4 + m;
+  uint8_t given[8];
+  for (int i = 0; i < 4; ++i) {
+    given[i] = static_cast<uint8_t>(magic >> (8 * i));
+    given[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(version) >> (8 * i));
+  }
+  uLong crc = crc32(0L, given, 8);
+  crc = crc32(crc, bytes.data() + 8, static_cast<uInt>(at - 8));
+  if (static_cast<uint32_t>(crc) != Get32(bytes.data() + at)) return false;
+  *headerEnd = at + 4;
+  return true;
 }
 
 // Bits [from, from + count) of a bit stream as whole bytes, the first bit in
@@ -139,32 +177,37 @@ bool KiteAppBase::ReadDemoFile(std::string& error) {
   size_t at = 0;
   auto take32 = [&](int32_t* value) {
     if (bytes.size() - at < 4) return false;
-    *value = static_cast<int32_t>(bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
-                                  (static_cast<uint32_t>(bytes[at + 3]) << 24));
+    *value = static_cast<int32_t>(Get32(bytes.data() + at));
     at += 4;
     return true;
   };
 
-  int32_t magic = 0;
-  if (!take32(&magic)) return fail("the header is cut short");
-  if (static_cast<uint32_t>(magic) != kDemoMagic) return fail("this is no demo file");
-  int32_t version = 0;
-  int32_t seed = 0;
-  if (!take32(&version) || !take32(&seed)) return fail("the header is cut short");
-  if (bytes.size() - at < 2) return fail("the header is cut short");
-  const size_t length = std::min<size_t>(bytes[at] | (bytes[at + 1] << 8), 255);
-  at += 2;
-  if (bytes.size() - at < length) return fail("the product version is cut short");
-  const std::string text(reinterpret_cast<const char*>(bytes.data() + at), length);
-  at += length;
-  mDemoVersion = version;
-  mDemoProductVersion = text;
+  // The header, whole and under its check sum, or damaged: a file of another
+  // kind or of another format is told apart from a flipped bit in its magic
+  // or its format version by the check sum that holds with the right ones.
+  const uint32_t magic = bytes.size() >= 4 ? Get32(bytes.data()) : 0;
+  const int32_t version = bytes.size() >= 8 ? static_cast<int32_t>(Get32(bytes.data() + 4)) : 0;
+  size_t headerEnd = 0;
+  const bool holds = HeaderHolds(bytes, magic, version, &headerEnd);
+  size_t ignored = 0;
+  if (magic != kDemoMagic && (holds || !HeaderHolds(bytes, kDemoMagic, version, &ignored)))
+    return fail("this is no demo file");
+  // The product version's text (at most 255 bytes, as much as the file holds).
+  const size_t textAt = std::min<size_t>(14, bytes.size());
+  const size_t textLength =
+      bytes.size() >= 14 ? std::min<size_t>({static_cast<size_t>(bytes[12] | bytes[13] << 8), 255, bytes.size() - 14})
+                         : 0;
+  const std::string text(reinterpret_cast<const char*>(bytes.data()) + textAt, textLength);
   // Files of other formats were written by other versions of the program.
-  if (version != kDemoVersion) {
+  if (magic == kDemoMagic && version != kDemoVersion &&
+      (holds || !HeaderHolds(bytes, magic, kDemoVersion, &ignored))) {
     error = "This demo file appears to be for '" + text + "' (" + EchoText(mDemoFileName) +
             StrFormat(" is in the demo format %d; this program plays the format %d)", version, kDemoVersion);
     return false;
   }
+  if (!holds) return fail("the header is damaged");
+  mDemoVersion = version;
+  mDemoProductVersion = text;
   // A program that learns its version only later (the game reads it from its
   // string table) compares it then (CheckDemoProductVersion).
   if (!mProductVersion.empty() && text != mProductVersion) {
@@ -173,17 +216,11 @@ bool KiteAppBase::ReadDemoFile(std::string& error) {
   }
 
   mDemoMarkers.clear();
+  at = 14 + (bytes[12] | bytes[13] << 8);
   int32_t m = 0;
-  if (!take32(&m)) return fail("the marker block length is missing");
-  if (m < 0 || static_cast<size_t>(m) > bytes.size() - at)
-    return fail(StrFormat("the marker block (%d bytes) is longer than the file", m));
+  take32(&m);
   Buffer markers;
   markers.SetData(bytes.data() + at, m);
-  at += static_cast<size_t>(m);
-  int32_t headerCrc = 0;
-  if (!take32(&headerCrc)) return fail("the header is cut short");
-  if (static_cast<uint32_t>(headerCrc) != static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(at - 4))))
-    return fail("the header is damaged");
   const int32_t count = markers.ReadLong();
   int32_t read = 0;
   while (read < count && !markers.AtEnd()) {
@@ -194,13 +231,16 @@ bool KiteAppBase::ReadDemoFile(std::string& error) {
     ++read;
   }
   if (count < 0 || read < count) return fail(StrFormat("the marker block holds %d of %d markers", read, count));
-  mRandomSeed = static_cast<uint32_t>(seed);
+  mRandomSeed = Get32(bytes.data() + 8);
   SeedRandom(mRandomSeed);
 
+  at = headerEnd;
   int32_t headerFinal = 0;
-  if (!take32(&headerFinal)) return fail("the final update count is missing");
+  int32_t finalCrc = 0;
+  if (!take32(&headerFinal) || !take32(&finalCrc)) return fail("the final update count is missing");
+  if (static_cast<uint32_t>(finalCrc) != FinalCountCrc(headerFinal)) return fail("the final update count is damaged");
 
-  // The blocks, each appended to the stream once its check sum holds.
+  // The blocks, each appended to the stream once its check sums hold.
   mDemoBuffer.Clear();
   int32_t blockCount = 0;
   int32_t lastEnd = 0;
@@ -209,12 +249,16 @@ bool KiteAppBase::ReadDemoFile(std::string& error) {
     const size_t blockAt = at;
     int32_t bits = 0;
     int32_t endUpdate = 0;
-    if (!take32(&bits) || !take32(&endUpdate)) {
+    int32_t headCrc = 0;
+    if (!take32(&bits) || !take32(&endUpdate) || !take32(&headCrc)) {
       cut = true;
       break;
     }
-    if (bits < 0 || bits > INT32_MAX - mDemoBuffer.GetBitSize() - 7)
-      return fail(StrFormat("block %d (byte %zu) is damaged", blockCount + 1, blockAt));
+    auto damaged = [&] { return fail(StrFormat("block %d (byte %zu) is damaged", blockCount + 1, blockAt)); };
+    if (static_cast<uint32_t>(headCrc) != BlockCrc(bits, endUpdate, nullptr, 0) || bits < 0 ||
+        bits > INT32_MAX - mDemoBuffer.GetBitSize() - 7)
+      return damaged();
+    // A whole head whose bytes run past the end of the file: cut there.
     const size_t dataBytes = (static_cast<size_t>(bits) + 7) / 8;
     if (bytes.size() - at < dataBytes + 4) {
       cut = true;
@@ -225,7 +269,7 @@ bool KiteAppBase::ReadDemoFile(std::string& error) {
     int32_t crc = 0;
     take32(&crc);
     if (static_cast<uint32_t>(crc) != BlockCrc(bits, endUpdate, data, dataBytes) || endUpdate < lastEnd)
-      return fail(StrFormat("block %d (byte %zu) is damaged", blockCount + 1, blockAt));
+      return damaged();
     for (int32_t i = 0; i < bits; i += 8) mDemoBuffer.WriteBits(data[i / 8], std::min(8, bits - i));
     lastEnd = endUpdate;
     ++blockCount;
@@ -299,6 +343,7 @@ void KiteAppBase::FlushDemoFile() {
     std::fwrite(header.GetData(), 1, static_cast<size_t>(header.GetDataLength()), file);
     mDemoFileFinalAt = std::ftell(file);
     PutInt32(file, 0);
+    PutInt32(file, static_cast<int32_t>(FinalCountCrc(0)));
     mDemoFileEventsAt = std::ftell(file);
     mDemoFileBits = 0;
     mDemoFileBlockEnd = -1;
@@ -310,14 +355,17 @@ void KiteAppBase::FlushDemoFile() {
     std::fseek(file, 0, SEEK_END);
     PutInt32(file, bits);
     PutInt32(file, mUpdateCount);
+    PutInt32(file, static_cast<int32_t>(BlockCrc(bits, mUpdateCount, nullptr, 0)));
     if (!data.empty()) std::fwrite(data.data(), 1, data.size(), file);
     PutInt32(file, static_cast<int32_t>(BlockCrc(bits, mUpdateCount, data.data(), data.size())));
     std::fflush(file);
     mDemoFileBits += bits;
     mDemoFileBlockEnd = mUpdateCount;
   }
+  // The count and its check sum in one write.
   std::fseek(file, mDemoFileFinalAt, SEEK_SET);
   PutInt32(file, mUpdateCount);
+  PutInt32(file, static_cast<int32_t>(FinalCountCrc(mUpdateCount)));
   std::fflush(file);
   mDemoFileUpdate = mUpdateCount;
 }

@@ -182,7 +182,7 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
 // The format that the program writes and plays.
-constexpr int32_t kFormat = 4;
+constexpr int32_t kFormat = 5;
 std::vector<uint8_t> DemoHeader(int32_t version, const std::string& productVersion) {
   std::vector<uint8_t> v;
   Put32(v, 0x42BEEF78);
@@ -194,27 +194,39 @@ std::vector<uint8_t> DemoHeader(int32_t version, const std::string& productVersi
   return v;
 }
 
-// A whole file of the current format after a DemoHeader: the marker block
-// (its length, then its bytes), the check sum of everything before, the final
-// update count, then each block of events (its bit count, the update count at
-// its end, its bytes, the check sum of those three).
+// A whole file after a DemoHeader: the marker block (its length, then its
+// bytes), the check sum of everything before, the final update count and its
+// check sum, then each block of events: its bit count and the update count at
+// its end, the check sum of those two, its bytes, the check sum of the head
+// and the bytes. Format 3 and 4 files (the header's version) had no check sum
+// of the final count nor of a block's head.
 struct EventBlock {
   Buffer events;
   int32_t endUpdate = 0;
 };
 std::vector<uint8_t> DemoBody(std::vector<uint8_t> v, int32_t markerLength, const std::vector<uint8_t>& markers,
                               int32_t finalCount, const std::vector<const EventBlock*>& blocks) {
+  const bool headSums = v[4] >= 5;
+  auto crcOf = [&](size_t from) {
+    return static_cast<uint32_t>(crc32(0L, v.data() + from, static_cast<uInt>(v.size() - from)));
+  };
   Put32(v, static_cast<uint32_t>(markerLength));
   v.insert(v.end(), markers.begin(), markers.end());
-  Put32(v, static_cast<uint32_t>(crc32(0L, v.data(), static_cast<uInt>(v.size()))));
+  Put32(v, crcOf(0));
+  const size_t finalAt = v.size();
   Put32(v, static_cast<uint32_t>(finalCount));
+  if (headSums) Put32(v, crcOf(finalAt));
   for (const EventBlock* b : blocks) {
     const size_t from = v.size();
     Put32(v, static_cast<uint32_t>(b->events.GetBitSize()));
     Put32(v, static_cast<uint32_t>(b->endUpdate));
-    if (b->events.GetDataLength() > 0)
-      v.insert(v.end(), b->events.GetData(), b->events.GetData() + b->events.GetDataLength());
-    Put32(v, static_cast<uint32_t>(crc32(0L, v.data() + from, static_cast<uInt>(v.size() - from))));
+    const uint8_t* data = b->events.GetData();
+    const auto length = static_cast<uInt>(b->events.GetDataLength());
+    uLong all = crc32(0L, v.data() + from, 8);
+    if (length > 0) all = crc32(all, data, length);
+    if (headSums) Put32(v, crcOf(from));
+    if (length > 0) v.insert(v.end(), data, data + length);
+    Put32(v, static_cast<uint32_t>(all));
   }
   return v;
 }
@@ -533,7 +545,9 @@ TEST_F(DemoTest, FileRefusals) {
   std::vector<uint8_t> cutBlockHead = withMarkers(kFormat, 4, NoMarkers(), false);
   cutBlockHead.insert(cutBlockHead.end(), {1, 0, 0});
   const std::vector<Case> cases = {
-      {"bad magic", badMagic, "Invalid demo file.", "no demo file"},
+      {"no demo file", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 1, 0},
+       "Invalid demo file.", "no demo file"},
+      {"bad magic", badMagic, "Invalid demo file.", "the header is damaged"},
       {"damaged header", badSeed, "Invalid demo file.", "the header is damaged"},
       {"other product", withMarkers(kFormat, 4, NoMarkers(), true), "This demo file appears to be for '1.0'", ""},
       {"marker block longer than the file", withMarkers(kFormat, 400, NoMarkers(), true), "Invalid demo file.", ""},
@@ -576,17 +590,18 @@ TEST_F(DemoTest, FileRefusals) {
 }
 
 // Files of the older formats (1 without markers, 2 without check sums, 3
-// without the moves of buttons that did not move) were written by older
-// versions of the program: refused as such, naming the file. The markers of a
+// without the moves of buttons that did not move, 4 without the check sums of
+// the final count and of each block's head) were written by older versions of
+// the program: refused as such, naming the file. The markers of a
 // file of this format are read, and the list shows those still ahead as the
 // time from the marker to the end.
 TEST_F(DemoTest, OlderFormatsAreRefusedAndMarkersRead) {
   EventBlock close;
   close.events.WriteBits(0, 4); close.events.WriteBits(0, 1); close.events.WriteBits(6, 5);
   close.endUpdate = 50;
-  for (int32_t version : {1, 2, 3}) {
+  for (int32_t version : {1, 2, 3, 4}) {
     std::vector<uint8_t> old = DemoHeader(version, "1.0");
-    if (version == 3) {
+    if (version >= 3) {
       old = DemoBody(old, 4, NoMarkers(), 50, {&close});
     } else {
       if (version == 2) Put32(old, 4), Put32(old, 0);
@@ -1321,33 +1336,40 @@ TEST_F(DemoTest, ARecordingCutShortPlaysUpToWhereItWasCut) {
   EXPECT_EQ(whole.events, recorded.events);
 }
 
-// Where each block of a demo file begins, and where its events begin.
+// Where the fields of a demo file lie: the header's, and where each block begins.
 struct FileLayout {
-  size_t headerSeed = 8;
-  size_t blocksAt = 0;
+  size_t versionText = 14;  // the product version's text
+  size_t markerLength = 0;  // the marker block's length, then the block
+  size_t headerSum = 0;     // the header's check sum
+  size_t finalCount = 0;    // the final update count, then its check sum
   std::vector<size_t> blocks;
 };
+uint32_t U32At(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return v;
+}
 FileLayout Layout(const std::string& bytes) {
-  auto u32 = [&](size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return v;
-  };
   FileLayout l;
-  size_t at = 14 + (static_cast<uint8_t>(bytes[12]) | static_cast<uint8_t>(bytes[13]) << 8);
-  at += 4 + u32(at) + 4 + 4;  // the marker block, the header's check sum, the final count
-  l.blocksAt = at;
-  while (at + 8 <= bytes.size()) {
+  l.markerLength = 14 + (static_cast<uint8_t>(bytes[12]) | static_cast<uint8_t>(bytes[13]) << 8);
+  l.headerSum = l.markerLength + 4 + U32At(bytes, l.markerLength);
+  l.finalCount = l.headerSum + 4;
+  size_t at = l.finalCount + 8;
+  // A block: its bit count, its update count, the check sum of the two, its
+  // bytes and the check sum of all.
+  while (at + 12 <= bytes.size()) {
     l.blocks.push_back(at);
-    at += 8 + (u32(at) + 7) / 8 + 4;
+    at += 12 + (U32At(bytes, at) + 7) / 8 + 4;
   }
   return l;
 }
 
-// A flipped bit anywhere in a recording's header or its blocks is refused with
-// a message naming the file; a file cut short plays up to the end of its last
-// whole block on the recording's very frames and then says it was cut (exit
-// code 1 headless), naming the file; cut inside its first block it is refused.
+// Every field of a recording's header and of its blocks is under a check sum:
+// any bit flipped in any of them is refused as damage before anything plays,
+// with a message naming the file (never as a file cut short, which plays). A
+// file cut short plays up to the end of its last whole block on the
+// recording's very frames and then says it was cut (exit code 1 headless),
+// naming the file; cut inside its first block it is refused.
 TEST_F(DemoTest, DamagedOrCutRecordingsAreRefusedOrStopWhereTheyWereCut) {
   std::vector<std::pair<int, MSG>> script;
   for (int u = 10; u < 600; u += 23) {
@@ -1355,49 +1377,76 @@ TEST_F(DemoTest, DamagedOrCutRecordingsAreRefusedOrStopWhereTheyWereCut) {
     script.push_back({u + 4, At(WM_LBUTTONDOWN, 0, MAKELPARAM(u % 600, (u * 7) % 500))});
     script.push_back({u + 9, At(WM_CHAR, 'a' + u % 26, 0)});
   }
-  const Outcome recorded = RunSession(true, dir / "recorded.txt", 6000, script);
+  // A product version of its own, so that the header has that field too.
+  const Outcome recorded = RunSession(true, dir / "recorded.txt", 6000, script, "session.dmo",
+                                      [](DemoApp* app) { app->mProductVersion = "1.0"; });
   ASSERT_EQ(recorded.updates, 600);
   const std::string whole = Slurp(dir / "session.dmo");
   const FileLayout layout = Layout(whole);
   ASSERT_GE(layout.blocks.size(), 6u);  // about one a second
+  const size_t first = layout.blocks[0];
   const size_t middle = layout.blocks[layout.blocks.size() / 2];
+  const size_t last = layout.blocks.back();
+  ASSERT_GT(U32At(whole, middle), 64u) << "a middle block with events";
 
-  struct Flip {
-    const char* where;
-    size_t byte;
-    int bit;
+  // Each field: where it begins and its length in bytes. Every bit of each is flipped.
+  struct Field {
+    std::string where;
+    size_t at;
+    size_t bytes;
   };
-  const std::vector<Flip> flips = {
-      {"the seed", layout.headerSeed, 3},
-      {"the marker block's length", layout.blocksAt - 12, 1},
-      {"the first block's events", layout.blocks[0] + 9, 0},
-      {"a middle block's events", middle + 10, 7},
-      {"a middle block's bit count", middle, 2},
-      {"a middle block's update count", middle + 4, 0},
-      {"a middle block's check sum", layout.blocks[layout.blocks.size() / 2 + 1] - 1, 5},
-      {"the last block's last event byte", whole.size() - 5, 6},
+  std::vector<Field> fields = {
+      {"the magic", 0, 4},
+      {"the format version", 4, 4},
+      {"the seed", 8, 4},
+      {"the product version's length", 12, 2},
+      {"the product version", layout.versionText, 3},
+      {"the marker block's length", layout.markerLength, 4},
+      {"the marker block", layout.markerLength + 4, 4},
+      {"the header's check sum", layout.headerSum, 4},
+      {"the final update count", layout.finalCount, 4},
+      {"the final update count's check sum", layout.finalCount + 4, 4},
   };
-  for (const Flip& f : flips) {
-    SCOPED_TRACE(f.where);
-    std::string bytes = whole;
-    bytes[f.byte] = static_cast<char>(bytes[f.byte] ^ (1 << f.bit));
-    WriteBytes(dir / "flipped.dmo", std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    ProbeWidget* probe = nullptr;
-    KiteAppBase* app = MakeApp(&probe);
-    app->mDemoFileName = (dir / "flipped.dmo").string();
-    std::string error;
-    EXPECT_FALSE(app->ReadDemoFile(error));
-    EXPECT_EQ(error.rfind("Invalid demo file.", 0), 0u) << error;
-    EXPECT_NE(error.find("flipped.dmo"), std::string::npos) << error;
-    DeleteApp(app, probe);
+  for (const auto& [name, block] : {std::pair<const char*, size_t>{"the first", first}, {"a middle", middle},
+                                    {"the last", last}}) {
+    const size_t data = (U32At(whole, block) + 7) / 8;
+    fields.push_back({std::string(name) + " block's bit count", block, 4});
+    fields.push_back({std::string(name) + " block's update count", block + 4, 4});
+    fields.push_back({std::string(name) + " block's head check sum", block + 8, 4});
+    fields.push_back({std::string(name) + " block's events", block + 12, data});
+    fields.push_back({std::string(name) + " block's check sum", block + 12 + data, 4});
   }
+  ASSERT_EQ(last + 16 + (U32At(whole, last) + 7) / 8, whole.size());
+  ProbeWidget* readerProbe = nullptr;
+  KiteAppBase* reader = MakeApp(&readerProbe);
+  reader->mProductVersion = "1.0";
+  reader->mDemoFileName = (dir / "flipped.dmo").string();
+  std::string error;
+  WriteBytes(dir / "flipped.dmo", std::vector<uint8_t>(whole.begin(), whole.end()));
+  ASSERT_TRUE(reader->ReadDemoFile(error)) << error;
+  for (const Field& f : fields) {
+    int refused = 0;
+    for (size_t byte = f.at; byte < f.at + f.bytes; ++byte) {
+      for (int bit = 0; bit < 8; ++bit) {
+        std::string bytes = whole;
+        bytes[byte] = static_cast<char>(bytes[byte] ^ (1 << bit));
+        WriteBytes(dir / "flipped.dmo", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        error.clear();
+        const bool read = reader->ReadDemoFile(error);
+        const bool told = !read && error.rfind("Invalid demo file.", 0) == 0 &&
+                          error.find("flipped.dmo") != std::string::npos &&
+                          error.find("damaged") != std::string::npos;
+        EXPECT_TRUE(told) << f.where << ", byte " << byte << " bit " << bit << ": "
+                          << (read ? (reader->mDemoCutShort ? "plays, then says it was cut" : "plays") : error);
+        refused += told ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(refused, static_cast<int>(8 * f.bytes)) << f.where;
+  }
+  DeleteApp(reader, readerProbe);
 
   // The update count at the end of the block before each cut.
-  auto endOfBlock = [&](size_t block) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(whole[block + 4 + i]);
-    return static_cast<int>(v);
-  };
+  auto endOfBlock = [&](size_t block) { return static_cast<int>(U32At(whole, block + 4)); };
   struct Cut {
     const char* where;
     size_t length;
@@ -1408,6 +1457,8 @@ TEST_F(DemoTest, DamagedOrCutRecordingsAreRefusedOrStopWhereTheyWereCut) {
       {"inside the first block", layout.blocks[0] + 6, -1},
       {"right after the first block", second, endOfBlock(layout.blocks[0])},
       {"inside a middle block's head", middle + 5, endOfBlock(layout.blocks[layout.blocks.size() / 2 - 1])},
+      {"inside a middle block's head check sum", middle + 10, endOfBlock(layout.blocks[layout.blocks.size() / 2 - 1])},
+      {"right after a middle block's head", middle + 12, endOfBlock(layout.blocks[layout.blocks.size() / 2 - 1])},
       {"inside a middle block's events", middle + 20, endOfBlock(layout.blocks[layout.blocks.size() / 2 - 1])},
       {"inside the last block's check sum", whole.size() - 2, endOfBlock(layout.blocks[layout.blocks.size() - 2])},
   };

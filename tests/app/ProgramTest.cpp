@@ -359,7 +359,7 @@ void ProgramTest::RecordThenPlay(const fs::path& gameData, std::string* recorded
 
 TEST_F(ProgramTest, DamagedDemoFilesAreRefusedByName) {
   const fs::path file = home / "broken.dmo";
-  std::string bytes = {'\x78', '\xEF', '\xBE', '\x42', 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::string bytes = {'\x78', '\xEF', '\xBE', '\x42', 5, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   bytes += std::string("\xFF\xFF\xFF\x7F", 4);  // a marker block far longer than the file
   bytes += std::string(8, '\0');
   std::ofstream(file, std::ios::binary) << bytes;
