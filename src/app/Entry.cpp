@@ -34,17 +34,19 @@ int main(int argc, char** argv) {
   if (fast) platform::UseManualClock(true);
   auto* app = new Kite::GameApp();
   const char* runMs = std::getenv("KITE_RUN_MS");
-  if (runMs != nullptr && *runMs != '\0') {
+  const bool runMsGiven = runMs != nullptr && *runMs != '\0';
+  if (runMsGiven) {
     int32_t ms = 0;
     if (Kite::StringToInt(runMs, &ms) && ms >= 0) app->mRunLimitMs = static_cast<uint32_t>(ms);
-  } else if (platform::IsHeadless()) {
-    app->mRunLimitMs = 3000;
   }
-
   if (fast) app->mFastRun = true;
-  app->mEndWithDemo = app->mFastRun || platform::IsHeadless();
 
   app->Init();
+  // Whether there is a display is asked only now: finding out starts the
+  // display, which the program does after it knows it is the only instance
+  // (and has emptied the file of a recording).
+  if (!runMsGiven && platform::IsHeadless()) app->mRunLimitMs = 3000;
+  app->mEndWithDemo = app->mFastRun || platform::IsHeadless();
   // Made only by a program that started: one that ended during start-up (a
   // second instance, a fatal error) leaves no empty listing to compare.
   const char* hashes = std::getenv("KITE_FRAME_HASHES");

@@ -194,7 +194,6 @@ void KiteAppBase::Init() {
   }
 
   PreInit();
-  ReadSettings();
 
   if (!IsWindows9x()) {
     HMODULE shell = LoadLibraryA("shell32.dll");
@@ -243,10 +242,22 @@ void KiteAppBase::Init() {
   mNotifyMessage = RegisterWindowMessageW((L"Notify" + StringToWString(mProductName)).c_str());
   mMutex = CreateMutexW(nullptr, TRUE, (StringToWString(mProductName) + L"Mutex").c_str());
   if (GetLastError() == ERROR_ALREADY_EXISTS) NotifyRunningInstance();
-  // The recording's file is emptied as soon as this is the one instance: a
-  // program that ends during its start-up leaves an empty file (refused by
-  // name), not an older recording that a playback would take for this one.
+  // The recording's file is emptied as soon as this is the one instance, and
+  // before the settings are read and written and the display starts (which
+  // can take a tenth of a second): a program killed during its start-up
+  // leaves an empty file (refused by name), not an older recording that a
+  // playback would take for this one.
+  DeleteOldestNumberedDemo();
   BeginDemoFile();
+
+  // The settings are this machine's, read before a recording or a playback
+  // begins: no part of the demo stream.
+  const bool recording = mRecordingDemo;
+  const bool playing = mPlayingDemo;
+  mRecordingDemo = mPlayingDemo = false;
+  ReadSettings();
+  mRecordingDemo = recording;
+  mPlayingDemo = playing;
 
   mRandomSeed = GetTickCount();
   SeedRandom(mRandomSeed);
@@ -410,17 +421,21 @@ void KiteAppBase::HandleCmdLineParam(const std::string& name, const std::string&
   } else if (name == "-recnum") {
     int n = CountArgument(value);
     int keep = n > 0 ? n : 5;
-    int last = FindNumberedDemos(mDemoBaseName, keep, true);
-    std::string file = WStringToString(
-        StrFormatW(L"%hs%lld.dmo", mDemoBaseName.c_str(), static_cast<long long>(last) + 1));
-    if (!IsAbsoluteDemoPath(file)) file = GetAppDataFolder() + file;
-    mDemoFileName = file;
+    // The numbered files lie where they are recorded: they are counted there,
+    // and the oldest is deleted there once this is the only instance (a
+    // second one, which ends at once, must not take a recording away).
+    const std::string base = NumberedDemoBase();
+    int last = FindNumberedDemos(base, keep, false);
+    mDemoFileName = WStringToString(StrFormatW(L"%hs%lld.dmo", base.c_str(), static_cast<long long>(last) + 1));
+    mDemoNumberedKeep = keep;
+    mDemoNumberedFile = mDemoFileName;
     mRecordingDemo = true;
     mPlayingDemo = false;
   } else if (name == "-playnum") {
     int back = std::max(CountArgument(value) - 1, 0);
-    int last = FindNumberedDemos(mDemoBaseName, back, false);
-    mDemoFileName = WStringToString(StrFormatW(L"%hs%d.dmo", mDemoBaseName.c_str(), last - back));
+    const std::string base = NumberedDemoBase();
+    int last = FindNumberedDemos(base, back, false);
+    mDemoFileName = WStringToString(StrFormatW(L"%hs%d.dmo", base.c_str(), last - back));
     mPlayingDemo = true;
     mRecordingDemo = false;
   } else if (name == "-record") {
@@ -436,6 +451,16 @@ void KiteAppBase::HandleCmdLineParam(const std::string& name, const std::string&
     PopupW(GetString("INVALID_COMMANDLINE_PARAM", L"Invalid command line parameter: ") + StringToWString(EchoText(name)));
     TerminateProgram(1);
   }
+}
+
+std::string KiteAppBase::NumberedDemoBase() const {
+  return IsAbsoluteDemoPath(mDemoBaseName) ? mDemoBaseName : GetAppDataFolder() + mDemoBaseName;
+}
+
+void KiteAppBase::DeleteOldestNumberedDemo() {
+  if (mDemoNumberedKeep <= 0 || !mRecordingDemo || mDemoFileName != mDemoNumberedFile) return;
+  FindNumberedDemos(NumberedDemoBase(), mDemoNumberedKeep, true);
+  mDemoNumberedKeep = 0;
 }
 
 int KiteAppBase::FindNumberedDemos(const std::string& base, int keep, bool deleteOldest) {

@@ -230,6 +230,12 @@ class KiteAppBase : public ImageHost {
   virtual void SplitCommandLine(const std::string& args);
   virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
   int FindNumberedDemos(const std::string& base, int keep, bool deleteOldest);
+  // The numbered recordings' base: the demo base name in the application-data
+  // folder (an absolute base name as it is).
+  std::string NumberedDemoBase() const;
+  // "-recnum": deletes the oldest numbered recording beyond the keep count,
+  // once this program is the only instance and still records into the new one.
+  void DeleteOldestNumberedDemo();
 
   // ---- window procedure and input
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -515,6 +521,8 @@ class KiteAppBase : public ImageHost {
   bool mPlayingDemo = false;
   std::string mDemoBaseName = "kiteapp";
   std::string mDemoFileName = "kiteapp.dmo";
+  int mDemoNumberedKeep = 0;            // "-recnum": the numbered recordings kept (0: none to delete)
+  std::string mDemoNumberedFile;        // the numbered file it records into
   int mDemoJumpTarget = 0;
   bool mDemoJumpToEnd = false;
   bool mDemoDrawDuringJump = false;

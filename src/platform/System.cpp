@@ -194,8 +194,11 @@ BOOL GetVersionExA(OSVERSIONINFOA* info) {
 
 int GetSystemMetrics(int index) {
   const auto& s = platform::System();
+  // Only the desktop's own metrics ask the display (which starts it): the
+  // application asks whether this is a Tablet PC before anything else.
   int w = s.desktopWidth, h = s.desktopHeight;
-  platform::QueryDesktop(&w, &h, nullptr);
+  if (index == SM_CXSCREEN || index == SM_CYSCREEN || index == SM_CXFULLSCREEN || index == SM_CYFULLSCREEN)
+    platform::QueryDesktop(&w, &h, nullptr);
   switch (index) {
     case SM_CXSCREEN:
       return w;

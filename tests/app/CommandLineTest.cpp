@@ -110,62 +110,85 @@ TEST(CommandLineTest, OptionsTable) {
   SetAppDataFolder("");
 }
 
+// Numbered recordings lie in the application-data folder, where "-recnum"
+// records them: they are counted, kept, deleted and played there, whatever
+// the working folder holds.
 class NumberedDemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() / ("kite_demos_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    SetAppDataFolder(dir.string() + "/");
+    data = dir / "data" / "Tamberlow";
+    work = dir / "work";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(work);
+    SetAppDataFolder(data.string() + "/");
+    cwd = std::filesystem::current_path();
+    std::filesystem::current_path(work);
+    // Numbered files in the working folder are not the recordings.
+    Touch(work / "kiteapp8.dmo");
+    Touch(work / "kiteapp9.dmo");
   }
   void TearDown() override {
+    std::filesystem::current_path(cwd);
     std::filesystem::remove_all(dir);
     SetAppDataFolder("");
   }
-  void Touch(const std::string& name) { fclose(fopen((dir / name).c_str(), "w")); }
-  std::filesystem::path dir;
+  static void Touch(const std::filesystem::path& path) { fclose(fopen(path.c_str(), "w")); }
+  std::filesystem::path dir, data, work, cwd;
 };
 
 TEST_F(NumberedDemoTest, RecnumKeepsTheNewestAndRecordsIntoTheNext) {
-  Touch("kiteapp1.dmo");
-  Touch("kiteapp2.dmo");
-  Touch("kiteapp3.dmo");
-  Touch("kiteapp.dmo");      // no number
-  Touch("kiteappx.dmo");     // no number
-  Touch("kiteapp7.dmo.bak");  // another extension
+  for (const char* name : {"kiteapp1.dmo", "kiteapp2.dmo", "kiteapp3.dmo", "kiteapp.dmo", "kiteappx.dmo",
+                           "kiteapp7.dmo.bak"})  // one numbered file in three
+    Touch(data / name);
   KiteAppBase app;
-  app.mDemoBaseName = (dir / "kiteapp").string();
   app.SplitCommandLine("-recnum=3");
-  EXPECT_FALSE(std::filesystem::exists(dir / "kiteapp1.dmo"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "kiteapp2.dmo"));
-  EXPECT_EQ(app.mDemoFileName, (dir / "kiteapp").string() + "4.dmo");
+  EXPECT_EQ(app.mDemoFileName, (data / "kiteapp4.dmo").string());
   EXPECT_TRUE(app.mRecordingDemo);
   EXPECT_FALSE(app.mPlayingDemo);
+  // Nothing is deleted before the program knows it is the only instance (a
+  // second one ends there).
+  EXPECT_TRUE(std::filesystem::exists(data / "kiteapp1.dmo"));
+  app.DeleteOldestNumberedDemo();
+  EXPECT_FALSE(std::filesystem::exists(data / "kiteapp1.dmo"));
+  for (const char* kept : {"kiteapp2.dmo", "kiteapp3.dmo", "kiteapp.dmo", "kiteapp7.dmo.bak"})
+    EXPECT_TRUE(std::filesystem::exists(data / kept)) << kept;
+  EXPECT_TRUE(std::filesystem::exists(work / "kiteapp8.dmo"));
+  // Once only.
+  Touch(data / "kiteapp4.dmo");
+  app.DeleteOldestNumberedDemo();
+  EXPECT_TRUE(std::filesystem::exists(data / "kiteapp2.dmo"));
+
+  // A later option that records elsewhere deletes nothing.
+  KiteAppBase other;
+  other.SplitCommandLine("-recnum=1 -demofile=run.dmo");
+  other.DeleteOldestNumberedDemo();
+  EXPECT_TRUE(std::filesystem::exists(data / "kiteapp2.dmo"));
 }
 
 TEST_F(NumberedDemoTest, PlaynumCountsBackFromTheNewest) {
-  Touch("kiteapp4.dmo");
-  Touch("kiteapp5.dmo");
-  Touch("kiteapp9.dmo");
-  std::string base = (dir / "kiteapp").string();
+  Touch(data / "kiteapp4.dmo");
+  Touch(data / "kiteapp5.dmo");
+  Touch(data / "kiteapp7.dmo");
   struct Case {
     const char* args;
     const char* file;
   };
-  const Case cases[] = {{"-playnum=1", "9"}, {"-playnum=2", "8"}, {"-playnum", "9"}, {"-playnum=junk", "9"}};
+  const Case cases[] = {{"-playnum=1", "7"}, {"-playnum=2", "6"}, {"-playnum", "7"}, {"-playnum=junk", "7"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     KiteAppBase app;
-    app.mDemoBaseName = base;
     app.SplitCommandLine(c.args);
-    EXPECT_EQ(app.mDemoFileName, base + c.file + ".dmo");
+    EXPECT_EQ(app.mDemoFileName, (data / ("kiteapp" + std::string(c.file) + ".dmo")).string());
     EXPECT_TRUE(app.mPlayingDemo);
   }
 }
 
 TEST_F(NumberedDemoTest, NumbersAtTheEdgesOfInt32NeverOverflow) {
-  Touch("kiteapp2147483647.dmo");
-  Touch("kiteapp99999999999.dmo");  // past INT32_MAX: no demo of ours
-  Touch("kiteapp-3.dmo");           // no number
+  // An absolute base name is taken as it is.
+  Touch(dir / "kiteapp2147483647.dmo");
+  Touch(dir / "kiteapp99999999999.dmo");  // past INT32_MAX: no demo of ours
+  Touch(dir / "kiteapp-3.dmo");           // no number
   std::string base = (dir / "kiteapp").string();
   struct Case {
     const char* args;
@@ -188,10 +211,10 @@ TEST_F(NumberedDemoTest, NumbersAtTheEdgesOfInt32NeverOverflow) {
 
 TEST_F(NumberedDemoTest, RecnumWithoutFilesStartsAtOneAndDefaultsToFive) {
   KiteAppBase app;
-  app.mDemoBaseName = (dir / "kiteapp").string();
-  EXPECT_EQ(app.FindNumberedDemos(app.mDemoBaseName, 5, true), 0);
+  EXPECT_EQ(app.FindNumberedDemos(app.NumberedDemoBase(), 5, true), 0);
   app.SplitCommandLine("-recnum=0");
-  EXPECT_EQ(app.mDemoFileName, app.mDemoBaseName + "1.dmo");
+  EXPECT_EQ(app.mDemoFileName, (data / "kiteapp1.dmo").string());
+  EXPECT_EQ(app.mDemoNumberedKeep, 5);
 }
 
 TEST(StringTableTest, DefaultsAndOverrides) {

@@ -133,10 +133,17 @@ class DemoApp : public KiteAppBase {
   }
   // Called after each update.
   std::function<void(DemoApp*)> onUpdate;
-  // Called during the start-up, before the window is made.
+  // Called during the start-up, before the window is made, and before the
+  // settings are read (and written: a write of the settings file waits for
+  // the disk).
   std::function<void(DemoApp*)> beforeWindow;
+  std::function<void(DemoApp*)> beforeSettings;
   void PreDisplayInit() override {
     if (beforeWindow) beforeWindow(this);
+  }
+  void ReadSettings() override {
+    if (beforeSettings) beforeSettings(this);
+    KiteAppBase::ReadSettings();
   }
   // Background loads started at these updates; slow ones last at least seven
   // updates. The updates at which each load was handed over.
@@ -1494,9 +1501,10 @@ TEST_F(DemoTest, DamagedOrCutRecordingsAreRefusedOrStopWhereTheyWereCut) {
   EXPECT_EQ(replayed.hashes, recorded.hashes);
 }
 
-// A recording whose program ends during its start-up, before its window is
-// made (here the moment is taken as a copy of the file), leaves no older
-// recording under its name: the file is empty and refused by name.
+// A recording whose program ends during its start-up, before its settings
+// are read and written or its window is made (here each moment is taken as a
+// copy of the file), leaves no older recording under its name: the file is
+// empty and refused by name.
 TEST_F(DemoTest, ARecordingEndedDuringItsStartUpLeavesNoOlderRecording) {
   const Outcome older = RunSession(true, dir / "older.txt", 300, {{10, At(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5))}});
   ASSERT_EQ(older.updates, 30);
@@ -1507,17 +1515,21 @@ TEST_F(DemoTest, ARecordingEndedDuringItsStartUpLeavesNoOlderRecording) {
   app->mDemoFileName = (dir / "session.dmo").string();
   app->record = true;
   app->mCmdLineParsed = false;
+  app->beforeSettings = [&](DemoApp*) { fs::copy_file(dir / "session.dmo", dir / "killed-at-settings.dmo"); };
   app->beforeWindow = [&](DemoApp*) { fs::copy_file(dir / "session.dmo", dir / "killed.dmo"); };
   app->Init();
   DeleteApp(app, probe);
-  EXPECT_EQ(fs::file_size(dir / "killed.dmo"), 0u);
-  app = static_cast<DemoApp*>(MakeApp(&probe));
-  app->mDemoFileName = (dir / "killed.dmo").string();
-  std::string error;
-  EXPECT_FALSE(app->ReadDemoFile(error));
-  EXPECT_NE(error.find("killed.dmo"), std::string::npos) << error;
-  EXPECT_NE(error.find("empty"), std::string::npos) << error;
-  DeleteApp(app, probe);
+  for (const char* killed : {"killed-at-settings.dmo", "killed.dmo"}) {
+    SCOPED_TRACE(killed);
+    EXPECT_EQ(fs::file_size(dir / killed), 0u);
+    app = static_cast<DemoApp*>(MakeApp(&probe));
+    app->mDemoFileName = (dir / killed).string();
+    std::string error;
+    EXPECT_FALSE(app->ReadDemoFile(error));
+    EXPECT_NE(error.find(killed), std::string::npos) << error;
+    EXPECT_NE(error.find("empty"), std::string::npos) << error;
+    DeleteApp(app, probe);
+  }
 }
 
 // At the first start, on a display that refuses full screen, the game falls

@@ -1,11 +1,16 @@
 // The real program, started headless as a child process: it starts, runs a
 // bounded stretch of game time, shuts down, writes its settings and exits 0;
 // fatal start-up errors show their box text and end with their exit code.
+// One run has a display: an X server that never answers (the program waits
+// in its display's start-up).
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +67,10 @@ class ProgramTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(home); }
 
-  RunResult Run(const std::vector<std::string>& args, const fs::path& cwd) {
+  // Starts the program with the environment above, its output going to files;
+  // Finish waits for it (a run that does not end is a failure, not a hung
+  // suite) and reads them.
+  pid_t Spawn(const std::vector<std::string>& args, const fs::path& cwd) {
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e) {
       std::string entry = *e;
@@ -80,37 +88,41 @@ class ProgramTest : public ::testing::Test {
     for (std::string& a : argText) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    fs::path outFile = home / "stdout.txt";
-    fs::path errFile = home / "stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, OutFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, ErrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = 0;
-    RunResult result;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
       ADD_FAILURE() << "cannot start " << argv[0];
-      return result;
+      return 0;
     }
-    // A run that does not end is a failure, not a hung suite.
+    return pid;
+  }
+  RunResult Finish(pid_t pid, int backstopMs = 60000) {
+    RunResult result;
+    if (pid <= 0) return result;
     int status = 0;
     for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-      if (waited >= 60000) {
+      if (waited >= backstopMs) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the program did not end within 60 s";
+        ADD_FAILURE() << "the program did not end within " << backstopMs / 1000 << " s";
         break;
       }
       usleep(10000);
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(outFile);
-    result.err = ReadFile(errFile);
+    result.out = ReadFile(OutFile());
+    result.err = ReadFile(ErrFile());
     return result;
   }
+  RunResult Run(const std::vector<std::string>& args, const fs::path& cwd) { return Finish(Spawn(args, cwd)); }
+  fs::path OutFile() const { return home / "stdout.txt"; }
+  fs::path ErrFile() const { return home / "stderr.txt"; }
 
   fs::path GameData() const { return fs::path(KITE_SOURCE_DIR) / "gamedata"; }
   void RecordThenPlay(const fs::path& gameData, std::string* recordedOut);
@@ -410,6 +422,119 @@ TEST_F(ProgramTest, ResourceFailuresAtStartEndWithTheirTextAndCodeOne) {
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("updates"), std::string::npos) << r.out;
   }
+}
+
+// "-recnum" records numbered files in the application-data folder, keeps as
+// many as asked (deleting the oldest) and "-playnum" plays them from there,
+// the newest first, whatever the working folder holds.
+TEST_F(ProgramTest, NumberedRecordingsAreKeptAndPlayedInTheDataFolder) {
+  env["KITE_DEMO_FAST"] = "1";
+  const fs::path game = home / "game";
+  fs::copy(GameData(), game, fs::copy_options::recursive);
+  std::ofstream(game / "kiteapp9.dmo") << "not a recording";  // the working folder's: no part of the count
+  for (int run = 1; run <= 4; ++run) {
+    env["KITE_RUN_MS"] = std::to_string(100 * run);
+    RunResult r = Run({"-recnum=3"}, game);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  std::vector<std::string> numbered;
+  for (const auto& entry : fs::recursive_directory_iterator(home / "data"))
+    if (entry.path().extension() == ".dmo") numbered.push_back(entry.path().filename().string());
+  std::sort(numbered.begin(), numbered.end());
+  EXPECT_EQ(numbered, (std::vector<std::string>{"kiteapp2.dmo", "kiteapp3.dmo", "kiteapp4.dmo"}));
+
+  env.erase("KITE_RUN_MS");
+  struct Case {
+    const char* option;
+    const char* updates;  // of the recording it plays
+  } cases[] = {{"-playnum=1", "40 updates"}, {"-playnum", "40 updates"}, {"-playnum=3", "20 updates"}};
+  for (const Case& c : cases) {
+    RunResult r = Run({c.option}, game);
+    EXPECT_EQ(r.exitCode, 0) << c.option << ": " << r.err;
+    EXPECT_NE(r.out.find(std::string("tamberlow: ") + c.updates), std::string::npos) << c.option << ": " << r.out;
+  }
+  // The fourth newest was deleted: refused by its name in the data folder.
+  RunResult gone = Run({"-playnum=4"}, game);
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_NE(gone.err.find("Demo file not found: " + (home / "data").string()), std::string::npos) << gone.err;
+  EXPECT_NE(gone.err.find("Tamberlow/kiteapp1.dmo"), std::string::npos) << gone.err;
+}
+
+// An X server that takes the connection and never answers: a program that
+// starts its display there waits in that start-up for ever.
+class SilentXServer {
+ public:
+  SilentXServer() {
+    for (int n = 150; n < 250 && listener_ < 0; ++n) {
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);  // the abstract name Xlib tries first
+      std::memcpy(addr.sun_path + 1, name.data(), name.size());
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      if (bind(fd, reinterpret_cast<sockaddr*>(&addr), length) == 0 && listen(fd, 4) == 0) {
+        listener_ = fd;
+        display_ = ":" + std::to_string(n);
+      } else {
+        close(fd);
+      }
+    }
+  }
+  ~SilentXServer() {
+    for (int fd : clients_) close(fd);
+    if (listener_ >= 0) close(listener_);
+  }
+  const std::string& display() const { return display_; }
+  // Waits (up to the backstop) for a program to connect.
+  bool AwaitConnection(int backstopMs) {
+    pollfd p{listener_, POLLIN, 0};
+    if (listener_ < 0 || poll(&p, 1, backstopMs) != 1) return false;
+    const int fd = accept(listener_, nullptr, nullptr);
+    if (fd >= 0) clients_.push_back(fd);
+    return fd >= 0;
+  }
+
+ private:
+  int listener_ = -1;
+  std::string display_;
+  std::vector<int> clients_;
+};
+
+// A recording killed during its start-up never leaves the older recording of
+// its name for a playback to take as the new one: the file is emptied as soon
+// as the program knows it is the only instance, before it starts its display
+// (which can take a tenth of a second, a session bus included) or writes its
+// settings. Here the display never answers, so the program is killed while it
+// starts it; what it leaves is refused by name.
+TEST_F(ProgramTest, ARecordingKilledWhileItsDisplayStartsLeavesNoOlderRecording) {
+  env["KITE_DEMO_FAST"] = "1";
+  ASSERT_EQ(Run({"-record"}, GameData()).exitCode, 0);
+  const fs::path demo = home / "data" / "Tamberlow" / "kiteapp.dmo";
+  ASSERT_GT(fs::file_size(demo), 0u);
+
+  SilentXServer x;
+  ASSERT_FALSE(x.display().empty()) << "no display number free";
+  std::map<std::string, std::string> headless = env;
+  env["KITE_HEADLESS"] = "0";  // not the test's own
+  env.erase("KITE_DEMO_FAST");
+  env["SDL_VIDEODRIVER"] = "x11";
+  env["DISPLAY"] = x.display();
+  env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (home / "no-bus").string();
+  const pid_t pid = Spawn({"-record"}, GameData());
+  const bool waiting = x.AwaitConnection(60000);
+  const uintmax_t left = fs::file_size(demo);
+  kill(pid, SIGKILL);
+  const RunResult killed = Finish(pid);
+  ASSERT_TRUE(waiting) << "the program never started its display: " << killed.err;
+  EXPECT_EQ(left, 0u) << "the older recording was still there while the display started";
+
+  env = headless;
+  const RunResult play = Run({"-play"}, GameData());
+  EXPECT_EQ(play.exitCode, 1);
+  EXPECT_NE(play.err.find("Invalid demo file."), std::string::npos) << play.err;
+  EXPECT_NE(play.err.find((home / "data").string()), std::string::npos) << play.err;
+  EXPECT_NE(play.err.find("Tamberlow/kiteapp.dmo: the file is empty"), std::string::npos) << play.err;
+  EXPECT_EQ(play.out.find("updates"), std::string::npos) << play.out;
 }
 
 }  // namespace
