@@ -32,6 +32,8 @@ TEST_PACKAGES=(
   lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libexpat1-dev
+  # an X server for the program's boxes in a window, with the fonts SDL's box draws with
+  xvfb xfonts-base
 )
 
 case "${1:-all}" in

@@ -1,6 +1,10 @@
 #include "platform/MessageBox.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -111,6 +115,53 @@ int ShowWithSdl(HWND owner, const std::string& caption, const std::string& text,
   return answer;
 }
 
+// While a box is up the main loop, which turns SIGTERM and SIGINT into a
+// close of the window (SDL makes them a quit event), waits for the box: the
+// program would go on until someone answered it. For as long as a box is up
+// the two signals end the program as they end any other, and the box with it:
+// SDL shows the box from a child process, which is told to die with this one.
+class SignalsEndProgram {
+ public:
+  SignalsEndProgram() {
+    static std::once_flag atFork;
+    std::call_once(atFork, [] { pthread_atfork(nullptr, nullptr, &BoxChildDiesWithParent); });
+    std::lock_guard<std::mutex> lock(Lock());
+    if (sBoxesUp++ > 0) return;
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(SIGTERM, &byDefault, &sOldTerm);
+    sigaction(SIGINT, &byDefault, &sOldInt);
+    sParent = ::getpid();
+  }
+  ~SignalsEndProgram() {
+    std::lock_guard<std::mutex> lock(Lock());
+    if (--sBoxesUp > 0) return;
+    sParent = 0;
+    sigaction(SIGTERM, &sOldTerm, nullptr);
+    sigaction(SIGINT, &sOldInt, nullptr);
+  }
+  SignalsEndProgram(const SignalsEndProgram&) = delete;
+  SignalsEndProgram& operator=(const SignalsEndProgram&) = delete;
+
+ private:
+  static std::mutex& Lock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+  }
+  // In a child forked while a box is up (SDL's box): gone when this process is.
+  static void BoxChildDiesWithParent() {
+    const pid_t parent = sParent.load();
+    if (parent == 0) return;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);  // the parent ended before the line above
+  }
+  static inline int sBoxesUp = 0;
+  static inline struct sigaction sOldTerm {};
+  static inline struct sigaction sOldInt {};
+  static inline std::atomic<pid_t> sParent{0};
+};
+
 }  // namespace
 
 void InterceptMessageBoxes(bool intercept) {
@@ -155,11 +206,19 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (!intercept) {
     ++gShowing;
     bool shown = false;
+    bool told = false;
     if (scripted == 0 && !IsHeadless()) {
+      SignalsEndProgram signalsEndProgram;
+      // An error's text goes to standard error as well: whoever started the
+      // program from a terminal or a script reads it there, box or not.
+      if ((type & MB_ICONMASK) == MB_ICONERROR) {
+        std::fprintf(stderr, "[%s] %s\n", captionStr.c_str(), textStr.c_str());
+        told = true;
+      }
       const int result = ShowWithSdl(owner, captionStr, textStr, type, &shown);
       if (shown) answer = result;
     }
-    if (!shown) std::fprintf(stderr, "[%s] %s\n", captionStr.c_str(), textStr.c_str());
+    if (!shown && !told) std::fprintf(stderr, "[%s] %s\n", captionStr.c_str(), textStr.c_str());
     --gShowing;
   }
   std::lock_guard<std::mutex> lock(B().mutex);

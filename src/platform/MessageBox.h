@@ -1,6 +1,7 @@
 // Message boxes: shown through SDL when a display exists, written to standard
-// error when headless. Every box is recorded so tests can read what was shown,
-// and answers can be scripted.
+// error when headless (an error box's text there too when it is shown). While
+// a box is up, SIGTERM and SIGINT end the program (and the box). Every box is
+// recorded so tests can read what was shown, and answers can be scripted.
 #pragma once
 
 #include <string>

@@ -1,8 +1,8 @@
 // The real program, started headless as a child process: it starts, runs a
 // bounded stretch of game time, shuts down, writes its settings and exits 0;
 // fatal start-up errors show their box text and end with their exit code.
-// One run has a display: an X server that never answers (the program waits
-// in its display's start-up).
+// A few runs have a display: an X server that never answers (the program
+// waits in its display's start-up), or Xvfb where it is installed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +13,9 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if KITE_TEST_X11
+#include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -536,5 +539,120 @@ TEST_F(ProgramTest, ARecordingKilledWhileItsDisplayStartsLeavesNoOlderRecording)
   EXPECT_NE(play.err.find("Tamberlow/kiteapp.dmo: the file is empty"), std::string::npos) << play.err;
   EXPECT_EQ(play.out.find("updates"), std::string::npos) << play.out;
 }
+
+#if KITE_TEST_X11
+// Xvfb on a display number it picks itself; none where it is not installed.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                          nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (pid_ > 0 && poll(&p, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+    if (!display_.empty()) x_ = XOpenDisplay(display_.c_str());
+  }
+  ~Xvfb() {
+    if (x_ != nullptr) XCloseDisplay(x_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool running() const { return x_ != nullptr; }
+  const std::string& display() const { return display_; }
+  // Whether a top-level window of that name is on the screen.
+  bool HasWindow(const std::string& name) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    bool found = false;
+    if (XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count) != 0) {
+      // The title as SDL sets it: the UTF-8 _NET_WM_NAME.
+      const Atom netName = XInternAtom(x_, "_NET_WM_NAME", False);
+      const Atom utf8 = XInternAtom(x_, "UTF8_STRING", False);
+      for (unsigned i = 0; i < count && !found; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* title = nullptr;
+        if (XGetWindowProperty(x_, children[i], netName, 0, 256, False, utf8, &type, &format, &items, &after,
+                               &title) == Success &&
+            title != nullptr) {
+          found = name == std::string(reinterpret_cast<char*>(title), items);
+          XFree(title);
+        }
+      }
+      if (children != nullptr) XFree(children);
+    }
+    return found;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  std::string display_;
+  Display* x_ = nullptr;
+};
+
+// A fatal error shown in a window says its text on standard error too, and
+// while the box is up SIGTERM ends the program (and takes the box away), as
+// it ends the program without one: before the display started and after.
+TEST_F(ProgramTest, AFatalErrorBoxInAWindowTellsStandardErrorAndEndsOnSigterm) {
+  Xvfb x;
+  if (!x.running()) GTEST_SKIP() << "Xvfb is not installed";
+  env["KITE_HEADLESS"] = "0";  // not the test's own
+  env["SDL_VIDEODRIVER"] = "x11";
+  env["DISPLAY"] = x.display();
+  env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (home / "no-bus").string();
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-nonsense"}, "[FATAL ERROR] Invalid command line parameter: -nonsense"},
+      {{"-play", "-demofile=/nonexistent/x.dmo"}, "[FATAL ERROR] Demo file not found: /nonexistent/x.dmo"},
+  };
+  for (const auto& [args, text] : cases) {
+    SCOPED_TRACE(text);
+    const pid_t pid = Spawn(args, GameData());
+    int status = 0;
+    bool up = false;
+    bool ended = false;
+    for (int waited = 0; waited < 60000 && !up && !ended; waited += 10) {
+      usleep(10000);
+      up = x.HasWindow("FATAL ERROR");
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (ended) {
+      // SDL could not show the box (Xvfb without its fonts): nothing to test here.
+      GTEST_SKIP() << "no box was shown: " << ReadFile(ErrFile());
+    }
+    if (!up) {
+      kill(pid, SIGKILL);
+      Finish(pid);
+      FAIL() << "no box came up";
+    }
+    EXPECT_NE(ReadFile(ErrFile()).find(text), std::string::npos) << ReadFile(ErrFile());
+    kill(pid, SIGTERM);
+    const RunResult r = Finish(pid, 30000);
+    EXPECT_EQ(r.exitCode, 128 + SIGTERM) << r.err;
+    bool gone = false;
+    for (int waited = 0; waited < 30000 && !gone; waited += 10) {
+      gone = !x.HasWindow("FATAL ERROR");
+      if (!gone) usleep(10000);
+    }
+    EXPECT_TRUE(gone) << "the box outlived its program";
+  }
+}
+#endif
 
 }  // namespace
