@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -284,10 +285,21 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
     safe += (std::isalnum(c) || c == '-' || c == '_' || c == '.') ? static_cast<char>(c) : '_';
   }
   handle->mutex.path = platform::GetRuntimeDir() + "/kite-" + std::to_string(::getuid()) + "-" + safe + ".lock";
+  // Without a lock the program still runs, as the only instance, but says so:
+  // another one may then run beside it, and the last to save wins.
+  auto noLock = [&](int error) {
+    std::fprintf(stderr,
+                 "platform: cannot hold the single-instance lock %s (%s); another instance may run beside this "
+                 "one\n",
+                 handle->mutex.path.c_str(), std::strerror(error));
+    return handle;
+  };
   const int fd = ::open(handle->mutex.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return handle;  // no lock possible: behave as the only instance
+  if (fd < 0) return noLock(errno);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
     ::close(fd);
+    if (error != EWOULDBLOCK) return noLock(error);
     SetLastError(ERROR_ALREADY_EXISTS);
     return handle;
   }

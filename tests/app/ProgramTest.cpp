@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -461,6 +462,32 @@ TEST_F(ProgramTest, NumberedRecordingsAreKeptAndPlayedInTheDataFolder) {
   EXPECT_EQ(gone.exitCode, 1);
   EXPECT_NE(gone.err.find("Demo file not found: " + (home / "data").string()), std::string::npos) << gone.err;
   EXPECT_NE(gone.err.find("Tamberlow/kiteapp1.dmo"), std::string::npos) << gone.err;
+}
+
+// Where the runtime folder cannot hold the single-instance lock the program
+// still runs, as the only instance, and says on standard error that another
+// one could run beside it.
+TEST_F(ProgramTest, ASingleInstanceLockThatCannotBeHeldIsSaid) {
+  std::ofstream(home / "a-file") << "x";
+  fs::create_directories(home / "read-only");
+  chmod((home / "read-only").c_str(), 0500);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a folder that does not exist", (home / "missing").string()},
+      {"a file", (home / "a-file").string()},
+      {"a read-only folder", (home / "read-only").string()},  // root writes it all the same
+      {"a read-only file system", "/proc"},
+  };
+  for (const auto& [what, folder] : cases) {
+    SCOPED_TRACE(what);
+    env["XDG_RUNTIME_DIR"] = folder;
+    const RunResult r = Run({}, GameData());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("tamberlow: 30 updates"), std::string::npos) << r.out;
+    if (what == "a read-only folder" && geteuid() == 0) continue;
+    EXPECT_NE(r.err.find("cannot hold the single-instance lock " + folder + "/kite-"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("another instance may run beside this one"), std::string::npos) << r.err;
+  }
+  chmod((home / "read-only").c_str(), 0700);
 }
 
 // An X server that takes the connection and never answers: a program that
