@@ -434,6 +434,20 @@ TEST_F(Mach3GameTest, AFullActivityBarFliesItsRewardToItsSlotAndStartsOver) {
   EXPECT_TRUE(game->activityBonusImage->visible);
 }
 
+// The board's full scan walks a run from each of its cells: the first walk
+// reports the run's pieces, the others groups of none. "Groups" counts those
+// that took pieces; the bar rises by the pieces and the flare plays as ever.
+TEST_F(Mach3GameTest, OnlyGroupsThatTookPiecesCount) {
+  Play("lesson.xml");
+  ASSERT_TRUE(Settle());
+  game->ended = true;
+  Update();
+  for (int32_t size : {2, 0, 0, 1, 0}) game->OnFieldNotify(Mach3FieldListener::NOTIFY_GROUP, size);
+  EXPECT_EQ(Result(Mach3Game::RESULT_GROUPS), 2);
+  EXPECT_FLOAT_EQ(game->activityBar->target, 0.6f);
+  EXPECT_EQ(Count("FLARE"), 1);
+}
+
 TEST_F(Mach3GameTest, TheActivityBarDrainsByItself) {
   Play("lesson.xml");
   ASSERT_TRUE(Settle());

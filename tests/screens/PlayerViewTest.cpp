@@ -21,6 +21,7 @@
 #include "campaign/ProfileManager.h"
 #include "game/balance/BalanceGame.h"
 #include "game/base/GameCompleteMenu.h"
+#include "game/board/CBMach3Field.h"
 #include "game/ispy/ISpyGame.h"
 #include "game/mach3/Mach3Game.h"
 #include "game/words/WordsGame.h"
@@ -50,6 +51,7 @@ namespace {
 using testsetup::Blue;
 using testsetup::Box;
 using testsetup::Differ;
+using testsetup::DifferenceIn;
 using testsetup::Green;
 using testsetup::Ink;
 using testsetup::Red;
@@ -665,6 +667,87 @@ TEST_F(PlayerViewTest, TheSlotTipLeavesTheSlotsIconInSight) {
   const Point tip = game->inventoryInfo->GetAbsolutePos();
   EXPECT_LE(tip.y + game->inventoryInfo->height, at.y);
   EXPECT_GE(tip.y + game->inventoryInfo->height, at.y - 8);
+}
+
+// Counts the groups the board reports, each with its size, and passes every
+// report on to the game screen.
+class GroupSizes : public Mach3FieldListener {
+ public:
+  explicit GroupSizes(Mach3FieldListener* screen) : screen(screen) {}
+  void OnElementEvent(int32_t event, CFieldElement* element) override { screen->OnElementEvent(event, element); }
+  void OnElementFly(int32_t phase, CFieldCell* cell) override { screen->OnElementFly(phase, cell); }
+  void OnFieldNotify(int32_t kind, int32_t value) override {
+    if (kind == NOTIFY_GROUP) sizes.push_back(value);
+    screen->OnFieldNotify(kind, value);
+  }
+  void OnSpell(int32_t phase, int32_t spell, CFieldElement* element) override {
+    screen->OnSpell(phase, spell, element);
+  }
+  int TookPieces() const { return static_cast<int>(std::count_if(sizes.begin(), sizes.end(), [](int n) { return n > 0; })); }
+
+  Mach3FieldListener* screen;
+  std::vector<int32_t> sizes;
+};
+
+// "Groups" on the match-3 result counts the groups that took pieces. A run
+// the board finds by its full scan (after pieces have fallen) is walked from
+// each of its cells, and only the first walk takes its pieces: the others
+// report groups of none, which the result counted as groups ("7 pieces, 4
+// groups"). The figure drawn is that of the groups that took pieces.
+TEST_F(PlayerViewTest, TheMatch3ResultCountsOnlyTheGroupsThatTookPieces) {
+  ItemMapSet(player->tutorials, GameBase::TUTORIAL_SWAP, 1);
+  ASSERT_TRUE(EffectContainer::instance()->Load("data/xml/effects.xml", ""));
+  ASSERT_TRUE(lua->DoString("Game:SetLevelName('first_swap.xml') GameApp.Point = nil SwitchMenu('Mach3Game')"));
+  ASSERT_TRUE(RunUntilShown("Mach3Game"));
+  auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  auto* board = dynamic_cast<CBMach3Field*>(game->board);
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return game->timerRunning && board->HasFlag(Mach3Field::BOARD_SETTLED); }, 600));
+  GroupSizes reports(game);
+  board->listener = &reports;
+  // The pieces laid out without a run, then a row of three at the bottom,
+  // as a fall leaves one; the board's full scan finds it.
+  const int32_t bottom = board->Height() - 1;
+  for (int32_t row = 0; row <= bottom; ++row)
+    for (int32_t column = 0; column < board->Width(); ++column)
+      if (CFieldElement* piece = board->GetElement(column, row)) piece->kind = (column + 2 * row) % 3;
+  for (int32_t column = 0; column < 3; ++column) {
+    ASSERT_NE(board->GetElement(column, bottom), nullptr);
+    board->GetElement(column, bottom)->kind = 1;
+  }
+  ASSERT_TRUE(board->ScanMatches());
+  ASSERT_TRUE(board->ResolveMatches());
+  EXPECT_EQ(reports.sizes, (std::vector<int32_t>{3, 0, 0}));
+  EXPECT_EQ(ItemMapGet(game->results, Mach3Game::RESULT_GROUPS), 1);
+  // What falls in may make more runs; then the level is won.
+  ASSERT_TRUE(RunUntil([&] { return game->ended || board->HasFlag(Mach3Field::BOARD_SETTLED); }, 1000));
+  if (!game->ended) {
+    Type("plumvory");
+    Type("torquel");
+  }
+  ASSERT_TRUE(game->ended);
+  ASSERT_TRUE(RunUntilTop("Mach3CompleteMenu", {.maxUpdates = 1000}));
+  board->listener = game;
+  const int groups = reports.TookPieces();
+  EXPECT_GE(groups, 1);
+  EXPECT_EQ(ItemMapGet(game->results, Mach3Game::RESULT_GROUPS), groups);
+  auto* dialog = dynamic_cast<GameCompleteMenu*>(menus->GetTop());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog->animation, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return !dialog->animation->IsPlaying(); }, 1000));
+  RunUpdates(40);
+  album.Take("groups");
+  // As drawn: the very pixels of the dialog showing that many groups.
+  const ddraw::Frame shown = ddraw::LastPresentedFrame();
+  const Box figure = LastBox(dialog, "Param31");
+  EXPECT_GT(InkIn(figure).count, 10);
+  ItemMap expected = game->results;
+  ItemMapSet(expected, Mach3Game::RESULT_GROUPS, groups);
+  GameCompleteMenu::FillParams(dialog, expected);
+  RunUpdates(2);
+  EXPECT_EQ(DifferenceIn(shown, ddraw::LastPresentedFrame(), figure).count, 0)
+      << "the result shows another figure than the " << groups << " groups that took pieces";
 }
 
 }  // namespace

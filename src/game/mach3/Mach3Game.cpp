@@ -508,7 +508,8 @@ void Mach3Game::OnFieldNotify(int32_t kind, int32_t value) {
       ShowTutorialOnce();
     }
   } else if (kind == NOTIFY_GROUP) {
-    ItemMapAdd(results, RESULT_GROUPS, 1);
+    // A run's other cells report groups that took no piece: not groups.
+    if (value > 0) ItemMapAdd(results, RESULT_GROUPS, 1);
     if (flareGate) {
       PlayGameSound(GetUserAttr(resourceFlew ? "FlarePlateSound" : "FlareSound", ""));
       flareGate = false;
