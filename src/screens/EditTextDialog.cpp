@@ -35,6 +35,10 @@ void EditTextDialog::GotFocus() {
   Widget::GotFocus();
   if (edit == nullptr) return;
   edit->SetText(text);
+  // The caret stands after the text offered (the default name), so that
+  // what the player types follows it and Backspace takes from its end.
+  edit->caretIndex = static_cast<int32_t>(edit->GetText().size());
+  edit->UpdateCaret();
   if (manager != nullptr) manager->SetFocus(edit);
 }
 

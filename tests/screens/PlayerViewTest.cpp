@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,9 @@
 #include "scene/SceneSprite.h"
 #include "scene/SceneText.h"
 #include "resources/StringManager.h"
+#include "screens/EditTextDialog.h"
 #include "ui/DialogSwitcher.h"
+#include "ui/EditExWidget.h"
 #include "ui/MenuController.h"
 #include "ui/ResourceLookup.h"
 #include "ui/StaticWidget.h"
@@ -748,6 +752,48 @@ TEST_F(PlayerViewTest, TheMatch3ResultCountsOnlyTheGroupsThatTookPieces) {
   RunUpdates(2);
   EXPECT_EQ(DifferenceIn(shown, ddraw::LastPresentedFrame(), figure).count, 0)
       << "the result shows another figure than the " << groups << " groups that took pieces";
+}
+
+// The first start asks for the player's name in a field that offers
+// "Player" with the caret after it: Backspace takes the name offered away
+// and the name typed stands alone, in the field as drawn and in the profile.
+class FirstStartViewTest : public testsetup::RunningGame {
+ protected:
+  FirstStartViewTest() : RunningGame("kite-first-start-view") {}
+  testsetup::ScreenAlbum album{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+};
+
+TEST_F(FirstStartViewTest, TheNameTypedAtTheFirstStartStandsAloneAsDrawnAndAsStored) {
+  ASSERT_TRUE(RunUntilTop("PlayerDialog"));
+  auto* dialog = dynamic_cast<EditTextDialog*>(menus->GetTop());
+  ASSERT_NE(dialog, nullptr);
+  EditExWidget* field = dialog->edit;
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(field->font, nullptr);
+  ASSERT_EQ(field->GetText(), L"Player");
+  const Point at = field->GetAbsolutePos();
+  const Box inside{at.x + 4, at.y + 4, field->width - 8, field->height - 8};
+  album.Take("offered");
+  EXPECT_GE(InkIn(inside).Width(), field->font->StringWidth(L"Player") - 3) << "the name offered is drawn";
+  for (int i = 0; i < 6; ++i) Key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+  album.Take("emptied");
+  const ddraw::Frame emptied = ddraw::LastPresentedFrame();
+  EXPECT_LE(InkIn(inside).Width(), 2) << "Backspace left letters in the field (the caret at most)";
+  sdlinput::Text("Rowan");
+  RunUpdates(2);
+  album.Take("typed");
+  // The letters typed, and the caret after them when it shows.
+  const Ink typed = InkIn(inside, ddraw::LastPresentedFrame(), &emptied);
+  const int start = at.x + field->textX;
+  EXPECT_NEAR(typed.left, start, 2);
+  EXPECT_NEAR(typed.right, start + field->font->StringWidth(L"Rowan"), 3);
+  Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(RunUntilShown("MainMenu"));
+  EXPECT_EQ(player->name, L"Rowan");
+  ASSERT_NE(profiles->GetCurrentProfile(), nullptr);
+  std::ifstream in(profiles->GetCurrentProfile()->path, std::ios::binary);
+  const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(stored.rfind("<profile name=\"Rowan\"", 0), 0u) << stored;
 }
 
 }  // namespace

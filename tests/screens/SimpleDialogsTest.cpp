@@ -200,6 +200,31 @@ TEST_F(SimpleDialogsTest, NameEntryStartsWithTheDefaultTextAndTakesOnlyTenLetter
   std::setlocale(LC_CTYPE, oldLocale.c_str());
 }
 
+// The field comes with the caret after the text offered, each time the
+// dialog opens: Backspace takes the default name away and what is typed
+// stands alone (it went in front of the name offered, Backspace deleting
+// nothing). The field itself keeps its caret on a new text.
+TEST_F(SimpleDialogsTest, NameEntryOffersItsTextWithTheCaretAfterIt) {
+  StringManager::instance()->SetString("IDS_PLAYER_DEFAULT", L"Player");
+  for (const wchar_t* name : {L"Rowan", L"Bo"}) {
+    auto* dialog = OpenOverBackdrop<EditTextDialog>("PlayerDialog?text=IDS_PLAYER_DEFAULT");
+    ASSERT_NE(dialog, nullptr);
+    Update();
+    EditExWidget* field = dialog->edit;
+    EXPECT_EQ(field->GetText(), L"Player");
+    EXPECT_EQ(field->caretIndex, 6) << "opened for " << name;
+    for (int i = 0; i < 6; ++i) field->KeyDown(8);
+    EXPECT_EQ(field->GetText(), L"");
+    for (const wchar_t* c = name; *c != L'\0'; ++c) field->KeyChar(*c);
+    field->KeyDown(13);
+    EXPECT_EQ(dialog->result, EditTextDialog::kConfirmed);
+    EXPECT_EQ(dialog->text, name);
+  }
+  EditExWidget field;
+  field.SetText(L"Player");
+  EXPECT_EQ(field.caretIndex, 0);
+}
+
 TEST_F(SimpleDialogsTest, NameEntryRefusesEnterOnAnEmptyFieldAndDisablesItsButtonMeanwhile) {
   auto* dialog = OpenOverBackdrop<EditTextDialog>("EditTextDialog?text=NO_SUCH_KEY");
   ASSERT_NE(dialog, nullptr);
