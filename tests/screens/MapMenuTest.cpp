@@ -173,6 +173,51 @@ TEST_F(MapMenuTest, TheRegionCheckStopsTheRegionThenPlaysItsCompletionAndMovesTh
   EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
 }
 
+// The region done, the goals shown are those of the region opened after it,
+// which the player may meet without crossing over: the check pays for them
+// and stops that region, wherever the hero stands, and its completion plays
+// at the next check. A check that finds those goals met long ago stops
+// nothing (the existing test above).
+TEST_F(MapMenuTest, GoalsMetFromARegionDoneStopTheRegionOpenedAfterIt) {
+  globalMap->EnableRegion(2, true);
+  player->AddItem(7, 1000);
+  screen->RegionCheck();
+  screen->RegionCheck();
+  EXPECT_EQ(ScriptLog("GlobalMap"), Log{"stopped 1"});
+  ASSERT_FALSE(globalMap->FindRegion(1)->justCompleted);
+  // The second region's goals, as its opening sets them: not met yet.
+  objective->Clear();
+  objective->items["beams"].price = {{3, 3}, {7, 20}};
+  screen->RegionCheck();
+  EXPECT_TRUE(ScriptLog("GlobalMap").empty());
+  EXPECT_FALSE(objective->items["beams"].completed);
+
+  // Met, with the hero still at the first region's centre.
+  player->AddItem(3, 3);
+  player->AddItem(7, 20);
+  screen->RegionCheck();
+  EXPECT_TRUE(objective->items["beams"].completed);
+  EXPECT_EQ(player->GetItem(3), 0);
+  EXPECT_EQ(player->GetItem(7), 12);
+  EXPECT_EQ(ScriptLog("GlobalMap"), Log{"stopped 2"});
+  const GlobalMapRegion* second = globalMap->FindRegion(2);
+  EXPECT_TRUE(second->completed);
+  EXPECT_TRUE(second->justCompleted);
+  EXPECT_EQ(globalMap->currentRegion, 1);
+  ExpectHeroAt("btnCenter1");
+  // Its completion plays at the next check, once.
+  auto* back = dynamic_cast<MapRegionWidget*>(second->backWidget);
+  ASSERT_NE(back, nullptr);
+  screen->RegionCheck();
+  EXPECT_EQ(back->completing, 1);
+  EXPECT_FALSE(second->justCompleted);
+  Update(200);
+  EXPECT_TRUE(back->completed);
+  screen->RegionCheck();
+  EXPECT_EQ(back->completing, 0);
+  EXPECT_TRUE(ScriptLog("GlobalMap").empty());
+}
+
 TEST_F(MapMenuTest, PlayWalksToTheNextPointToPlayAndLevelsFollowTheVisits) {
   // Region 1 is not completed: the first unvisited point.
   Click(screen->playButton);

@@ -38,9 +38,13 @@
 #include "ui/StaticWidget.h"
 #include "util/Common.h"
 #include "../RunningGame.h"
+#include "../ScreenAlbum.h"
 
 namespace Kite {
 namespace {
+
+using testsetup::DifferenceIn;
+using testsetup::FullRepaint;
 
 // Player flags the campaign's script keeps.
 constexpr int kFlagIntroSeen = 2;
@@ -431,6 +435,51 @@ TEST_F(StoryGameTest, AnEastPointPressedStraightFromTheWestBankPlaysOnTheEastObj
   EXPECT_FALSE(world->IsRegionCompleted(2));
   EXPECT_EQ(Flag(kFlagEndingSeen), 0);
   EXPECT_EQ(world->FindPoint(2, 1)->visits, 1);
+}
+
+// The west bank done, the goals shown are the east bank's, and the player
+// may meet them without crossing the river: the check when the map comes
+// back pays for them and plays the ending, the hero still on the west bank
+// (it paid and ticked the goals, and nothing followed, before).
+TEST_F(StoryGameTest, TheLastGoalsMetFromTheWestBankPlayTheEnding) {
+  ASSERT_NO_FATAL_FAILURE(NewPlayer());
+  ItemMapSet(player->flags, kFlagIntroSeen, 1);
+  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+  Click(660, 522);
+  MapMenu* map = OnTheMap();
+  ASSERT_NE(map, nullptr);
+  GlobalMap* world = GlobalMap::instance();
+  player->AddItem(2, 5);
+  lua->DoString("Town:SetBuildingLevel(1, 1)");
+  ASSERT_NO_FATAL_FAILURE(AgainByTheTitle());
+  ASSERT_TRUE(RunUntilDialog("MessageDialog", 3000)) << Top();
+  Click(400, 352);  // OK
+  ASSERT_TRUE(RunUntilShown("MapMenu"));
+  ASSERT_TRUE(RunUntil([&] { return !map->camera.is_running(); }, 20000));
+  ASSERT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST");
+  const ddraw::Frame onTheMap = ddraw::LastPresentedFrame();
+
+  // The east bank's price in hand, the map shown again.
+  player->AddItem(3, 3);
+  player->AddItem(7, 25);
+  ASSERT_NO_FATAL_FAILURE(AgainByTheTitle());
+  ASSERT_TRUE(RunUntilShown("StoryExMenu", 3000)) << Top();
+  EXPECT_EQ(world->currentRegion, 1) << "the hero never crossed the river";
+  EXPECT_TRUE(world->IsRegionCompleted(2));
+  EXPECT_TRUE(Objective::instance()->Completed());
+  EXPECT_EQ(player->GetItem(3), 0);
+  EXPECT_EQ(player->GetItem(7), 5);
+  const std::string profile = ProfileText();
+  EXPECT_NE(profile.find("<region id=\"2\" enabled=\"1\" completed=\"1\""), std::string::npos) << profile;
+  EXPECT_NE(profile.find("f3=\"1\""), std::string::npos) << profile;
+  // The ending is what the player sees: the story alone, drawn whole.
+  const ddraw::Frame ending = ddraw::LastPresentedFrame();
+  EXPECT_EQ(menus->stack.size(), 1u);
+  EXPECT_EQ(DifferenceIn(ending, FullRepaint(app), {0, 0, ending.width, ending.height}).count, 0);
+  EXPECT_GT(DifferenceIn(ending, onTheMap, {0, 0, ending.width, ending.height}).count, ending.width * ending.height / 2)
+      << "the map is still shown";
+  EXPECT_EQ(ReadStory("StoryExMenu"), 2);
+  ASSERT_TRUE(RunUntilShown("MainMenu", 3000));
 }
 
 // The river tells how the campaign stands all along: its mill silent at the

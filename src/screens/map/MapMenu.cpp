@@ -395,39 +395,68 @@ void MapMenu::Continue() {
 
 void MapMenu::RegionCheck() {
   Objective* objective = Objective::instance();
+  // Whether goals still open are met by this check (and their goods taken).
+  const bool open = objective != nullptr && !objective->Completed();
   const bool done = objective != nullptr && objective->CheckAndCompleteItems();
   if (globalMap == nullptr) return;
-  GlobalMapRegion* region = globalMap->FindRegion(globalMap->currentRegion);
+  int32_t id = globalMap->currentRegion;
+  GlobalMapRegion* region = globalMap->FindRegion(id);
   if (region == nullptr) return;
   if (region->completed) {
-    if (region->backWidget != nullptr && region->justCompleted) {
-      // The region the script opened comes out of its haze as the view
-      // moves over to it.
-      globalMap->UpdateWidgets();
-      if (auto* back = dynamic_cast<MapRegionWidget*>(region->backWidget)) back->PlayComplete();
-      PlaySoundOnce("SOUND_REGION_COMPLETE");
-      MoveCameraToNextRegion();
+    // The hero stands in a region done: its completion plays once, and so
+    // does that of each region after it that was done from here. The goals
+    // shown now are those of the region opened next, which the player may
+    // meet from here as well.
+    while (region != nullptr && region->completed) {
+      if (region->backWidget != nullptr && region->justCompleted) PlayCompletion(id, region);
+      region->justCompleted = false;
+      region = id < INT32_MAX ? globalMap->FindRegion(id + 1) : nullptr;
+      if (region == nullptr || !region->enabled) return;
+      ++id;
     }
-    region->justCompleted = false;
+    if (open && done) {
+      StopRegion(id);
+    } else if (!done) {
+      ShowChangedObjective();
+    }
   } else if (done) {
-    globalMap->StopRegion(globalMap->currentRegion);
-    // What the script made of the regions shows at once.
-    globalMap->UpdateWidgets();
-    if (objective != nullptr) objective->changed = false;
-  } else if (objective != nullptr && objective->changed) {
-    if (DialogSwitcher* dialogs = DialogSwitcher::instance()) dialogs->SwitchOn("ObjectiveMenu");
-    PlaySoundOnce("SOUND_OBJECTIVE_COMPLETE");
-    objective->changed = false;
+    StopRegion(id);
+  } else {
+    ShowChangedObjective();
   }
 }
 
-void MapMenu::MoveCameraToNextRegion() {
+void MapMenu::PlayCompletion(int32_t id, GlobalMapRegion* region) {
+  // The region the script opened comes out of its haze as the view moves
+  // over to it.
+  globalMap->UpdateWidgets();
+  if (auto* back = dynamic_cast<MapRegionWidget*>(region->backWidget)) back->PlayComplete();
+  PlaySoundOnce("SOUND_REGION_COMPLETE");
+  MoveCameraToNextRegion(id);
+}
+
+void MapMenu::StopRegion(int32_t id) {
+  globalMap->StopRegion(id);
+  // What the script made of the regions shows at once.
+  globalMap->UpdateWidgets();
+  if (Objective* objective = Objective::instance()) objective->changed = false;
+}
+
+void MapMenu::ShowChangedObjective() {
+  Objective* objective = Objective::instance();
+  if (objective == nullptr || !objective->changed) return;
+  if (DialogSwitcher* dialogs = DialogSwitcher::instance()) dialogs->SwitchOn("ObjectiveMenu");
+  PlaySoundOnce("SOUND_OBJECTIVE_COMPLETE");
+  objective->changed = false;
+}
+
+void MapMenu::MoveCameraToNextRegion(int32_t from) {
   if (globalMap == nullptr) return;
-  const GlobalMapRegion* from = globalMap->FindRegion(globalMap->currentRegion);
-  const GlobalMapRegion* to =
-      globalMap->currentRegion < INT32_MAX ? globalMap->FindRegion(globalMap->currentRegion + 1) : nullptr;
-  if (from == nullptr || to == nullptr || from->centreWidget == nullptr || to->centreWidget == nullptr) return;
-  const Point a = WidgetCentre(from->centreWidget), b = WidgetCentre(to->centreWidget);
+  if (from == GlobalMap::kCurrent) from = globalMap->currentRegion;
+  const GlobalMapRegion* start = globalMap->FindRegion(from);
+  const GlobalMapRegion* to = from < INT32_MAX ? globalMap->FindRegion(from + 1) : nullptr;
+  if (start == nullptr || to == nullptr || start->centreWidget == nullptr || to->centreWidget == nullptr) return;
+  const Point a = WidgetCentre(start->centreWidget), b = WidgetCentre(to->centreWidget);
   camera.set_listener(this);
   camera.SetPosition(static_cast<float>(a.x), static_cast<float>(a.y));
   if (a.x == b.x && a.y == b.y) {

@@ -80,8 +80,12 @@ class MapMenu : public MenuExWidget,
   void WalkToRegion();
   // Algorithms of the screen, public for the tests.
   void Continue();
+  // Pays for the goals met; stops the region whose goals they are (the
+  // current one, or the one opened after the completed region the hero
+  // stands in), plays a completion not shown yet, or shows goals changed.
   void RegionCheck();
-  void MoveCameraToNextRegion();
+  // The view moves from a region's centre to the next region's.
+  void MoveCameraToNextRegion(int32_t from = GlobalMap::kCurrent);
   void CentreOn(float px, float py);
   bool Scroll(int32_t direction);
   void RefreshItemCounts();
@@ -121,6 +125,9 @@ class MapMenu : public MenuExWidget,
   void Hover(ButtonExWidget* button);
   void ReleaseHoverSounds(bool onlyStopped);
   void Post(int32_t type);
+  void PlayCompletion(int32_t id, GlobalMapRegion* region);
+  void StopRegion(int32_t id);
+  void ShowChangedObjective();
   void SetShown(WidgetEx* widget, bool shown);
 };
 
