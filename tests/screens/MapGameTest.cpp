@@ -403,5 +403,50 @@ TEST_F(MapGameTest, APastimePointWonPaysItsRewardIntoTheProfile) {
   EXPECT_EQ(player->items, before);
 }
 
+// Back from a level the map comes up and the hero walks from the point to
+// the region's centre; a click on the map then is not lost (it was, the
+// walk taking two seconds or more): a point clicked at once starts its
+// level, the town's button leads to the town.
+TEST_F(MapGameTest, AClickRightAfterTheMapComesBackFromALevelActs) {
+  MapMenu* map = GoToTheMap();
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->map, nullptr);
+  HeroWidget* hero = map->map->hero;
+  ASSERT_NE(hero, nullptr);
+  Click(400, 458);  // the objective dialog's close button
+  ASSERT_TRUE(RunUntilTop("MapMenu", {.alone = true}));
+  for (int32_t tutorial = 0; tutorial <= 5; ++tutorial) ItemMapSet(player->tutorials, tutorial, 1);
+  Type("plumvory");
+  // Plays a point's level and wins it; the map comes back with the hero on
+  // his way to the centre.
+  auto winAndReturn = [&](const std::string& point, const std::string& screen, const std::string& result) {
+    ClickWidget(map->map->FindChild(point));
+    ASSERT_TRUE(RunUntilShown(screen, 4000)) << Top();
+    auto* game = dynamic_cast<GameBase*>(menus->GetTop());
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 600)) << "the start scene ends";
+    Type("torquel");
+    ASSERT_TRUE(RunUntilTop(result, {.maxUpdates = 600}));
+    Click(400, 300);  // ends the result scene
+    Click(400, 300);  // closes the dialog: the level is won
+    ASSERT_TRUE(RunUntilShown("MapMenu", 4000)) << Top();
+    ASSERT_TRUE(hero->is_running()) << "the hero walks back to the centre";
+  };
+  ASSERT_NO_FATAL_FAILURE(winAndReturn("btnPoint1-1", "Mach3Game", "Mach3CompleteMenu"));
+  // A point, at once: the hero goes there and its level comes.
+  WidgetEx* next = map->map->FindChild("btnPoint1-2");
+  ASSERT_NE(next, nullptr);
+  ClickWidget(next);
+  EXPECT_EQ(map->walkState, MAP_WALK_TO_POINT);
+  EXPECT_EQ(GlobalMap::instance()->FindPoint(1, 1)->visits, 1) << "the level before counts";
+  ASSERT_NO_FATAL_FAILURE(winAndReturn("btnPoint1-2", "ISpyGame", "ISpyCompleteMenu"));
+  // The town's button, at once (the first win opened the town).
+  ASSERT_NE(map->townButton, nullptr);
+  EXPECT_FALSE(map->townButton->frozen);
+  ClickWidget(map->townButton);
+  EXPECT_TRUE(RunUntilLoaded([&] { return Top() == "TownTutorialDialog" || Top() == "TownMenu"; }, 3000)) << Top();
+  EXPECT_EQ(map->walkState, MAP_WALK_AT_REGION);
+}
+
 }  // namespace
 }  // namespace Kite

@@ -218,6 +218,60 @@ TEST_F(MapMenuTest, GoalsMetFromARegionDoneStopTheRegionOpenedAfterIt) {
   EXPECT_TRUE(ScriptLog("GlobalMap").empty());
 }
 
+// Back from a level the hero walks from the point to the region's centre.
+// The map is up meanwhile and a click on it is not lost: the walk ends at
+// once (the region is checked at the centre) and the click then acts, the
+// bar's buttons included; a check that puts something over the map answers
+// the click instead.
+TEST_F(MapMenuTest, AClickWhileTheHeroWalksBackFromALevelEndsTheWalkAndActs) {
+  Click(MapButton("btnPoint1-2"));
+  Arrive();
+  ASSERT_EQ(screen->walkState, MAP_WALK_POINT_STARTED);
+  ScriptLog("GlobalMap");
+  ScriptLog("MapMenu");
+  screen->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
+  Update(5);
+  ASSERT_TRUE(hero->is_running());
+  EXPECT_FALSE(Frozen()) << "the bar's buttons wait for the walk back";
+  EXPECT_TRUE(screen->townButton->frozen) << "the town is shut";
+
+  // A point: the hero goes on from the centre to it.
+  Click(MapButton("btnPoint1-3"));
+  EXPECT_EQ(screen->walkState, MAP_WALK_TO_POINT);
+  EXPECT_EQ(screen->selectedPoint, 3);
+  ExpectHeroAt("btnCenter1");
+  EXPECT_TRUE(hero->is_running());
+  EXPECT_TRUE(Frozen());
+  EXPECT_EQ(ScriptLog("MapMenu"), Log{"btnPoint1-3:1"});
+  Arrive();
+  ExpectHeroAt("btnPoint1-3");
+  EXPECT_EQ(ScriptLog("GlobalMap"), Log{"point 1-3 third 3 0"});
+
+  // A button of the bar: the script hears the click once the hero stands.
+  screen->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
+  Update(5);
+  ASSERT_TRUE(hero->is_running());
+  Click(screen->menuButton);
+  EXPECT_FALSE(hero->is_running());
+  ExpectHeroAt("btnCenter1");
+  EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
+  EXPECT_EQ(ScriptLog("MapMenu"), Log{"btnMenu:1"});
+
+  // The goals changed: the check shows them, and the click does no more.
+  Click(MapButton("btnPoint1-3"));
+  Arrive();
+  screen->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
+  Update(5);
+  ScriptLog("MapMenu");
+  objective->changed = true;
+  Click(screen->playButton);
+  EXPECT_TRUE(menus->IsActive("ObjectiveMenu"));
+  EXPECT_FALSE(hero->is_running());
+  ExpectHeroAt("btnCenter1");
+  EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
+  EXPECT_TRUE(ScriptLog("MapMenu").empty());
+}
+
 TEST_F(MapMenuTest, PlayWalksToTheNextPointToPlayAndLevelsFollowTheVisits) {
   // Region 1 is not completed: the first unvisited point.
   Click(screen->playButton);
