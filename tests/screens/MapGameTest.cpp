@@ -70,6 +70,15 @@ class MapGameTest : public testsetup::RunningGame {
     RunUntilDialog("ObjectiveMenu", 1500);
     return dynamic_cast<MapMenu*>(menus->FindMenu("MapMenu"));
   }
+  // The map with the new player's objective dialog closed.
+  MapMenu* GoToTheMapPastItsGoals() {
+    MapMenu* map = GoToTheMap();
+    EXPECT_TRUE(map != nullptr && map->map != nullptr && map->map->hero != nullptr);
+    if (map == nullptr || map->map == nullptr || map->map->hero == nullptr) return nullptr;
+    Click(400, 458);  // the objective dialog's close button
+    EXPECT_TRUE(RunUntilTop("MapMenu", {.alone = true}));
+    return map;
+  }
   // A widget's middle on the screen.
   static Point ScreenCentre(const WidgetEx* widget) {
     const Point at = widget->GetAbsolutePos();
@@ -267,13 +276,9 @@ TEST_F(MapGameTest, EachPointShowsItsKindOfGame) {
 }
 
 TEST_F(MapGameTest, AMatch3PointIsWonAndTheMapShowsItVisitedWithItsNextLevel) {
-  MapMenu* map = GoToTheMap();
+  MapMenu* map = GoToTheMapPastItsGoals();
   ASSERT_NE(map, nullptr);
-  ASSERT_NE(map->map, nullptr);
   HeroWidget* hero = map->map->hero;
-  ASSERT_NE(hero, nullptr);
-  Click(400, 458);  // the objective dialog's close button
-  ASSERT_TRUE(RunUntilTop("MapMenu", {.alone = true}));
   GlobalMap* world = GlobalMap::instance();
   GameController* days = GameController::instance();
   ASSERT_NE(days, nullptr);
@@ -339,11 +344,8 @@ TEST_F(MapGameTest, AMatch3PointIsWonAndTheMapShowsItVisitedWithItsNextLevel) {
 // of the visit and the day, and the map saves it into the profile; a level
 // left unfinished pays nothing.
 TEST_F(MapGameTest, APastimePointWonPaysItsRewardIntoTheProfile) {
-  MapMenu* map = GoToTheMap();
+  MapMenu* map = GoToTheMapPastItsGoals();
   ASSERT_NE(map, nullptr);
-  ASSERT_NE(map->map, nullptr);
-  Click(400, 458);  // the objective dialog's close button
-  ASSERT_TRUE(RunUntilTop("MapMenu", {.alone = true}));
   for (int32_t tutorial = 0; tutorial <= 5; ++tutorial) ItemMapSet(player->tutorials, tutorial, 1);
   Type("plumvory");
   struct Case {
@@ -408,13 +410,9 @@ TEST_F(MapGameTest, APastimePointWonPaysItsRewardIntoTheProfile) {
 // walk taking two seconds or more): a point clicked at once starts its
 // level, the town's button leads to the town.
 TEST_F(MapGameTest, AClickRightAfterTheMapComesBackFromALevelActs) {
-  MapMenu* map = GoToTheMap();
+  MapMenu* map = GoToTheMapPastItsGoals();
   ASSERT_NE(map, nullptr);
-  ASSERT_NE(map->map, nullptr);
   HeroWidget* hero = map->map->hero;
-  ASSERT_NE(hero, nullptr);
-  Click(400, 458);  // the objective dialog's close button
-  ASSERT_TRUE(RunUntilTop("MapMenu", {.alone = true}));
   for (int32_t tutorial = 0; tutorial <= 5; ++tutorial) ItemMapSet(player->tutorials, tutorial, 1);
   Type("plumvory");
   // Plays a point's level and wins it; the map comes back with the hero on

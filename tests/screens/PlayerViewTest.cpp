@@ -98,6 +98,19 @@ class PlayerViewTest : public testsetup::RunningGame {
     ASSERT_EQ(player->name, L"PlayerMira");
   }
 
+  // A level of a game on its screen, the game's lesson seen, the effects
+  // loaded; null when the screen does not come.
+  template <class Game>
+  Game* OpenLevel(const std::string& screen, const std::string& level, int32_t tutorial) {
+    ItemMapSet(player->tutorials, tutorial, 1);
+    EXPECT_TRUE(EffectContainer::instance()->Load("data/xml/effects.xml", ""));
+    EXPECT_TRUE(lua->DoString("Game:SetLevelName('" + level + "') GameApp.Point = nil SwitchMenu('" + screen + "')"));
+    EXPECT_TRUE(RunUntilShown(screen));
+    auto* game = dynamic_cast<Game*>(menus->GetTop());
+    EXPECT_NE(game, nullptr) << screen;
+    return game;
+  }
+
   // Opens a dialog over the title and lets its scene play to its end
   // without a click.
   MenuWidget* OpenAndWatch(const std::string& request, const ItemMap& results) {
@@ -486,11 +499,7 @@ TEST_F(PlayerViewTest, TheScalesWeightsShowWhatTheyWeighAndThingsStandOnThePan) 
 // The hidden-object game: a click that finds nothing counts as a miss, as
 // the lesson says, and shows it where the click was.
 TEST_F(PlayerViewTest, AMissInTheHiddenObjectGameShowsWhereTheClickWas) {
-  ItemMapSet(player->tutorials, GameBase::TUTORIAL_ISPY, 1);
-  ASSERT_TRUE(EffectContainer::instance()->Load("data/xml/effects.xml", ""));
-  ASSERT_TRUE(lua->DoString("Game:SetLevelName('ispy1.xml') SwitchMenu('ISpyGame')"));
-  ASSERT_TRUE(RunUntilShown("ISpyGame"));
-  auto* game = dynamic_cast<ISpyGame*>(menus->GetTop());
+  auto* game = OpenLevel<ISpyGame>("ISpyGame", "ispy1.xml", GameBase::TUTORIAL_ISPY);
   ASSERT_NE(game, nullptr);
   const int x = 300, y = 250;  // the kitchen's wall between the shelves
   Mouse(SDL_MOUSEMOTION, x, y, 0);
@@ -525,11 +534,7 @@ TEST_F(PlayerViewTest, TheMatch3LessonsDescribeTheResourceCellsAsTheyAreDrawn) {
     EXPECT_NE(text.find(L"darker cells"), std::wstring::npos) << key;
     EXPECT_EQ(text.find(L"golden"), std::wstring::npos) << key;
   }
-  ItemMapSet(player->tutorials, GameBase::TUTORIAL_SWAP, 1);
-  ASSERT_TRUE(EffectContainer::instance()->Load("data/xml/effects.xml", ""));
-  ASSERT_TRUE(lua->DoString("Game:SetLevelName('first_swap.xml') GameApp.Point = nil SwitchMenu('Mach3Game')"));
-  ASSERT_TRUE(RunUntilShown("Mach3Game"));
-  auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+  auto* game = OpenLevel<Mach3Game>("Mach3Game", "first_swap.xml", GameBase::TUTORIAL_SWAP);
   ASSERT_NE(game, nullptr);
   ASSERT_NE(game->board, nullptr);
   RunUpdates(300);
@@ -699,11 +704,7 @@ class GroupSizes : public Mach3FieldListener {
 // report groups of none, which the result counted as groups ("7 pieces, 4
 // groups"). The figure drawn is that of the groups that took pieces.
 TEST_F(PlayerViewTest, TheMatch3ResultCountsOnlyTheGroupsThatTookPieces) {
-  ItemMapSet(player->tutorials, GameBase::TUTORIAL_SWAP, 1);
-  ASSERT_TRUE(EffectContainer::instance()->Load("data/xml/effects.xml", ""));
-  ASSERT_TRUE(lua->DoString("Game:SetLevelName('first_swap.xml') GameApp.Point = nil SwitchMenu('Mach3Game')"));
-  ASSERT_TRUE(RunUntilShown("Mach3Game"));
-  auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+  auto* game = OpenLevel<Mach3Game>("Mach3Game", "first_swap.xml", GameBase::TUTORIAL_SWAP);
   ASSERT_NE(game, nullptr);
   auto* board = dynamic_cast<CBMach3Field*>(game->board);
   ASSERT_NE(board, nullptr);

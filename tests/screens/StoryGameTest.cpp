@@ -66,6 +66,15 @@ class StoryGameTest : public testsetup::RunningGame {
     Click(400, 272);
     ASSERT_TRUE(RunUntilShown("RiverMenu"));
   }
+  // A new player who has seen the intro, by the river on the map, its
+  // objective dialog closed.
+  MapMenu* ANewPlayerOnTheMap() {
+    EXPECT_NO_FATAL_FAILURE(NewPlayer());
+    ItemMapSet(player->flags, kFlagIntroSeen, 1);
+    EXPECT_NO_FATAL_FAILURE(ToTheRiver());
+    Click(660, 522);
+    return OnTheMap();
+  }
   // On the map with the new player's objective dialog closed.
   MapMenu* OnTheMap() {
     EXPECT_TRUE(RunUntilDialog("ObjectiveMenu", 1500));
@@ -316,11 +325,7 @@ TEST_F(StoryGameTest, TheJigsawAndScalesPointsPlayTheirLevelsAndCountOnTheMap) {
 // map plays the region's completion and moves its view over to the east,
 // where the play button then walks the hero.
 TEST_F(StoryGameTest, TheFirstRegionDoneIsToldAndTheMapMovesOnToTheSecond) {
-  ASSERT_NO_FATAL_FAILURE(NewPlayer());
-  ItemMapSet(player->flags, kFlagIntroSeen, 1);
-  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
-  Click(660, 522);
-  MapMenu* map = OnTheMap();
+  MapMenu* map = ANewPlayerOnTheMap();
   ASSERT_NE(map, nullptr);
   GlobalMap* world = GlobalMap::instance();
 
@@ -442,11 +447,7 @@ TEST_F(StoryGameTest, AnEastPointPressedStraightFromTheWestBankPlaysOnTheEastObj
 // back pays for them and plays the ending, the hero still on the west bank
 // (it paid and ticked the goals, and nothing followed, before).
 TEST_F(StoryGameTest, TheLastGoalsMetFromTheWestBankPlayTheEnding) {
-  ASSERT_NO_FATAL_FAILURE(NewPlayer());
-  ItemMapSet(player->flags, kFlagIntroSeen, 1);
-  ASSERT_NO_FATAL_FAILURE(ToTheRiver());
-  Click(660, 522);
-  MapMenu* map = OnTheMap();
+  MapMenu* map = ANewPlayerOnTheMap();
   ASSERT_NE(map, nullptr);
   GlobalMap* world = GlobalMap::instance();
   player->AddItem(2, 5);
