@@ -1,12 +1,17 @@
 #include "script/LuaManager.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
-
 #include <cstring>
 #include <lua.hpp>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
-#include "util/Common.h"
+#include "platform/Clock.h"
 #include "resources/PakInterface.h"
+#include "util/Common.h"
 
 namespace Kite {
 
@@ -68,20 +73,117 @@ int LuaFileExists(lua_State* L) {
 
 } // namespace
 
+// The watch's thread. It sleeps while no call runs; while one runs it waits
+// for that call's deadline, and a call still running then is made to look at
+// the watch at its next instruction. lua_sethook is the one call of the
+// interpreter made to be called from outside the code it runs (its own
+// interrupt calls it from a signal handler); the lock keeps the thread from
+// touching the hook before the call has set it or after the call has ended.
+class LuaManager::Watchdog {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit Watchdog(lua_State* L) : mL(L) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mStop = true;
+        }
+        mWake.notify_one();
+        if (mThread.joinable()) mThread.join();
+    }
+
+    // The outermost call begins (main thread): the hook set for the
+    // interpreter's own looks, and the thread told of the deadline.
+    void Begin(Clock::time_point deadline) {
+        std::unique_lock<std::mutex> lock(mLock);
+        ++mSerial;
+        mActive = true;
+        mDeadline = deadline;
+        mOverTime.store(false);
+        lua_sethook(mL, WatchHook, LUA_MASKCOUNT, kWatchPeriod);
+        if (!mStarted) {
+            mStarted = true;
+            try {
+                mThread = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                // No thread: the interpreter's own looks still stop a call.
+            }
+        } else if (mIdle) {
+            mIdle = false;
+            lock.unlock();
+            mWake.notify_one();
+        }
+    }
+
+    // The outermost call has returned (main thread).
+    void End() {
+        std::lock_guard<std::mutex> lock(mLock);
+        mActive = false;
+        mOverTime.store(false);
+        lua_sethook(mL, nullptr, 0, 0);
+    }
+
+    bool OverTime() const { return mOverTime.load(); }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(mLock);
+        while (!mStop) {
+            if (!mActive) {
+                // Between calls the thread sleeps until the next one begins.
+                mIdle = true;
+                mWake.wait(lock, [this] { return mStop || !mIdle; });
+                continue;
+            }
+            const uint64_t serial = mSerial;
+            if (Clock::now() < mDeadline) {
+                // The call that runs then may be a later one, with a later deadline.
+                mWake.wait_until(lock, mDeadline);
+                continue;
+            }
+            if (!platform::IsManualClock()) {
+                mOverTime.store(true);
+                lua_sethook(mL, WatchHook, LUA_MASKCOUNT, 1);
+            }
+            // Again every few milliseconds while the same call runs: the
+            // interpreter may have written its own count over the first.
+            mWake.wait_for(lock, std::chrono::milliseconds(10),
+                           [&] { return mStop || !mActive || mSerial != serial; });
+        }
+    }
+
+    lua_State* const mL;
+    std::mutex mLock;
+    std::condition_variable mWake;
+    std::thread mThread;
+    bool mStarted = false;
+    bool mStop = false;
+    bool mIdle = false;
+    bool mActive = false;
+    uint64_t mSerial = 0;
+    Clock::time_point mDeadline;
+    std::atomic<bool> mOverTime{false};
+};
+
 LuaManager::LuaManager() {
     mState = luaL_newstate();
     if (mState != nullptr) {
         lua_pushlightuserdata(mState, &gWatchKey);
         lua_pushlightuserdata(mState, this);
         lua_rawset(mState, LUA_REGISTRYINDEX);
+        mWatchdog = std::make_unique<Watchdog>(mState);
     }
     RegisterBuiltins();
 }
 
 LuaManager::~LuaManager() {
+    mWatchdog.reset();
     if (mState != nullptr) lua_close(mState);
     mState = nullptr;
 }
+
+bool LuaManager::IsOverTime() const { return mWatchdog != nullptr && mWatchdog->OverTime(); }
 
 void LuaManager::RegisterBuiltins() {
     if (mState == nullptr) return;
@@ -142,12 +244,12 @@ int LuaManager::WatchedCall(int arguments, int results) {
         mInstructionsLeft = mNextBudget;
         mBudgetMessage = mNextBudgetMessage;
         mNextBudget = -1;
-        lua_sethook(L, WatchHook, LUA_MASKCOUNT, kWatchPeriod);
+        mWatchdog->Begin(mWatchStart + mTimeLimit);
     }
     ++mWatchDepth;
     const int status = lua_pcall(L, arguments, results, 0);
     --mWatchDepth;
-    if (outermost) lua_sethook(L, nullptr, 0, 0);
+    if (outermost) mWatchdog->End();
     return status;
 }
 
@@ -157,7 +259,9 @@ void LuaManager::WatchHook(lua_State* L, lua_Debug* /*ar*/) {
     auto* self = static_cast<LuaManager*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     if (self == nullptr) return;
-    if (self->mInstructionsLeft >= 0) {
+    // A look the watch's thread asked for: the time is up.
+    const bool overTime = self->IsOverTime();
+    if (!overTime && self->mInstructionsLeft >= 0) {
         self->mInstructionsLeft -= kWatchPeriod;
         if (self->mInstructionsLeft <= 0) {
             self->mInstructionsLeft = 0;
@@ -165,8 +269,7 @@ void LuaManager::WatchHook(lua_State* L, lua_Debug* /*ar*/) {
             lua_error(L);
         }
     }
-    const auto ran = std::chrono::steady_clock::now() - self->mWatchStart;
-    if (ran < self->mTimeLimit) return;
+    if (!overTime && std::chrono::steady_clock::now() - self->mWatchStart < self->mTimeLimit) return;
     // Once past the limit every look stops what runs, up to the outermost
     // call: a script that catches the error (pcall) does not go on.
     lua_Debug where;

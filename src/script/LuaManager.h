@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "util/Singleton.h"
@@ -46,9 +47,19 @@ public:
     // call still running after the time limit (a script that never
     // returns) is stopped with an error naming its file and line, and the
     // game goes on. The limit is a safety net, far beyond any script's work.
+    // The interpreter looks at the watch every kWatchPeriod instructions;
+    // once the limit has passed, a thread of the watch's own makes it look
+    // at its next instruction, so a loop whose every pass waits in a slow
+    // function is stopped as soon as the function it waits in returns, not
+    // thousands of passes later. That thread keeps to the real clock: while
+    // the program runs on the manual clock (a run that repeats itself
+    // exactly) only the interpreter's own looks stop a call.
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{5000};
     static constexpr int kWatchPeriod = 10000;  // instructions between two looks at the watch
     void SetTimeLimit(std::chrono::milliseconds limit) { mTimeLimit = limit; }
+    // Whether the call running now has passed its time limit and the watch
+    // is stopping it (at the call's next instruction).
+    bool IsOverTime() const;
 
     bool CallFunction(const char* name, const char* signature, ...);
     // Calls table.function with the table itself as first argument.
@@ -88,6 +99,7 @@ private:
     // lua_pcall under the watch; the outermost call starts it and ends it.
     int WatchedCall(int arguments, int results);
     static void WatchHook(lua_State* L, lua_Debug* ar);
+    class Watchdog;
 
     lua_State* mState = nullptr;
     std::string mLastError;
@@ -98,6 +110,7 @@ private:
     std::string mNextBudgetMessage;
     int64_t mInstructionsLeft = -1;
     std::string mBudgetMessage;
+    std::unique_ptr<Watchdog> mWatchdog;
 };
 
 } // namespace Kite

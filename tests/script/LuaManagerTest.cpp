@@ -4,8 +4,10 @@
 #include <functional>
 #include <lua.hpp>
 #include <string>
+#include <thread>
 
 #include "../resources/TempDir.h"
+#include "platform/Clock.h"
 #include "resources/PakInterface.h"
 #include "script/LuaManager.h"
 
@@ -233,11 +235,20 @@ TEST_F(LuaFixture, EndlessScriptRecursionEndsInAnError) {
     EXPECT_TRUE(lua.DoString("ok = 1"));
 }
 
+// The manual clock for the length of a test: the watch's thread then leaves
+// the stopping to the interpreter's own looks.
+struct ManualClock {
+    ManualClock() { platform::UseManualClock(true); }
+    ~ManualClock() { platform::UseManualClock(false); }
+};
+
 // A script that never returns is stopped by the watch on every call into the
 // scripts, with its file and line; the game and the state go on. The time
 // limit of 0 stops anything that runs past one look at the watch, so the
-// verdict does not hang on the machine's speed.
+// verdict does not hang on the machine's speed (on the manual clock no thread
+// stops it between two looks).
 TEST_F(LuaFixture, AScriptThatNeverReturnsIsStoppedWithItsFileAndLine) {
+    ManualClock manual;
     TempDir dir;
     const std::string startup = dir.Write("startup.lua", "x = 1\nwhile true do end\n");
     const std::string calls = dir.Write("calls.lua", "function Spin()\n  local n = 0\n  repeat n = n + 1 until false\nend\n");
@@ -275,6 +286,55 @@ TEST_F(LuaFixture, AScriptThatNeverReturnsIsStoppedWithItsFileAndLine) {
     EXPECT_TRUE(lua.DoString("small = 1"));
     lua.SetTimeLimit(LuaManager::kDefaultTimeLimit);
     EXPECT_TRUE(lua.DoString("for i = 1, 1000000 do end long = true")) << lua.GetLastError();
+}
+
+// A loop whose every pass waits in a slow function (as one that saves a large
+// profile does) is stopped as soon as the function running when the time is
+// up returns, not thousands of passes later at the interpreter's next look.
+// The function here waits until the watch says the time is up (a minute at
+// most, the backstop), so the verdict does not hang on the machine's speed:
+// one pass, then the stop; the same for a method called from the program.
+TEST_F(LuaFixture, ALoopOfSlowCallsStopsWhenTheCallRunningAtTheLimitReturns) {
+    static LuaManager* host;
+    static int passes;
+    host = &lua;
+    struct Slow {
+        static int Wait(lua_State* L) {
+            ++passes;
+            const auto backstop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!host->IsOverTime()) {
+                if (std::chrono::steady_clock::now() > backstop)
+                    return luaL_error(L, "the watch did not stop the loop within a minute");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return 0;
+        }
+    };
+    lua.SetGlobal("Profiles", 't');
+    ASSERT_TRUE(lua.RegisterTableFunction("Profiles", "Save", Slow::Wait));
+    Run("function SaveForever() while true do Profiles:Save() end end");
+    lua.SetTimeLimit(std::chrono::milliseconds(50));
+    const std::string stopped = ": the script ran for more than 50 ms without returning and was stopped";
+    struct Case {
+        std::function<bool()> call;
+        std::string error;
+    } cases[] = {
+        {[&] { return lua.DoString("while true do Profiles:Save() end"); },
+         "error do string 'while true do Profiles:Save() end': buffer:1" + stopped},
+        {[&] { return lua.CallFunction("SaveForever", ""); }, "error function call: buffer:1" + stopped},
+    };
+    for (const Case& c : cases) {
+        passes = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.call());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lua.GetLastError(), c.error);
+        EXPECT_EQ(passes, 1);
+        EXPECT_FALSE(lua.IsOverTime());
+    }
+    // The next call starts a watch of its own.
+    lua.SetTimeLimit(LuaManager::kDefaultTimeLimit);
+    EXPECT_TRUE(lua.DoString("for i = 1, 100000 do end after = true")) << lua.GetLastError();
 }
 
 // A budget of instructions stops a text at a count, whatever the clock says.
