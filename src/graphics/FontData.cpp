@@ -32,7 +32,7 @@ bool FontData::Load(KiteAppBase* app, const std::string& path) {
     mErrorPrefix = "Font Descriptor Error in " + path + "\r\n";
     mPath = path;
     mLastError.clear();
-    mLoaded = LoadFile(path);
+    mLoaded = LoadFile(path) && HasLayers();
     ClearDefines();
     return true;
 }
@@ -43,9 +43,15 @@ bool FontData::LoadDescriptorText(KiteAppBase* app, const std::wstring& text, co
     mErrorPrefix = "Font Descriptor Error in " + path + "\r\n";
     mPath = path;
     mLastError.clear();
-    mLoaded = LoadText(text);
+    mLoaded = LoadText(text) && HasLayers();
     ClearDefines();
     return true;
+}
+
+bool FontData::HasLayers() {
+    // A descriptor without a layer (an empty file, say) would draw every
+    // text in the font as nothing.
+    return !mLayers.empty() || Error("No Layers Defined");
 }
 
 bool FontData::Error(const std::string& message) {

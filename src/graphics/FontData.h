@@ -88,6 +88,9 @@ public:
     // The same over a descriptor text (tests and fuzzing); path names it.
     bool LoadDescriptorText(KiteAppBase* app, const std::wstring& text, const std::string& path);
     bool LoadWidthTable(Image* image, const std::string& path);
+    // After a descriptor is read: true when it made a layer; otherwise the
+    // error "No Layers Defined" is shown and false returned.
+    bool HasLayers();
 
     bool Error(const std::string& message) override;
     bool HandleCommand(ListDataElement& command) override;

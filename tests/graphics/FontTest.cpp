@@ -270,6 +270,25 @@ TEST_F(FontTest, DescriptorErrors) {
     }
 }
 
+// A descriptor that makes no layer (an empty file above all) would draw every
+// text in the font as nothing: it is an error like any other, and the font is
+// not loaded.
+TEST_F(FontTest, ADescriptorWithoutALayerIsAnError) {
+    for (const char* descriptor : {"", "\n  \n", "# made by hand\n", "Define Chars ('a' 'b');\nSetDefaultPointSize 12;\n"}) {
+        SCOPED_TRACE(descriptor);
+        auto font = Load(descriptor);
+        EXPECT_FALSE(font->IsLoaded());
+        EXPECT_EQ(font->StringWidth(L"a"), 0);
+        const std::vector<std::string> popups = Popups();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups.front(), "Font Descriptor Error in " + dir + "/font.txt\r\nNo Layers Defined");
+    }
+    // One layer is enough.
+    auto font = Load("CreateLayer main;\n");
+    EXPECT_TRUE(font->IsLoaded());
+    EXPECT_TRUE(Popups().empty());
+}
+
 TEST_F(FontTest, HorzSpanRectListsAndDefines) {
     auto* data = new FontData();
     data->AddRef();
