@@ -1,5 +1,6 @@
 #include "scene/SceneReader.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "resources/XMLParser.h"
@@ -54,11 +55,22 @@ bool SceneReader::ReadFile(const std::string& path) {
 
 bool SceneReader::ReadParser(XMLParser& parser) {
   XMLItem item;
+  bool anyElement = false;
   while (parser.NextItem(item)) {
-    if (item.kind == XML_START) ReadSceneBody(item, parser);
+    if (item.kind != XML_START) continue;
+    anyElement = true;
+    ReadSceneBody(item, parser);
   }
   mXmlError = parser.HasError();
-  if (mXmlError) mXmlErrorText = XmlFault(parser);
+  if (mXmlError) {
+    mXmlErrorText = XmlFault(parser);
+  } else if (!anyElement) {
+    // An empty file (or one of blanks and comments) is no document: nothing
+    // in it can play.
+    mXmlError = true;
+    mXmlErrorText = StrFormat("Unexpected End of File: No Element on line %d",
+                              static_cast<int>(std::max<int32_t>(parser.GetCurrentLine(), 1)));
+  }
   return true;
 }
 

@@ -37,7 +37,8 @@ class SceneReader {
   SceneReader(SceneObject* root, SceneObjectFactory* factory) : mRoot(root), mFactory(factory) {}
 
   // False when the file cannot be opened; otherwise reads it, and XmlError
-  // tells whether the reading ended on a syntax error.
+  // tells whether the reading ended on a syntax error (an input without any
+  // element, such as an empty file, counts as one).
   bool ReadFile(const std::string& path);
   bool ReadParser(XMLParser& parser);
   bool HadXmlError() const { return mXmlError; }

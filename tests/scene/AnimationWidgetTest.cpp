@@ -3,6 +3,7 @@
 // replaced from inside their own events.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -129,6 +130,45 @@ TEST(AnimationWidgetTest, ABrokenFileKeepsWhatWasRead) {
   SceneObject* x = widget.FindObject("x");
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->mPosition, KiteVector2(5, 6));  // rewound: its frame-0 key applied
+}
+
+// A scene file that cannot be played is said with its file and, where the
+// reading stopped, its line: an empty file as a cut or a garbled one. The
+// load fails, so the screens that play scenes go on without it.
+TEST(AnimationWidgetTest, AnUnusableSceneFileIsSaidWithItsFileAndLine) {
+  const std::string whole = kTwoObjects;
+  struct Case {
+    const char* name;
+    const char* text;  // null: no file
+    std::string said;
+  };
+  const std::string cut = whole.substr(0, whole.size() / 2);
+  std::string garbled = whole;
+  garbled.replace(whole.size() / 2, 4, "\"<&>");
+  const Case cases[] = {
+      {"empty", "", "Unexpected End of File: No Element on line 1"},
+      {"blanks and a comment", "\n\n<!-- nothing yet -->\n", "Unexpected End of File: No Element on line 4"},
+      {"cut", cut.c_str(), "Unexpected End of File: 'object' Not Closed on line 4"},
+      {"garbled", garbled.c_str(), "on line 4"},
+      {"missing", nullptr, "cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = ::testing::TempDir() + "unusable.xml";
+    std::remove(path.c_str());
+    if (c.text != nullptr) WriteScene("unusable.xml", c.text);
+    AnimationWidget widget;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(widget.LoadAnimation(path));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("scene '" + path + "': ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+  }
+  // The whole file reads without a word.
+  AnimationWidget widget;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(widget.LoadAnimation(WriteScene("unusable.xml", kTwoObjects)));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(AnimationWidgetTest, SceneReplacedFromItsOwnEvents) {
