@@ -3,6 +3,8 @@
 #include "app/GameApp.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "screens/MyMenuFactory.h"
 #include "campaign/CheatManager.h"
@@ -27,6 +29,7 @@
 #include "swtri/SwRasterizer.h"
 #include "ui/MenuController.h"
 #include "ui/MenuFactory.h"
+#include "ui/MenuSwitcher.h"
 #include "ui/MenuWidget.h"
 #include "widgets/WidgetManager.h"
 
@@ -126,7 +129,15 @@ void GameApp::Init() {
   if (gPakInterface != nullptr) gPakInterface->MountPak("addition.pak");
 
   StringManager* strings = StringManager::instance();
-  strings->LoadFile("properties/strings.csv");
+  // Every text on the screens comes from the table: a table that cannot be
+  // read, or holds nothing, or lacks a text asked for, leaves the texts
+  // blank, and says so.
+  const char* table = "properties/strings.csv";
+  if (!strings->LoadFile(table))
+    std::fprintf(stderr, "%s: the string table cannot be opened; every text is blank\n", table);
+  else if (strings->GetCount() == 0)
+    std::fprintf(stderr, "%s: the string table holds no texts; every text is blank\n", table);
+  strings->SayMissingKeys(table);
   mTitle = strings->GetString("IDS_TITLE", std::wstring());
   mProductVersion = WStringToString(strings->GetString("IDS_VERSION", std::wstring()));
   // A demo's version is known now that the game's own is.
@@ -149,17 +160,56 @@ void GameApp::Init() {
   for (int id = CURSOR_POINTER; id <= CURSOR_TEXT; ++id) SetCustomCursorImage(mCustomCursors[id], id);
 
   LuaManager* lua = LuaManager::instance();
+  MenuFactory* factory = MenuFactory::instance();
+  if (factory != nullptr) factory->lastFault.clear();
   // Script errors reach standard error through the host; what it records no
-  // error for (no script, no Init) is said here, as the window stays empty.
+  // error for (no script, no Init) is said here. Whatever kept the scripts
+  // from showing a first screen is kept for the message that ends the game.
   const char* script = "data/scripts/GameApp.lua";
+  std::vector<std::string> faults;
   std::string before = lua->GetLastError();
-  if (!lua->DoFile(script) && lua->GetLastError() == before)
-    std::fprintf(stderr, "%s: cannot open the script %s\n", mProductName.c_str(), script);
+  if (!lua->DoFile(script)) {
+    if (lua->GetLastError() == before) {
+      faults.push_back(StrFormat("cannot open the script %s", script));
+      std::fprintf(stderr, "%s: %s\n", mProductName.c_str(), faults.back().c_str());
+    } else {
+      faults.push_back(lua->GetLastError());
+    }
+  }
   // Screens the scripts create report to the application through this.
   lua->SetTableField("GameApp", "MenuListener", 'p', static_cast<void*>(static_cast<MenuListener*>(this)));
   before = lua->GetLastError();
-  if (!lua->CallTableMethod("GameApp", "Init", "") && lua->GetLastError() == before)
-    std::fprintf(stderr, "%s: the script %s defines no function GameApp:Init\n", mProductName.c_str(), script);
+  if (!lua->CallTableMethod("GameApp", "Init", "")) {
+    if (lua->GetLastError() == before) {
+      faults.push_back(StrFormat("the script %s defines no function GameApp:Init", script));
+      std::fprintf(stderr, "%s: %s\n", mProductName.c_str(), faults.back().c_str());
+    } else {
+      faults.push_back(lua->GetLastError());
+    }
+  }
+  // The first screen is shown by now, or asked for at the next update, or
+  // behind a curtain that closes first; a game that has none to show ends
+  // here rather than on a black window.
+  MenuController* menus = MenuController::instance();
+  if (menus != nullptr && menus->GetTop() == nullptr && !menus->HasPendingActivation()) {
+    if (factory != nullptr && !factory->lastFault.empty()) faults.push_back(factory->lastFault);
+    if (faults.empty()) faults.push_back(StrFormat("the script %s showed no screen", script));
+    EndWithoutAFirstScreen(faults);
+  }
+  if (MenuSwitcher* switcher = MenuSwitcher::instance()) {
+    switcher->nothingToShow = [this, factory] {
+      EndWithoutAFirstScreen({factory != nullptr && !factory->lastFault.empty()
+                                  ? factory->lastFault
+                                  : std::string("the first screen could not be built")});
+    };
+  }
+}
+
+void GameApp::EndWithoutAFirstScreen(const std::vector<std::string>& faults) {
+  std::string text = mProductName + " cannot show its first screen:";
+  for (const std::string& fault : faults) text += "\r\n" + fault;
+  PopupA(text);
+  TerminateProgram(1);
 }
 
 bool GameApp::LoadStartupResources() {

@@ -2,6 +2,9 @@
 // its scripts.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/KiteAppBaseEx.h"
 #include "ui/MenuWidget.h"
 
@@ -25,6 +28,10 @@ class GameApp : public KiteAppBaseEx, public MenuListener {
   // the first failure, the resource manager keeping its text.
   bool LoadStartupResources();
   bool LoadCustomCursors();
+  // A game whose scripts show no first screen: the error box with the
+  // faults that kept it (script errors, a screen description that could not
+  // be read), then the end, with exit code 1.
+  void EndWithoutAFirstScreen(const std::vector<std::string>& faults);
 
   // Custom cursor images by cursor id (pointer, hand, dragging, text).
   Image* mCustomCursors[4] = {};

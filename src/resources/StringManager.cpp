@@ -1,5 +1,7 @@
 #include "resources/StringManager.h"
 
+#include <cstdio>
+
 #include "util/Common.h"
 #include "resources/PakInterface.h"
 
@@ -41,7 +43,14 @@ void StringManager::SetString(const std::string& key, const std::wstring& text) 
 
 const std::wstring& StringManager::GetString(const std::string& key, const std::wstring& defaultText) const {
     auto it = mStrings.find(key);
-    return it == mStrings.end() ? defaultText : it->second;
+    if (it != mStrings.end()) return it->second;
+    if (!mMissingKeysFile.empty() && !key.empty()) {
+        std::lock_guard<std::mutex> lock(mMissingLock);
+        if (mMissingSaid.insert(key).second)
+            std::fprintf(stderr, "%s: the string table has no text for %s\n", mMissingKeysFile.c_str(),
+                         EchoText(key).c_str());
+    }
+    return defaultText;
 }
 
 const std::wstring& StringManager::GetString(const std::string& key) const {

@@ -78,8 +78,10 @@ MenuWidget* MenuController::Activate(const std::string& request, bool deferred, 
   if (menu == nullptr) return nullptr;
   if (q != std::string::npos) menu->ApplyQueryString(request.substr(q + 1));
   if (deferred) {
-    if (EventManager* events = EventManager::instance())
+    if (EventManager* events = EventManager::instance()) {
       events->Post(this, this, DEFERRED_ACTIVATE, reinterpret_cast<intptr_t>(menu), stacked ? 1 : 0);
+      ++mPendingActivations;
+    }
   } else {
     ActivateNow(menu, stacked);
   }
@@ -203,6 +205,7 @@ void MenuController::OnEvent(void* sender, int32_t type, intptr_t arg1, intptr_t
     for (MenuWidget* menu : retired) delete menu;
     return;
   }
+  if (type == DEFERRED_ACTIVATE) --mPendingActivations;
   auto* menu = reinterpret_cast<MenuWidget*>(arg1);
   // A record may outlive its screen (destroyed meanwhile): only screens
   // still in the cache are touched.

@@ -54,6 +54,8 @@ class MenuController : public tusm::singleton<MenuController>, public EventListe
   void OnEvent(void* sender, int32_t type, intptr_t arg1, intptr_t arg2) override;
 
   MenuWidget* GetTop() const { return stack.empty() ? nullptr : stack.front(); }
+  // Whether a screen requested for the next update is still to come.
+  bool HasPendingActivation() const { return mPendingActivations > 0; }
   bool IsCached(const MenuWidget* menu) const;
   bool IsOnStack(const MenuWidget* menu) const;
 
@@ -72,6 +74,7 @@ class MenuController : public tusm::singleton<MenuController>, public EventListe
   std::list<MenuWidget*> mRetired;         // out of the cache, deleted at the next update
 
   std::set<std::string> mCreating;  // screens whose creation is under way
+  int mPendingActivations = 0;      // deferred activations posted, not yet delivered
 };
 
 }  // namespace Kite

@@ -74,6 +74,12 @@ MenuWidget* MenuFactory::CreateMenu(const std::string& menuName) {
   if (!IsResourceGroupLoaded(menuName)) LoadResourceGroup(menuName);
   LoadMenuXml(menu, menuName);
   menu->name = menuName;
+  if (!lastFault.empty()) {
+    // Part of a screen is no screen to show: the request fails, and whoever
+    // asked leaves the player where they were.
+    DestroyMenu(menu);
+    return nullptr;
+  }
   menu->NotifyLoaded();
   return menu;
 }
@@ -88,9 +94,14 @@ bool MenuFactory::LoadMenuXml(MenuWidget* menu, const std::string& menuName) {
   XMLParser parser;
   parser.ForceEncoding(XML_ENCODING_SINGLE_BYTE);
   const std::string path = prefix + menuName + ".xml";
+  lastFault.clear();
   if (!parser.OpenFile(path)) return false;  // a screen may have no description
   ReadMenu(parser, menu);
-  if (parser.HasError()) ReportContentFault("screen description", path, XmlFault(parser));
+  if (parser.HasError()) {
+    lastFault = XmlFault(parser);
+    ReportContentFault("screen description", path, lastFault + "; the screen is not shown");
+    lastFault = "screen description '" + EchoText(path) + "': " + lastFault;
+  }
   return true;
 }
 

@@ -25,11 +25,15 @@ class MenuFactory : public tusm::singleton<MenuFactory> {
   // Allocates the widget of an element name; null for unknown names.
   virtual WidgetEx* NewWidget(const std::string& elementName);
 
-  // Null when NewMenu gives null; a missing description gives an empty screen.
+  // Null when NewMenu gives null, or when the description cannot be read to
+  // its end (cut short or garbled: said on standard error, kept in
+  // lastFault); a missing description gives an empty screen.
   MenuWidget* CreateMenu(const std::string& menuName);
   // Unloads the group named like the screen and deletes it.
   void DestroyMenu(MenuWidget* menu);
-  // False only when the description cannot be opened.
+  // False only when the description cannot be opened. A syntax error keeps
+  // the widgets read before it, is said on standard error and is kept in
+  // lastFault.
   bool LoadMenuXml(MenuWidget* menu, const std::string& menuName);
   // Reads a description from an open parser into the screen.
   void ReadMenu(XMLParser& parser, MenuWidget* menu);
@@ -42,6 +46,9 @@ class MenuFactory : public tusm::singleton<MenuFactory> {
   static void ApplyXmlAttributes(WidgetEx* widget, const XMLItem& item);
 
   std::string prefix;
+  // Why the last description read could not be read to its end, with its
+  // file and line ("screen description '<path>': ..."); empty when it could.
+  std::string lastFault;
 };
 
 }  // namespace Kite

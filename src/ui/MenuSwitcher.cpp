@@ -36,6 +36,7 @@ void MenuSwitcher::Finish() {
   if (menus == nullptr || curtainScreen == nullptr || !menus->IsCached(curtainScreen)) return;
   menus->Deactivate(curtainScreen->name, false);
   newScreen = menus->Activate(request, false, false);
+  if (newScreen == nullptr && oldScreen == nullptr && nothingToShow) nothingToShow();
   menus->Activate(curtainScreen->name, false, true);
   curtainScreen->curtainListener = this;
   curtainScreen->Open();

@@ -51,6 +51,9 @@ class MenuSwitcher : public tusm::singleton<MenuSwitcher>, public CurtainListene
   // Unset: every load is declined and the screen's group loads when the
   // screen is built.
   std::function<bool(const std::string& group)> startGroupLoad;
+  // Told when a switch that has no screen to go back to (the first screen
+  // shown behind a curtain) cannot build the screen it was asked for.
+  std::function<void()> nothingToShow;
 
   std::string defaultCurtain = "FadeCurtainMenu";
   std::string curtainName;

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -71,10 +72,14 @@ class ProgramTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(home); }
 
-  // Starts the program with the environment above, its output going to files;
-  // Finish waits for it (a run that does not end is a failure, not a hung
-  // suite) and reads them.
+  // Starts the program with the environment above, its output going to files
+  // (by default OutFile and ErrFile); Finish waits for it (a run that does not
+  // end is a failure, not a hung suite) and reads them.
   pid_t Spawn(const std::vector<std::string>& args, const fs::path& cwd) {
+    return Spawn(args, cwd, OutFile(), ErrFile());
+  }
+  pid_t Spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& outFile,
+              const fs::path& errFile) {
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e) {
       std::string entry = *e;
@@ -94,8 +99,8 @@ class ProgramTest : public ::testing::Test {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, OutFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, ErrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -106,7 +111,8 @@ class ProgramTest : public ::testing::Test {
     }
     return pid;
   }
-  RunResult Finish(pid_t pid, int backstopMs = 60000) {
+  RunResult Finish(pid_t pid, int backstopMs = 60000) { return Finish(pid, OutFile(), ErrFile(), backstopMs); }
+  RunResult Finish(pid_t pid, const fs::path& outFile, const fs::path& errFile, int backstopMs = 60000) {
     RunResult result;
     if (pid <= 0) return result;
     int status = 0;
@@ -120,8 +126,8 @@ class ProgramTest : public ::testing::Test {
       usleep(10000);
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(OutFile());
-    result.err = ReadFile(ErrFile());
+    result.out = ReadFile(outFile);
+    result.err = ReadFile(errFile);
     return result;
   }
   RunResult Run(const std::vector<std::string>& args, const fs::path& cwd) { return Finish(Spawn(args, cwd)); }
@@ -285,28 +291,178 @@ TEST_F(ProgramTest, StartUpMessagesNameTheFolderAndCutLongArguments) {
   EXPECT_LT(huge.err.size(), 2000u);
 }
 
-TEST_F(ProgramTest, ScriptErrorsOfTheMainScriptReachStandardError) {
-  env["KITE_RUN_MS"] = "50";
-  const fs::path game = home / "game";
-  fs::copy(GameData(), game, fs::copy_options::recursive);
-  const fs::path script = game / "data" / "scripts" / "GameApp.lua";
+// Damage done to a copy of a data file: its bytes in, the damaged bytes out.
+std::string Emptied(const std::string&) { return std::string(); }
+std::string CutToHalf(const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }
+// The middle overwritten with bytes that end quotes, tags and lists and are no text.
+std::string Garbled(const std::string& bytes) {
+  const std::string noise = "\"<&(\x01\xff>/=\"";
+  std::string damaged = bytes;
+  damaged.replace(bytes.size() / 2, std::min(noise.size(), bytes.size() / 2), noise);
+  return damaged;
+}
+// The main script cut, and garbled, inside GameApp:Init (its middle is a comment).
+std::string ScriptCut(const std::string& bytes) {
+  return bytes.substr(0, bytes.find("ActivateMenu(self.FirstMenu)") + 13);
+}
+std::string ScriptGarbled(const std::string& bytes) {
+  std::string damaged = bytes;
+  damaged.replace(bytes.find("function GameApp:Init()"), 5, "\"<&(\xff");
+  return damaged;
+}
+// The string table cut inside its 25th line, before the logo's text.
+std::string TableCut(const std::string& bytes) { return bytes.substr(0, 1000); }
+// A main script of the test's own in place of the file.
+std::function<std::string(const std::string&)> Script(const char* text) {
+  return [text](const std::string&) { return std::string(text); };
+}
+
+// A file the start needs, damaged as a copy of the data may be (empty, cut
+// short, missing, garbled), or a main script that fails: the program says so
+// naming the file, and a game that cannot show its first screen ends with its
+// message and exit code 1 instead of running on a black window. A later
+// screen that cannot be built leaves the player where they were (here on the
+// logo, drawn), with the message. All start at once, each in a copy of its own.
+TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsTheGame) {
   struct Case {
-    const char* script;  // null: no script at all
-    std::string expected;
-  } cases[] = {
-      {"GameApp = {}\nx = = 1\n", "script: error do file 'data/scripts/GameApp.lua': data/scripts/GameApp.lua:2:"},
-      {"GameApp = {}\nlocal t = nil\nprint(t.x)\n", "data/scripts/GameApp.lua:3: attempt to index"},
-      {"GameApp = {}\nfunction GameApp:Init()\n  error('no screen')\nend\n",
-       "script: error function call: data/scripts/GameApp.lua:3: no screen"},
-      {"GameApp = {}\n", "Tamberlow: the script data/scripts/GameApp.lua defines no function GameApp:Init"},
-      {nullptr, "Tamberlow: cannot open the script data/scripts/GameApp.lua"},
+    const char* file;
+    const char* damage;
+    std::function<std::string(const std::string&)> apply;  // null: the file is removed
+    const char* firstMenu;                                  // null: the data's own
+    const char* runMs;
+    int exitCode;
+    std::vector<std::string> said;
   };
+  const std::string noFirst = "[FATAL ERROR] Tamberlow cannot show its first screen:";
+  const std::string script = "data/scripts/GameApp.lua";
+  const std::string font = "data/fonts/main16.txt";
+  const std::string table = "properties/strings.csv";
+  const std::string scene = "scene 'data/scenes/loading.xml': ";
+  const std::string title = "screen description 'data/screens/MainMenu.xml': ";
+  const std::vector<Case> cases = {
+      {"data/scripts/GameApp.lua", "empty", Emptied, nullptr, "300", 1,
+       {noFirst, "the script " + script + " defines no function GameApp:Init"}},
+      {"data/scripts/GameApp.lua", "cut", ScriptCut, nullptr, "300", 1,
+       {noFirst, "script: error do file '" + script + "': " + script + ":"}},
+      {"data/scripts/GameApp.lua", "missing", nullptr, nullptr, "300", 1, {noFirst, "cannot open the script " + script}},
+      {"data/scripts/GameApp.lua", "garbled", ScriptGarbled, nullptr, "300", 1,
+       {noFirst, "error do file '" + script + "': " + script + ":"}},
+      {"data/scripts/GameApp.lua", "a syntax error", Script("GameApp = {}\nx = = 1\n"),
+       nullptr, "300", 1, {noFirst, "script: error do file '" + script + "': " + script + ":2:"}},
+      {"data/scripts/GameApp.lua", "an error before GameApp:Init",
+       Script("GameApp = {}\nlocal t = nil\nprint(t.x)\n"), nullptr, "300", 1,
+       {noFirst, script + ":3: attempt to index"}},
+      {"data/scripts/GameApp.lua", "an error in GameApp:Init",
+       Script("GameApp = {}\nfunction GameApp:Init()\n  error('no screen')\nend\n"),
+       nullptr, "300", 1, {noFirst, "script: error function call: " + script + ":3: no screen"}},
+      {"data/scripts/GameApp.lua", "a GameApp:Init that never returns",
+       Script("GameApp = {}\nfunction GameApp:Init()\n  while true do end\nend\n"),
+       nullptr, "300", 1, {noFirst, script + ":3: the script ran for more than 5 s without returning and was stopped"}},
+      {"data/scripts/GameApp.lua", "a GameApp:Init that shows nothing",
+       Script("GameApp = {}\nfunction GameApp:Init() end\n"), nullptr, "300", 1,
+       {noFirst + "\r\nthe script " + script + " showed no screen"}},
+      {"data/screens/MainMenu.xml", "cut, as the first screen", CutToHalf, "MainMenu", "300", 1,
+       {noFirst, title, " on line "}},
+      {"data/screens/MainMenu.xml", "garbled, as the first screen", Garbled, "MainMenu", "300", 1,
+       {noFirst, title, " on line "}},
+      {"data/screens/MainMenu.xml", "cut, after the logo", CutToHalf, "AnimateMenu?ani=logo.xml&menu=MainMenu", "6000", 0,
+       {title, "; the screen is not shown"}},
+      {"data/fonts/main16.txt", "empty", Emptied, nullptr, "300", 1,
+       {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nNo Layers Defined", "Failed to load font: " + font}},
+      {"data/fonts/main16.txt", "cut", CutToHalf, nullptr, "300", 1,
+       {"[FATAL ERROR] Font Descriptor Error in " + font, "Failed to load font: " + font}},
+      {"data/fonts/main16.txt", "missing", nullptr, nullptr, "300", 1, {"[FATAL ERROR] Failed to load font: " + font}},
+      {"data/fonts/main16.txt", "garbled", Garbled, nullptr, "300", 1,
+       {"[FATAL ERROR] Font Descriptor Error in " + font, "Failed to load font: " + font}},
+      {"properties/strings.csv", "empty", Emptied, nullptr, "300", 0,
+       {table + ": the string table holds no texts; every text is blank",
+        table + ": the string table has no text for IDS_LOGO_TITLE"}},
+      {"properties/strings.csv", "cut", TableCut, nullptr, "300", 0,
+       {table + ": the string table has no text for IDS_LOGO_TITLE"}},
+      {"properties/strings.csv", "missing", nullptr, nullptr, "300", 0,
+       {table + ": the string table cannot be opened; every text is blank",
+        table + ": the string table has no text for IDS_LOGO_TITLE"}},
+      {"properties/strings.csv", "garbled", Garbled, nullptr, "300", 0,
+       {table + ": line ", " holds bytes that are not UTF-8 (read as U+FFFD)"}},
+      {"data/scenes/loading.xml", "empty", Emptied, "LoadingMenu", "300", 0,
+       {scene + "Unexpected End of File: No Element on line 1"}},
+      {"data/scenes/loading.xml", "cut", CutToHalf, "LoadingMenu", "300", 0, {scene + "Unexpected End of File", " on line "}},
+      {"data/scenes/loading.xml", "missing", nullptr, "LoadingMenu", "300", 0, {scene + "cannot be opened"}},
+      {"data/scenes/loading.xml", "garbled", Garbled, "LoadingMenu", "300", 0, {scene, " on line "}},
+  };
+  struct Run {
+    const Case* c;
+    fs::path folder;
+    pid_t pid = 0;
+    int waited = 0;
+    int status = 0;
+    bool done = false;
+  };
+  std::vector<Run> runs;
   for (const Case& c : cases) {
-    fs::remove(script);
-    if (c.script != nullptr) std::ofstream(script) << c.script;
-    RunResult r = Run({}, game);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find(c.expected), std::string::npos) << (c.script ? c.script : "(none)") << r.err;
+    Run run{&c, home / ("run" + std::to_string(runs.size()))};
+    const fs::path game = run.folder / "game";
+    fs::copy(GameData(), game, fs::copy_options::recursive);
+    const fs::path file = game / c.file;
+    if (c.apply == nullptr) {
+      fs::remove(file);
+    } else {
+      const std::string bytes = ReadFile(file);
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << c.apply(bytes);
+    }
+    if (c.firstMenu != nullptr) {
+      const fs::path main = game / "data" / "scripts" / "GameApp.lua";
+      const std::string text = ReadFile(main);
+      std::ofstream(main, std::ios::trunc) << "GameApp = {FirstMenu = '" + std::string(c.firstMenu) + "'}\n" + text;
+    }
+    runs.push_back(run);
+  }
+  // Four at a time; each is waited for two minutes at most.
+  const size_t atOnce = 4;
+  size_t started = 0, running = 0;
+  while (started < runs.size() || running > 0) {
+    while (running < atOnce && started < runs.size()) {
+      Run& run = runs[started++];
+      env["KITE_RUN_MS"] = run.c->runMs;
+      env["XDG_CONFIG_HOME"] = env["XDG_DATA_HOME"] = env["XDG_RUNTIME_DIR"] = run.folder.string();
+      env["KITE_REGISTRY_FILE"] = (run.folder / "registry.txt").string();
+      env["KITE_SCREENSHOT"] = (run.folder / "shot.png").string();
+      run.pid = Spawn({}, run.folder / "game", run.folder / "out.txt", run.folder / "err.txt");
+      run.done = run.pid == 0;
+      running += run.done ? 0 : 1;
+    }
+    usleep(10000);
+    for (size_t i = 0; i < started; ++i) {
+      Run& run = runs[i];
+      if (run.done) continue;
+      if (waitpid(run.pid, &run.status, WNOHANG) == 0 && (run.waited += 10) < 120000) continue;
+      if (run.waited >= 120000) {
+        kill(run.pid, SIGKILL);
+        waitpid(run.pid, &run.status, 0);
+        ADD_FAILURE() << run.c->file << ", " << run.c->damage << ": the program did not end within 120 s";
+      }
+      run.done = true;
+      --running;
+    }
+  }
+  for (const Run& run : runs) {
+    const Case& c = *run.c;
+    SCOPED_TRACE(std::string(c.file) + ", " + c.damage);
+    const std::string err = ReadFile(run.folder / "err.txt");
+    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << err;
+    EXPECT_EQ(WEXITSTATUS(run.status), c.exitCode) << err;
+    for (const std::string& said : c.said) EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
+    const std::string out = ReadFile(run.folder / "out.txt");
+    if (c.exitCode != 0) {
+      EXPECT_EQ(out.find("updates"), std::string::npos) << out;  // ended during the start
+      continue;
+    }
+    // A game that goes on draws its screen.
+    std::unique_ptr<ImageLib::Image> shot(ImageLib::ReadPNG((run.folder / "shot.png").string()));
+    ASSERT_NE(shot, nullptr);
+    const size_t n = static_cast<size_t>(shot->width) * static_cast<size_t>(shot->height);
+    EXPECT_GT(std::count_if(shot->bits, shot->bits + n, [](uint32_t pixel) { return (pixel & 0xFFFFFF) != 0; }),
+              static_cast<std::ptrdiff_t>(n / 4));
   }
 }
 

@@ -320,6 +320,9 @@ TEST_F(SampleDataTest, ADamagedCopyRunsAndNamesEveryFileItCannotRead) {
     }
     for (const std::string& file : Files(root, "data/levels", ".map")) damaged.push_back(file);
     for (const std::string& file : damaged) {
+      // The first screen stays whole: a game that cannot show one ends at
+      // its start (the program's own tests show it).
+      if (file == "data/screens/AnimateMenu.xml") continue;
       std::ifstream in(root / file, std::ios::binary);
       const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       in.close();
@@ -364,7 +367,13 @@ TEST_F(SampleDataTest, ADamagedCopyRunsAndNamesEveryFileItCannotRead) {
       expectNamed("data/xml/effects.xml", errors.Stop());
     }
     // A level keeps what could be read of it (the match-3 screen shows no
-    // board for one it cannot use): its game screen comes up and runs.
+    // board for one it cannot use): its game screen, whose own description
+    // is whole again here (a screen cut short is not shown), comes up and
+    // runs.
+    for (const LevelKind& kind : kLevelKinds) {
+      const fs::path description = fs::path("data/screens") / (std::string(kind.screen) + ".xml");
+      fs::copy_file(kSample / description, root / description, fs::copy_options::overwrite_existing);
+    }
     for (const LevelKind& kind : kLevelKinds) {
       for (const std::string& file : Files(".", std::string("data/levels/") + kind.folder, ".xml")) {
         ErrorOutput errors;

@@ -67,11 +67,20 @@ TEST_F(MenuFactoryTest, MissingWrongOrBrokenDescriptions) {
   MenuWidget* wrongRoot = menus->GetMenu("Screen");
   ASSERT_NE(wrongRoot, nullptr);
   EXPECT_TRUE(wrongRoot->children.empty());
-  // A syntax error keeps what was read.
-  MenuWidget* broken = menus->GetMenu("Broken");
-  ASSERT_NE(broken, nullptr);
-  EXPECT_NE(broken->FindChild("a"), nullptr);
-  EXPECT_NE(broken->FindChild("b"), nullptr);
+  // A syntax error: the reading keeps what came before it, but a screen cut
+  // short is no screen to show: none is built or cached, and the fault is
+  // kept with its file and line.
+  MenuExWidget partial;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(factory->LoadMenuXml(&partial, "Broken"));
+  EXPECT_NE(partial.FindChild("a"), nullptr);
+  EXPECT_NE(partial.FindChild("b"), nullptr);
+  EXPECT_EQ(menus->GetMenu("Broken"), nullptr);
+  EXPECT_EQ(menus->FindMenu("Broken"), nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(factory->lastFault.rfind("screen description 'screens/Broken.xml': ", 0), 0u) << factory->lastFault;
+  EXPECT_NE(factory->lastFault.find(" on line 4"), std::string::npos) << factory->lastFault;
+  EXPECT_NE(err.find(factory->lastFault + "; the screen is not shown\n"), std::string::npos) << err;
   // Names are case-sensitive screens of their own.
   EXPECT_NE(menus->GetMenu("order"), menus->GetMenu("Order"));
   // A name the factory refuses gives nothing and caches nothing.

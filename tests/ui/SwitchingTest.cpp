@@ -134,6 +134,41 @@ TEST_F(SwitchingTest, SwitchFailures) {
   EXPECT_EQ(menus->stack.size(), 1u);
 }
 
+// A screen whose description is cut short cannot be built: a switch to it
+// leaves the player on the screen they were on, and no dialog of it opens;
+// the description is named with its line.
+TEST_F(SwitchingTest, AScreenThatCannotBeBuiltLeavesThePlayerWhereTheyWere) {
+  int nothingToShow = 0;
+  switcher->nothingToShow = [&] { ++nothingToShow; };
+  menus->Activate("Old", false, false);
+  testing::internal::CaptureStderr();
+  switcher->Switch("", "Damaged");
+  Update(170);
+  EXPECT_EQ(menus->GetTop()->name, "Old");
+  EXPECT_EQ(menus->stack.size(), 1u);
+  EXPECT_EQ(dialogs->SwitchOn("Damaged"), nullptr);
+  Update(40);
+  EXPECT_EQ(menus->stack, (std::list<MenuWidget*>{menus->FindMenu("Old")}));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("screen description 'screens/Damaged.xml': "), std::string::npos) << err;
+  EXPECT_NE(err.find(" on line 3; the screen is not shown\n"), std::string::npos) << err;
+  EXPECT_EQ(nothingToShow, 0);
+  EXPECT_EQ(menus->FindMenu("Damaged"), nullptr);
+}
+
+// The first screen asked for behind a curtain, with no screen before it to go
+// back to: when it cannot be built the switcher says so (the game then ends).
+TEST_F(SwitchingTest, AFirstScreenThatCannotBeBuiltIsTold) {
+  int nothingToShow = 0;
+  switcher->nothingToShow = [&] { ++nothingToShow; };
+  testing::internal::CaptureStderr();
+  switcher->Switch("", "Damaged");
+  Update(81);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(nothingToShow, 1);
+  EXPECT_EQ(menus->FindMenu("Damaged"), nullptr);
+}
+
 TEST_F(SwitchingTest, DialogsFadeInAndOutBehindTheStamp) {
   menus->Activate("Base", false, false);
   MenuWidget* dialog = dialogs->SwitchOn("Dialog");
