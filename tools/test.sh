@@ -27,11 +27,16 @@ fi
 # "LeakSanitizer has encountered a fatal error" and no finding. When that is
 # the only thing wrong, the failed tests run once more; a leak, any other
 # sanitizer report or a failed test case still fails the suite.
+#
+# Every test program has KITE_TEST_TIMEOUT seconds (default 1200, several
+# times what the slowest takes on two loaded cores under the sanitizers): one
+# that hangs fails the suite instead of holding it up.
 ctest_run=()
+test_timeout=${KITE_TEST_TIMEOUT:-1200}
 run_suite() {
   local log count
   log=$(mktemp)
-  if ! "${ctest_run[@]}" ctest --test-dir "$1" --output-on-failure -j "$jobs" "${@:2}" >"$log" 2>&1; then
+  if ! "${ctest_run[@]}" ctest --test-dir "$1" --output-on-failure --timeout "$test_timeout" -j "$jobs" "${@:2}" >"$log" 2>&1; then
     cat "$log" >&2
     if ! grep -q "LeakSanitizer has encountered a fatal error" "$log" ||
        grep -qE "ERROR: (AddressSanitizer|LeakSanitizer: detected|ThreadSanitizer)|WARNING: ThreadSanitizer|runtime error:|\[  FAILED  \]|\*\*\*Timeout" "$log"; then
@@ -40,7 +45,7 @@ run_suite() {
     fi
     echo "LeakSanitizer broke down at a program's exit: the failed tests run again" >&2
     count=$(sed -n 's/.*tests failed out of \([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1)
-    "${ctest_run[@]}" ctest --test-dir "$1" --output-on-failure --rerun-failed >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; exit 1; }
+    "${ctest_run[@]}" ctest --test-dir "$1" --output-on-failure --timeout "$test_timeout" --rerun-failed >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; exit 1; }
     tail -n 3 "$log" >&2
     echo "$count"
     rm -f "$log"
