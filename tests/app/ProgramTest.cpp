@@ -402,6 +402,7 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
   for (const Case& c : cases) {
     Run run{&c, home / ("run" + std::to_string(runs.size()))};
     const fs::path game = run.folder / "game";
+    fs::create_directories(run.folder);
     fs::copy(GameData(), game, fs::copy_options::recursive);
     const fs::path file = game / c.file;
     if (c.apply == nullptr) {

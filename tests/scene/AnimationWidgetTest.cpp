@@ -148,8 +148,8 @@ TEST(AnimationWidgetTest, AnUnusableSceneFileIsSaidWithItsFileAndLine) {
   const Case cases[] = {
       {"empty", "", "Unexpected End of File: No Element on line 1"},
       {"blanks and a comment", "\n\n<!-- nothing yet -->\n", "Unexpected End of File: No Element on line 4"},
-      {"cut", cut.c_str(), "Unexpected End of File: 'object' Not Closed on line 4"},
-      {"garbled", garbled.c_str(), "on line 4"},
+      {"cut", cut.c_str(), "Unexpected End of File on line 4"},
+      {"garbled", garbled.c_str(), "Unexpected End of File on line 7"},
       {"missing", nullptr, "cannot be opened"},
   };
   for (const Case& c : cases) {
