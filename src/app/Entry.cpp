@@ -42,6 +42,11 @@ int main(int argc, char** argv) {
   if (fast) app->mFastRun = true;
 
   app->Init();
+  if (app->mNoFirstScreen) {
+    // Said in its error box: the game ends as after a fatal start-up error.
+    delete app;
+    return 1;
+  }
   // Whether there is a display is asked only now: finding out starts the
   // display, which the program does after it knows it is the only instance
   // (and has emptied the file of a recording).
@@ -91,8 +96,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  const bool diverged = app->mDemoDivergedFlag;
+  const bool failed = app->mDemoDivergedFlag || app->mNoFirstScreen;
   delete app;
   if (hashFile != nullptr) std::fclose(hashFile);
-  return diverged ? 1 : 0;
+  return failed ? 1 : 0;
 }

@@ -195,6 +195,7 @@ void GameApp::Init() {
     if (factory != nullptr && !factory->lastFault.empty()) faults.push_back(factory->lastFault);
     if (faults.empty()) faults.push_back(StrFormat("the script %s showed no screen", script));
     EndWithoutAFirstScreen(faults);
+    return;
   }
   if (MenuSwitcher* switcher = MenuSwitcher::instance()) {
     switcher->nothingToShow = [this, factory] {
@@ -209,7 +210,9 @@ void GameApp::EndWithoutAFirstScreen(const std::vector<std::string>& faults) {
   std::string text = mProductName + " cannot show its first screen:";
   for (const std::string& fault : faults) text += "\r\n" + fault;
   PopupA(text);
-  TerminateProgram(1);
+  // The game ends in order (what it made so far is taken down), as a failure.
+  mNoFirstScreen = true;
+  Shutdown();
 }
 
 bool GameApp::LoadStartupResources() {

@@ -30,8 +30,10 @@ class GameApp : public KiteAppBaseEx, public MenuListener {
   bool LoadCustomCursors();
   // A game whose scripts show no first screen: the error box with the
   // faults that kept it (script errors, a screen description that could not
-  // be read), then the end, with exit code 1.
+  // be read), then the shutdown, mNoFirstScreen set (the program's exit code
+  // is then 1).
   void EndWithoutAFirstScreen(const std::vector<std::string>& faults);
+  bool mNoFirstScreen = false;
 
   // Custom cursor images by cursor id (pointer, hand, dragging, text).
   Image* mCustomCursors[4] = {};

@@ -450,7 +450,8 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     const Case& c = *run.c;
     SCOPED_TRACE(std::string(c.file) + ", " + c.damage);
     const std::string err = ReadFile(run.folder / "err.txt");
-    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << err;
+    EXPECT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << err;
+    if (!WIFEXITED(run.status)) continue;
     EXPECT_EQ(WEXITSTATUS(run.status), c.exitCode) << err;
     for (const std::string& said : c.said) EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
     const std::string out = ReadFile(run.folder / "out.txt");
@@ -460,7 +461,8 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     }
     // A game that goes on draws its screen.
     std::unique_ptr<ImageLib::Image> shot(ImageLib::ReadPNG((run.folder / "shot.png").string()));
-    ASSERT_NE(shot, nullptr);
+    EXPECT_NE(shot, nullptr);
+    if (shot == nullptr) continue;
     const size_t n = static_cast<size_t>(shot->width) * static_cast<size_t>(shot->height);
     EXPECT_GT(std::count_if(shot->bits, shot->bits + n, [](uint32_t pixel) { return (pixel & 0xFFFFFF) != 0; }),
               static_cast<std::ptrdiff_t>(n / 4));
