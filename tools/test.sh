@@ -28,11 +28,12 @@ fi
 # the only thing wrong, the failed tests run once more; a leak, any other
 # sanitizer report or a failed test case still fails the suite.
 #
-# Every test program has KITE_TEST_TIMEOUT seconds (default 1200, several
-# times what the slowest takes on two loaded cores under the sanitizers): one
+# Every test program has KITE_TEST_TIMEOUT seconds (default 1800, about three
+# times what the slowest, test_campaign_e2e, took on loaded cores under the
+# sanitizers, 640 s): one
 # that hangs fails the suite instead of holding it up.
 ctest_run=()
-test_timeout=${KITE_TEST_TIMEOUT:-1200}
+test_timeout=${KITE_TEST_TIMEOUT:-1800}
 run_suite() {
   local log count
   log=$(mktemp)

@@ -418,6 +418,12 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     }
     runs.push_back(run);
   }
+  // Under the leak checker: a game that ends during its start leaves one
+  // record of the font library's own behind (FcFini does not take it), which
+  // no code of ours holds.
+  const fs::path suppressions = home / "lsan.supp";
+  std::ofstream(suppressions) << "leak:libfontconfig.so\n";
+  env["LSAN_OPTIONS"] = "suppressions=" + suppressions.string();
   // Four at a time; each is waited for two minutes at most.
   const size_t atOnce = 4;
   size_t started = 0, running = 0;
