@@ -147,14 +147,6 @@ class KiteAppBase : public ImageHost {
   void WaitForLoadingThread();
   void StartCursorThread();
   bool LoadingRunning() const { return mLoadingStarted && !mLoadingHandedOver; }
-  // Whether the screen stands still: nothing was drawn on it and no input
-  // came for kStillAfterUpdates updates, and nothing (a load, a playback, a
-  // game speed other than 1, a count-down that forbids catching up) needs
-  // the loop to wake for every update. A still screen's loop waits for input
-  // up to kStillWaitMs at a time and catches up the updates owed as it wakes.
-  bool ScreenIsStill() const;
-  static constexpr int kStillAfterUpdates = 100;
-  static constexpr int kStillWaitMs = 100;
   // Whether draws are spaced out for a load in progress. A demo takes its load
   // as running until the hand-over, an update the recording stores and its
   // playback repeats, so both draw on the same updates however long their
@@ -415,7 +407,6 @@ class KiteAppBase : public ImageHost {
   int mRedrawCount = 0;
   int mShownCount = 0;  // Redraws the display took (a frame unchanged included)
   int mWidgetUpdateCount = 0;
-  int mQuietUpdates = 0;  // updates since something was drawn or input came
   int mCatchUpCount = 0;
   double mUpdateOwed = 0.0;
   double mElapsed = 0.0;

@@ -247,15 +247,7 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
       if (ms >= 1) {
         if (!allowSleep) return false;
         ++mSleepCount;
-        if (ScreenIsStill()) {
-          // Waking for every update of a screen where nothing moves costs more
-          // than the updates: the loop waits for input, or for a few updates'
-          // time, and runs the updates owed as it wakes.
-          ms = std::max(ms, static_cast<int>(std::ceil(kStillWaitMs - mElapsed)));
-          MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(ms), QS_ALLINPUT & ~QS_TIMER);
-        } else {
-          Sleep(static_cast<DWORD>(ms));
-        }
+        Sleep(static_cast<DWORD>(ms));
         slept = static_cast<uint32_t>(ms);
       }
     }
@@ -322,7 +314,6 @@ void KiteAppBase::PlaybackEnded() {
 
 void KiteAppBase::UpdateFrame() {
   ++mUpdateCount;
-  ++mQuietUpdates;
   if (!mMinimized && mHasFocus && mWidgetManager != nullptr) {
     if (mWidgetManager->UpdateFrame()) ++mWidgetUpdateCount;
   }
@@ -332,11 +323,6 @@ void KiteAppBase::UpdateFrame() {
 
 bool KiteAppBase::RunLimitReached() const {
   return mRunLimitMs != 0 && !mPlayingDemo && static_cast<uint64_t>(mUpdateCount) * mFrameTime >= mRunLimitMs;
-}
-
-bool KiteAppBase::ScreenIsStill() const {
-  return mQuietUpdates >= kStillAfterUpdates && !mPlayingDemo && !LoadingRunning() && !mLoadingThrottle &&
-         mNoCatchUpCountdown <= 0 && mUpdateMultiplier == 1.0;
 }
 
 void KiteAppBase::UpdateFraction(float share) {
@@ -364,7 +350,6 @@ bool KiteAppBase::DrawFrame() {
   mInDraw = true;
   bool drew = mWidgetManager != nullptr && mWidgetManager->DrawScreen();
   mInDraw = false;
-  if (drew || mCursorChanged) mQuietUpdates = 0;
   if (drew) mUnshownArea = mUnshownArea.Union(mWidgetManager->drawnArea);
 
   if ((!drew && t - mLastDrawTime < 1000 && !mCursorChanged) ||

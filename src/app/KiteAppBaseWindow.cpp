@@ -161,7 +161,6 @@ bool KiteAppBase::ProcessDeferredMessages() {
   if (mDeferredMessages.empty()) return false;
   DeferredMessage m = mDeferredMessages.front();
   mDeferredMessages.pop_front();
-  if (m.message != WM_TIMER) mQuietUpdates = 0;  // input (or a change of the window) wakes a still screen
 
   if (mRecordingDemo && !mShuttingDown) RecordDemoMessage(m);
 

@@ -2,6 +2,7 @@
 // counts of updates, draws and sleeps out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -112,24 +113,6 @@ class LoopTest : public ::testing::Test {
       Step();
       ASSERT_LT(++guard, 200000) << "the loop does not let time pass";
     }
-  }
-
-  // Runs pump steps until the loop goes to sleep: it has caught up the
-  // updates owed by then. The update count and the clock just before that
-  // sleep.
-  struct Settled {
-    int updates;
-    uint32_t time;
-  };
-  Settled RunToSleep() {
-    for (int guard = 0; guard < 100000; ++guard) {
-      const Settled before{app->mUpdateCount, timeGetTime()};
-      const int sleeps = app->mSleepCount;
-      Step();
-      if (app->mSleepCount != sleeps) return before;
-    }
-    ADD_FAILURE() << "the loop never sleeps";
-    return {app->mUpdateCount, timeGetTime()};
   }
 
   int spins = 0;  // passes that waited for the next update without sleeping or drawing
@@ -359,9 +342,7 @@ TEST_F(LoopTest, DrawsOnlyAfterUpdatesAndOncePerSecondWhenStill) {
   int d0 = app->presents;
   RunFor(3000);
   EXPECT_NEAR(app->presents - d0, 3, 1);
-  // A hundred updates a second since the start, the clock at 100,000 ms.
-  const Settled at = RunToSleep();
-  EXPECT_NEAR(at.updates, (at.time - 100000) / 10.0, 2);
+  EXPECT_NEAR(app->mUpdateCount, 310, 2);
   app->mWidgetManager->AddWidget(widget);
 }
 
@@ -390,89 +371,82 @@ TEST_F(LoopTest, WaitingForTheNextUpdateAlwaysSleeps) {
     app->mIsWindowed = true;
     app->mRefreshRate = c.refreshRate;
     RunFor(50);
-    const Settled start = RunToSleep();
+    const int u0 = app->mUpdateCount;
     spins = 0;
     RunFor(2000);
     EXPECT_EQ(spins, 0);
-    const Settled end = RunToSleep();
-    EXPECT_NEAR(end.updates - start.updates, (end.time - start.time) / 10.0, 2);
+    EXPECT_NEAR(app->mUpdateCount - u0, 200, 2);
     if (c.still) app->mWidgetManager->AddWidget(widget);
   }
 }
 
-// Once nothing has been drawn and no input has come for a second, the loop
-// stops waking for every update: it waits for input a tenth of a second at a
-// time and catches up the updates owed as it wakes, a hundred a second as
-// before. Input, or anything drawn, ends it; a wait ends as input comes.
-TEST_F(LoopTest, AStillScreenWaitsForInputAFewUpdatesAtATime) {
-  app->mIsWindowed = true;
-  app->mWidgetManager->RemoveWidget(widget);  // nothing left to change
-  RunFor(50);
-  EXPECT_FALSE(app->ScreenIsStill());
-  int s0 = app->mSleepCount;
-  RunFor(500);
-  EXPECT_GE(app->mSleepCount - s0, 45);  // the first second: a sleep per update
-  RunFor(700);
-  ASSERT_TRUE(app->ScreenIsStill());
+// Notes the update count at which a press reaches it; draws nothing.
+class PressWidget : public Widget {
+ public:
+  const int* updates = nullptr;
+  int pressedAt = -1;
+  void MouseDown(int, int, int, int) override { pressedAt = *updates; }
+  void Draw(Graphics*) override {}
+};
 
-  Settled start = RunToSleep();
-  s0 = app->mSleepCount;
-  RunFor(3000);
-  EXPECT_LE(app->mSleepCount - s0, 32);
-  EXPECT_GE(app->mSleepCount - s0, 28);
-  Settled end = RunToSleep();
-  EXPECT_NEAR(end.updates - start.updates, (end.time - start.time) / 10.0, 2);
+// A screen where nothing changes keeps the pace of every other screen for as
+// long as it is held: the loop sleeps once per step, only until the next
+// update is due, so the updates (and the fades and animations that start by
+// themselves) follow the clock instead of being owed and caught up in a
+// burst, and a press that comes while the screen is still is handled before
+// the update due next, at the update count the clock gives.
+TEST_F(LoopTest, AStillScreenSleepsOncePerStepAndTakesAPressInTheUpdateItArrivesIn) {
+  struct Case {
+    const char* name;
+    bool refreshLocked;  // the game's timing: a 60 Hz step of 1.67 updates
+  };
+  for (const Case c : {Case{"clock", false}, Case{"locked, 60 Hz window", true}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    app->mWidgetManager->RemoveWidget(widget);  // nothing left to change
+    PressWidget press;
+    press.updates = &app->mUpdateCount;
+    press.Resize(0, 0, 100, 100);
+    app->mWidgetManager->AddWidget(&press);
+    app->mRefreshLocked = c.refreshLocked;
+    app->mIsWindowed = true;
+    app->mRefreshRate = 60;
+    const double step = c.refreshLocked ? 1000.0 / 60 : 10.0;
+    RunFor(50);
+    // Settled at a sleep: the updates due so far have run.
+    for (const int sleeps = app->mSleepCount; app->mSleepCount == sleeps;) Step();
+    const uint32_t t0 = timeGetTime();
+    const int u0 = app->mUpdateCount, s0 = app->mSleepCount;
+    uint32_t longestSleep = 0;
+    int mostBehind = 0;
+    while (timeGetTime() - t0 < 5000) {
+      const uint32_t before = timeGetTime();
+      const int sleeps = app->mSleepCount;
+      Step();
+      if (app->mSleepCount != sleeps) longestSleep = std::max(longestSleep, timeGetTime() - before);
+      const int due = static_cast<int>((timeGetTime() - t0) / 10);
+      mostBehind = std::max(mostBehind, due - (app->mUpdateCount - u0));
+    }
+    EXPECT_LE(longestSleep, static_cast<uint32_t>(std::ceil(step)));
+    EXPECT_LE(mostBehind, 2) << "updates owed and run in a burst";
+    EXPECT_NEAR(app->mSleepCount - s0, 5000 / step, 2);
+    EXPECT_NEAR(app->mUpdateCount - u0, 500, 2);
+    EXPECT_LE(app->presents, 8);  // once a second: nothing changed
 
-  // Input: a sleep per update again, until the screen has been still a second.
-  DeferredMessage move;
-  move.message = WM_MOUSEMOVE;
-  app->mDeferredMessages.push_back(move);
-  Step();
-  ASSERT_TRUE(app->mDeferredMessages.empty());
-  EXPECT_FALSE(app->ScreenIsStill());
-  s0 = app->mSleepCount;
-  RunFor(500);
-  EXPECT_GE(app->mSleepCount - s0, 45);
-  RunFor(1000);
-  ASSERT_TRUE(app->ScreenIsStill());
-
-  // Something drawn ends it too.
-  app->mWidgetManager->AddWidget(widget);
-  RunFor(120);
-  EXPECT_FALSE(app->ScreenIsStill());
-  app->mWidgetManager->RemoveWidget(widget);
-  RunFor(1200);
-  ASSERT_TRUE(app->ScreenIsStill());
-
-  // Input coming while the loop waits ends the wait at once (the sleep hook
-  // runs as the wait begins: here it brings a key).
-  RunToSleep();
-  static bool keyCame;
-  keyCame = false;
-  platform::SetSleepHook([] {
-    if (!keyCame) PostMessageA(nullptr, WM_KEYDOWN, 'A', 0);
-    keyCame = true;
-  });
-  const uint32_t before = timeGetTime();
-  const int sleeps = app->mSleepCount;
-  while (app->mSleepCount == sleeps) Step();
-  platform::SetSleepHook(nullptr);
-  EXPECT_TRUE(keyCame);
-  EXPECT_LT(timeGetTime() - before, 5u);
-  MSG key;
-  EXPECT_TRUE(PeekMessageA(&key, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
-
-  // A playback, a load or another game speed never waits longer than a step.
-  for (int variant = 0; variant < 3; ++variant) {
-    app->mPlayingDemo = variant == 0;
-    app->mLoadingStarted = variant == 1;
-    app->mUpdateMultiplier = variant == 2 ? 2.0 : 1.0;
-    EXPECT_FALSE(app->ScreenIsStill()) << variant;
+    // A press 3 ms into a step, five seconds into the still screen.
+    platform::AdvanceClock(3);
+    const int due = static_cast<int>((timeGetTime() - t0) / 10);
+    DeferredMessage m;
+    m.message = WM_LBUTTONDOWN;
+    m.lparam = MAKELPARAM(50, 50);
+    app->mDeferredMessages.push_back(m);
+    for (int guard = 0; press.pressedAt < 0 && guard < 100; ++guard) Step();
+    ASSERT_GE(press.pressedAt, 0) << "the press never came";
+    EXPECT_NEAR(press.pressedAt - u0, due, 2) << "the press came in another update than its own";
+    app->mWidgetManager->RemoveWidget(&press);
+    app->mWidgetManager->AddWidget(widget);
   }
-  app->mPlayingDemo = false;
-  app->mLoadingStarted = false;
-  app->mUpdateMultiplier = 1.0;
-  app->mWidgetManager->AddWidget(widget);
 }
 
 // Widgets queued for deletion go at the end of the step at the same or a
