@@ -4,11 +4,11 @@
 // scales stand in the middle of their dialog with every line written out;
 // the banners at the start and the end of a level write every letter; the
 // word game's letters stand in the middle of their tiles; the game's own
-// pointer has its tip where the mouse clicks; a refused full screen says why;
-// the scales' weights show what they weigh and the things stand on the pan;
-// a miss shows, the lessons and questions say what the game does, the help
-// page's paragraphs follow each other evenly and the slot's tip leaves the
-// slot in sight. Each test keeps pictures of what it looked at in
+// cursors have their hot spots where the mouse clicks; a refused full screen
+// says why; the scales' weights show what they weigh and the things stand on
+// the pan; a miss shows, the lessons and questions say what the game does,
+// the help page's paragraphs follow each other evenly and the slot's tip
+// leaves the slot in sight. Each test keeps pictures of what it looked at in
 // screens/<test> under the build folder.
 #include <gtest/gtest.h>
 
@@ -350,29 +350,50 @@ TEST_F(PlayerViewTest, TheWordGameLettersStandInTheMiddleOfTheirTiles) {
   EXPECT_GT(looked, 1);
 }
 
-// The game's own cursor (the system cursor turned off in the options) is
-// drawn centred on the point that clicks, so the pointer picture has its tip
-// in its middle: the pixels the cursor changes begin at the point itself,
-// none up or left of it.
-TEST_F(PlayerViewTest, TheGamesOwnPointerHasItsTipWhereTheMouseClicks) {
+// The game's own cursors (the system cursor turned off in the options) are
+// drawn centred on the point that clicks, so each picture has its hot spot
+// in its middle: the pointer's tip and the hand's fingertip at the point, the
+// grabbing hand and the text bar round it. What each cursor changes on the
+// presented frame is its shape, lying round the point as round its hot spot.
+TEST_F(PlayerViewTest, TheGamesOwnCursorsHaveTheirHotSpotsWhereTheMouseClicks) {
   const int x = 400, y = 560;  // the river under the title's buttons
   Mouse(SDL_MOUSEMOTION, x, y, 0);
   RunUpdates(2);
   ASSERT_TRUE(app->mMouseIn);
-  app->mDDInterface->SetPendingCursorPos(x, y);
-  app->EnableCustomCursors(false);
-  RunUpdates(3);
-  const ddraw::Frame without = ddraw::LastPresentedFrame();
-  app->EnableCustomCursors(true);
-  app->mDDInterface->SetPendingCursorPos(x, y);
-  RunUpdates(3);
-  const ddraw::Frame with = ddraw::LastPresentedFrame();
-  ASSERT_EQ(with.width, without.width);
-  const Ink cursor = testsetup::DifferenceIn(with, without, {x - 40, y - 40, 80, 80});
-  ASSERT_GT(cursor.count, 20) << "no cursor drawn";
-  album.Take("pointer");
-  EXPECT_EQ(cursor.left, x) << "the pointer is drawn left of the point that clicks";
-  EXPECT_EQ(cursor.top, y) << "the pointer is drawn above the point that clicks";
+  struct Case {
+    const char* name;
+    int cursor;
+    // The shape's outermost pixels from the point that clicks.
+    int left, top, right, bottom;
+  };
+  const Case cases[] = {
+      {"pointer", CURSOR_POINTER, 0, 0, 10, 18},   // the tip at the top left
+      {"hand", CURSOR_HAND, -5, 0, 10, 18},        // the fingertip on top
+      {"drag", CURSOR_DRAGGING, -7, -9, 7, 4},     // the middle of the fist
+      {"text", CURSOR_TEXT, -4, -8, 3, 7},         // the middle of the bar
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->SetCursor(c.cursor);
+    app->EnableCustomCursors(false);
+    app->mDDInterface->SetPendingCursorPos(x, y);
+    RunUpdates(3);
+    const ddraw::Frame without = ddraw::LastPresentedFrame();
+    app->EnableCustomCursors(true);
+    app->mDDInterface->SetPendingCursorPos(x, y);
+    RunUpdates(3);
+    ASSERT_EQ(app->mCursorId, c.cursor);
+    const ddraw::Frame with = ddraw::LastPresentedFrame();
+    ASSERT_EQ(with.width, without.width);
+    const Ink cursor = testsetup::DifferenceIn(with, without, {x - 40, y - 40, 80, 80});
+    ASSERT_GT(cursor.count, 20) << "no cursor drawn";
+    album.Take(c.name);
+    EXPECT_EQ(cursor.left - x, c.left) << "the shape's left edge";
+    EXPECT_EQ(cursor.top - y, c.top) << "the shape's top";
+    EXPECT_EQ(cursor.right - x, c.right) << "the shape's right edge";
+    EXPECT_EQ(cursor.bottom - y, c.bottom) << "the shape's bottom";
+  }
+  app->SetCursor(CURSOR_POINTER);
   app->EnableCustomCursors(false);
 }
 
