@@ -751,12 +751,16 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
       if (WindowRec* w = Find(hwnd)) w->invalid = true;
       break;
     }
-    case SDL_WINDOWEVENT_ENTER:
+    case SDL_WINDOWEVENT_ENTER: {
+      std::lock_guard<std::recursive_mutex> lock(S().mutex);  // the cursor thread reads it
       S().mouseWindow = hwnd;
       break;
-    case SDL_WINDOWEVENT_LEAVE:
+    }
+    case SDL_WINDOWEVENT_LEAVE: {
+      std::lock_guard<std::recursive_mutex> lock(S().mutex);
       if (S().mouseWindow == hwnd) S().mouseWindow = nullptr;
       break;
+    }
     case SDL_WINDOWEVENT_CLOSE:
       S().closeSent = true;
       CallProc(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -1810,6 +1814,17 @@ BOOL GetCursorPos(LPPOINT point) {
   auto& s = S();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   if (!platform::IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+    // Over one of our windows the last move SDL gave for it is where the mouse
+    // is (MouseAt keeps it): SDL reads the global position afresh only after
+    // some input (a press), so on X11 it stays where the last click was while
+    // the mouse moves on.
+    if (s.mouseWindow != nullptr) {
+      platform::WindowRec* over = platform::Find(s.mouseWindow);
+      if (over != nullptr && over->sdl != nullptr) {
+        *point = s.cursor;
+        return TRUE;
+      }
+    }
     int gx, gy;
     SDL_GetGlobalMouseState(&gx, &gy);
     // Over one of our windows the position is in its (logical) client pixels.

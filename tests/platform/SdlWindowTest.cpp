@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -89,6 +90,50 @@ TEST_F(SdlWindowTest, ShownWindowGetsAnSdlWindowAndPresents) {
   EXPECT_STREQ(SDL_GetWindowTitle(window), "Titel ä");
   EXPECT_TRUE(DestroyWindow(hwnd));
   EXPECT_EQ(platform::GetSdlWindow(hwnd), nullptr);
+}
+
+// Over the window the mouse is where SDL's last move over it put it, also
+// while SDL's global position stays behind (on X11 it is read afresh only
+// after a press; the cursor thread asks from another thread, between the
+// moves). Once the mouse has left, the global position counts again.
+TEST_F(SdlWindowTest, TheCursorPositionFollowsTheMovesOverTheWindow) {
+  HWND hwnd = CreateWindowExW(0, L"MainWindow", L"Tamberlow", WS_POPUPWINDOW | WS_DLGFRAME, 64, 64, 320, 200,
+                              nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  ShowWindow(hwnd, SW_SHOW);
+  SDL_Window* window = platform::GetSdlWindow(hwnd);
+  ASSERT_NE(window, nullptr);
+  int globalX = 0, globalY = 0;
+  SDL_GetGlobalMouseState(&globalX, &globalY);
+  auto move = [&](int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(window);
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+    Pump();
+  };
+  for (const POINT to : {POINT{100, 50}, POINT{250, 180}, POINT{3, 4}}) {
+    move(to.x, to.y);
+    POINT expected = to;
+    ClientToScreen(hwnd, &expected);
+    POINT p{};
+    std::thread([&] { GetCursorPos(&p); }).join();
+    EXPECT_EQ(p.x, expected.x) << to.x << "," << to.y;
+    EXPECT_EQ(p.y, expected.y) << to.x << "," << to.y;
+  }
+  SDL_Event leave{};
+  leave.type = SDL_WINDOWEVENT;
+  leave.window.event = SDL_WINDOWEVENT_LEAVE;
+  leave.window.windowID = SDL_GetWindowID(window);
+  SDL_PushEvent(&leave);
+  Pump();
+  POINT p{};
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, globalX);
+  EXPECT_EQ(p.y, globalY);
+  EXPECT_TRUE(DestroyWindow(hwnd));
 }
 
 TEST_F(SdlWindowTest, HiddenWindowsStayWithoutSdlWindow) {
