@@ -85,9 +85,11 @@ void KiteAppBase::CursorThreadProc() {
     }
     DDInterface* display = mDDInterface;
     if (display != nullptr) {
+      // Where the display's cursor stands: a position only stored while a
+      // draw was due is moved here once the draw has not come in time.
       if (mFrameDrawn) {
-        knownX = display->cursorX;
-        knownY = display->cursorY;
+        knownX = display->cursorDrawnX;
+        knownY = display->cursorDrawnY;
       }
       if (p.x != knownX || p.y != knownY) {
         uint32_t late = timeGetTime() - mNextDrawTime.load();

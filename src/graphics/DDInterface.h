@@ -113,8 +113,10 @@ class DDInterface : public NativeDisplay {
   int32_t cursorHeight = 64;
   std::atomic<int32_t> cursorX{0};  // stored by the cursor thread without the lock
   std::atomic<int32_t> cursorY{0};
-  int32_t cursorDrawnX = 0;
-  int32_t cursorDrawnY = 0;
+  // Where the cursor was drawn last: written under the lock, read by the
+  // cursor thread without it.
+  std::atomic<int32_t> cursorDrawnX{0};
+  std::atomic<int32_t> cursorDrawnY{0};
   Image* cursorImage = nullptr;
   bool cursorDrawn = false;
   // A window shows the whole draw buffer since the last Init: a Redraw with a

@@ -214,6 +214,9 @@ bool DDInterface::Redraw(const Rect* dirty) {
     d3dInterface->Flush();
   }
   const DisplayAppSettings s = Settings();
+  // The position asked for, read once: the cursor thread may ask for another
+  // while this runs, which the next present (or move) shows.
+  const int32_t toX = cursorX, toY = cursorY;
 
   // Source and destination of the copy to the screen.
   Rect src, dst;
@@ -230,7 +233,6 @@ bool DDInterface::Redraw(const Rect* dirty) {
     // The window shows the rest already: the dirty part, the cursor's place
     // on the screen and the place it goes to (window and draw buffer share
     // their coordinates here).
-    const int32_t toX = cursorX, toY = cursorY;
     const bool cursorStays = cursorImage == shownCursorImage && (cursorImage == nullptr ? !cursorDrawn
                                                                  : cursorDrawn && toX == cursorDrawnX && toY == cursorDrawnY);
     if (dirty->IsEmpty() && cursorStays) {
@@ -269,8 +271,8 @@ bool DDInterface::Redraw(const Rect* dirty) {
   RECT srcRect = ToRECT(src), dstRect = ToRECT(dst);
   DDBLTFX fx = ZeroFx();
   if (isWindowed) {
-    cursorDrawnX = cursorX;
-    cursorDrawnY = cursorY;
+    cursorDrawnX = toX;
+    cursorDrawnY = toY;
     DrawCursorTo(source, false);
     hr = primarySurface->Blt(&dstRect, source, &srcRect, DDBLT_WAIT, &fx);
     if (cursorDrawn) {
@@ -286,15 +288,15 @@ bool DDInterface::Redraw(const Rect* dirty) {
     step = "Redraw Windowed";
   } else if (s.popupActive || !s.allowPageFlipping) {
     secondarySurface->Blt(&dstRect, drawSurface, &srcRect, DDBLT_WAIT, &fx);
-    cursorDrawnX = cursorX;
-    cursorDrawnY = cursorY;
+    cursorDrawnX = toX;
+    cursorDrawnY = toY;
     DrawCursorTo(secondarySurface, true);
     hr = primarySurface->Blt(nullptr, secondarySurface, nullptr, DDBLT_WAIT, &fx);
     step = "Redraw FullScreen Blt";
   } else {
     if (!videoOnlyDraw) secondarySurface->Blt(&dstRect, drawSurface, &srcRect, DDBLT_WAIT, &fx);
-    cursorDrawnX = cursorX;
-    cursorDrawnY = cursorY;
+    cursorDrawnX = toX;
+    cursorDrawnY = toY;
     DrawCursorTo(secondarySurface, true);
     hr = primarySurface->Flip(nullptr, DDFLIP_WAIT);
     step = "Redraw FullScreen Flip";

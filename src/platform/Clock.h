@@ -19,8 +19,9 @@ uint32_t NowMs();
 // Microseconds since the clock started.
 uint64_t NowUs();
 
-// Called by Sleep on the main thread before it waits (the display presents
-// pending frames there); may be null.
+// Called by Sleep on the main thread before it waits; may be null. The
+// DirectDraw stand-in installs ddraw::PresentPending, which shows there what
+// other threads changed on the screen.
 void SetSleepHook(void (*hook)());
 // What Sleep does before it waits: on the main thread, counts a sleep and
 // runs the sleep hook. True when the thread is the main one and the clock is

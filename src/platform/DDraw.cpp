@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/Clock.h"
 #include "platform/D3D.h"
 #include "platform/DDrawState.h"
 #include "platform/Modules.h"
@@ -159,6 +160,14 @@ void DisplayState::PrimaryChanged(const RECT* area) {
   NoteChange(area);
   pending = true;
   if (std::this_thread::get_id() == presenter) Present();
+}
+
+void DisplayState::BecomePresenter() {
+  presenter = std::this_thread::get_id();
+  // What other threads change on the primary (the cursor thread moving the
+  // display's cursor) is shown as this thread next sleeps, which the main
+  // loop does between its updates, so it is seen at once without a frame.
+  platform::SetSleepHook(&PresentPending);
 }
 
 void DisplayState::Present() {
@@ -541,7 +550,7 @@ HRESULT DirectDrawCreate(GUID* /*device*/, IDirectDraw** out, IUnknown* /*outer*
   DisplayState& s = State();
   Guard lock(s.mutex);
   s.GetConfigLocked();
-  s.presenter = std::this_thread::get_id();
+  s.BecomePresenter();
   *out = new IDirectDraw7();
   return DD_OK;
 }
@@ -553,7 +562,7 @@ HRESULT DirectDrawCreateEx(GUID* /*device*/, void** out, REFIID iid, IUnknown* /
   DisplayState& s = State();
   Guard lock(s.mutex);
   s.GetConfigLocked();
-  s.presenter = std::this_thread::get_id();
+  s.BecomePresenter();
   *out = new IDirectDraw7();
   return DD_OK;
 }

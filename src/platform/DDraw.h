@@ -10,7 +10,8 @@
 //
 // What the primary surface shows reaches the window through
 // platform::PresentFrame, from the thread that created the DirectDraw object
-// only; changes made by other threads wait for ddraw::PresentPending.
+// only; changes made by other threads wait for ddraw::PresentPending, which
+// that thread runs as it next sleeps (the clock's sleep hook).
 // The ddraw namespace at the end holds the virtual display's configuration,
 // the fault hooks of the tests and the read-back of the presented picture.
 #pragma once
@@ -441,7 +442,8 @@ Frame LastPresentedFrame();
 void ReadLastPresentedFrame(const std::function<void(const Frame&)>& look);
 uint64_t PresentCount();
 // Shows changes of the primary made on other threads; the presenting thread
-// calls it (the main loop between frames). Does nothing elsewhere.
+// calls it, as the sleep hook of the clock (so the main loop's sleeps between
+// its updates show them). Does nothing elsewhere.
 void PresentPending();
 bool IsPresentPending();
 

@@ -123,6 +123,9 @@ struct DisplayState {
   HWND cooperativeWindow = nullptr;
   IDirectDrawSurface7* primary = nullptr;  // the live primary (not held)
   std::thread::id presenter;               // the thread that made the DirectDraw object
+  // The calling thread presents from now on, and shows the changes of other
+  // threads as it sleeps.
+  void BecomePresenter();
   bool pending = false;
   Frame lastPresented;
   uint64_t presentCount = 0;
