@@ -401,7 +401,8 @@ TEST_F(ScreenFinishTest, TheInGameMenuClosesUpRoundTheButtonsItOffers) {
   ASSERT_TRUE(RunUntilDialog("ObjectiveMenu", 1500));
   DialogSwitcher::instance()->SwitchOff("ObjectiveMenu");
   ASSERT_TRUE(RunUntilShown("MapMenu"));
-  ASSERT_NE(DialogSwitcher::instance()->SwitchOn("InGameMenu"), nullptr);
+  // Esc opens it over the map as over a game.
+  Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
   ASSERT_TRUE(RunUntilDialog("InGameMenu"));
   const Column map = read("over-the-map");
   DialogSwitcher::instance()->SwitchOff("InGameMenu");

@@ -1,10 +1,12 @@
 -- The world map: its bar's buttons open the in-game menu, lead to the town
--- and open the objective and inventory dialogs; the key under Esc opens the
+-- and open the objective and inventory dialogs; Esc opens the in-game menu
+-- as the "Menu" button does and as it does over a game, the key under Esc the
 -- script console. The points and regions are played by GameApp.lua.
 MapMenu = MapMenu or {}
 
 local BUTTON_PRESSED = 0
 local BUTTON_CLICKED = 1
+local KEY_ESCAPE = 27
 local KEY_CONSOLE = 192
 
 function MapMenu:OnActivate(previous, depth)
@@ -29,5 +31,9 @@ function MapMenu:ButtonEvent(button, event, arg)
 end
 
 function MapMenu:KeyDown(key)
-  if key == KEY_CONSOLE then SwitchOnDialog("ConsoleMenu") end
+  if key == KEY_CONSOLE then
+    SwitchOnDialog("ConsoleMenu")
+  elseif key == KEY_ESCAPE then
+    GameApp:OpenInGameMenu()
+  end
 end

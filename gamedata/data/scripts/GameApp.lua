@@ -262,8 +262,8 @@ function GameApp:LeaveLevel(screen)
     end
 end
 
--- The in-game menu over the screen shown (the map's menu button, Esc on a
--- game screen).
+-- The in-game menu over the screen shown (the map's menu button, Esc on the
+-- map or a game screen).
 function GameApp:OpenInGameMenu()
     SwitchOnDialog("InGameMenu")
 end
