@@ -1,6 +1,8 @@
 // One update and draw of the whole match-3 game screen in software, on the
-// sample data: a full board at rest, the seven bonus slots, the level and
-// activity bars, and 100 items in flight, each trailing its effect.
+// sample data, as the player sees it in play (the level's lesson seen, so no
+// lesson dialog over the board): a full board at rest, the seven bonus
+// slots, the level and activity bars, and 100 items in flight, each
+// trailing its effect.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -47,7 +49,12 @@ class Mach3Screen {
     app->mResourceManager->ParseResourcesFile("properties/resources.xml");
     loaded = LoadResourceGroup("Init") && LoadResourceGroup("Common");
     EffectContainer::instance()->Load("data/xml/effects.xml", "");
-    for (int32_t item = 14; item <= 20; ++item) Player::instance()->AddItem(item, 3);
+    Player* player = Player::instance();
+    // The lessons seen, as in the game screens' frame benchmark: the lesson
+    // of the swap rules would stand over the board and hold the game (its
+    // clock, its pieces and the flights launched below).
+    for (int32_t tutorial = 0; tutorial < 16; ++tutorial) ItemMapSet(player->tutorials, tutorial, 1);
+    for (int32_t item = 14; item <= 20; ++item) player->AddItem(item, 3);
     GameController::instance()->SetLevelName("swap_quad.xml");
     MenuController::instance()->Activate("Mach3Game", false, false);
     game = dynamic_cast<Mach3Game*>(MenuController::instance()->FindMenu("Mach3Game"));
