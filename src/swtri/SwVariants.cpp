@@ -27,21 +27,21 @@ void TexturedTriangle(const SwTriangleSpanVertex* v, uint8_t* dest, uint32_t pit
   SwScan::ScanTriangle(v, dest, pitch, op);
 }
 
-// With the constant colour, each vertex's a, r, g, b is first multiplied by
-// the constant channel / 256, on working copies of the vertices.
 // The vector span loops in use, by slot (SwUseVectorSpans).
-SwVectorTriangleFunc gVectorRoutines[4] = {};
+SwVectorTriangleFunc gVectorRoutines[kSwVectorSlots] = {};
 
-// A nearest-sampled blended routine of a 32-bit block: its vector loop when
-// one is on and can draw the triangle, else the portable loop.
-template <int Slot, class Dest, class Colors>
+// A nearest-sampled routine without vertex colours: its vector loop when one
+// is on and can draw the triangle, else the portable loop.
+template <int Slot, class Dest, class Colors, bool Blended>
 void TexturedTriangleWithVectorSpans(const SwTriangleSpanVertex* v, uint8_t* dest, uint32_t pitch,
                                      const SwTextureInfo* texture, const SwConstantColor* color) {
   const SwVectorTriangleFunc vector = gVectorRoutines[Slot];
   if (vector != nullptr && vector(v, dest, pitch, texture, color)) return;
-  TexturedTriangle<Dest, NearestFetch, Colors, true>(v, dest, pitch, texture, color);
+  TexturedTriangle<Dest, NearestFetch, Colors, Blended>(v, dest, pitch, texture, color);
 }
 
+// With the constant colour, each vertex's a, r, g, b is first multiplied by
+// the constant channel / 256, on working copies of the vertices.
 template <class Dest, bool WithConstColor>
 void GouraudTriangle(const SwTriangleSpanVertex* v, uint8_t* dest, uint32_t pitch, const SwTextureInfo*,
                      const SwConstantColor* color) {
@@ -88,9 +88,12 @@ constexpr SwTriangleFunc VariantOf() {
   } else {
     constexpr bool shared = Block == 1 && !blended && !vertex && !constColor;
     using Fetch = std::conditional_t<bilinear, BilinearFetch, NearestFetch>;
-    if constexpr (Block <= 1 && blended && !vertex && !bilinear)
-      return &TexturedTriangleWithVectorSpans<Block * 2 + (constColor ? 1 : 0), DestOf<Block>,
-                                              ColorsOf<false, constColor>>;
+    if constexpr (blended && !vertex && !bilinear)
+      return &TexturedTriangleWithVectorSpans<kSwVectorArgb8888Blend + Block * 2 + (constColor ? 1 : 0),
+                                              DestOf<Block>, ColorsOf<false, constColor>, true>;
+    else if constexpr (!blended && !vertex && !constColor && !bilinear)
+      return &TexturedTriangleWithVectorSpans<Block <= 1 ? kSwVectorArgb8888Tex : kSwVectorRgb565Tex + Block - 2,
+                                              DestOf<shared ? 0 : Block>, NoColor, false>;
     else
       return &TexturedTriangle<DestOf<shared ? 0 : Block>, Fetch, ColorsOf<vertex, constColor>, blended>;
   }
@@ -114,7 +117,7 @@ void SwRasterizerInit() {
 
 bool SwUseVectorSpans(bool on) {
   bool any = false;
-  for (int slot = 0; slot < 4; ++slot) {
+  for (int slot = 0; slot < kSwVectorSlots; ++slot) {
     gVectorRoutines[slot] = on ? SwVectorSpanRoutine(slot) : nullptr;
     any = any || gVectorRoutines[slot] != nullptr;
   }

@@ -12,17 +12,34 @@ namespace Kite {
 void SwTriangleNoop(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t pitch,
                     const SwTextureInfo* texture, const SwConstantColor* color);
 
-// Span loops that draw eight pixels at a time for the nearest-sampled,
-// blended routines without vertex colours on 32-bit destinations (entries 24
-// and 26 of the ARGB8888 and XRGB8888 blocks, the sprites and particles).
-// They write exactly the pixels of the portable loops. SwRasterizerInit
-// turns them on where the processor has AVX2; false turns them off. Returns
-// whether they are on.
+// Span loops that draw eight pixels at a time for the nearest-sampled
+// routines without vertex colours: the blended ones, without and with the
+// constant colour, of every block (entries 24 and 26 of a block: sprites,
+// particles, the jigsaw's pieces), and the plain ones without a colour
+// (entry 16 of a block: opaque pictures, such as a scene's ground). They
+// write exactly the pixels of the portable loops. SwRasterizerInit turns them
+// on where the processor has AVX2; false turns them off. Returns whether
+// they are on.
 bool SwUseVectorSpans(bool on);
 
-// A vector routine of one of those entries, slot = block x 2 + (constant
-// colour ? 1 : 0); it returns false, drawing nothing, when it cannot draw
-// the triangle exactly. Null where the processor lacks AVX2.
+// The routines that have a vector span loop, by slot.
+enum : int {
+  kSwVectorArgb8888Blend,
+  kSwVectorArgb8888BlendColor,
+  kSwVectorXrgb8888Blend,
+  kSwVectorXrgb8888BlendColor,
+  kSwVectorRgb565Blend,
+  kSwVectorRgb565BlendColor,
+  kSwVectorRgb555Blend,
+  kSwVectorRgb555BlendColor,
+  kSwVectorArgb8888Tex,  // entry 16 of the ARGB8888 and XRGB8888 blocks alike
+  kSwVectorRgb565Tex,
+  kSwVectorRgb555Tex,
+  kSwVectorSlots
+};
+
+// The vector routine of a slot; it returns false, drawing nothing, when it
+// cannot draw the triangle exactly. Null where the processor lacks AVX2.
 using SwVectorTriangleFunc = bool (*)(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_t pitch,
                                       const SwTextureInfo* texture, const SwConstantColor* color);
 SwVectorTriangleFunc SwVectorSpanRoutine(int slot);

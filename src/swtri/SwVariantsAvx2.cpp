@@ -1,10 +1,11 @@
-// Span loops for processors with AVX2: the nearest-sampled, blended textured
-// routines without vertex colours on 32-bit destinations (sprites and
-// particles) draw eight pixels of a row at a time. They compute exactly what
-// the pixel steps of SwPixel.h compute, in 16-bit lanes wherever a product
-// of two channels (at most 255 x 256) fits, and the ARGB composite's
-// division as a product with a single-float reciprocal, exact for its
-// dividends.
+// Span loops for processors with AVX2: the nearest-sampled textured routines
+// without vertex colours (sprites, particles, scene pictures and the
+// jigsaw's pieces), blended on every destination format and plain on the
+// routines without a colour, draw eight pixels of a row at a time. They
+// compute exactly what the pixel steps of SwPixel.h compute, in 16-bit lanes
+// wherever a product of two channels (at most 255 x 256) fits, and the ARGB
+// composite's division as a product with a single-float reciprocal, exact
+// for its dividends.
 #include "swtri/SwVariants.h"
 
 #include "swtri/SwPixel.h"
@@ -66,22 +67,69 @@ struct Avx2Batch {
 };
 
 // Up to eight pixels of a span: the texels fetched for them (0 past the
-// span or outside the texture) and which lanes lie in the span.
+// span or outside the texture), which lanes lie in the span and how many
+// (the first count).
 struct Avx2Group {
   __m256i texels;
   __m256i inSpan;
+  int32_t count;
 };
+
+// The 16-bit destination pixels of a group, each in a 32-bit lane; only the
+// group's own pixels are read (a span may end at the destination's last
+// pixel).
+__attribute__((target("avx2"), always_inline)) inline __m256i Load16(const uint16_t* p, int32_t count) {
+  __m128i words;
+  if (count == 8) {
+    words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  } else {
+    alignas(16) uint16_t part[8] = {};
+    __builtin_memcpy(part, p, static_cast<size_t>(count) * sizeof(uint16_t));
+    words = _mm_load_si128(reinterpret_cast<const __m128i*>(part));
+  }
+  return _mm256_cvtepu16_epi32(words);
+}
+
+// Writes the group's pixels back from their 32-bit lanes (each below 2^16).
+__attribute__((target("avx2"), always_inline)) inline void Store16(uint16_t* p, int32_t count, __m256i pixels) {
+  const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(pixels), _mm256_extracti128_si256(pixels, 1));
+  if (count == 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), words);
+  } else {
+    alignas(16) uint16_t part[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(part), words);
+    __builtin_memcpy(p, part, static_cast<size_t>(count) * sizeof(uint16_t));
+  }
+}
+
+// Rgb16<GreenBits>::Pack of colours held as red over blue (0x00RR00BB) and
+// green (0..255) in each 32-bit lane.
+template <int GreenBits>
+__attribute__((target("avx2"), always_inline)) inline __m256i Pack16(__m256i redBlue, __m256i green) {
+  constexpr int kRedShift = 5 + GreenBits;
+  const __m256i red = _mm256_and_si256(_mm256_srli_epi32(redBlue, 19 - kRedShift),
+                                       _mm256_set1_epi32(0x1F << kRedShift));
+  const __m256i greenField = _mm256_and_si256(_mm256_slli_epi32(green, GreenBits - 3),
+                                              _mm256_set1_epi32(((1 << GreenBits) - 1) << 5));
+  const __m256i blue = _mm256_and_si256(_mm256_srli_epi32(redBlue, 3), _mm256_set1_epi32(0x1F));
+  return _mm256_or_si256(_mm256_or_si256(red, greenField), blue);
+}
+
+template <class Dest>
+constexpr bool kIs16 = sizeof(typename Dest::Pixel) == 2;
 
 // The span loop of one triangle: what does not change from row to row (the
 // attributes' change per pixel, the texture's bounds, the colour factors,
 // the constants) is made once, when the triangle's rows begin. The spans of
 // a batch of rows are then drawn eight pixels, a group, at a time, and each
-// group's texels are fetched before the group ahead of it is blended, so
-// that the fetch's latency passes while the other group is worked on.
-template <class Dest, class Colors>
+// group's texels are fetched before the group ahead of it is drawn, so that
+// the fetch's latency passes while the other group is worked on.
+template <class Dest, class Colors, bool Blended>
 struct Avx2Rows {
-  using Pixel = typename TexturedPixel<Dest, NearestFetch, Colors, true>::Pixel;
-  static_assert(!Colors::kVertex && TexturedPixel<Dest, NearestFetch, Colors, true>::kAttrCount == 2);
+  using Pixel = typename TexturedPixel<Dest, NearestFetch, Colors, Blended>::Pixel;
+  static_assert(!Colors::kVertex && TexturedPixel<Dest, NearestFetch, Colors, Blended>::kAttrCount == 2);
+  // The plain routines take the texture as opaque and have no colour.
+  static_assert(Blended || !Colors::kAny);
 
   TexView tex;
   uint32_t gradU, gradV;
@@ -135,7 +183,7 @@ struct Avx2Rows {
     Pixel* p;
     Avx2Group group = Next(batch, first, rowStep, s, done, p);
     if (s == count) {
-      Blend(p, group);
+      Draw(p, group);
       return;
     }
     Pixel* q;
@@ -143,14 +191,14 @@ struct Avx2Rows {
     while (s < count) {
       Pixel* r;
       const Avx2Group ahead = Next(batch, first, rowStep, s, done, r);
-      Blend(p, group);
+      Draw(p, group);
       p = q;
       group = second;
       q = r;
       second = ahead;
     }
-    Blend(p, group);
-    Blend(q, second);
+    Draw(p, group);
+    Draw(q, second);
   }
 
   // Fetches the group of pixels done .. done + 7 of row s's span, sets p
@@ -160,8 +208,9 @@ struct Avx2Rows {
                                                                 Pixel*& p) const {
     p = reinterpret_cast<Pixel*>(first + s * rowStep) + (batch.column[s] + done);
     const int32_t left = batch.length[s] - done;
-    const Avx2Group group = Fetch(left, batch.u[s] + static_cast<uint32_t>(done) * gradU,
-                                  batch.v[s] + static_cast<uint32_t>(done) * gradV);
+    Avx2Group group = Fetch(left, batch.u[s] + static_cast<uint32_t>(done) * gradU,
+                            batch.v[s] + static_cast<uint32_t>(done) * gradV);
+    group.count = left < 8 ? left : 8;
     const bool more = left > 8;
     done = more ? done + 8 : 0;
     s += more ? 0 : 1;
@@ -169,18 +218,26 @@ struct Avx2Rows {
   }
 
   __attribute__((target("avx2"), always_inline)) Avx2Group Fetch(int32_t n, uint32_t u0, uint32_t v0) const;
+  __attribute__((target("avx2"), always_inline)) void Plain(Pixel* p, const Avx2Group& group) const;
   __attribute__((target("avx2"), always_inline)) void Blend(Pixel* p, const Avx2Group& group) const;
+  // The group's pixels written by the routine's rule.
+  __attribute__((target("avx2"), always_inline)) void Draw(Pixel* p, const Avx2Group& group) const {
+    if constexpr (Blended)
+      Blend(p, group);
+    else
+      Plain(p, group);
+  }
 };
 
 // The texels of n pixels (only the first eight are read) from (u0, v0) on.
-template <class Dest, class Colors>
-__attribute__((target("avx2"), always_inline)) inline Avx2Group Avx2Rows<Dest, Colors>::Fetch(int32_t n, uint32_t u0,
-                                                                                             uint32_t v0) const {
+template <class Dest, class Colors, bool Blended>
+__attribute__((target("avx2"), always_inline)) inline Avx2Group Avx2Rows<Dest, Colors, Blended>::Fetch(
+    int32_t n, uint32_t u0, uint32_t v0) const {
   const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane);
   if (uniform) {
     // Lanes past the span read 0, whose alpha skips them.
     const __m256i texel = _mm256_set1_epi32(static_cast<int>(tex.At((v0 >> 16) * tex.width + (u0 >> 16))));
-    return {_mm256_and_si256(texel, inSpan), inSpan};
+    return {_mm256_and_si256(texel, inSpan), inSpan, 0};
   }
   const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u0)), laneU);
   const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v0)), laneV);
@@ -209,16 +266,33 @@ __attribute__((target("avx2"), always_inline)) inline Avx2Group Avx2Rows<Dest, C
   const __m256i near = _mm256_cmpeq_epi32(_mm256_and_si256(offset, _mm256_set1_epi32(~7)), _mm256_setzero_si256());
   if (_mm256_testc_si256(near, active) && tex.count >= 8 && first <= tex.count - 8) {
     const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + first));
-    return {_mm256_and_si256(_mm256_permutevar8x32_epi32(eight, offset), active), inSpan};
+    return {_mm256_and_si256(_mm256_permutevar8x32_epi32(eight, offset), active), inSpan, 0};
   }
-  return {_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index, active, 4), inSpan};
+  return {_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index, active, 4), inSpan, 0};
 }
 
-template <class Dest, class Colors>
-__attribute__((target("avx2"), always_inline)) inline void Avx2Rows<Dest, Colors>::Blend(Pixel* p,
-                                                                                         const Avx2Group& group) const {
+template <class Dest, class Colors, bool Blended>
+__attribute__((target("avx2"), always_inline)) inline void Avx2Rows<Dest, Colors, Blended>::Plain(
+    Pixel* p, const Avx2Group& group) const {
+  // Every pixel of the span takes its texel (0, black, outside the texture)
+  // as opaque.
+  const __m256i w = group.texels;
+  if constexpr (kIs16<Dest>)
+    Store16(p, group.count,
+            Pack16<Dest::kRedShift - 5>(_mm256_and_si256(w, lowBytes), _mm256_and_si256(_mm256_srli_epi32(w, 8), byte)));
+  else
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), group.inSpan, _mm256_or_si256(w, opaqueAlpha));
+}
+
+template <class Dest, class Colors, bool Blended>
+__attribute__((target("avx2"), always_inline)) inline void Avx2Rows<Dest, Colors, Blended>::Blend(
+    Pixel* p, const Avx2Group& group) const {
   // The destination is read for the whole span, before the texels arrive.
-  const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), group.inSpan);
+  __m256i d;
+  if constexpr (kIs16<Dest>)
+    d = Load16(p, group.count);
+  else
+    d = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), group.inSpan);
   const __m256i w = group.texels;
   const __m256i fetchedAlpha = _mm256_srli_epi32(w, 24);
   __m256i drawn = _mm256_cmpgt_epi32(fetchedAlpha, skipAlpha);
@@ -242,6 +316,26 @@ __attribute__((target("avx2"), always_inline)) inline void Avx2Rows<Dest, Colors
   const __m256i pRedBlue = _mm256_srli_epi16(_mm256_mullo_epi16(mRedBlue, sa2), 8);
   const __m256i pGreen = _mm256_srli_epi16(_mm256_mullo_epi16(mGreen, sa2), 8);
 
+  if constexpr (kIs16<Dest>) {
+    // The destination's fields times (255 - sa) >> 3 thirty-seconds, red and
+    // blue together (a product of up to 21 bits), green alone (below 2^16),
+    // plus the packed source term; no field carries into the next. The
+    // group's pixels are written back whole, those the skip tests leave
+    // with the value they had.
+    constexpr int kGreenBits = Dest::kRedShift - 5;
+    const __m256i k = _mm256_srli_epi32(_mm256_sub_epi32(_mm256_set1_epi32(255), sa), 3);
+    const __m256i redBlueMask = _mm256_set1_epi32(static_cast<int>(Dest::kRedBlueMask));
+    const __m256i greenMask = _mm256_set1_epi32(static_cast<int>(Dest::kGreenMask));
+    const __m256i scaledRedBlue =
+        _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(d, redBlueMask), k), 5), redBlueMask);
+    const __m256i scaledGreen =
+        _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi16(_mm256_and_si256(d, greenMask), k), 5), greenMask);
+    const __m256i blended16 = _mm256_add_epi32(_mm256_or_si256(scaledRedBlue, scaledGreen),
+                                               Pack16<kGreenBits>(pRedBlue, pGreen));
+    const __m256i written16 = _mm256_blendv_epi8(blended16, Pack16<kGreenBits>(mRedBlue, mGreen), opaque);
+    Store16(p, group.count, _mm256_blendv_epi8(d, written16, drawn));
+    return;
+  }
   const __m256i dRedBlue = _mm256_and_si256(d, lowBytes);
   const __m256i dGreen = _mm256_and_si256(_mm256_srli_epi32(d, 8), byte);
   __m256i blended;
@@ -365,7 +459,7 @@ __attribute__((target("avx2"), always_inline)) inline int32_t Avx2Walk(Rows& t, 
 // Draws the triangle unless a constant colour channel lies outside 0..255
 // (the lanes hold products of two channels of 0..255 only): its rows as the
 // scan conversion walks them, a batch of up to kAvx2BatchRows rows at a time.
-template <class Dest, class Colors>
+template <class Dest, class Colors, bool Blended>
 __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanVertex* v, uint8_t* dest,
                                                           uint32_t pitch, const SwTextureInfo* texture,
                                                           const SwConstantColor* color) {
@@ -374,9 +468,9 @@ __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanV
     if (!channel(color->alpha) || !channel(color->red) || !channel(color->green) || !channel(color->blue))
       return false;
   }
-  using Rows = Avx2Rows<Dest, Colors>;
+  using Rows = Avx2Rows<Dest, Colors, Blended>;
   using Pixel = typename Rows::Pixel;
-  SwScan::TriangleRows<TexturedPixel<Dest, NearestFetch, Colors, true>::kFirstAttr, 2> t;
+  SwScan::TriangleRows<TexturedPixel<Dest, NearestFetch, Colors, Blended>::kFirstAttr, 2> t;
   if (!t.Start(v)) return true;
   const Rows rows(
       TexView{texture->texels, static_cast<uint32_t>(texture->width), static_cast<uint32_t>(texture->texelCount)},
@@ -408,10 +502,17 @@ __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanV
 SwVectorTriangleFunc SwVectorSpanRoutine(int slot) {
   if (!__builtin_cpu_supports("avx2")) return nullptr;
   switch (slot) {
-    case 0: return &Avx2Triangle<Argb8888, NoColor>;
-    case 1: return &Avx2Triangle<Argb8888, ConstColor>;
-    case 2: return &Avx2Triangle<Xrgb8888, NoColor>;
-    case 3: return &Avx2Triangle<Xrgb8888, ConstColor>;
+    case kSwVectorArgb8888Blend: return &Avx2Triangle<Argb8888, NoColor, true>;
+    case kSwVectorArgb8888BlendColor: return &Avx2Triangle<Argb8888, ConstColor, true>;
+    case kSwVectorXrgb8888Blend: return &Avx2Triangle<Xrgb8888, NoColor, true>;
+    case kSwVectorXrgb8888BlendColor: return &Avx2Triangle<Xrgb8888, ConstColor, true>;
+    case kSwVectorRgb565Blend: return &Avx2Triangle<Rgb565, NoColor, true>;
+    case kSwVectorRgb565BlendColor: return &Avx2Triangle<Rgb565, ConstColor, true>;
+    case kSwVectorRgb555Blend: return &Avx2Triangle<Rgb555, NoColor, true>;
+    case kSwVectorRgb555BlendColor: return &Avx2Triangle<Rgb555, ConstColor, true>;
+    case kSwVectorArgb8888Tex: return &Avx2Triangle<Argb8888, NoColor, false>;
+    case kSwVectorRgb565Tex: return &Avx2Triangle<Rgb565, NoColor, false>;
+    case kSwVectorRgb555Tex: return &Avx2Triangle<Rgb555, NoColor, false>;
     default: return nullptr;
   }
 }

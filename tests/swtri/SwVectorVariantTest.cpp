@@ -1,9 +1,12 @@
-// The vector span loops write exactly the pixels of the portable ones:
-// every coverage over every destination alpha, and random triangles over
-// random destinations, textures and colours.
+// The vector span loops write exactly the pixels of the portable ones, on
+// every destination format: every coverage over every destination alpha,
+// random triangles over random destinations, textures and colours, and
+// pictures drawn through the polygon driver with clip rectangles.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -16,16 +19,56 @@ namespace {
 struct Entry {
   const char* name;
   const SwTriangleFunc* routine;
+  int format;  // of the destination
 };
 
 const Entry kEntries[] = {
-    {"SwArgb8888TexBlend", &SwArgb8888TexBlend},
-    {"SwArgb8888TexBlendColor", &SwArgb8888TexBlendColor},
-    {"SwXrgb8888TexBlend", &SwXrgb8888TexBlend},
-    {"SwXrgb8888TexBlendColor", &SwXrgb8888TexBlendColor},
+    {"SwArgb8888TexBlend", &SwArgb8888TexBlend, kSwFormatArgb8888},
+    {"SwArgb8888TexBlendColor", &SwArgb8888TexBlendColor, kSwFormatArgb8888},
+    {"SwXrgb8888TexBlend", &SwXrgb8888TexBlend, kSwFormatXrgb8888},
+    {"SwXrgb8888TexBlendColor", &SwXrgb8888TexBlendColor, kSwFormatXrgb8888},
+    {"SwRgb565TexBlend", &SwRgb565TexBlend, kSwFormatRgb565},
+    {"SwRgb565TexBlendColor", &SwRgb565TexBlendColor, kSwFormatRgb565},
+    {"SwRgb555TexBlend", &SwRgb555TexBlend, kSwFormatRgb555},
+    {"SwRgb555TexBlendColor", &SwRgb555TexBlendColor, kSwFormatRgb555},
+    {"SwArgb8888Tex", &SwArgb8888Tex, kSwFormatArgb8888},
+    {"SwRgb565Tex", &SwRgb565Tex, kSwFormatRgb565},
+    {"SwRgb555Tex", &SwRgb555Tex, kSwFormatRgb555},
 };
 
 void PrintTo(const Entry& e, std::ostream* os) { *os << e.name; }
+
+bool Is16(int format) { return format == kSwFormatRgb565 || format == kSwFormatRgb555; }
+
+std::string FormatName(int format) {
+  char name[16];
+  std::snprintf(name, sizeof name, "0x%X", static_cast<unsigned>(format));
+  return name;
+}
+
+// A destination of 32- or 16-bit pixels, rows pitch bytes apart; pixels are
+// read and written as 32-bit values (a 16-bit pixel takes the low half).
+struct Dest {
+  int width, height, bytesPerPixel;
+  uint32_t pitch;
+  std::vector<uint8_t> bytes;
+
+  Dest(int format, int w, int h, uint32_t pitchBytes = 0)
+      : width(w), height(h), bytesPerPixel(Is16(format) ? 2 : 4),
+        pitch(pitchBytes ? pitchBytes : static_cast<uint32_t>(w * bytesPerPixel)),
+        bytes(static_cast<size_t>(pitch) * h + 8) {}
+  uint8_t* Bits() { return bytes.data(); }
+  uint8_t* At(int x, int y) {
+    return bytes.data() + static_cast<size_t>(y) * (pitch / bytesPerPixel) * bytesPerPixel +
+           static_cast<size_t>(x) * bytesPerPixel;
+  }
+  uint32_t Get(int x, int y) {
+    uint32_t v = 0;
+    std::memcpy(&v, At(x, y), bytesPerPixel);
+    return v;
+  }
+  void Set(int x, int y, uint32_t v) { std::memcpy(At(x, y), &v, bytesPerPixel); }
+};
 
 // One call of a routine: triangles and the constant colour.
 struct Draw {
@@ -33,22 +76,29 @@ struct Draw {
   SwConstantColor color;
 };
 
+// Expects the same pixels over the whole destination, with the bytes
+// between rows and past the last one.
+void ExpectSame(Dest& vector, Dest& portable, Dest& start, const std::string& what) {
+  for (int y = 0; y < start.height; ++y)
+    for (int x = 0; x < start.width; ++x)
+      ASSERT_EQ(vector.Get(x, y), portable.Get(x, y))
+          << what << ": pixel (" << x << ", " << y << ") of 0x" << std::hex << start.Get(x, y);
+  ASSERT_TRUE(vector.bytes == portable.bytes) << what << ": bytes outside the pixels";
+}
+
 // Makes the draws with the vector loops and with the portable ones on
 // copies of one destination and expects the same pixels.
-void ExpectSamePixels(const Entry& e, Canvas32& start, const std::vector<Draw>& draws, const SwTextureInfo& tex,
+void ExpectSamePixels(const Entry& e, Dest& start, const std::vector<Draw>& draws, const SwTextureInfo& tex,
                       const char* what) {
-  Canvas32 vector = start, portable = start;
-  for (Canvas32* c : {&vector, &portable}) {
+  Dest vector = start, portable = start;
+  for (Dest* c : {&vector, &portable}) {
     SwUseVectorSpans(c == &vector);
     for (const Draw& d : draws)
       for (size_t t = 0; t + 2 < d.triangles.size(); t += 3)
         (*e.routine)(&d.triangles[t], c->Bits(), c->pitch, &tex, &d.color);
   }
   SwUseVectorSpans(true);
-  for (int y = 0; y < start.height; ++y)
-    for (int x = 0; x < start.width; ++x)
-      ASSERT_EQ(vector.At(x, y), portable.At(x, y))
-          << e.name << ", " << what << ": pixel (" << x << ", " << y << ") of 0x" << std::hex << start.At(x, y);
+  ExpectSame(vector, portable, start, std::string(e.name) + ", " + what);
 }
 
 class VectorVariants : public ::testing::TestWithParam<Entry> {
@@ -67,7 +117,7 @@ std::vector<uint32_t> RandomTexels(size_t count, std::mt19937& rng) {
 }
 
 // Random destination pixels, about half of them opaque.
-void FillRandom(Canvas32& canvas, std::mt19937& rng) {
+void FillRandom(Dest& canvas, std::mt19937& rng) {
   for (int y = 0; y < canvas.height; ++y)
     for (int x = 0; x < canvas.width; ++x) canvas.Set(x, y, rng() | (rng() % 2 == 0 ? 0xFF000000u : 0));
 }
@@ -78,7 +128,7 @@ void FillRandom(Canvas32& canvas, std::mt19937& rng) {
 TEST_P(VectorVariants, EveryCoverageOverEveryDestinationAlpha) {
   const Entry& e = GetParam();
   for (uint32_t texel : {0xFFFFFFFFu, 0xFF80FF01u, 0x09FFFFFFu, 0xF0123456u}) {
-    Canvas32 start(256, 256, 0);
+    Dest start(e.format, 256, 256);
     for (int y = 0; y < 256; ++y)
       for (int x = 0; x < 256; ++x)
         start.Set(x, y, static_cast<uint32_t>(x) << 24 | static_cast<uint32_t>(x * 7 + y) % 256 << 16 |
@@ -104,7 +154,7 @@ TEST_P(VectorVariants, RandomTrianglesDrawTheSamePixels) {
   std::mt19937 rng(17);
   auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
   for (int round = 0; round < 300; ++round) {
-    Canvas32 start(37, 29, 0, 37 * 4 + 12);
+    Dest start(e.format, 37, 29, 37 * 4 + 12);
     const uint32_t alphas[] = {0, 0xFE, 0xFF, 0x80};
     for (int y = 0; y < start.height; ++y)
       for (int x = 0; x < start.width; ++x) {
@@ -134,7 +184,7 @@ TEST_P(VectorVariants, TallTrianglesDrawTheSamePixels) {
   std::mt19937 rng(23);
   auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
   for (int round = 0; round < 40; ++round) {
-    Canvas32 start(41, 301, 0);
+    Dest start(e.format, 41, 301);
     FillRandom(start, rng);
     const int tw = 1 + static_cast<int>(rng() % 16), th = 1 + static_cast<int>(rng() % 64);
     const std::vector<uint32_t> texels = RandomTexels(static_cast<size_t>(tw) * th, rng);
@@ -175,7 +225,7 @@ TEST_P(VectorVariants, TexturesAroundTwoToTheFifteenTexelsDrawTheSamePixels) {
     const std::vector<uint32_t> texels = RandomTexels(static_cast<size_t>(size.w) * size.h, rng);
     const SwTextureInfo tex{texels.data(), size.w, size.w * size.h};
     for (int round = 0; round < 60; ++round) {
-      Canvas32 start(37, 29, 0xFF000000u);
+      Dest start(e.format, 37, 29);
       FillRandom(start, rng);
       // Coordinates over the whole texture, or over a few texels (about
       // one a pixel) near its edges, or near column 2^15.
@@ -212,8 +262,9 @@ TEST_P(VectorVariants, UprightPicturesDrawTheSamePixels) {
     for (int round = 0; round < 30; ++round) {
       const double scales[] = {1.0, 1.0, 1.6, 3.0, 0.8};
       const double scale = scales[round % 5];
-      Canvas32 start(static_cast<int>(size.w * scale) + 14, static_cast<int>(size.h * scale) + 4, 0,
-                     (static_cast<int>(size.w * scale) + 14) * 4 + 8);
+      const int width = static_cast<int>(size.w * scale) + 14;
+      // Rows of 16-bit pixels an odd number of pixels apart.
+      Dest start(e.format, width, static_cast<int>(size.h * scale) + 4, width * 4 + (Is16(e.format) ? 10 : 8));
       FillRandom(start, rng);
       const bool mirrored = round % 7 == 3;
       // Mostly inside the texture, now and then from before its start or past its end.
@@ -240,29 +291,91 @@ TEST_P(VectorVariants, APictureDrawnIntoItselfReadsItsPixelsAsDrawn) {
   std::mt19937 rng(29);
   auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
   for (int round = 0; round < 100; ++round) {
-    Canvas32 start(23, 31, 0);
+    Dest start(e.format, 23, 31);
     for (int y = 0; y < start.height; ++y)
       for (int x = 0; x < start.width; ++x) start.Set(x, y, (0x80u + rng() % 0x80u) << 24 | (rng() & 0xFFFFFF));
+    // The destination's bytes read as texels: rows of pitch / 4 texels.
+    const int texWidth = static_cast<int>(start.pitch / 4);
     const double du = uniform(-2, 2), dv = -1 - uniform(0, 0.9);
     std::vector<SwTriangleSpanVertex> tris;
     for (int k = 0; k < 3; ++k) {
       const double x = uniform(0, 22.99), y = uniform(0, 30.99);
-      tris.push_back(SpanVertex(x, y, x + du, y + dv));
+      tris.push_back(SpanVertex(x, y, (x + du) * start.bytesPerPixel / 4, y + dv));
     }
     const SwConstantColor color{static_cast<int>(rng() % 256), 255, static_cast<int>(rng() % 256), 200};
-    Canvas32 vector = start, portable = start;
-    for (Canvas32* c : {&vector, &portable}) {
+    Dest vector = start, portable = start;
+    for (Dest* c : {&vector, &portable}) {
       SwUseVectorSpans(c == &vector);
-      const SwTextureInfo tex{reinterpret_cast<const uint32_t*>(c->Bits()), c->width, c->width * c->height};
+      const SwTextureInfo tex{reinterpret_cast<const uint32_t*>(c->Bits()), texWidth, texWidth * c->height};
       (*e.routine)(tris.data(), c->Bits(), c->pitch, &tex, &color);
     }
     SwUseVectorSpans(true);
-    for (int y = 0; y < start.height; ++y)
-      for (int x = 0; x < start.width; ++x)
-        ASSERT_EQ(vector.At(x, y), portable.At(x, y)) << e.name << ", round " << round << ": pixel (" << x << ", "
-                                                      << y << ") of 0x" << std::hex << start.At(x, y);
+    ExpectSame(vector, portable, start, std::string(e.name) + ", round " + std::to_string(round));
+    if (HasFatalFailure()) return;
   }
 }
+
+// Pictures drawn through the polygon driver, as the images draw them, with
+// the vector loops and with the portable ones: opaque pictures (the plain
+// routines) and pictures with alpha (the blended ones), in white and in a
+// colour, upright at their own size, larger and smaller, mirrored and
+// turned, at fractional places, against clip rectangles that cut them at
+// every edge or leave a row or a column, into destinations of every format
+// whose rows are an odd number of pixels long.
+TEST(VectorSpans, PicturesThroughTheDriverDrawTheSamePixels) {
+  SwRasterizerInit();
+  if (!SwUseVectorSpans(true)) GTEST_SKIP() << "no vector span loops on this machine";
+  std::mt19937 rng(53);
+  const int formats[] = {kSwFormatArgb8888, kSwFormatXrgb8888, kSwFormatRgb565, kSwFormatRgb555};
+  const struct {
+    int w, h;
+    bool alpha;
+  } pictures[] = {{13, 11, false}, {13, 11, true}, {48, 48, true}, {5, 40, false}, {64, 3, true}};
+  const struct {
+    double angle, scale;
+    bool mirrored;
+  } placements[] = {{0, 1, false}, {0, 1.5, false}, {0, 0.7, false}, {0, 1, true}, {0.4, 1, false}, {3.14159265, 1, false},
+                    {1.5707963, 1.2, false}};
+  const Rect clips[] = {{0, 0, 71, 53}, {9, 7, 30, 25}, {30, 20, 41, 33}, {0, 25, 71, 1}, {33, 0, 1, 53}, {2, 3, 17, 9}};
+  const Color colors[] = {Color::White, Color(200, 255, 120, 170)};
+  for (int format : formats)
+    for (const auto& picture : pictures) {
+      PlainTexture tex(picture.w, picture.h, RandomTexels(static_cast<size_t>(picture.w) * picture.h, rng));
+      if (!picture.alpha)
+        for (uint32_t& t : tex.texels) t |= 0xFF000000u;
+      for (const auto& placement : placements)
+        for (const Rect& clip : clips)
+          for (const Color& color : colors) {
+            Dest start(format, 71, 53, 71 * 4 + 4);
+            FillRandom(start, rng);
+            // The corners of the picture about a centre somewhere over the destination.
+            const double cx = std::uniform_real_distribution<double>(10, 60)(rng);
+            const double cy = std::uniform_real_distribution<double>(10, 43)(rng);
+            const double c = std::cos(placement.angle) * placement.scale, s = std::sin(placement.angle) * placement.scale;
+            TriVertex v[4];
+            const double corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+            for (int k = 0; k < 4; ++k) {
+              const double x = (corners[k][0] - 0.5) * picture.w, y = (corners[k][1] - 0.5) * picture.h;
+              const float u = static_cast<float>(placement.mirrored ? 1 - corners[k][0] : corners[k][0]);
+              v[k] = TriVertex{static_cast<float>(cx + x * c - y * s), static_cast<float>(cy + x * s + y * c), u,
+                               static_cast<float>(corners[k][1]), 0};
+            }
+            Dest vector = start, portable = start;
+            for (Dest* d : {&vector, &portable}) {
+              SwUseVectorSpans(d == &vector);
+              SwRasterizePolygonFrom(color, clip, v, 4, &tex, d->Bits(), static_cast<int>(d->pitch), format, false,
+                                     false);
+            }
+            SwUseVectorSpans(true);
+            ExpectSame(vector, portable, start,
+                       "format " + FormatName(format) + ", picture " + std::to_string(picture.w) + " x " +
+                           std::to_string(picture.h) + ", angle " + std::to_string(placement.angle) + ", clip " +
+                           std::to_string(clip.x) + "," + std::to_string(clip.y));
+            if (HasFatalFailure()) return;
+          }
+    }
+}
+
 
 INSTANTIATE_TEST_SUITE_P(Entries, VectorVariants, ::testing::ValuesIn(kEntries),
                          [](const ::testing::TestParamInfo<Entry>& info) { return std::string(info.param.name); });
