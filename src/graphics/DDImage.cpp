@@ -304,6 +304,7 @@ uint32_t* DDImage::GetBits() {
         out[x] = FromSurfacePixel(v);
       }
     }
+    ForgetVisibleBounds();
     mBits = bits;
   }
   UnlockSurface();
@@ -351,6 +352,7 @@ void DDImage::PurgeBits() {
     return;
   }
   if (mWantsSurface && GenerateSurface()) {
+    ForgetVisibleBounds();
     delete[] mBits;
     mBits = nullptr;
     delete[] mColorIndices;

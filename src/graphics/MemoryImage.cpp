@@ -85,6 +85,7 @@ MemoryImage::~MemoryImage() {
 }
 
 void MemoryImage::FreePixelData() {
+  ForgetVisibleBounds();
   FreeArray(mBits);
   FreeNativeData();
   FreeArray(mRLAlphaData);
@@ -177,6 +178,7 @@ uint32_t* MemoryImage::GetBits() {
   } else if (!(mD3DData && (mApp->ReadTextureBits(this, bits) || ReadBackImageTexture(this, bits)))) {
     std::memset(bits, 0, n * 4);
   }
+  ForgetVisibleBounds();
   mBits = bits;
   return mBits;
 }
@@ -216,6 +218,7 @@ void MemoryImage::DeleteNativeData() {
 }
 
 void MemoryImage::BitsChanged() {
+  ForgetVisibleBounds();
   ++mBitsChangedCount;
   mBitsChanged = true;
   FreeNativeData();
@@ -341,6 +344,7 @@ void MemoryImage::PurgeBits() {
     // Keep the bits when the native form cannot be built: no pixel is lost.
     if (!GetNativeAlphaData(mApp->GetImageDisplay())) return;
   }
+  ForgetVisibleBounds();
   FreeArray(mBits);
   if (mD3DData) {
     FreeArray(mColorIndices);
@@ -406,6 +410,29 @@ bool MemoryImage::Palletize() {
   }
   mWantPal = ok;
   return ok;
+}
+
+bool MemoryImage::GetVisibleBounds(Rect* bounds) {
+  if (mBits == nullptr) return false;
+  if (mVisibleBoundsOf != mBits) {
+    int left = mWidth, top = mHeight, right = 0, bottom = 0;
+    for (int y = 0; y < mHeight; ++y) {
+      const uint32_t* row = mBits + static_cast<size_t>(y) * mWidth;
+      int first = 0;
+      while (first < mWidth && (row[first] >> 24) == 0) ++first;
+      if (first == mWidth) continue;
+      int last = mWidth - 1;
+      while ((row[last] >> 24) == 0) --last;
+      left = std::min(left, first);
+      right = std::max(right, last + 1);
+      if (top == mHeight) top = y;
+      bottom = y + 1;
+    }
+    mVisibleBounds = right > left ? Rect(left, top, right - left, bottom - top) : Rect(0, 0, 0, 0);
+    mVisibleBoundsOf = mBits;
+  }
+  *bounds = mVisibleBounds;
+  return true;
 }
 
 int MemoryImage::GetRasterizerFormat() const {

@@ -94,6 +94,10 @@ class MemoryImage : public Image {
   virtual void SetTransAlpha(bool hasTrans, bool hasAlpha);
   virtual void SetBlitFromBits(bool blitFromBits);
   virtual bool Palletize();
+  // The smallest rectangle holding every pixel of the bits whose alpha is
+  // above 0 (empty when there is none), worked out when first asked and kept
+  // until the bits change; false while the image has no bits.
+  bool GetVisibleBounds(Rect* bounds);
 
   // Blits of Blt by draw mode.
   void NormalBlt(Image* image, int x, int y, const Rect& srcRect, const Color& color);
@@ -128,6 +132,13 @@ class MemoryImage : public Image {
   // Allocates width * height + 1 words (guard written); null when the size
   // overflows or the allocation fails.
   uint32_t* AllocBits(int width, int height);
+  // GetVisibleBounds forgets what it worked out: the pixels change or other
+  // bits take the place of the bits it was worked out from.
+  void ForgetVisibleBounds() { mVisibleBoundsOf = nullptr; }
+
+ private:
+  Rect mVisibleBounds;
+  const uint32_t* mVisibleBoundsOf = nullptr;  // the bits mVisibleBounds holds for
 };
 
 // Destination area of a rotated blit, clipped; false when nothing is drawn.

@@ -31,6 +31,17 @@ int32_t FixedEdge(int64_t pixels) {
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// Whether the texels may overlap the destination's rows up to endRow.
+bool TexelsInDestination(const SwTextureInfo& texture, const void* dest, int pitch, int64_t endRow) {
+  if (pitch <= 0) return true;
+  const uintptr_t texLo = reinterpret_cast<uintptr_t>(texture.texels);
+  const uintptr_t texHi = texLo + static_cast<uintptr_t>(static_cast<uint32_t>(texture.texelCount)) * 4;
+  const uintptr_t destLo = reinterpret_cast<uintptr_t>(dest);
+  const uintptr_t destHi =
+      destLo + static_cast<uintptr_t>(pitch) * static_cast<uintptr_t>(endRow < 0 ? 0 : endRow);
+  return texLo < destHi && destLo < texHi;
+}
+
 }  // namespace
 
 void SwRasterizePolygonFrom(const Color& color, const Rect& clip, const TriVertex* vertices, int count,
@@ -93,6 +104,10 @@ void SwRasterizePolygonFrom(const Color& color, const Rect& clip, const TriVerte
       texInfo.texelCount = static_cast<int32_t>(static_cast<uint32_t>(texture->Width()) *
                                                 static_cast<uint32_t>(texture->Height()));
       texInfoSet = true;
+      // The box of the texels that can show, for a blended draw; not for a
+      // texture that lies in the destination, whose texels the draw changes.
+      if (blended && !TexelsInDestination(texInfo, dest, pitch, endRow))
+        texInfo.hasShownBox = texture->ShownTexels(&texInfo.shownBox);
     }
 
     // The polygon as a fan around its first vertex.

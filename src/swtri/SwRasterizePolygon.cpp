@@ -15,6 +15,17 @@ class MemoryImageTexture final : public SwTextureSource {
   int Height() const override { return mImage->GetHeight(); }
   bool HasAlpha() const override { return mImage->mHasAlpha; }
   bool HasTrans() const override { return mImage->mHasTrans; }
+  // Pictures up to 512 x 512 pixels: the bounds cost a look at every pixel
+  // each time the picture changes, and a larger one seldom has a margin
+  // worth it.
+  bool ShownTexels(SwTexelBox* box) override {
+    Rect bounds;
+    if (static_cast<int64_t>(mImage->GetWidth()) * mImage->GetHeight() > 512 * 512 ||
+        !mImage->GetVisibleBounds(&bounds))
+      return false;
+    *box = SwTexelBox{bounds.x, bounds.y, bounds.x + bounds.width, bounds.y + bounds.height};
+    return true;
+  }
 
  private:
   MemoryImage* mImage;

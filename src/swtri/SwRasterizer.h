@@ -45,12 +45,28 @@ struct SwTriangleSpanVertex {
   int32_t v = 0;
 };
 
+// Columns [left, right) and rows [top, bottom) of a texture.
+struct SwTexelBox {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
 // The texture of a textured triangle: 32-bit ARGB texels in rows of exactly
 // width texels, top row first; texelCount = width * height bounds every read.
+// Where hasShownBox is set, every texel outside shownBox has alpha 0, so the
+// blended routines leave the pixels that read it as they are; their vector
+// span loops then pass over such pixels without reading them.
 struct SwTextureInfo {
+  SwTextureInfo() = default;
+  SwTextureInfo(const uint32_t* t, int32_t w, int32_t n) : texels(t), width(w), texelCount(n) {}
+
   const uint32_t* texels = nullptr;
   int32_t width = 0;
   int32_t texelCount = 0;
+  bool hasShownBox = false;
+  SwTexelBox shownBox;
 };
 
 // The drawing colour, each channel 0..255.
@@ -105,6 +121,12 @@ class SwTextureSource {
   virtual int Height() const = 0;
   virtual bool HasAlpha() const = 0;  // some texel has alpha 1..254
   virtual bool HasTrans() const = 0;  // some texel has alpha 0
+  // A box holding every texel of GetBits whose alpha is above 0; false
+  // where the source does not know one.
+  virtual bool ShownTexels(SwTexelBox* box) {
+    (void)box;
+    return false;
+  }
 };
 
 // The polygon driver over any texture source (null: untextured).

@@ -17,9 +17,10 @@ void SwTriangleNoop(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_
 // constant colour, of every block (entries 24 and 26 of a block: sprites,
 // particles, the jigsaw's pieces), and the plain ones without a colour
 // (entry 16 of a block: opaque pictures, such as a scene's ground). They
-// write exactly the pixels of the portable loops. SwRasterizerInit turns them
-// on where the processor has AVX2; false turns them off. Returns whether
-// they are on.
+// write exactly the pixels of the portable loops; the blended ones pass over
+// the pixels whose texels lie outside the texture's shown box, where it has
+// one (SwTextureInfo). SwRasterizerInit turns them on where the processor
+// has AVX2; false turns them off. Returns whether they are on.
 bool SwUseVectorSpans(bool on);
 
 // The routines that have a vector span loop, by slot.

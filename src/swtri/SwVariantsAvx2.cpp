@@ -121,9 +121,7 @@ constexpr bool kIs16 = sizeof(typename Dest::Pixel) == 2;
 // The span loop of one triangle: what does not change from row to row (the
 // attributes' change per pixel, the texture's bounds, the colour factors,
 // the constants) is made once, when the triangle's rows begin. The spans of
-// a batch of rows are then drawn eight pixels, a group, at a time, and each
-// group's texels are fetched before the group ahead of it is drawn, so that
-// the fetch's latency passes while the other group is worked on.
+// a batch of rows are then drawn eight pixels, a group, at a time.
 template <class Dest, class Colors, bool Blended>
 struct Avx2Rows {
   using Pixel = typename TexturedPixel<Dest, NearestFetch, Colors, Blended>::Pixel;
@@ -133,10 +131,12 @@ struct Avx2Rows {
 
   TexView tex;
   uint32_t gradU, gradV;
-  __m256i lane, laneU, laneV, width, bias, biasedCount, lowBytes, byte, opaqueAlpha, skipAlpha, leastDrawn, opaqueFrom, k256,
-      kInterleave, kRedBlue, kGreen, kAlpha;
+  __m256i lane, laneU, laneV, stepU, stepV, width, bias, biasedCount, lowBytes, byte, opaqueAlpha, skipAlpha,
+      leastDrawn, opaqueFrom, k256, kInterleave, kRedBlue, kGreen, kAlpha;
   const int* texels;
   bool uniform;
+  // u falls along a row: the last lane reads the lowest texel.
+  bool reversed;
   // Texel indexes as 16-bit products (see Fetch).
   bool smallTexture;
 
@@ -147,6 +147,8 @@ struct Avx2Rows {
     // Lane k holds the attributes after k steps (the same wrapping sums).
     laneU = _mm256_mullo_epi32(lane, _mm256_set1_epi32(grad[0]));
     laneV = _mm256_mullo_epi32(lane, _mm256_set1_epi32(grad[1]));
+    stepU = _mm256_set1_epi32(static_cast<int>(gradU << 3));
+    stepV = _mm256_set1_epi32(static_cast<int>(gradV << 3));
     smallTexture = tex.count <= 0x8000 && tex.width < 0x8000;
     // For the 16-bit products, the row's factor the width and the column's 1.
     width = _mm256_set1_epi32(static_cast<int>(smallTexture ? tex.width | 0x10000 : tex.width));
@@ -167,6 +169,7 @@ struct Avx2Rows {
     // Texture coordinates that do not change along a row (a shade drawn
     // from one texel) read one texel for every lane: no gathers.
     uniform = grad[0] == 0 && grad[1] == 0;
+    reversed = grad[0] < 0;
     // Colour factors in 16-bit lanes: red over blue, and green alone.
     kRedBlue = _mm256_set1_epi32((color.red << 16) | color.blue);
     kGreen = _mm256_set1_epi32(color.green);
@@ -174,50 +177,27 @@ struct Avx2Rows {
   }
 
   // Draws the spans of the batch's first count rows, each in groups of
-  // eight pixels from its first on. Two groups are fetched ahead of the one
-  // blended.
+  // eight pixels from its first on. The texture coordinates of a group's
+  // lanes step on from the group before by eight pixels' change.
   __attribute__((target("avx2"), always_inline)) void Spans(const Avx2Batch& batch, int32_t count, uint8_t* first,
                                                             intptr_t rowStep) const {
-    if (count == 0) return;
-    int32_t s = 0, done = 0;
-    Pixel* p;
-    Avx2Group group = Next(batch, first, rowStep, s, done, p);
-    if (s == count) {
-      Draw(p, group);
-      return;
+    for (int32_t s = 0; s < count; ++s) {
+      int32_t left = batch.length[s];
+      if (left <= 0) continue;
+      Pixel* p = reinterpret_cast<Pixel*>(first + s * rowStep) + batch.column[s];
+      __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(batch.u[s])), laneU);
+      __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(batch.v[s])), laneV);
+      for (;;) {
+        Draw(p, Fetch(left, u, v));
+        if ((left -= 8) <= 0) break;
+        p += 8;
+        u = _mm256_add_epi32(u, stepU);
+        v = _mm256_add_epi32(v, stepV);
+      }
     }
-    Pixel* q;
-    Avx2Group second = Next(batch, first, rowStep, s, done, q);
-    while (s < count) {
-      Pixel* r;
-      const Avx2Group ahead = Next(batch, first, rowStep, s, done, r);
-      Draw(p, group);
-      p = q;
-      group = second;
-      q = r;
-      second = ahead;
-    }
-    Draw(p, group);
-    Draw(q, second);
   }
 
-  // Fetches the group of pixels done .. done + 7 of row s's span, sets p
-  // to its first pixel and moves on to the next group.
-  __attribute__((target("avx2"), always_inline)) Avx2Group Next(const Avx2Batch& batch, uint8_t* first,
-                                                                intptr_t rowStep, int32_t& s, int32_t& done,
-                                                                Pixel*& p) const {
-    p = reinterpret_cast<Pixel*>(first + s * rowStep) + (batch.column[s] + done);
-    const int32_t left = batch.length[s] - done;
-    Avx2Group group = Fetch(left, batch.u[s] + static_cast<uint32_t>(done) * gradU,
-                            batch.v[s] + static_cast<uint32_t>(done) * gradV);
-    group.count = left < 8 ? left : 8;
-    const bool more = left > 8;
-    done = more ? done + 8 : 0;
-    s += more ? 0 : 1;
-    return group;
-  }
-
-  __attribute__((target("avx2"), always_inline)) Avx2Group Fetch(int32_t n, uint32_t u0, uint32_t v0) const;
+  __attribute__((target("avx2"), always_inline)) Avx2Group Fetch(int32_t n, __m256i u, __m256i v) const;
   __attribute__((target("avx2"), always_inline)) void Plain(Pixel* p, const Avx2Group& group) const;
   __attribute__((target("avx2"), always_inline)) void Blend(Pixel* p, const Avx2Group& group) const;
   // The group's pixels written by the routine's rule.
@@ -232,15 +212,16 @@ struct Avx2Rows {
 // The texels of n pixels (only the first eight are read) from (u0, v0) on.
 template <class Dest, class Colors, bool Blended>
 __attribute__((target("avx2"), always_inline)) inline Avx2Group Avx2Rows<Dest, Colors, Blended>::Fetch(
-    int32_t n, uint32_t u0, uint32_t v0) const {
+    int32_t n, __m256i u, __m256i v) const {
   const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane);
+  const int32_t count = n < 8 ? n : 8;
   if (uniform) {
     // Lanes past the span read 0, whose alpha skips them.
+    const uint32_t u0 = static_cast<uint32_t>(_mm256_cvtsi256_si32(u));
+    const uint32_t v0 = static_cast<uint32_t>(_mm256_cvtsi256_si32(v));
     const __m256i texel = _mm256_set1_epi32(static_cast<int>(tex.At((v0 >> 16) * tex.width + (u0 >> 16))));
-    return {_mm256_and_si256(texel, inSpan), inSpan, 0};
+    return {_mm256_and_si256(texel, inSpan), inSpan, count};
   }
-  const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u0)), laneU);
-  const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v0)), laneV);
   __m256i inTexture;
   __m256i index;
   if (smallTexture) {
@@ -259,16 +240,19 @@ __attribute__((target("avx2"), always_inline)) inline Avx2Group Avx2Rows<Dest, C
   // Lanes past the span or outside the texture read 0, whose alpha skips them.
   const __m256i active = _mm256_and_si256(inSpan, inTexture);
   // Texels that lie within eight of the first lane's index (a row of a
-  // picture drawn upright at its own size or larger) are read with one load
-  // inside the texture and put in their lanes, instead of gathered one by one.
-  const uint32_t first = static_cast<uint32_t>(_mm256_cvtsi256_si32(index));
+  // picture drawn upright at its own size or larger), or of the last lane's
+  // where the row reads the texture right to left (mirrored or turned
+  // upside down), are read with one load inside the texture and put in
+  // their lanes, instead of gathered one by one.
+  const uint32_t first = static_cast<uint32_t>(
+      _mm256_cvtsi256_si32(reversed ? _mm256_permutevar8x32_epi32(index, _mm256_set1_epi32(7)) : index));
   const __m256i offset = _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int>(first)));
   const __m256i near = _mm256_cmpeq_epi32(_mm256_and_si256(offset, _mm256_set1_epi32(~7)), _mm256_setzero_si256());
   if (_mm256_testc_si256(near, active) && tex.count >= 8 && first <= tex.count - 8) {
     const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + first));
-    return {_mm256_and_si256(_mm256_permutevar8x32_epi32(eight, offset), active), inSpan, 0};
+    return {_mm256_and_si256(_mm256_permutevar8x32_epi32(eight, offset), active), inSpan, count};
   }
-  return {_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index, active, 4), inSpan, 0};
+  return {_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index, active, 4), inSpan, count};
 }
 
 template <class Dest, class Colors, bool Blended>
@@ -279,7 +263,8 @@ __attribute__((target("avx2"), always_inline)) inline void Avx2Rows<Dest, Colors
   const __m256i w = group.texels;
   if constexpr (kIs16<Dest>)
     Store16(p, group.count,
-            Pack16<Dest::kRedShift - 5>(_mm256_and_si256(w, lowBytes), _mm256_and_si256(_mm256_srli_epi32(w, 8), byte)));
+            Pack16<Dest::kRedShift - 5>(_mm256_and_si256(w, lowBytes),
+                                        _mm256_and_si256(_mm256_srli_epi32(w, 8), byte)));
   else
     _mm256_maskstore_epi32(reinterpret_cast<int*>(p), group.inSpan, _mm256_or_si256(w, opaqueAlpha));
 }
@@ -395,15 +380,123 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Mul16(__m256i a, _
   return _mm256_blend_epi32(even, odd, 0xAA);
 }
 
+// The lanes with lo <= x < hi (signed).
+__attribute__((target("avx2"), always_inline)) inline __m256i Within(__m256i x, __m256i lo, __m256i hi) {
+  return _mm256_andnot_si256(_mm256_cmpgt_epi32(lo, x), _mm256_cmpgt_epi32(hi, x));
+}
+
+// What cuts a blended triangle's rows to the pixels whose texels can show:
+// every texel outside the texture's shown box has alpha 0, and a blended
+// routine leaves the pixel of such a texel as it is (SwTextureInfo).
+//
+// A row's texture coordinates change by the same step from pixel to pixel,
+// so the pixels whose column lies in the box's columns, and those whose row
+// lies in its rows, are a run each, worked out from where the row starts
+// by a product with the step's reciprocal. That product is a float, off by
+// far less than a pixel; the runs are taken a pixel or two longer, so that
+// they hold every pixel that can show. A pixel outside them reads a texel
+// outside the box or outside the texture (an index past its texels), which
+// is 0, when the row stays clear of the two ways a coordinate can read
+// another texel than the one under it: a column of the width or beyond
+// (whose index reaches into the next row) and a coordinate that wraps in
+// 32 bits. Rows that do not are drawn whole.
+struct Avx2Trim {
+  __m256 stepInverseU, stepInverseV;
+  __m256i boxLeft, boxRight, boxTop, boxBottom, widthLimit, vLow, vHigh, stepU, stepV;
+  __m256 runLow, runHigh;
+  bool flatU, flatV;
+
+  // Set for a triangle, or false where it cannot be cut: a texture or a
+  // triangle too large for the sums below to stay exact in 32 bits.
+  __attribute__((target("avx2"), always_inline)) bool Set(const SwTextureInfo& texture, const int32_t* grad,
+                                                          int32_t colLo, int32_t colHi) {
+    if (!texture.hasShownBox || texture.width <= 0) return false;
+    const SwTexelBox& box = texture.shownBox;
+    const int64_t height = texture.texelCount / texture.width;
+    const int64_t widest = int64_t{colHi} - colLo;
+    const int64_t gu = grad[0], gv = grad[1];
+    constexpr int64_t kLimit = int64_t{1} << 30;
+    // Columns and rows below 2^14 keep every coordinate of the texture below
+    // 2^30, and a span's change along its pixels is held below 2^30 too.
+    if (texture.width > 16384 || height > 16384 || widest > 16384 || (gu < 0 ? -gu : gu) * widest > kLimit ||
+        (gv < 0 ? -gv : gv) * widest > kLimit)
+      return false;
+    if (box.left < 0 || box.top < 0 || box.right > texture.width || box.bottom > height) return false;
+    flatU = gu == 0;
+    flatV = gv == 0;
+    stepInverseU = _mm256_set1_ps(flatU ? 0.0f : 1.0f / static_cast<float>(gu));
+    stepInverseV = _mm256_set1_ps(flatV ? 0.0f : 1.0f / static_cast<float>(gv));
+    boxLeft = _mm256_set1_epi32(box.left << 16);
+    boxRight = _mm256_set1_epi32(box.right << 16);
+    boxTop = _mm256_set1_epi32(box.top << 16);
+    boxBottom = _mm256_set1_epi32(box.bottom << 16);
+    widthLimit = _mm256_set1_epi32(texture.width << 16);
+    // v from -2^30 + 1 to 2^30 - 1 at a row's start: its sums along the row
+    // do not wrap, and its distance to any of the box's rows fits 31 bits.
+    vLow = _mm256_set1_epi32(-(1 << 30) + 1);
+    vHigh = _mm256_set1_epi32(1 << 30);
+    stepU = _mm256_set1_epi32(grad[0]);
+    stepV = _mm256_set1_epi32(grad[1]);
+    runLow = _mm256_set1_ps(-4.0f);
+    runHigh = _mm256_set1_ps(static_cast<float>(widest + 4));
+    return true;
+  }
+
+  // Narrows [lo, hi) to the pixels of rows of n pixels starting at s whose
+  // coordinate lies in [a, b), the coordinate stepping by the step whose
+  // reciprocal is inverse (flat: not stepping).
+  __attribute__((target("avx2"), always_inline)) void Narrow(__m256i s, __m256i a, __m256i b, __m256 inverse,
+                                                             bool flat, __m256i n, __m256i& lo, __m256i& hi) const {
+    if (flat) {
+      const __m256i in = _mm256_andnot_si256(_mm256_cmpgt_epi32(a, s), _mm256_cmpgt_epi32(b, s));
+      lo = _mm256_max_epi32(lo, _mm256_andnot_si256(in, n));
+      return;
+    }
+    // The pixels where the coordinate passes a and b, held to a few pixels
+    // beyond the widest row before they become integers.
+    __m256 pa = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(a, s)), inverse);
+    __m256 pb = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(b, s)), inverse);
+    pa = _mm256_min_ps(_mm256_max_ps(pa, runLow), runHigh);
+    pb = _mm256_min_ps(_mm256_max_ps(pb, runLow), runHigh);
+    const __m256i first = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_min_ps(pa, pb)));
+    const __m256i last = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_max_ps(pa, pb)));
+    lo = _mm256_max_epi32(lo, _mm256_sub_epi32(first, _mm256_set1_epi32(1)));
+    hi = _mm256_min_epi32(hi, _mm256_add_epi32(last, _mm256_set1_epi32(2)));
+  }
+
+  // Cuts eight rows (first column, length, u and v at the first pixel).
+  __attribute__((target("avx2"), always_inline)) void Cut(__m256i& column, __m256i& length, __m256i& u,
+                                                          __m256i& v) const {
+    const __m256i zero = _mm256_setzero_si256();
+    // u at the row's last pixel; u at both ends inside the texture's columns
+    // keeps it there all along the row.
+    const __m256i uLast =
+        _mm256_add_epi32(u, _mm256_mullo_epi32(_mm256_sub_epi32(length, _mm256_set1_epi32(1)), stepU));
+    __m256i cut = _mm256_and_si256(_mm256_cmpgt_epi32(length, zero),
+                                   _mm256_and_si256(Within(u, zero, widthLimit), Within(uLast, zero, widthLimit)));
+    cut = _mm256_and_si256(cut, Within(v, vLow, vHigh));
+    if (_mm256_testz_si256(cut, cut)) return;
+    __m256i lo = zero, hi = length;
+    Narrow(u, boxLeft, boxRight, stepInverseU, flatU, length, lo, hi);
+    Narrow(v, boxTop, boxBottom, stepInverseV, flatV, length, lo, hi);
+    const __m256i skipped = _mm256_and_si256(lo, cut);
+    column = _mm256_add_epi32(column, skipped);
+    u = _mm256_add_epi32(u, _mm256_mullo_epi32(skipped, stepU));
+    v = _mm256_add_epi32(v, _mm256_mullo_epi32(skipped, stepV));
+    length = _mm256_blendv_epi8(length, _mm256_max_epi32(_mm256_sub_epi32(hi, lo), zero), cut);
+  }
+};
+
 // Walks up to kAvx2BatchRows rows from t's current one (whose first pixel
 // is at row) into the batch, eight rows at a time, with the edges' and the
 // attributes' values of each row as SwScan::TriangleRows::RowSpan makes
-// them; returns the rows walked. Each row's first pixels are asked for as
-// soon as they are known: the rows of a small triangle come from all over
-// the destination.
+// them, cut by trim when there is one; returns the rows walked. Each row's
+// first pixels are asked for as soon as they are known: the rows of a small
+// triangle come from all over the destination.
 template <class Rows>
 __attribute__((target("avx2"), always_inline)) inline int32_t Avx2Walk(Rows& t, Avx2Batch& batch, uint8_t* row,
-                                                                      intptr_t rowStep, int32_t pixelBytes) {
+                                                                      intptr_t rowStep, int32_t pixelBytes,
+                                                                      const Avx2Trim* trim) {
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i colLo = _mm256_set1_epi32(t.colLo), colHi = _mm256_set1_epi32(t.colHi);
   const __m256i ceil = _mm256_set1_epi32(0xFFFF);
@@ -434,10 +527,15 @@ __attribute__((target("avx2"), always_inline)) inline int32_t Avx2Walk(Rows& t, 
                            _mm256_cmpgt_epi32(length, _mm256_setzero_si256()));
       const __m256i d = _mm256_sub_epi32(_mm256_slli_epi32(start, 16), longX);
       const int32_t at = walked + k;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.column + at), _mm256_blendv_epi8(colLo, start, shown));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.length + at), _mm256_and_si256(length, shown));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.u + at), _mm256_add_epi32(u, Mul16(gradU, d)));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.v + at), _mm256_add_epi32(v, Mul16(gradV, d)));
+      __m256i sCol = _mm256_blendv_epi8(colLo, start, shown);
+      __m256i sLen = _mm256_and_si256(length, shown);
+      __m256i sU = _mm256_add_epi32(u, Mul16(gradU, d));
+      __m256i sV = _mm256_add_epi32(v, Mul16(gradV, d));
+      if (trim != nullptr) trim->Cut(sCol, sLen, sU, sV);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.column + at), sCol);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.length + at), sLen);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.u + at), sU);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.v + at), sV);
       // All eight, past the half's last row too (a row of the next half,
       // or below the triangle, asked for but not read): a loop of its own
       // length would cost more. The addresses are reckoned as integers.
@@ -488,9 +586,14 @@ __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanV
 
   uint8_t* row = dest + static_cast<intptr_t>(t.row) * rowStep;
 
+  // A blended triangle's rows are cut to the texels that can show.
+  Avx2Trim trimmer;
+  const Avx2Trim* trim = nullptr;
+  if constexpr (Blended)
+    if (trimmer.Set(*texture, t.attrGrad, t.colLo, t.colHi)) trim = &trimmer;
   Avx2Batch batch;
   while (t.Has()) {
-    const int32_t count = Avx2Walk(t, batch, row, rowStep, static_cast<int32_t>(sizeof(Pixel)));
+    const int32_t count = Avx2Walk(t, batch, row, rowStep, static_cast<int32_t>(sizeof(Pixel)), trim);
     rows.Spans(batch, count, row, rowStep);
     row += count * rowStep;
   }

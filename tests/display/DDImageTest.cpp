@@ -864,6 +864,41 @@ TEST_P(DDImageFormatTest, LostSurfaceIsMadeAnewFromTheMemoryCopy) {
   screen->UnlockSurface();
 }
 
+// The bounds of a picture's pixels that are not transparent (which the
+// rasterizer's vector loops cut a textured triangle's rows to) follow the
+// picture when it is read back from its surface after a purge, where every
+// pixel is opaque, and when it is drawn on.
+TEST_P(DDImageFormatTest, VisibleBoundsFollowThePictureReadBackFromTheSurface) {
+  DDImage image(d->display.get());
+  std::vector<uint32_t> px(4 * 4, 0x00FFFFFF);
+  px[1 * 4 + 1] = 0xFF0000FF;
+  image.SetBits(px.data(), 4, 4);
+  Rect bounds;
+  ASSERT_TRUE(image.GetVisibleBounds(&bounds));
+  EXPECT_EQ(bounds.x, 1);
+  EXPECT_EQ(bounds.width, 1);
+  image.mWantsSurface = true;
+  image.PurgeBits();  // the surface holds the picture, transparent pixels as its key
+  ASSERT_NE(image.mSurface, nullptr);
+  ASSERT_NE(image.GetBits(), nullptr);  // read back: every pixel opaque
+  ASSERT_TRUE(image.GetVisibleBounds(&bounds));
+  EXPECT_EQ(bounds.x, 0);
+  EXPECT_EQ(bounds.y, 0);
+  EXPECT_EQ(bounds.width, 4);
+  EXPECT_EQ(bounds.height, 4);
+
+  DDImage drawn(d->display.get());
+  drawn.SetBits(px.data(), 4, 4);
+  ASSERT_TRUE(drawn.GetVisibleBounds(&bounds));
+  drawn.FillRect(Rect(3, 3, 1, 1), Color(0, 255, 0, 255), 0);  // into the bits: the picture has transparency
+  ASSERT_NE(drawn.GetBits(), nullptr);
+  ASSERT_TRUE(drawn.GetVisibleBounds(&bounds));
+  EXPECT_EQ(bounds.x, 1);
+  EXPECT_EQ(bounds.y, 1);
+  EXPECT_EQ(bounds.width, 3);
+  EXPECT_EQ(bounds.height, 3);
+}
+
 TEST_P(DDImageFormatTest, ResourceSettingsPalettiseAtOnceUnlessTheImageHasASurface) {
   // An opaque picture loaded with the default settings (palettise, no
   // ddsurface) stays in its bits: no surface is made for it.

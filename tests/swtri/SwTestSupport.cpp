@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,20 @@ SwTriangleSpanVertex SpanVertex(double x, double y, double u, double v, uint32_t
   s.g = static_cast<int32_t>(((argb >> 8) & 0xFF) << 16);
   s.b = static_cast<int32_t>((argb & 0xFF) << 16);
   return s;
+}
+
+SwTexelBox ShownBox(int width, int height, const uint32_t* texels) {
+  SwTexelBox box{width, height, 0, 0};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if ((texels[static_cast<size_t>(y) * width + x] >> 24) != 0) {
+        box.left = std::min(box.left, x);
+        box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1);
+        box.bottom = std::max(box.bottom, y + 1);
+      }
+  if (box.right <= box.left) box = SwTexelBox{};
+  return box;
 }
 
 PlainTexture::PlainTexture(int w, int h, std::vector<uint32_t> t) : width(w), height(h), texels(std::move(t)) {}

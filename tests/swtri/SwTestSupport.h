@@ -33,6 +33,10 @@ struct Canvas {
 using Canvas32 = Canvas<uint32_t>;
 using Canvas16 = Canvas<uint16_t>;
 
+// The smallest box holding every texel whose alpha is above 0 (empty at
+// (0, 0) when there is none).
+SwTexelBox ShownBox(int width, int height, const uint32_t* texels);
+
 // A fixed-point vertex from pixel, texel and 0..255 colour values.
 SwTriangleSpanVertex SpanVertex(double x, double y, double u = 0, double v = 0, uint32_t argb = 0);
 
@@ -51,6 +55,11 @@ class PlainTexture final : public SwTextureSource {
   int Height() const override { return height; }
   bool HasAlpha() const override { return hasAlpha; }
   bool HasTrans() const override { return hasTrans; }
+  // The box of the texels whose alpha is above 0, as an image knows it.
+  bool ShownTexels(SwTexelBox* box) override {
+    *box = ShownBox(width, height, texels.data());
+    return true;
+  }
   SwTextureInfo Info() const {
     return SwTextureInfo{texels.data(), width, width * height};
   }

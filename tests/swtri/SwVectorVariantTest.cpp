@@ -87,18 +87,28 @@ void ExpectSame(Dest& vector, Dest& portable, Dest& start, const std::string& wh
 }
 
 // Makes the draws with the vector loops and with the portable ones on
-// copies of one destination and expects the same pixels.
+// copies of one destination and expects the same pixels; the vector loops
+// draw twice, without and with the box of the texels that can show.
 void ExpectSamePixels(const Entry& e, Dest& start, const std::vector<Draw>& draws, const SwTextureInfo& tex,
                       const char* what) {
-  Dest vector = start, portable = start;
-  for (Dest* c : {&vector, &portable}) {
-    SwUseVectorSpans(c == &vector);
+  SwTextureInfo boxed = tex;
+  boxed.hasShownBox = tex.width > 0;
+  if (boxed.hasShownBox) boxed.shownBox = ShownBox(tex.width, tex.texelCount / tex.width, tex.texels);
+  Dest portable = start;
+  SwUseVectorSpans(false);
+  for (const Draw& d : draws)
+    for (size_t t = 0; t + 2 < d.triangles.size(); t += 3)
+      (*e.routine)(&d.triangles[t], portable.Bits(), portable.pitch, &tex, &d.color);
+  SwUseVectorSpans(true);
+  for (const SwTextureInfo* info : {&tex, static_cast<const SwTextureInfo*>(&boxed)}) {
+    Dest vector = start;
     for (const Draw& d : draws)
       for (size_t t = 0; t + 2 < d.triangles.size(); t += 3)
-        (*e.routine)(&d.triangles[t], c->Bits(), c->pitch, &tex, &d.color);
+        (*e.routine)(&d.triangles[t], vector.Bits(), vector.pitch, info, &d.color);
+    ExpectSame(vector, portable, start,
+               std::string(e.name) + ", " + what + (info == &boxed ? ", with the box of the texels shown" : ""));
+    if (::testing::Test::HasFatalFailure()) return;
   }
-  SwUseVectorSpans(true);
-  ExpectSame(vector, portable, start, std::string(e.name) + ", " + what);
 }
 
 class VectorVariants : public ::testing::TestWithParam<Entry> {
@@ -283,6 +293,85 @@ TEST_P(VectorVariants, UprightPicturesDrawTheSamePixels) {
   }
 }
 
+// Pictures whose texels show only inside a box, with transparent margins
+// around it (the rows of their vector loops are cut to the box), drawn
+// upright at their own size, larger and smaller, mirrored and turned by any
+// angle, with coordinates reaching past the texture's edges, from boxes of
+// one texel, at the texture's edges, of no texel at all, of the whole
+// texture, and from textures too wide or too tall for the rows to be cut.
+// The margins hold texels of alpha 0 with colours, and the box texels of
+// every alpha.
+TEST_P(VectorVariants, PicturesWithTransparentMarginsDrawTheSamePixels) {
+  const Entry& e = GetParam();
+  std::mt19937 rng(61);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  const struct {
+    int w, h, left, top, right, bottom;
+  } textures[] = {{48, 48, 9, 3, 39, 39}, {9, 9, 4, 4, 5, 5},       {13, 7, 6, 0, 13, 7},  {64, 3, 0, 1, 40, 2},
+                  {5, 40, 0, 0, 0, 0},    {30, 30, 1, 1, 29, 29},   {12, 10, 0, 0, 12, 10},
+                  {16385, 2, 16000, 0, 16100, 2},                   {2, 16385, 0, 16000, 2, 16100}};
+  for (const auto& t : textures) {
+    std::vector<uint32_t> texels(static_cast<size_t>(t.w) * t.h);
+    for (int y = 0; y < t.h; ++y)
+      for (int x = 0; x < t.w; ++x) {
+        const bool inside = x >= t.left && x < t.right && y >= t.top && y < t.bottom;
+        const uint32_t pick = rng();
+        // Outside: alpha 0; inside: opaque, of alpha 0..9, or of any alpha.
+        const uint32_t alpha = !inside ? 0 : pick % 3 == 0 ? 255 : pick % 3 == 1 ? pick % 10u : rng() >> 24;
+        texels[static_cast<size_t>(y) * t.w + x] = (rng() & 0xFFFFFF) | alpha << 24;
+      }
+    const SwTextureInfo tex{texels.data(), t.w, t.w * t.h};
+    for (int round = 0; round < 24; ++round) {
+      Dest start(e.format, 61, 47, 61 * 4 + 4);
+      FillRandom(start, rng);
+      // A map from the destination to the texture: about the centre of the
+      // box, turned, scaled and mirrored, the box's middle at a place of the
+      // destination.
+      const double angles[] = {0, 0, 1.5707963267948966, 3.141592653589793, 0.3, -2.2, 1e-4};
+      const double angle = round < 7 ? angles[round] : uniform(-3.2, 3.2);
+      const double scale = round % 4 == 1 ? uniform(0.4, 0.9) : round % 4 == 2 ? uniform(1.1, 3) : 1;
+      const double mirror = round % 5 == 3 ? -1 : 1;
+      const double cu = (t.left + t.right) / 2.0 + uniform(-3, 3), cv = (t.top + t.bottom) / 2.0 + uniform(-3, 3);
+      const double cx = uniform(15, 46), cy = uniform(12, 35);
+      const double c = std::cos(angle) / scale, s = std::sin(angle) / scale;
+      auto vertex = [&](double x, double y) {
+        const double dx = x - cx, dy = y - cy;
+        return SpanVertex(x, y, cu + mirror * (dx * c + dy * s), cv - dx * s + dy * c);
+      };
+      std::vector<SwTriangleSpanVertex> tris;
+      // A quad over most of the destination, and loose triangles.
+      const double l = uniform(0, 10), r = uniform(50, 60.99), tp = uniform(0, 8), b = uniform(38, 46.99);
+      for (const auto& xy : {std::pair{l, tp}, {r, tp}, {l, b}, {r, tp}, {r, b}, {l, b}})
+        tris.push_back(vertex(xy.first, xy.second));
+      for (int k = 0; k < 6; ++k) tris.push_back(vertex(uniform(0, 60.99), uniform(0, 46.99)));
+      ExpectSamePixels(e, start, {{tris, SwConstantColor{200, 255, 90, 255}}}, tex, "margins");
+      if (HasFatalFailure()) return;
+    }
+    // Squares lined up with the texels, at their own size, twice it and
+    // mirrored, whose pixels read texels exactly at their left or top edge
+    // (steps of exactly one texel, or half of one): a row's cut falls on a
+    // pixel that reads the box's first or last column or row.
+    for (int round = 0; round < 40 && t.w <= 64 && t.h <= 64; ++round) {
+      Dest start(e.format, 61, 47, 61 * 4 + 4);
+      FillRandom(start, rng);
+      const int sides[4][2] = {{32, 1}, {16, 1}, {16, 2}, {8, 2}};  // texels, pixels a texel
+      const int side = sides[round % 4][0], zoom = sides[round % 4][1];
+      const int x = static_cast<int>(rng() % static_cast<uint32_t>(61 - side * zoom + 1));
+      const int y = static_cast<int>(rng() % static_cast<uint32_t>(47 - side * zoom + 1));
+      const double u0 = t.left - 2 + static_cast<int>(rng() % 5), v0 = t.top - 2 + static_cast<int>(rng() % 5);
+      const double u1 = u0 + side, v1 = v0 + side;
+      const bool mirrored = round % 8 >= 4;
+      const double uLeft = mirrored ? u1 : u0, uRight = mirrored ? u0 : u1;
+      const int w = side * zoom;
+      const SwTriangleSpanVertex tl = SpanVertex(x, y, uLeft, v0), tr = SpanVertex(x + w, y, uRight, v0);
+      const SwTriangleSpanVertex bl = SpanVertex(x, y + w, uLeft, v1), br = SpanVertex(x + w, y + w, uRight, v1);
+      ExpectSamePixels(e, start, {{{tl, tr, bl, tr, br, bl}, SwConstantColor{255, 255, 255, 200}}}, tex,
+                       "squares lined up with the texels");
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 // A picture drawn into its own pixels, each row's texels taken from the row
 // above (drawn just before it) and from a column or two aside: every texel
 // is read as the portable loop reads it, after the pixels drawn before it.
@@ -317,7 +406,8 @@ TEST_P(VectorVariants, APictureDrawnIntoItselfReadsItsPixelsAsDrawn) {
 
 // Pictures drawn through the polygon driver, as the images draw them, with
 // the vector loops and with the portable ones: opaque pictures (the plain
-// routines) and pictures with alpha (the blended ones), in white and in a
+// routines) and pictures with alpha (the blended ones, their rows cut to the
+// box of the texels that can show), in white and in a
 // colour, upright at their own size, larger and smaller, mirrored and
 // turned, at fractional places, against clip rectangles that cut them at
 // every edge or leave a row or a column, into destinations of every format
@@ -327,22 +417,32 @@ TEST(VectorSpans, PicturesThroughTheDriverDrawTheSamePixels) {
   if (!SwUseVectorSpans(true)) GTEST_SKIP() << "no vector span loops on this machine";
   std::mt19937 rng(53);
   const int formats[] = {kSwFormatArgb8888, kSwFormatXrgb8888, kSwFormatRgb565, kSwFormatRgb555};
+  // Opaque, translucent, and translucent within transparent margins (whose
+  // rows the vector loops cut).
   const struct {
     int w, h;
     bool alpha;
-  } pictures[] = {{13, 11, false}, {13, 11, true}, {48, 48, true}, {5, 40, false}, {64, 3, true}};
+    int margin;
+  } pictures[] = {{13, 11, false, 0}, {13, 11, true, 0}, {48, 48, true, 7}, {5, 40, false, 0}, {64, 3, true, 0},
+                  {20, 17, true, 3}};
   const struct {
     double angle, scale;
     bool mirrored;
-  } placements[] = {{0, 1, false}, {0, 1.5, false}, {0, 0.7, false}, {0, 1, true}, {0.4, 1, false}, {3.14159265, 1, false},
-                    {1.5707963, 1.2, false}};
-  const Rect clips[] = {{0, 0, 71, 53}, {9, 7, 30, 25}, {30, 20, 41, 33}, {0, 25, 71, 1}, {33, 0, 1, 53}, {2, 3, 17, 9}};
+  } placements[] = {{0, 1, false},   {0, 1.5, false},        {0, 0.7, false},        {0, 1, true},
+                    {0.4, 1, false}, {3.14159265, 1, false}, {1.5707963, 1.2, false}};
+  const Rect clips[] = {{0, 0, 71, 53},  {9, 7, 30, 25}, {30, 20, 41, 33},
+                        {0, 25, 71, 1}, {33, 0, 1, 53}, {2, 3, 17, 9}};
   const Color colors[] = {Color::White, Color(200, 255, 120, 170)};
   for (int format : formats)
     for (const auto& picture : pictures) {
       PlainTexture tex(picture.w, picture.h, RandomTexels(static_cast<size_t>(picture.w) * picture.h, rng));
       if (!picture.alpha)
         for (uint32_t& t : tex.texels) t |= 0xFF000000u;
+      const int m = picture.margin;
+      for (int y = 0; y < picture.h; ++y)
+        for (int x = 0; x < picture.w; ++x)
+          if (x < m || y < m || x >= picture.w - m || y >= picture.h - m)
+            tex.texels[static_cast<size_t>(y) * picture.w + x] &= 0x00FFFFFFu;
       for (const auto& placement : placements)
         for (const Rect& clip : clips)
           for (const Color& color : colors) {
@@ -351,7 +451,8 @@ TEST(VectorSpans, PicturesThroughTheDriverDrawTheSamePixels) {
             // The corners of the picture about a centre somewhere over the destination.
             const double cx = std::uniform_real_distribution<double>(10, 60)(rng);
             const double cy = std::uniform_real_distribution<double>(10, 43)(rng);
-            const double c = std::cos(placement.angle) * placement.scale, s = std::sin(placement.angle) * placement.scale;
+            const double c = std::cos(placement.angle) * placement.scale;
+            const double s = std::sin(placement.angle) * placement.scale;
             TriVertex v[4];
             const double corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
             for (int k = 0; k < 4; ++k) {
@@ -376,6 +477,41 @@ TEST(VectorSpans, PicturesThroughTheDriverDrawTheSamePixels) {
     }
 }
 
+
+// A picture stretched over a destination whose top rows are the picture
+// itself: the triangles over those rows (drawn by the portable loops, which
+// read each texel after the pixels written before it) fill the picture's
+// transparent rows, and the triangles below them, drawn by the vector loops,
+// read those rows as they now are. Their rows are not cut to the box of the
+// texels shown before the draw.
+TEST(VectorSpans, APictureStretchedOverItselfShowsTheTexelsItsDrawGaveIt) {
+  SwRasterizerInit();
+  if (!SwUseVectorSpans(true)) GTEST_SKIP() << "no vector span loops on this machine";
+  constexpr int kW = 32, kH = 16, kRows = 64;  // the picture: the top kH of kRows rows
+  std::mt19937 rng(67);
+  std::vector<uint32_t> start(static_cast<size_t>(kW) * kRows, 0xFF000000u);
+  for (int i = 0; i < kW * kH; ++i)
+    start[static_cast<size_t>(i)] = (rng() & 0xFFFFFF) | (i < kW * 4 ? 0xFF000000u : 0);  // rows 4.. transparent
+  // The picture's rectangle over all rows, as a strip whose later
+  // triangles lie below the picture's rows.
+  const float xy[6][2] = {{0, 0}, {kW, 0}, {0, 20}, {kW, 20}, {0, kRows}, {kW, kRows}};
+  TriVertex v[6];
+  for (int k = 0; k < 6; ++k) v[k] = TriVertex{xy[k][0], xy[k][1], xy[k][0] / kW, xy[k][1] / kRows, 0};
+  std::vector<uint32_t> drawn[2];
+  for (int vector = 0; vector < 2; ++vector) {
+    PlainTexture tex(kW, kH, start);
+    SwUseVectorSpans(vector == 1);
+    SwRasterizePolygonFrom(Color::White, Rect(0, 0, kW, kRows), v, 6, &tex, tex.texels.data(), kW * 4,
+                           kSwFormatArgb8888, false, false);
+    drawn[vector] = tex.texels;
+  }
+  SwUseVectorSpans(true);
+  // Row 40 reads the picture's row 10, transparent before the draw and
+  // filled by it.
+  EXPECT_NE(drawn[0][40 * kW + 5], 0xFF000000u);
+  for (size_t i = 0; i < drawn[0].size(); ++i)
+    ASSERT_EQ(drawn[1][i], drawn[0][i]) << "pixel " << i % kW << "," << i / kW << ", vector loops against portable";
+}
 
 INSTANTIATE_TEST_SUITE_P(Entries, VectorVariants, ::testing::ValuesIn(kEntries),
                          [](const ::testing::TestParamInfo<Entry>& info) { return std::string(info.param.name); });
