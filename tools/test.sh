@@ -101,10 +101,11 @@ total=$(( ${total:-0} + ${rtotal:-0} + 1 )) # + the layering check
 # ThreadSanitizer: only the tests whose threads share state (the loading and
 # cursor threads with the main loop, the music library's streams with the
 # mixing thread that decodes them, the window layer's queue with the threads
-# that post to it and wake a wait for messages); the rest of the program is
-# one thread. Only the libraries those tests link are built.
+# that post to it and wake a wait for messages, the script watch's thread
+# with the calls it watches); the rest of the program is one thread. Only the
+# libraries those tests link are built.
 tbuild=${KITE_TEST_TSAN_BUILD:-build/tsan}
-tsan_tests=(test_app_loading test_app_threads test_music_library test_platform)
+tsan_tests=(test_app_loading test_app_threads test_music_library test_platform test_script)
 tsan_cc=("${gcc_cc[@]}")
 [ "$compiler" = clang ] && tsan_cc=("${clang_cc[@]}")
 cmake -S . -B "$tbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_TSAN=ON "${tsan_cc[@]}" \

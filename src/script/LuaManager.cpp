@@ -73,12 +73,18 @@ int LuaFileExists(lua_State* L) {
 
 } // namespace
 
+namespace {
+// How many watched calls are marked over their time, in all interpreters: a
+// function call looks no further while there are none.
+std::atomic<int> gOverTimeMarks{0};
+} // namespace
+
 // The watch's thread. It sleeps while no call runs; while one runs it waits
-// for that call's deadline, and a call still running then is made to look at
-// the watch at its next instruction. lua_sethook is the one call of the
-// interpreter made to be called from outside the code it runs (its own
-// interrupt calls it from a signal handler); the lock keeps the thread from
-// touching the hook before the call has set it or after the call has ended.
+// for that call's deadline and, the call still running then, marks it over
+// its time. The interpreter reads the mark at every function call as well as
+// every kWatchPeriod instructions (the hook Begin sets), so a loop whose every
+// pass waits in a slow function stops as that function returns. The thread
+// touches nothing of the interpreter's: the mark is its only way in.
 class LuaManager::Watchdog {
 public:
     using Clock = std::chrono::steady_clock;
@@ -93,24 +99,23 @@ public:
         if (mThread.joinable()) mThread.join();
     }
 
-    // The outermost call begins (main thread): the hook set for the
-    // interpreter's own looks, and the thread told of the deadline.
+    // The outermost call begins (main thread): the hook set, and the thread
+    // told of the deadline.
     void Begin(Clock::time_point deadline) {
         std::unique_lock<std::mutex> lock(mLock);
         ++mSerial;
         mActive = true;
         mDeadline = deadline;
-        mOverTime.store(false);
-        lua_sethook(mL, WatchHook, LUA_MASKCOUNT, kWatchPeriod);
+        Unmark();
+        lua_sethook(mL, WatchHook, LUA_MASKCOUNT | LUA_MASKCALL, kWatchPeriod);
         if (!mStarted) {
             mStarted = true;
             try {
                 mThread = std::thread([this] { Run(); });
             } catch (const std::system_error&) {
-                // No thread: the interpreter's own looks still stop a call.
+                // No thread: the interpreter's own looks at the clock still stop a call.
             }
-        } else if (mIdle) {
-            mIdle = false;
+        } else {
             lock.unlock();
             mWake.notify_one();
         }
@@ -120,20 +125,24 @@ public:
     void End() {
         std::lock_guard<std::mutex> lock(mLock);
         mActive = false;
-        mOverTime.store(false);
+        Unmark();
         lua_sethook(mL, nullptr, 0, 0);
     }
 
-    bool OverTime() const { return mOverTime.load(); }
+    bool OverTime() const { return mOverTime.load(std::memory_order_relaxed); }
+    static bool AnyOverTime() { return gOverTimeMarks.load(std::memory_order_relaxed) > 0; }
 
 private:
+    void Unmark() {
+        if (mOverTime.exchange(false)) gOverTimeMarks.fetch_sub(1);
+    }
+
     void Run() {
         std::unique_lock<std::mutex> lock(mLock);
         while (!mStop) {
             if (!mActive) {
                 // Between calls the thread sleeps until the next one begins.
-                mIdle = true;
-                mWake.wait(lock, [this] { return mStop || !mIdle; });
+                mWake.wait(lock, [this] { return mStop || mActive; });
                 continue;
             }
             const uint64_t serial = mSerial;
@@ -142,14 +151,9 @@ private:
                 mWake.wait_until(lock, mDeadline);
                 continue;
             }
-            if (!platform::IsManualClock()) {
-                mOverTime.store(true);
-                lua_sethook(mL, WatchHook, LUA_MASKCOUNT, 1);
-            }
-            // Again every few milliseconds while the same call runs: the
-            // interpreter may have written its own count over the first.
-            mWake.wait_for(lock, std::chrono::milliseconds(10),
-                           [&] { return mStop || !mActive || mSerial != serial; });
+            if (!platform::IsManualClock() && !mOverTime.exchange(true)) gOverTimeMarks.fetch_add(1);
+            // Until this call ends.
+            mWake.wait(lock, [&] { return mStop || !mActive || mSerial != serial; });
         }
     }
 
@@ -159,7 +163,6 @@ private:
     std::thread mThread;
     bool mStarted = false;
     bool mStop = false;
-    bool mIdle = false;
     bool mActive = false;
     uint64_t mSerial = 0;
     Clock::time_point mDeadline;
@@ -253,14 +256,19 @@ int LuaManager::WatchedCall(int arguments, int results) {
     return status;
 }
 
-void LuaManager::WatchHook(lua_State* L, lua_Debug* /*ar*/) {
+void LuaManager::WatchHook(lua_State* L, lua_Debug* ar) {
+    // At a function call only the watch's mark is looked at; the call is
+    // stopped before the function runs, where its caller called it.
+    const bool atCall = ar->event != LUA_HOOKCOUNT;
+    if (atCall && !Watchdog::AnyOverTime()) return;
     lua_pushlightuserdata(L, &gWatchKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     auto* self = static_cast<LuaManager*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     if (self == nullptr) return;
-    // A look the watch's thread asked for: the time is up.
+    // The time is up once the watch's thread has marked the call.
     const bool overTime = self->IsOverTime();
+    if (atCall && !overTime) return;
     if (!overTime && self->mInstructionsLeft >= 0) {
         self->mInstructionsLeft -= kWatchPeriod;
         if (self->mInstructionsLeft <= 0) {
@@ -275,7 +283,7 @@ void LuaManager::WatchHook(lua_State* L, lua_Debug* /*ar*/) {
     lua_Debug where;
     const char* file = "?";
     int line = 0;
-    if (lua_getstack(L, 0, &where) != 0 && lua_getinfo(L, "Sl", &where) != 0) {
+    if (lua_getstack(L, atCall ? 1 : 0, &where) != 0 && lua_getinfo(L, "Sl", &where) != 0) {
         file = where.short_src;
         line = where.currentline;
     }

@@ -47,13 +47,13 @@ public:
     // call still running after the time limit (a script that never
     // returns) is stopped with an error naming its file and line, and the
     // game goes on. The limit is a safety net, far beyond any script's work.
-    // The interpreter looks at the watch every kWatchPeriod instructions;
-    // once the limit has passed, a thread of the watch's own makes it look
-    // at its next instruction, so a loop whose every pass waits in a slow
-    // function is stopped as soon as the function it waits in returns, not
-    // thousands of passes later. That thread keeps to the real clock: while
-    // the program runs on the manual clock (a run that repeats itself
-    // exactly) only the interpreter's own looks stop a call.
+    // The interpreter looks at the watch every kWatchPeriod instructions,
+    // and at every function call looks whether a thread of the watch's own
+    // has marked the call as past its limit, so a loop whose every pass
+    // waits in a slow function is stopped as soon as the function it waits
+    // in returns, not thousands of passes later. That thread keeps to the
+    // real clock: while the program runs on the manual clock (a run that
+    // repeats itself exactly) only the interpreter's own looks stop a call.
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{5000};
     static constexpr int kWatchPeriod = 10000;  // instructions between two looks at the watch
     void SetTimeLimit(std::chrono::milliseconds limit) { mTimeLimit = limit; }
