@@ -32,6 +32,7 @@
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "ui/MenuController.h"
+#include "DemoFormats.h"
 #include "GameTestSetup.h"
 
 namespace Kite::testsetup {
@@ -189,6 +190,8 @@ class DemoRunTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(CloseTheWindow(app));
     const int updates = app->mUpdateCount;
     const std::string recordedProfile = app->profileAtClose;
+    recordedUpdates = updates;
+    recordedProfileAtClose = recordedProfile;
     StopGame();
     ASSERT_TRUE(std::filesystem::exists(demoFile));
     const std::string recorded = Slurp(scratch / "recorded.hashes");
@@ -205,6 +208,45 @@ class DemoRunTest : public ::testing::Test {
     const std::string replayed = Slurp(scratch / "replayed.hashes");
     EXPECT_TRUE(replayed == recorded) << "first difference at line " << FirstDifferentLine(replayed, recorded);
     EXPECT_EQ(replayedProfile, recordedProfile);
+  }
+
+  // The recording (after ExpectTheRecordingReplays) made into files of the
+  // versions 1 and 2, its records as those versions write them (syncs: what
+  // each value the game synchronised is), played back as fast as they go in
+  // games that start(home, playback) makes on data folders of their own: each
+  // shows the recording's frames at the same updates, ends on the same update
+  // with lastScreen on top and leaves the same profile.
+  template <class Start>
+  void ExpectVersionsOneAndTwoReplay(Start start, const std::string& lastScreen,
+                                     const std::vector<SyncedValue>& syncs) {
+    RecordedDemo demo;
+    ASSERT_TRUE(TakeApartRecording(Slurp(demoFile), &demo));
+    const PlainEvents plain = ToPlainEvents(demo.events, syncs);
+    ASSERT_EQ(plain.problem, "");
+    EXPECT_GT(plain.absoluteMoves, 0);
+    const std::string recorded = Slurp(scratch / "recorded.hashes");
+    ASSERT_FALSE(recorded.empty());
+    const std::string recordingFile = demoFile;
+    for (int32_t version : {1, 2}) {
+      SCOPED_TRACE("version " + std::to_string(version));
+      const std::string home = "version" + std::to_string(version);
+      demoFile = scratch / (home + ".dmo");
+      const std::vector<uint8_t> bytes = PlainDemoFile(version, demo, plain.events);
+      std::ofstream(demoFile, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      ASSERT_NO_FATAL_FAILURE(start(home, true));
+      app->Start();
+      EXPECT_EQ(app->mDemoVersion, version);
+      EXPECT_FALSE(app->mDemoDivergedFlag);
+      EXPECT_EQ(app->mUpdateCount, recordedUpdates);
+      EXPECT_EQ(Top(), lastScreen);
+      const std::string profile = app->profileAtClose;
+      StopGame();
+      const std::string replayed = Slurp(scratch / (home + ".hashes"));
+      EXPECT_TRUE(replayed == recorded) << "first difference at line " << FirstDifferentLine(replayed, recorded);
+      EXPECT_EQ(profile, recordedProfileAtClose);
+    }
+    demoFile = recordingFile;
   }
 
   // The hash a listing of every presented frame gives the picture shown
@@ -257,6 +299,8 @@ class DemoRunTest : public ::testing::Test {
   ScratchFolder scratch;
   std::unique_ptr<DataHome> dataHome;
   std::string demoFile;
+  int recordedUpdates = 0;             // the recording's last update
+  std::string recordedProfileAtClose;  // and its player's profile then
   std::FILE* hashFile = nullptr;
   DemoGameApp* app = nullptr;
   MenuController* menus = nullptr;

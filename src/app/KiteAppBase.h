@@ -267,10 +267,16 @@ class KiteAppBase : public ImageHost {
   virtual void Init();
 
   // ---- demo (recording and playback); see KiteAppBaseDemo.cpp
+  // Reads the demo file named by the demo file name: a file of the format the
+  // program writes, or one of the versions 1 and 2 (one stream of events
+  // without check sums, read by ReadPlainDemoFile). False with a message that
+  // names the file when it cannot be played.
   bool ReadDemoFile(std::string& error);
   // Playback: the file's product version against the program's, for a
   // program that learns its version after the file was read.
   bool CheckDemoProductVersion(std::string& error);
+  // The refusal of a file recorded by another product version, naming it.
+  std::string OtherProductVersion() const;
   void WriteDemoFile();
   // The recording's file is written as it goes: begun (emptied) when the
   // program has started, brought up to date every second of game time and
@@ -312,6 +318,14 @@ class KiteAppBase : public ImageHost {
   void PlaybackEnded();
   // Playback: an event is due at the current update count.
   bool DemoEventDue();
+  // A file of version 1 or 2 (its bytes, read whole), after its magic and
+  // version; false with the message when it is refused.
+  bool ReadPlainDemoFile(const std::vector<uint8_t>& bytes, int32_t version, std::string& error);
+  // Playback of a file of version 1 or 2: its records are those of these
+  // versions (an absolute move in two 12-bit fields, a synchronised text in
+  // the form of Buffer::WriteString, no keys-cleared nor new-window records).
+  bool PlayingPlainDemo() const { return mPlayingDemo && mDemoVersion <= kLastPlainDemoVersion; }
+  static constexpr int32_t kLastPlainDemoVersion = 2;
 
   // ---- demo playback controls and screen-saver mode; see KiteAppBaseDemoControls.cpp
   void DemoPlaybackKey(WPARAM c);
@@ -521,7 +535,7 @@ class KiteAppBase : public ImageHost {
   bool mDemoLoadingComplete = false;   // a replayed loading-complete record the hand-over has not taken yet
   Buffer mDemoBuffer;                  // the event stream
   std::string mDemoProductVersion;     // the product version the file was recorded by
-  int mDemoVersion = 5;
+  int mDemoVersion = 5;                // the format of the file played
   bool mDemoCutShort = false;          // the file lost blocks at its end: the playback says so there
   int mDemoLastEventUpdate = 0;
   std::atomic<int32_t> mDemoMouseX{0};  // last mouse position, as the widgets were given it

@@ -42,12 +42,13 @@ enum DemoEventType {
   DEMO_FILLER = 31
 };
 
-// Payload bits of each record of the other kind (-1: not fixed).
-int PayloadBits(int type) {
+// Payload bits of each record of the other kind, at least (plain: as
+// versions 1 and 2 write it).
+int PayloadBits(int type, bool plain) {
   switch (type) {
-    case DEMO_ABSOLUTE_MOVE: return 32;
-    case DEMO_ACTIVATION:
-    case DEMO_NEW_WINDOW: return 1;
+    case DEMO_ABSOLUTE_MOVE: return plain ? 24 : 32;
+    case DEMO_NEW_WINDOW: return plain ? 0 : 1;
+    case DEMO_ACTIVATION: return 1;
     case DEMO_WINDOW_SIZE: return 8;
     case DEMO_KEY_DOWN:
     case DEMO_KEY_UP: return 8;
@@ -83,6 +84,10 @@ void PutInt32(std::FILE* file, int32_t value) {
 // is refused as damage before anything plays; a file cut short (a block that
 // ends before its bytes do, or fewer blocks than the final count says) plays
 // up to the end of its last whole block and says that it was cut.
+//
+// Files of the versions 1 and 2 are read too (ReadPlainDemoFile), never
+// written: the events follow the final update count as one stream, with no
+// check sum.
 namespace {
 
 constexpr long kBlockHeadBytes = 8;  // bit count, update count at the end
@@ -198,11 +203,16 @@ bool KiteAppBase::ReadDemoFile(std::string& error) {
       bytes.size() >= 14 ? std::min<size_t>({static_cast<size_t>(bytes[12] | bytes[13] << 8), 255, bytes.size() - 14})
                          : 0;
   const std::string text(reinterpret_cast<const char*>(bytes.data()) + textAt, textLength);
+  // Files of the versions 1 and 2 hold no check sum: one whose header holds
+  // as this format's is this format's with a flipped bit in its version.
+  if (magic == kDemoMagic && version >= 1 && version <= kLastPlainDemoVersion &&
+      !HeaderHolds(bytes, magic, kDemoVersion, &ignored))
+    return ReadPlainDemoFile(bytes, version, error);
   // Files of other formats were written by other versions of the program.
   if (magic == kDemoMagic && version != kDemoVersion &&
       (holds || !HeaderHolds(bytes, magic, kDemoVersion, &ignored))) {
     error = "This demo file appears to be for '" + text + "' (" + EchoText(mDemoFileName) +
-            StrFormat(" is in the demo format %d; this program plays the format %d)", version, kDemoVersion);
+            StrFormat(" is in the demo format %d; this program plays the formats 1, 2 and %d)", version, kDemoVersion);
     return false;
   }
   if (!holds) return fail("the header is damaged");
@@ -211,7 +221,7 @@ bool KiteAppBase::ReadDemoFile(std::string& error) {
   // A program that learns its version only later (the game reads it from its
   // string table) compares it then (CheckDemoProductVersion).
   if (!mProductVersion.empty() && text != mProductVersion) {
-    error = "This demo file appears to be for '" + text + "'";
+    error = OtherProductVersion();
     return false;
   }
 
@@ -287,10 +297,89 @@ bool KiteAppBase::ReadDemoFile(std::string& error) {
   return true;
 }
 
+// Versions 1 and 2: the magic, the version, the seed, the product version
+// (its 16-bit length, cut to 255, and its text), for version 2 the marker
+// block (its length and the block), the final update count, and to the end
+// of the file the event stream, with no check sum anywhere. Every length is
+// weighed against what the file holds before anything is taken on its word;
+// a damaged stream plays what it holds, record by record within its bytes.
+bool KiteAppBase::ReadPlainDemoFile(const std::vector<uint8_t>& bytes, int32_t version, std::string& error) {
+  auto fail = [&](const std::string& detail) {
+    error = "Invalid demo file.\n" + EchoText(mDemoFileName) + StrFormat(" (version %d): ", version) + detail;
+    return false;
+  };
+  // Bit positions of the stream are 32-bit.
+  if (bytes.size() > static_cast<size_t>(INT32_MAX / 8)) return fail("the file is larger than a demo can be");
+  if (bytes.size() < 14) return fail("the header is cut short");
+  const uint32_t seed = Get32(bytes.data() + 8);
+  // A longer text is cut to 255 bytes, and the fields after it are read from there.
+  const size_t textLength = std::min<size_t>(static_cast<size_t>(bytes[12] | bytes[13] << 8), 255);
+  size_t at = 14;
+  if (bytes.size() - at < textLength) return fail("the product version is cut short");
+  const std::string text(reinterpret_cast<const char*>(bytes.data()) + at, textLength);
+  at += textLength;
+  // A program that learns its version only later compares it then.
+  mDemoProductVersion = text;
+  if (!mProductVersion.empty() && text != mProductVersion) {
+    error = OtherProductVersion();
+    return false;
+  }
+
+  size_t remaining = bytes.size() - at;
+  std::vector<std::pair<std::string, int32_t>> markers;
+  if (version >= 2) {
+    if (remaining < 4) return fail("the marker block's length is cut short");
+    const uint32_t m = Get32(bytes.data() + at);
+    if (m >= remaining - 4)
+      return fail(StrFormat("the marker block's length (%u bytes) leaves no room for the events", m));
+    Buffer block;
+    block.SetData(bytes.data() + at + 4, static_cast<int32_t>(m));
+    const int32_t count = block.ReadLong();
+    auto left = [&] { return (block.GetBitSize() - block.GetReadPosition()) / 8; };
+    int32_t read = 0;
+    while (read < count && left() >= 2) {
+      // A marker cut short at the end of the block is not one.
+      const int16_t length = block.ReadShort();
+      if (left() < std::max<int32_t>(length, 0) + 4) break;
+      std::string name;
+      for (int16_t i = 0; i < length; ++i) name.push_back(static_cast<char>(block.ReadByte()));
+      const int32_t update = block.ReadLong();
+      markers.emplace_back(std::move(name), update);
+      ++read;
+    }
+    if (read < count) return fail(StrFormat("the marker block holds %d of %d markers", read, count));
+    at += 4 + m;
+    remaining -= 4 + m;
+  }
+  if (remaining < 4) return fail("the final update count is cut short");
+  if (remaining == 4) return fail("no events follow the final update count");
+  const auto finalCount = static_cast<int32_t>(Get32(bytes.data() + at));
+  // A recording ends at an update of its own, never before the first.
+  if (finalCount < 0) return fail(StrFormat("the final update count (%d) is negative", finalCount));
+  at += 4;
+
+  mDemoVersion = version;
+  mDemoMarkers = std::move(markers);
+  mRandomSeed = seed;
+  SeedRandom(mRandomSeed);
+  mDemoBuffer.SetData(bytes.data() + at, static_cast<int32_t>(bytes.size() - at));
+  mDemoFinalUpdateCount = finalCount;
+  mDemoCutShort = false;
+  mDemoHeaderPending = true;
+  mDemoLastEventUpdate = 0;
+  mDemoEventCount = 0;
+  return true;
+}
+
 bool KiteAppBase::CheckDemoProductVersion(std::string& error) {
   if (!mPlayingDemo || mDemoProductVersion == mProductVersion) return true;
-  error = "This demo file appears to be for '" + mDemoProductVersion + "'";
+  error = OtherProductVersion();
   return false;
+}
+
+std::string KiteAppBase::OtherProductVersion() const {
+  return "This demo file appears to be for '" + EchoText(mDemoProductVersion) + "'\n" + EchoText(mDemoFileName) +
+         ": this program is '" + EchoText(mProductVersion) + "'";
 }
 
 void KiteAppBase::BeginDemoFile() {
@@ -546,7 +635,8 @@ void KiteAppBase::RecordDemoMessage(const DeferredMessage& m) {
 void KiteAppBase::PlaceDemoCursor() {
   int x = mDemoMouseX;
   int y = mDemoMouseY;
-  if (mWidgetManager != nullptr) mWidgetManager->UnmapMouse(x, y);
+  // Versions 1 and 2 hold the window's positions, handed to the widgets as they are.
+  if (mWidgetManager != nullptr && !PlayingPlainDemo()) mWidgetManager->UnmapMouse(x, y);
   mDemoCursorX = x;
   mDemoCursorY = y;
 }
@@ -580,7 +670,8 @@ void KiteAppBase::ReplayDemoEvents() {
     if (mDemoHeaderPending && mDemoBuffer.AtEnd()) return;
     if (!ReadDemoEventHeader()) return;
     const int32_t left = mDemoBuffer.GetBitSize() - mDemoBuffer.GetReadPosition();
-    const int need = mDemoMouseKind != 0 ? (mDemoEventType != 0 ? 4 : 12) : PayloadBits(mDemoEventType);
+    const bool plain = PlayingPlainDemo();
+    const int need = mDemoMouseKind != 0 ? (mDemoEventType != 0 ? 4 : 12) : PayloadBits(mDemoEventType, plain);
     if (left < need) {
       // Fewer than eight bits left over are the padding of the last byte.
       if (mDemoBuffer.GetBitSize() - mDemoHeaderPos >= 8)
@@ -613,8 +704,13 @@ void KiteAppBase::ReplayDemoEvents() {
     }
     switch (mDemoEventType) {
       case DEMO_ABSOLUTE_MOVE:
-        mDemoMouseX = mDemoBuffer.ReadBits(16, true);
-        mDemoMouseY = mDemoBuffer.ReadBits(16, true);
+        if (plain) {
+          mDemoMouseX = mDemoBuffer.ReadBits(12, false);
+          mDemoMouseY = mDemoBuffer.ReadBits(12, false);
+        } else {
+          mDemoMouseX = mDemoBuffer.ReadBits(16, true);
+          mDemoMouseY = mDemoBuffer.ReadBits(16, true);
+        }
         PlaceDemoCursor();
         if (manager != nullptr) manager->MouseDrag(mDemoMouseX, mDemoMouseY);
         break;
@@ -644,11 +740,12 @@ void KiteAppBase::ReplayDemoEvents() {
       case DEMO_KEY_UP:
         KeyUp(mDemoBuffer.ReadBits(8, false));
         break;
+      // Versions 1 and 2 write neither: there they are skipped, as types never written.
       case DEMO_KEYS_CLEARED:
-        ClearKeys();
+        if (!plain) ClearKeys();
         break;
       case DEMO_NEW_WINDOW:
-        TakeNewWindowActivity(mDemoBuffer.ReadBits(1, false) != 0);
+        if (!plain) TakeNewWindowActivity(mDemoBuffer.ReadBits(1, false) != 0);
         break;
       case DEMO_CHARACTER: {
         const bool wide = mDemoBuffer.ReadBits(1, false) != 0;
@@ -713,6 +810,15 @@ void KiteAppBase::DemoSyncBuffer(Buffer& buffer) {
 
 void KiteAppBase::DemoSyncString(std::string& s) {
   if (!mRecordingDemo && !mPlayingDemo) return;
+  if (PlayingPlainDemo()) {
+    // Versions 1 and 2 synchronise the text as Buffer::WriteString writes it.
+    Buffer buffer;
+    DemoSyncBuffer(buffer);
+    if (mCloseRequested || mDemoDivergedFlag) return;
+    buffer.RewindRead();
+    s = buffer.ReadString();
+    return;
+  }
   // The text's bytes as they stand: the record's own 32-bit length is the
   // text's (a string's 16-bit length would wrap past 32,767 bytes). A text
   // longer than a stream can hold is cut to that length in the recording as

@@ -36,6 +36,7 @@
 #include "platform/Window.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
+#include "../DemoFormats.h"
 
 namespace Kite {
 namespace {
@@ -596,26 +597,17 @@ TEST_F(DemoTest, FileRefusals) {
   DeleteApp(app, probe);
 }
 
-// Files of the older formats (1 without markers, 2 without check sums, 3
-// without the moves of buttons that did not move, 4 without the check sums of
-// the final count and of each block's head) were written by older versions of
-// the program: refused as such, naming the file. The markers of a
-// file of this format are read, and the list shows those still ahead as the
-// time from the marker to the end.
+// Files of the formats 3 (without the moves of buttons that did not move) and
+// 4 (without the check sums of the final count and of each block's head) were
+// written by older versions of the program: refused as such, naming the file
+// and its format. The markers of a file of this format are read, and the list
+// shows those still ahead as the time from the marker to the end.
 TEST_F(DemoTest, OlderFormatsAreRefusedAndMarkersRead) {
   EventBlock close;
   close.events.WriteBits(0, 4); close.events.WriteBits(0, 1); close.events.WriteBits(6, 5);
   close.endUpdate = 50;
-  for (int32_t version : {1, 2, 3, 4}) {
-    std::vector<uint8_t> old = DemoHeader(version, "1.0");
-    if (version >= 3) {
-      old = DemoBody(old, 4, NoMarkers(), 50, {&close});
-    } else {
-      if (version == 2) Put32(old, 4), Put32(old, 0);
-      Put32(old, 50);
-      old.push_back(0x60);  // delta 0, kind 0, type 6 (close)
-      old.push_back(0x01);
-    }
+  for (int32_t version : {3, 4}) {
+    const std::vector<uint8_t> old = DemoBody(DemoHeader(version, "1.0"), 4, NoMarkers(), 50, {&close});
     WriteBytes(dir / "old.dmo", old);
     ProbeWidget* probe = nullptr;
     KiteAppBase* app = MakeApp(&probe);
@@ -657,6 +649,225 @@ TEST_F(DemoTest, OlderFormatsAreRefusedAndMarkersRead) {
   EXPECT_EQ(entries[0].first, "Boss (01:01:01)");
   EXPECT_EQ(entries[0].second, 1000);
   DeleteApp(app, probe);
+}
+
+// Files of the versions 1 and 2: the header (magic, version, seed, product
+// version, cut to 255 bytes), for version 2 the marker block, the final update
+// count and the events to the end of the file, with no check sum. Read when
+// whole, and refused naming the file when their marker block leaves no room
+// for the final update count and the events, when nothing follows the final
+// count, when they are cut in their header, come from another product version
+// or end before update 0. A file of this format whose version was flipped to
+// 2 is damage, not a file of version 2.
+TEST_F(DemoTest, FilesOfVersionsOneAndTwoAreReadOrRefused) {
+  Buffer key;  // a key pressed at update 5
+  key.WriteBits(5, 4); key.WriteBits(0, 1); key.WriteBits(3, 5); key.WriteBits('K', 8);
+  const std::vector<uint8_t> events(key.GetData(), key.GetData() + key.GetDataLength());
+  Buffer markerBlock;
+  markerBlock.WriteLong(2);
+  markerBlock.WriteString("Start");
+  markerBlock.WriteLong(10);
+  markerBlock.WriteString("Boss");
+  markerBlock.WriteLong(40);
+  const std::vector<uint8_t> markers(markerBlock.GetData(), markerBlock.GetData() + markerBlock.GetDataLength());
+  auto u32 = [](uint32_t x) {
+    std::vector<uint8_t> v;
+    Put32(v, x);
+    return v;
+  };
+  // The header of a version with the product version "1.0", then the parts.
+  auto file = [](int32_t version, std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> v = DemoHeader(version, "1.0");
+    for (const auto& part : parts) v.insert(v.end(), part.begin(), part.end());
+    return v;
+  };
+  // The rest of the file from the marker block's length on, less 4: the
+  // block, the final count and the events.
+  const auto rest = static_cast<uint32_t>(markers.size() + 4 + events.size());
+  std::vector<uint8_t> cutText = DemoHeader(1, "1.0");
+  cutText.pop_back();
+  std::vector<uint8_t> longText = DemoHeader(1, std::string(255, 'v'));
+  longText[12] = 300 & 0xFF;  // a length of 300: its first 255 bytes are the text, the fields follow them
+  longText[13] = 300 >> 8;
+  for (const auto& part : {u32(50), events}) longText.insert(longText.end(), part.begin(), part.end());
+  std::vector<uint8_t> flipped = DemoBody(DemoHeader(kFormat, "1.0"), 4, NoMarkers(), 50, {});
+  flipped[4] = 2;
+  Buffer cutMarker;
+  cutMarker.WriteLong(1);
+  cutMarker.WriteShort(10);
+  cutMarker.WriteBytes("abc", 3);
+  const std::vector<uint8_t> cutMarkerBytes(cutMarker.GetData(), cutMarker.GetData() + cutMarker.GetDataLength());
+  std::vector<uint8_t> threeMarkers = markers;
+  threeMarkers[0] = 3;
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* errorStart;  // "" when the file is read
+    const char* errorHas;
+    std::string programVersion = "1.0";
+    size_t markers = 0;
+  };
+  const std::vector<Case> cases = {
+      {"version 1", file(1, {u32(50), events}), "", ""},
+      {"version 2", file(2, {u32(static_cast<uint32_t>(markers.size())), markers, u32(50), events}), "", "", "1.0", 2},
+      {"version 2 without markers", file(2, {u32(4), u32(0), u32(50), events}), "", ""},
+      {"a product version of 300 bytes", longText, "", "", ""},
+      {"marker block as long as the rest of the file less 4", file(2, {u32(rest), markers, u32(50), events}),
+       "Invalid demo file.", "marker block"},
+      {"marker block one byte shorter", file(2, {u32(rest - 1), markers, u32(50), events}), "Invalid demo file.",
+       "final update count"},
+      {"marker block longer than the file", file(2, {u32(rest + 100), markers, u32(50), events}),
+       "Invalid demo file.", "marker block"},
+      {"marker block of 4 GB", file(2, {u32(0xFFFFFFFF), markers, u32(50), events}), "Invalid demo file.",
+       "marker block"},
+      {"marker block of a negative length", file(2, {u32(0x80000000), markers, u32(50), events}),
+       "Invalid demo file.", "marker block"},
+      {"fewer markers than its count", file(2, {u32(static_cast<uint32_t>(markers.size())), threeMarkers, u32(50),
+                                                events}),
+       "Invalid demo file.", "2 of 3 markers"},
+      {"a marker cut short", file(2, {u32(static_cast<uint32_t>(cutMarkerBytes.size())), cutMarkerBytes, u32(50),
+                                      events}),
+       "Invalid demo file.", "0 of 1 markers"},
+      {"version 1 ending after the final count", file(1, {u32(50)}), "Invalid demo file.", "no events"},
+      {"version 2 ending after the final count", file(2, {u32(4), u32(0), u32(50)}), "Invalid demo file.",
+       "no events"},
+      {"version 1 of another product", file(1, {u32(50), events}), "This demo file appears to be for '1.0'", "",
+       "2.0"},
+      {"version 2 of another product", file(2, {u32(4), u32(0), u32(50), events}),
+       "This demo file appears to be for '1.0'", "", "2.0"},
+      {"cut in the seed", {0x78, 0xEF, 0xBE, 0x42, 1, 0, 0, 0, 0xD2, 0x04}, "Invalid demo file.", "header"},
+      {"cut in the product version", cutText, "Invalid demo file.", "product version"},
+      {"cut in the marker block's length", file(2, {{4, 0}}), "Invalid demo file.", "marker block"},
+      {"cut in the final count", file(1, {{50, 0}}), "Invalid demo file.", "final update count"},
+      {"a negative final count", file(1, {u32(static_cast<uint32_t>(-7)), events}), "Invalid demo file.",
+       "negative"},
+      {"this format with its version flipped to 2", flipped, "Invalid demo file.", "damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProbeWidget* probe = nullptr;
+    KiteAppBase* app = MakeApp(&probe);
+    app->mProductVersion = c.programVersion;
+    app->mPlayingDemo = true;
+    app->mDemoFileName = (dir / "bad.dmo").string();
+    WriteBytes(dir / "bad.dmo", c.bytes);
+    std::string error;
+    const bool read = app->ReadDemoFile(error);
+    if (*c.errorStart == '\0') {
+      ASSERT_TRUE(read) << error;
+      EXPECT_EQ(app->mRandomSeed, 1234u);
+      EXPECT_EQ(app->mDemoFinalUpdateCount, 50);
+      EXPECT_FALSE(app->mDemoCutShort);
+      EXPECT_EQ(app->mDemoMarkers.size(), c.markers);
+      if (c.markers == 2) {
+        EXPECT_EQ(app->mDemoMarkers[1], std::make_pair(std::string("Boss"), 40));
+        app->mUpdateCount = 10;
+        const auto entries = app->MarkerListEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].second, 40);
+      }
+      EXPECT_EQ(app->mDemoProductVersion.size(), c.programVersion.empty() ? 255u : 3u);
+      ReplayAll(app, 50);
+      EXPECT_EQ(probe->events, std::vector<std::string>{"key 75"});
+      EXPECT_FALSE(app->mDemoDivergedFlag);
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << error;
+      EXPECT_NE(error.find(c.errorHas), std::string::npos) << error;
+      EXPECT_NE(error.find("bad.dmo"), std::string::npos) << error;
+    }
+    DeleteApp(app, probe);
+  }
+}
+
+// The records of versions 1 and 2 as they write them: an absolute move in two
+// 12-bit fields, a type never written (13, which this program writes with a
+// bit of its own) with no payload, a character with the wide bit 0 in 8 bits,
+// and a synchronised text in the form of Buffer::WriteString. Each is read
+// where its operation reads it or replayed at its update, in either version.
+TEST_F(DemoTest, RecordsOfVersionsOneAndTwoReplayAsThoseVersionsWriteThem) {
+  Buffer events;
+  auto header = [&](int delta, int type) {
+    events.WriteBits(delta, 4);
+    events.WriteBits(0, 1);
+    events.WriteBits(type, 5);
+  };
+  auto mouse = [&](int delta, int subtype) {
+    events.WriteBits(delta, 4);
+    events.WriteBits(1, 1);
+    events.WriteBits(subtype, 1);
+  };
+  // Read at update 0 by the operations that wrote them: a registry read, a
+  // text and a flag.
+  header(0, 11);
+  events.WriteBits(1, 1);
+  events.WriteLong(REG_DWORD);
+  events.WriteLong(4);
+  events.WriteLong(7);
+  Buffer text;
+  text.WriteString("the recorded text");
+  header(0, 18);
+  events.WriteLong(text.GetDataLength());
+  events.WriteBytes(text.GetData(), text.GetDataLength());
+  header(0, 18);
+  events.WriteLong(1);
+  events.WriteBool(true);
+  // Replayed at updates 2 to 4.
+  header(2, 0);
+  events.WriteBits(700, 12);
+  events.WriteBits(500, 12);
+  mouse(0, 0);
+  events.WriteBits(-5, 6);
+  events.WriteBits(3, 6);
+  mouse(0, 1);
+  events.WriteBits(1, 1);
+  events.WriteBits(1, 3);
+  header(1, 13);  // no payload: the key's record follows the header
+  header(0, 3);
+  events.WriteBits('K', 8);
+  header(1, 5);
+  events.WriteBits(0, 1);
+  events.WriteBits('x', 8);
+  header(0, 5);
+  events.WriteBits(1, 1);
+  events.WriteBits(0x263A, 16);
+  const std::vector<uint8_t> stream(events.GetData(), events.GetData() + events.GetDataLength());
+
+  for (int32_t version : {1, 2}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    std::vector<uint8_t> bytes = DemoHeader(version, "");
+    if (version == 2) Put32(bytes, 4), Put32(bytes, 0);
+    Put32(bytes, 10);
+    bytes.insert(bytes.end(), stream.begin(), stream.end());
+    WriteBytes(dir / "records.dmo", bytes);
+    ProbeWidget* probe = nullptr;
+    KiteAppBase* app = MakeApp(&probe);
+    probe->app = nullptr;  // no registry reads of its own here
+    app->mPlayingDemo = true;
+    app->mDemoFileName = (dir / "records.dmo").string();
+    std::string error;
+    ASSERT_TRUE(app->ReadDemoFile(error)) << error;
+    int32_t value = 0;
+    EXPECT_TRUE(app->RegistryReadInteger("Probe", &value));
+    EXPECT_EQ(value, 7);
+    std::string synced = "the live text";
+    app->DemoSyncString(synced);
+    EXPECT_EQ(synced, "the recorded text");
+    bool flag = false;
+    app->DemoSyncBool(flag);
+    EXPECT_TRUE(flag);
+    // The positions are the recording window's: they reach the widgets as
+    // they are, whatever this display's mapping, and the cursor stands there.
+    app->mWidgetManager->SetMouseMapping(Rect(100, 50, 1000, 750), Rect(0, 0, 800, 600));
+    ReplayAll(app, 10);
+    const std::vector<std::string> expected = {"drag 700,500", "drag 695,503", "down 1",
+                                               "key 75",       "char 120",     "char 9786"};
+    EXPECT_EQ(probe->events, expected);
+    EXPECT_EQ(std::make_pair(app->mDemoCursorX.load(), app->mDemoCursorY.load()), std::make_pair(695, 503));
+    EXPECT_FALSE(app->mDemoDivergedFlag);
+    DeleteApp(app, probe);
+  }
 }
 
 TEST_F(DemoTest, RegistryResultsAndSyncedValuesComeFromTheRecording) {
@@ -1072,9 +1283,8 @@ TEST_F(DemoTest, ScreenSaverCountsMovesInTheWindowsCoordinates) {
 
 // A short session recorded headless with input through the window procedure,
 // then replayed twice: the same frames at the same updates, the same settings.
-TEST_F(DemoTest, RecordedSessionReplaysToTheSameFrames) {
-  const fs::path file = dir / "session.dmo";
-  const std::vector<std::pair<int, MSG>> script = {
+std::vector<std::pair<int, MSG>> SessionScript() {
+  return {
       {10, At(WM_MOUSEMOVE, 0, MAKELPARAM(100, 100))}, {12, At(WM_MOUSEMOVE, 0, MAKELPARAM(110, 95))},
       {20, At(WM_LBUTTONDOWN, 0, MAKELPARAM(110, 95))}, {22, At(WM_LBUTTONUP, 0, MAKELPARAM(110, 95))},
       {40, At(WM_MOUSEMOVE, 0, MAKELPARAM(400, 300))},  {50, At(WM_KEYDOWN, 'V', 0)},
@@ -1082,7 +1292,10 @@ TEST_F(DemoTest, RecordedSessionReplaysToTheSameFrames) {
       {60, At(WM_MOUSEWHEEL, 120u << 16, 0)},           {90, At(WM_RBUTTONDOWN, 0, MAKELPARAM(400, 300))},
       {91, At(WM_RBUTTONUP, 0, MAKELPARAM(400, 300))},  {120, At(WM_LBUTTONDOWN, 0, MAKELPARAM(400, 300))},
   };
-  const Outcome recorded = RunSession(true, dir / "recorded.txt", 1500, script);
+}
+TEST_F(DemoTest, RecordedSessionReplaysToTheSameFrames) {
+  const fs::path file = dir / "session.dmo";
+  const Outcome recorded = RunSession(true, dir / "recorded.txt", 1500, SessionScript());
   ASSERT_TRUE(fs::exists(file));
   EXPECT_FALSE(recorded.diverged);
   EXPECT_EQ(recorded.updates, 150);
@@ -1103,6 +1316,52 @@ TEST_F(DemoTest, RecordedSessionReplaysToTheSameFrames) {
     EXPECT_EQ(replayed.colour, recorded.colour);
     EXPECT_EQ(replayed.settings, recorded.settings);
     EXPECT_EQ(replayed.updates, recorded.updates);
+  }
+}
+
+// The session above, with a text synchronised at update 30, made into files
+// of the versions 1 and 2 (its records as those versions write them, the
+// absolute moves in 12-bit fields, the text in the form of
+// Buffer::WriteString): each plays to the very frames, input, random numbers,
+// registry results, text and settings of the recording.
+TEST_F(DemoTest, ASessionInVersionsOneAndTwoPlaysToTheSameFrames) {
+  std::vector<std::string> synced;
+  auto syncText = [&](DemoApp* app) {
+    if (app->mUpdateCount != 30) return;
+    std::string text = app->mRecordingDemo ? "typed in the recording" : "not the recording's";
+    app->DemoSyncString(text);
+    synced.push_back(text);
+  };
+  const Outcome recorded = RunSession(true, dir / "recorded.txt", 1500, SessionScript(), "session.dmo", {}, syncText);
+  EXPECT_FALSE(recorded.diverged);
+  EXPECT_EQ(recorded.updates, 150);
+  ASSERT_EQ(synced, std::vector<std::string>{"typed in the recording"});
+  EXPECT_GE(std::count(recorded.hashes.begin(), recorded.hashes.end(), '\n'), 5);
+
+  testsetup::RecordedDemo demo;
+  ASSERT_TRUE(testsetup::TakeApartRecording(Slurp(dir / "session.dmo"), &demo));
+  // The program synchronises whether its new window is the active one, then the test's text.
+  const testsetup::PlainEvents plain =
+      testsetup::ToPlainEvents(demo.events, {testsetup::SyncedValue::Flag, testsetup::SyncedValue::Text});
+  ASSERT_EQ(plain.problem, "");
+  EXPECT_GE(plain.absoluteMoves, 2);
+  EXPECT_EQ(plain.texts, 1);
+  EXPECT_GT(plain.registryReads, 0);
+
+  for (int32_t version : {1, 2}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const std::string name = "session-v" + std::to_string(version) + ".dmo";
+    WriteBytes(dir / name, testsetup::PlainDemoFile(version, demo, plain.events, {{"Half way", 75}}));
+    synced.clear();
+    const Outcome replayed = RunSession(false, dir / ("replayed-v" + std::to_string(version) + ".txt"), 0, {}, name,
+                                        {}, syncText);
+    EXPECT_FALSE(replayed.diverged);
+    EXPECT_EQ(replayed.hashes, recorded.hashes);
+    EXPECT_EQ(replayed.events, recorded.events);
+    EXPECT_EQ(replayed.colour, recorded.colour);
+    EXPECT_EQ(replayed.settings, recorded.settings);
+    EXPECT_EQ(replayed.updates, recorded.updates);
+    EXPECT_EQ(synced, std::vector<std::string>{"typed in the recording"});
   }
 }
 

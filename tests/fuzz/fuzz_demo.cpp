@@ -1,6 +1,8 @@
-// The demo reader and the replay of its event stream: any file is either
-// refused with a message or replayed record by record (input to the widgets,
-// registry results, synchronised values) without reading past its data.
+// The demo reader and the replay of its event stream: any file, of the
+// program's own format or of the versions 1 and 2 (whose records it replays as
+// those versions write them), is either refused with a message or replayed
+// record by record (input to the widgets, registry results, synchronised
+// values) without reading past its data.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -170,12 +170,19 @@ TEST_F(Mach3ReplayTest, APiecePressedAndLetGoInPlaceWobblesInThePlaybackToo) {
       [&](const std::string& home, bool playback) { StartGame(home, playback); }, "Mach3Game", "Tamsin"));
 }
 
+// The level's recording plays back to the same frames and profile, and so do
+// files of the versions 1 and 2 made of it (the game synchronises whether its
+// new window is the active one, and the 3-D test's outcome: two texts and a
+// flag).
 TEST_F(Mach3ReplayTest, ARecordedLevelReplaysToTheSameFramesAndProfile) {
   ASSERT_NO_FATAL_FAILURE(StartGame("recorded", false));
   BeginLoop();
   ASSERT_NO_FATAL_FAILURE(PlayTheLevel());
-  ASSERT_NO_FATAL_FAILURE(ExpectTheRecordingReplays(
-      [&](const std::string& home, bool playback) { StartGame(home, playback); }, "Mach3CompleteMenu", "Tamsin"));
+  auto start = [&](const std::string& home, bool playback) { StartGame(home, playback); };
+  ASSERT_NO_FATAL_FAILURE(ExpectTheRecordingReplays(start, "Mach3CompleteMenu", "Tamsin"));
+  using testsetup::SyncedValue;
+  ASSERT_NO_FATAL_FAILURE(ExpectVersionsOneAndTwoReplay(
+      start, "Mach3CompleteMenu", {SyncedValue::Flag, SyncedValue::Text, SyncedValue::Text, SyncedValue::Flag}));
 }
 
 // A fast playback that asks for a few frame hashes draws only those frames,
