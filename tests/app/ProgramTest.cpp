@@ -320,9 +320,10 @@ std::function<std::string(const std::string&)> Script(const char* text) {
 // A file the start needs, damaged as a copy of the data may be (empty, cut
 // short, missing, garbled), or a main script that fails: the program says so
 // naming the file, and a game that cannot show its first screen ends with its
-// message and exit code 1 instead of running on a black window. A later
-// screen that cannot be built leaves the player where they were (here on the
-// logo, drawn), with the message. All start at once, each in a copy of its own.
+// message and exit code 1 instead of running on a black window (a first
+// screen without its description shows nothing either). A later screen that
+// cannot be built leaves the player where they were (here on the logo,
+// drawn), with the message. All start at once, each in a copy of its own.
 TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsTheGame) {
   struct Case {
     const char* file;
@@ -339,22 +340,23 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
   const std::string table = "properties/strings.csv";
   const std::string scene = "scene 'data/scenes/loading.xml': ";
   const std::string title = "screen description 'data/screens/MainMenu.xml': ";
+  const std::string logo = "screen description 'data/screens/AnimateMenu.xml': ";
   const std::vector<Case> cases = {
       {"data/scripts/GameApp.lua", "empty", Emptied, nullptr, "300", 1,
        {noFirst, "the script " + script + " defines no function GameApp:Init"}},
       {"data/scripts/GameApp.lua", "cut", ScriptCut, nullptr, "300", 1,
-       {noFirst, "script: error do file '" + script + "': " + script + ":"}},
+       {"script: error do file '" + script + "': " + script + ":", noFirst}},
       {"data/scripts/GameApp.lua", "missing", nullptr, nullptr, "300", 1, {noFirst, "cannot open the script " + script}},
       {"data/scripts/GameApp.lua", "garbled", ScriptGarbled, nullptr, "300", 1,
        {noFirst, "error do file '" + script + "': " + script + ":"}},
       {"data/scripts/GameApp.lua", "a syntax error", Script("GameApp = {}\nx = = 1\n"),
-       nullptr, "300", 1, {noFirst, "script: error do file '" + script + "': " + script + ":2:"}},
+       nullptr, "300", 1, {"script: error do file '" + script + "': " + script + ":2:", noFirst}},
       {"data/scripts/GameApp.lua", "an error before GameApp:Init",
        Script("GameApp = {}\nlocal t = nil\nprint(t.x)\n"), nullptr, "300", 1,
        {noFirst, script + ":3: attempt to index"}},
       {"data/scripts/GameApp.lua", "an error in GameApp:Init",
        Script("GameApp = {}\nfunction GameApp:Init()\n  error('no screen')\nend\n"),
-       nullptr, "300", 1, {noFirst, "script: error function call: " + script + ":3: no screen"}},
+       nullptr, "300", 1, {"script: error function call: " + script + ":3: no screen", noFirst}},
       {"data/scripts/GameApp.lua", "a GameApp:Init that never returns",
        Script("GameApp = {}\nfunction GameApp:Init()\n  while true do end\nend\n"),
        nullptr, "300", 1, {noFirst, script + ":3: the script ran for more than 5 s without returning and was stopped"}},
@@ -367,6 +369,14 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
        {noFirst, title, " on line "}},
       {"data/screens/MainMenu.xml", "cut, after the logo", CutToHalf, "AnimateMenu?ani=logo.xml&menu=MainMenu", "6000", 0,
        {title, "; the screen is not shown"}},
+      {"data/screens/AnimateMenu.xml", "empty, as the first screen (the logo)", Emptied, nullptr, "300", 1,
+       {noFirst, logo + "Unexpected End of File: No Element on line 1"}},
+      {"data/screens/AnimateMenu.xml", "missing, as the first screen (the logo)", nullptr, nullptr, "300", 1,
+       {noFirst, logo + "cannot be opened"}},
+      {"data/screens/MainMenu.xml", "empty, as the first screen", Emptied, "MainMenu", "300", 1,
+       {noFirst, title + "Unexpected End of File: No Element on line 1"}},
+      {"data/screens/MainMenu.xml", "missing, as the first screen", nullptr, "MainMenu", "300", 1,
+       {noFirst, title + "cannot be opened"}},
       {"data/fonts/main16.txt", "empty", Emptied, nullptr, "300", 1,
        {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nNo Layers Defined", "Failed to load font: " + font}},
       {"data/fonts/main16.txt", "cut", CutToHalf, nullptr, "300", 1,
@@ -459,7 +469,13 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     EXPECT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << err;
     if (!WIFEXITED(run.status)) continue;
     EXPECT_EQ(WEXITSTATUS(run.status), c.exitCode) << err;
-    for (const std::string& said : c.said) EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
+    // What is said comes in this order.
+    size_t at = 0;
+    for (const std::string& said : c.said) {
+      const size_t found = err.find(said, at);
+      EXPECT_NE(found, std::string::npos) << said << "\n" << err;
+      if (found != std::string::npos) at = found + said.size();
+    }
     const std::string out = ReadFile(run.folder / "out.txt");
     if (c.exitCode != 0) {
       EXPECT_EQ(out.find("updates"), std::string::npos) << out;  // ended during the start
