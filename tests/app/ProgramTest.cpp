@@ -312,6 +312,15 @@ std::string ScriptGarbled(const std::string& bytes) {
 }
 // The string table cut inside its 25th line, before the logo's text.
 std::string TableCut(const std::string& bytes) { return bytes.substr(0, 1000); }
+// A level whose second <item> is cut in its middle.
+std::string SecondItemCut(const std::string& bytes) {
+  return bytes.substr(0, bytes.find("<item ", bytes.find("<item ") + 1) + 20);
+}
+// A file whose last element lost its closing "/>".
+std::string LastCloseLost(const std::string& bytes) {
+  std::string damaged = bytes;
+  return damaged.erase(bytes.rfind("/>"), 2);
+}
 // A main script of the test's own in place of the file.
 std::function<std::string(const std::string&)> Script(const char* text) {
   return [text](const std::string&) { return std::string(text); };
@@ -323,7 +332,8 @@ std::function<std::string(const std::string&)> Script(const char* text) {
 // message and exit code 1 instead of running on a black window (a first
 // screen without its description shows nothing either). A later screen that
 // cannot be built leaves the player where they were (here on the logo,
-// drawn), with the message. All start at once, each in a copy of its own.
+// drawn), with the message. A damaged level is said as the game goes on.
+// All start at once, each in a copy of its own.
 TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsTheGame) {
   struct Case {
     const char* file;
@@ -341,6 +351,9 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
   const std::string scene = "scene 'data/scenes/loading.xml': ";
   const std::string title = "screen description 'data/screens/MainMenu.xml': ";
   const std::string logo = "screen description 'data/screens/AnimateMenu.xml': ";
+  const std::string balance = "balance level 'data/levels/balance/market.xml': ";
+  const std::string words = "word level 'data/levels/words/words1.xml': ";
+  const std::string jigsaw = "jigsaw level 'data/levels/puzzle/meadow.xml': ";
   const std::vector<Case> cases = {
       {"data/scripts/GameApp.lua", "empty", Emptied, nullptr, "300", 1,
        {noFirst, "the script " + script + " defines no function GameApp:Init"}},
@@ -377,6 +390,14 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
        {noFirst, title + "Unexpected End of File: No Element on line 1"}},
       {"data/screens/MainMenu.xml", "missing, as the first screen", nullptr, "MainMenu", "300", 1,
        {noFirst, title + "cannot be opened"}},
+      // A level's damage is said before what comes of it; the game plays
+      // what was read.
+      {"data/levels/balance/market.xml", "cut in its second item", SecondItemCut, "BalanceGame", "300", 0,
+       {balance + "is not well-formed XML: ", " on line 7"}},
+      {"data/levels/words/words1.xml", "without the end of its last element", LastCloseLost, "WordsGame", "300", 0,
+       {words + "is not well-formed XML: ", " on line 5", words + "the phrase key '' is not in the string table"}},
+      {"data/levels/puzzle/meadow.xml", "without the end of its last element", LastCloseLost, "PuzzleGame", "300", 0,
+       {jigsaw + "is not well-formed XML: ", " on line 5", jigsaw + "its picture '' cannot be loaded"}},
       {"data/fonts/main16.txt", "empty", Emptied, nullptr, "300", 1,
        {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nNo Layers Defined", "Failed to load font: " + font}},
       {"data/fonts/main16.txt", "cut", CutToHalf, nullptr, "300", 1,
@@ -424,7 +445,11 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     if (c.firstMenu != nullptr) {
       const fs::path main = game / "data" / "scripts" / "GameApp.lua";
       const std::string text = ReadFile(main);
-      std::ofstream(main, std::ios::trunc) << "GameApp = {FirstMenu = '" + std::string(c.firstMenu) + "'}\n" + text;
+      // A game screen plays the damaged level.
+      const std::string level = fs::path(c.file).parent_path().parent_path() == "data/levels"
+                                    ? "Game:SetLevelName('" + fs::path(c.file).filename().string() + "')\n"
+                                    : std::string();
+      std::ofstream(main, std::ios::trunc) << level + "GameApp = {FirstMenu = '" + std::string(c.firstMenu) + "'}\n" + text;
     }
     runs.push_back(run);
   }
