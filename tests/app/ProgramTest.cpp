@@ -332,8 +332,8 @@ std::function<std::string(const std::string&)> Script(const char* text) {
 // message and exit code 1 instead of running on a black window (a first
 // screen without its description shows nothing either). A later screen that
 // cannot be built leaves the player where they were (here on the logo,
-// drawn), with the message. A damaged level is said as the game goes on.
-// All start at once, each in a copy of its own.
+// drawn), with the message. A damaged level or table is said as the game
+// goes on. All start at once, each in a copy of its own.
 TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsTheGame) {
   struct Case {
     const char* file;
@@ -354,6 +354,7 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
   const std::string balance = "balance level 'data/levels/balance/market.xml': ";
   const std::string words = "word level 'data/levels/words/words1.xml': ";
   const std::string jigsaw = "jigsaw level 'data/levels/puzzle/meadow.xml': ";
+  const std::string effects = "effect table 'data/xml/effects.xml': ";
   const std::vector<Case> cases = {
       {"data/scripts/GameApp.lua", "empty", Emptied, nullptr, "300", 1,
        {noFirst, "the script " + script + " defines no function GameApp:Init"}},
@@ -398,6 +399,9 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
        {words + "is not well-formed XML: ", " on line 5", words + "the phrase key '' is not in the string table"}},
       {"data/levels/puzzle/meadow.xml", "without the end of its last element", LastCloseLost, "PuzzleGame", "300", 0,
        {jigsaw + "is not well-formed XML: ", " on line 5", jigsaw + "its picture '' cannot be loaded"}},
+      // The tables load with the loading screen, after the logo.
+      {"data/xml/effects.xml", "empty", Emptied, nullptr, "6000", 0,
+       {effects + "Unexpected End of File: No Element on line 1"}},
       {"data/fonts/main16.txt", "empty", Emptied, nullptr, "300", 1,
        {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nNo Layers Defined", "Failed to load font: " + font}},
       {"data/fonts/main16.txt", "cut", CutToHalf, nullptr, "300", 1,
