@@ -321,6 +321,12 @@ std::string LastCloseLost(const std::string& bytes) {
   std::string damaged = bytes;
   return damaged.erase(bytes.rfind("/>"), 2);
 }
+// The font descriptor cut just before the ';' of a statement that creates a
+// layer: what is left ends in a whole statement, without its ';'.
+std::string FontCutBeforeSemicolon(const std::string& bytes) {
+  const std::string last = "CreateLayerFrom main shadow";
+  return bytes.substr(0, bytes.find(last + ";") + last.size());
+}
 // A main script of the test's own in place of the file.
 std::function<std::string(const std::string&)> Script(const char* text) {
   return [text](const std::string&) { return std::string(text); };
@@ -402,6 +408,10 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
       // The tables load with the loading screen, after the logo.
       {"data/xml/effects.xml", "empty", Emptied, nullptr, "6000", 0,
        {effects + "Unexpected End of File: No Element on line 1"}},
+      {"data/fonts/main16.txt", "cut before its last ';'", FontCutBeforeSemicolon, nullptr, "300", 1,
+       {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nMissing ';' after the Last Command on Line 14:\r\n\r\n"
+        "CreateLayerFrom main shadow",
+        "Failed to load font: " + font}},
       {"data/fonts/main16.txt", "empty", Emptied, nullptr, "300", 1,
        {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nNo Layers Defined", "Failed to load font: " + font}},
       {"data/fonts/main16.txt", "cut", CutToHalf, nullptr, "300", 1,
