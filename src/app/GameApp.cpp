@@ -27,6 +27,7 @@
 #include "script/LuaManager.h"
 #include "sound/MusicInterface.h"
 #include "swtri/SwRasterizer.h"
+#include "ui/AttributeValues.h"
 #include "ui/MenuController.h"
 #include "ui/MenuFactory.h"
 #include "ui/MenuSwitcher.h"
@@ -189,7 +190,8 @@ void GameApp::Init() {
   }
   // The first screen is shown by now, or asked for at the next update, or
   // behind a curtain that closes first; a game that has none to show ends
-  // here rather than on a black window.
+  // here rather than on a black window. A first screen built without its
+  // description (missing, or holding no element) has nothing to show either.
   MenuController* menus = MenuController::instance();
   if (menus != nullptr && menus->GetTop() == nullptr && !menus->HasPendingActivation()) {
     if (factory != nullptr && !factory->lastFault.empty()) faults.push_back(factory->lastFault);
@@ -197,11 +199,18 @@ void GameApp::Init() {
     EndWithoutAFirstScreen(faults);
     return;
   }
+  if (menus != nullptr && menus->GetTop() != nullptr && factory != nullptr &&
+      !factory->EmptyFault(menus->GetTop()->name).empty()) {
+    faults.push_back(factory->EmptyFault(menus->GetTop()->name));
+    EndWithoutAFirstScreen(faults);
+    return;
+  }
   if (MenuSwitcher* switcher = MenuSwitcher::instance()) {
-    switcher->nothingToShow = [this, factory] {
-      EndWithoutAFirstScreen({factory != nullptr && !factory->lastFault.empty()
-                                  ? factory->lastFault
-                                  : std::string("the first screen could not be built")});
+    switcher->nothingToShow = [this, factory, switcher] {
+      std::string fault = factory != nullptr ? factory->EmptyFault(StripQuery(switcher->request)) : std::string();
+      if (fault.empty() && factory != nullptr) fault = factory->lastFault;
+      if (fault.empty()) fault = "the first screen could not be built";
+      EndWithoutAFirstScreen({fault});
     };
   }
 }

@@ -79,7 +79,9 @@ public:
     // included) draws from it for as long as it lives.
     Image* mHeldStrip = nullptr;
 
-    FontData() = default;
+    // A descriptor whose last statement lacks its ';' (cut short between
+    // two statements, it may lack more) is refused.
+    FontData() { mLastCommandNeedsItsEnd = true; }
 
     void AddRef() { ++mRefCount; }
     void Release();

@@ -168,7 +168,18 @@ bool DescParser::LoadText(const std::wstring& text) {
         }
         append(c);
     }
-    if (ok) ok = endCommand();
+    if (ok) {
+        // A last command cut short fails as it is (a parameter or a list
+        // missing); one that is whole but lacks its ';' may still have lost
+        // what followed it.
+        const bool unended = mLastCommandNeedsItsEnd && !mCurrentCommand.empty();
+        const std::wstring last = mCurrentCommand;
+        ok = endCommand();
+        if (ok && unended) {
+            mCurrentCommand = last;
+            ok = Error("Missing ';' after the Last Command");
+        }
+    }
     mCurrentCommand.clear();
     mCurrentLine = 0;
     return ok;

@@ -100,6 +100,11 @@ protected:
     int32_t mCurrentLine = 0;
     std::wstring mCurrentCommand;
     std::map<std::wstring, DataElement*> mDefines;
+    // The end of the text ends the last command. When this is set, a last
+    // command without its ';' (as in a file cut short between two commands)
+    // is an error even when it runs: "Missing ';' after the Last Command",
+    // told with its line and text.
+    bool mLastCommandNeedsItsEnd = false;
 
 private:
     bool TokenizeAt(const std::wstring& text, ListDataElement& target, bool nested, size_t& position, int depth);

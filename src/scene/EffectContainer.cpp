@@ -217,21 +217,25 @@ bool EffectContainer::Load(const std::string& path, const std::string& name) {
     ReportContentFault("effect table", path, "cannot be opened");
     return false;
   }
-  Read(parser, name);
+  // A table cut short or garbled keeps what was read; an empty one (no
+  // element at all) leaves the table empty. Either is said.
+  if (!Read(parser, name) && !parser.HasError()) ReportContentFault("effect table", path, NoElementFault(parser));
   if (parser.HasError()) ReportContentFault("effect table", path, XmlFault(parser));
   return true;
 }
 
-void EffectContainer::Read(XMLParser& parser, const std::string& name) {
+bool EffectContainer::Read(XMLParser& parser, const std::string& name) {
   if (name.empty()) {
     mDescriptions.clear();
     mAreaImages.clear();
   }
   auto working = std::make_unique<EffectDescription>();
   bool reading = false;
+  bool anyElement = false;
   XMLItem item;
   while (parser.NextItem(item)) {
     if (item.kind != XML_START) continue;
+    anyElement = true;
     const std::wstring& element = item.value;
     if (element == L"effect") {
       std::string effectName = Attr(item, L"name");
@@ -349,6 +353,7 @@ void EffectContainer::Read(XMLParser& parser, const std::string& name) {
     }
   }
   if (!working->name.empty()) Store(*working);
+  return anyElement;
 }
 
 void EffectContainer::LoadImages(const std::string& name) {

@@ -121,8 +121,9 @@ class EffectContainer : public tusm::singleton<EffectContainer> {
   // effect is read again. False, with the table untouched, when the file
   // cannot be opened.
   bool Load(const std::string& path, const std::string& name);
-  // The reading of Load from an opened parser (a file or memory).
-  void Read(XMLParser& parser, const std::string& name);
+  // The reading of Load from an opened parser (a file or memory); false when
+  // the input holds no element at all.
+  bool Read(XMLParser& parser, const std::string& name);
   EffectDescription* Find(const std::string& name) const;
   // Images of resource ids for the named effect (every effect for "").
   void LoadImages(const std::string& name);

@@ -80,8 +80,21 @@ MenuWidget* MenuFactory::CreateMenu(const std::string& menuName) {
     DestroyMenu(menu);
     return nullptr;
   }
+  // A screen without its description is built empty, and shows nothing of
+  // its own unless it draws itself; it is said the first time.
+  const bool drawsItself = dynamic_cast<FadeCurtainMenu*>(menu) != nullptr || dynamic_cast<StampMenu*>(menu) != nullptr;
+  if (!mLastEmpty.empty() && !drawsItself && mBuiltEmpty.count(menuName) == 0) {
+    const std::string path = prefix + menuName + ".xml";
+    ReportContentFault("screen description", path, mLastEmpty + "; the screen is built empty");
+    mBuiltEmpty[menuName] = "screen description '" + EchoText(path) + "': " + mLastEmpty;
+  }
   menu->NotifyLoaded();
   return menu;
+}
+
+std::string MenuFactory::EmptyFault(const std::string& menuName) const {
+  const auto it = mBuiltEmpty.find(menuName);
+  return it != mBuiltEmpty.end() ? it->second : std::string();
 }
 
 void MenuFactory::DestroyMenu(MenuWidget* menu) {
@@ -95,8 +108,10 @@ bool MenuFactory::LoadMenuXml(MenuWidget* menu, const std::string& menuName) {
   parser.ForceEncoding(XML_ENCODING_SINGLE_BYTE);
   const std::string path = prefix + menuName + ".xml";
   lastFault.clear();
+  mLastEmpty = "cannot be opened";
   if (!parser.OpenFile(path)) return false;  // a screen may have no description
-  ReadMenu(parser, menu);
+  const bool anyElement = ReadMenu(parser, menu);
+  mLastEmpty = !anyElement && !parser.HasError() ? NoElementFault(parser) : std::string();
   if (parser.HasError()) {
     lastFault = XmlFault(parser);
     ReportContentFault("screen description", path, lastFault + "; the screen is not shown");
@@ -107,9 +122,11 @@ bool MenuFactory::LoadMenuXml(MenuWidget* menu, const std::string& menuName) {
 
 void MenuFactory::ApplyXmlAttributes(WidgetEx* widget, const XMLItem& item) { ApplyAttributes(widget, item); }
 
-void MenuFactory::ReadMenu(XMLParser& parser, MenuWidget* menu) {
+bool MenuFactory::ReadMenu(XMLParser& parser, MenuWidget* menu) {
   XMLItem item;
+  bool anyElement = false;
   while (parser.NextItem(item)) {
+    anyElement = anyElement || item.IsStart();
     // Outside a "Menu" element every other element is passed over, but what
     // it holds is still looked at.
     if (item.IsStart() && item.value == L"Menu") {
@@ -117,6 +134,7 @@ void MenuFactory::ReadMenu(XMLParser& parser, MenuWidget* menu) {
       ReadWidgetElements(parser, menu, L"Menu");
     }
   }
+  return anyElement;
 }
 
 void MenuFactory::ReadWidgetElements(XMLParser& parser, WidgetEx* parent, const std::wstring& endName) {

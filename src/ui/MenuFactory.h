@@ -4,6 +4,7 @@
 // result. The game's factory overrides NewMenu and NewWidget.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "util/Singleton.h"
@@ -27,7 +28,8 @@ class MenuFactory : public tusm::singleton<MenuFactory> {
 
   // Null when NewMenu gives null, or when the description cannot be read to
   // its end (cut short or garbled: said on standard error, kept in
-  // lastFault); a missing description gives an empty screen.
+  // lastFault); a missing description, or one that holds no element, gives
+  // an empty screen, said on standard error the first time (see EmptyFault).
   MenuWidget* CreateMenu(const std::string& menuName);
   // Unloads the group named like the screen and deletes it.
   void DestroyMenu(MenuWidget* menu);
@@ -35,8 +37,9 @@ class MenuFactory : public tusm::singleton<MenuFactory> {
   // the widgets read before it, is said on standard error and is kept in
   // lastFault.
   bool LoadMenuXml(MenuWidget* menu, const std::string& menuName);
-  // Reads a description from an open parser into the screen.
-  void ReadMenu(XMLParser& parser, MenuWidget* menu);
+  // Reads a description from an open parser into the screen; false when the
+  // input holds no element at all.
+  bool ReadMenu(XMLParser& parser, MenuWidget* menu);
   // Reads the widget elements that follow, up to the end tag endName (or the
   // end of the input), into parent: each element this factory knows becomes a
   // child with its attributes applied and is announced when its end tag comes;
@@ -45,10 +48,23 @@ class MenuFactory : public tusm::singleton<MenuFactory> {
   // An element's attributes applied in ascending order of their names.
   static void ApplyXmlAttributes(WidgetEx* widget, const XMLItem& item);
 
+  // Why a screen of this name was built empty: its description cannot be
+  // opened or holds no element ("screen description '<path>': ..."). Empty
+  // for a screen built from its description, and for the screens that draw
+  // themselves without one (the fade curtain, the dialogs' stamp).
+  std::string EmptyFault(const std::string& menuName) const;
+
   std::string prefix;
   // Why the last description read could not be read to its end, with its
   // file and line ("screen description '<path>': ..."); empty when it could.
   std::string lastFault;
+
+ private:
+  // Why the last description read gave no widget at all (cannot be opened,
+  // no element), without the file; empty when it was read.
+  std::string mLastEmpty;
+  // EmptyFault's texts by screen name, each said once.
+  std::map<std::string, std::string> mBuiltEmpty;
 };
 
 }  // namespace Kite

@@ -2,6 +2,7 @@
 
 #include "ui/AttributeValues.h"
 #include "ui/MenuController.h"
+#include "ui/MenuFactory.h"
 
 namespace Kite {
 
@@ -36,7 +37,10 @@ void MenuSwitcher::Finish() {
   if (menus == nullptr || curtainScreen == nullptr || !menus->IsCached(curtainScreen)) return;
   menus->Deactivate(curtainScreen->name, false);
   newScreen = menus->Activate(request, false, false);
-  if (newScreen == nullptr && oldScreen == nullptr && nothingToShow) nothingToShow();
+  // Built without its description, the first screen shows nothing either.
+  const MenuFactory* factory = MenuFactory::instance();
+  const bool empty = newScreen != nullptr && factory != nullptr && !factory->EmptyFault(newScreen->name).empty();
+  if ((newScreen == nullptr || empty) && oldScreen == nullptr && nothingToShow) nothingToShow();
   menus->Activate(curtainScreen->name, false, true);
   curtainScreen->curtainListener = this;
   curtainScreen->Open();

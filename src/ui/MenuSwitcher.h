@@ -52,7 +52,8 @@ class MenuSwitcher : public tusm::singleton<MenuSwitcher>, public CurtainListene
   // screen is built.
   std::function<bool(const std::string& group)> startGroupLoad;
   // Told when a switch that has no screen to go back to (the first screen
-  // shown behind a curtain) cannot build the screen it was asked for.
+  // shown behind a curtain) cannot build the screen it was asked for, or
+  // builds it empty for want of its description.
   std::function<void()> nothingToShow;
 
   std::string defaultCurtain = "FadeCurtainMenu";

@@ -7,6 +7,7 @@
 #include "resources/XMLParser.h"
 #include "util/Common.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Kite {
@@ -65,6 +66,11 @@ std::string XmlFault(const XMLParser& parser) {
   if (text.empty()) text = "syntax error";
   if (parser.GetCurrentLine() > 0) text += StrFormat(" on line %d", static_cast<int>(parser.GetCurrentLine()));
   return text;
+}
+
+std::string NoElementFault(const XMLParser& parser) {
+  return StrFormat("Unexpected End of File: No Element on line %d",
+                   static_cast<int>(std::max<int32_t>(parser.GetCurrentLine(), 1)));
 }
 
 }  // namespace Kite

@@ -31,5 +31,9 @@ std::string ResourceGroupError();
 void ReportContentFault(const std::string& what, const std::string& file, const std::string& why);
 // The parser's error with its line, for ReportContentFault.
 std::string XmlFault(const XMLParser& parser);
+// What an input that holds no element at all (an empty file, or one of
+// blanks and comments) is, with the line the parser stopped on, for
+// ReportContentFault.
+std::string NoElementFault(const XMLParser& parser);
 
 }  // namespace Kite

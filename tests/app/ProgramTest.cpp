@@ -312,6 +312,21 @@ std::string ScriptGarbled(const std::string& bytes) {
 }
 // The string table cut inside its 25th line, before the logo's text.
 std::string TableCut(const std::string& bytes) { return bytes.substr(0, 1000); }
+// A level whose second <item> is cut in its middle.
+std::string SecondItemCut(const std::string& bytes) {
+  return bytes.substr(0, bytes.find("<item ", bytes.find("<item ") + 1) + 20);
+}
+// A file whose last element lost its closing "/>".
+std::string LastCloseLost(const std::string& bytes) {
+  std::string damaged = bytes;
+  return damaged.erase(bytes.rfind("/>"), 2);
+}
+// The font descriptor cut just before the ';' of a statement that creates a
+// layer: what is left ends in a whole statement, without its ';'.
+std::string FontCutBeforeSemicolon(const std::string& bytes) {
+  const std::string last = "CreateLayerFrom main shadow";
+  return bytes.substr(0, bytes.find(last + ";") + last.size());
+}
 // A main script of the test's own in place of the file.
 std::function<std::string(const std::string&)> Script(const char* text) {
   return [text](const std::string&) { return std::string(text); };
@@ -320,9 +335,11 @@ std::function<std::string(const std::string&)> Script(const char* text) {
 // A file the start needs, damaged as a copy of the data may be (empty, cut
 // short, missing, garbled), or a main script that fails: the program says so
 // naming the file, and a game that cannot show its first screen ends with its
-// message and exit code 1 instead of running on a black window. A later
-// screen that cannot be built leaves the player where they were (here on the
-// logo, drawn), with the message. All start at once, each in a copy of its own.
+// message and exit code 1 instead of running on a black window (a first
+// screen without its description shows nothing either). A later screen that
+// cannot be built leaves the player where they were (here on the logo,
+// drawn), with the message. A damaged level or table is said as the game
+// goes on. All start at once, each in a copy of its own.
 TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsTheGame) {
   struct Case {
     const char* file;
@@ -339,22 +356,27 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
   const std::string table = "properties/strings.csv";
   const std::string scene = "scene 'data/scenes/loading.xml': ";
   const std::string title = "screen description 'data/screens/MainMenu.xml': ";
+  const std::string logo = "screen description 'data/screens/AnimateMenu.xml': ";
+  const std::string balance = "balance level 'data/levels/balance/market.xml': ";
+  const std::string words = "word level 'data/levels/words/words1.xml': ";
+  const std::string jigsaw = "jigsaw level 'data/levels/puzzle/meadow.xml': ";
+  const std::string effects = "effect table 'data/xml/effects.xml': ";
   const std::vector<Case> cases = {
       {"data/scripts/GameApp.lua", "empty", Emptied, nullptr, "300", 1,
        {noFirst, "the script " + script + " defines no function GameApp:Init"}},
       {"data/scripts/GameApp.lua", "cut", ScriptCut, nullptr, "300", 1,
-       {noFirst, "script: error do file '" + script + "': " + script + ":"}},
+       {"script: error do file '" + script + "': " + script + ":", noFirst}},
       {"data/scripts/GameApp.lua", "missing", nullptr, nullptr, "300", 1, {noFirst, "cannot open the script " + script}},
       {"data/scripts/GameApp.lua", "garbled", ScriptGarbled, nullptr, "300", 1,
        {noFirst, "error do file '" + script + "': " + script + ":"}},
       {"data/scripts/GameApp.lua", "a syntax error", Script("GameApp = {}\nx = = 1\n"),
-       nullptr, "300", 1, {noFirst, "script: error do file '" + script + "': " + script + ":2:"}},
+       nullptr, "300", 1, {"script: error do file '" + script + "': " + script + ":2:", noFirst}},
       {"data/scripts/GameApp.lua", "an error before GameApp:Init",
        Script("GameApp = {}\nlocal t = nil\nprint(t.x)\n"), nullptr, "300", 1,
        {noFirst, script + ":3: attempt to index"}},
       {"data/scripts/GameApp.lua", "an error in GameApp:Init",
        Script("GameApp = {}\nfunction GameApp:Init()\n  error('no screen')\nend\n"),
-       nullptr, "300", 1, {noFirst, "script: error function call: " + script + ":3: no screen"}},
+       nullptr, "300", 1, {"script: error function call: " + script + ":3: no screen", noFirst}},
       {"data/scripts/GameApp.lua", "a GameApp:Init that never returns",
        Script("GameApp = {}\nfunction GameApp:Init()\n  while true do end\nend\n"),
        nullptr, "300", 1, {noFirst, script + ":3: the script ran for more than 5 s without returning and was stopped"}},
@@ -367,6 +389,29 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
        {noFirst, title, " on line "}},
       {"data/screens/MainMenu.xml", "cut, after the logo", CutToHalf, "AnimateMenu?ani=logo.xml&menu=MainMenu", "6000", 0,
        {title, "; the screen is not shown"}},
+      {"data/screens/AnimateMenu.xml", "empty, as the first screen (the logo)", Emptied, nullptr, "300", 1,
+       {noFirst, logo + "Unexpected End of File: No Element on line 1"}},
+      {"data/screens/AnimateMenu.xml", "missing, as the first screen (the logo)", nullptr, nullptr, "300", 1,
+       {noFirst, logo + "cannot be opened"}},
+      {"data/screens/MainMenu.xml", "empty, as the first screen", Emptied, "MainMenu", "300", 1,
+       {noFirst, title + "Unexpected End of File: No Element on line 1"}},
+      {"data/screens/MainMenu.xml", "missing, as the first screen", nullptr, "MainMenu", "300", 1,
+       {noFirst, title + "cannot be opened"}},
+      // A level's damage is said before what comes of it; the game plays
+      // what was read.
+      {"data/levels/balance/market.xml", "cut in its second item", SecondItemCut, "BalanceGame", "300", 0,
+       {balance + "is not well-formed XML: ", " on line 7"}},
+      {"data/levels/words/words1.xml", "without the end of its last element", LastCloseLost, "WordsGame", "300", 0,
+       {words + "is not well-formed XML: ", " on line 5", words + "the phrase key '' is not in the string table"}},
+      {"data/levels/puzzle/meadow.xml", "without the end of its last element", LastCloseLost, "PuzzleGame", "300", 0,
+       {jigsaw + "is not well-formed XML: ", " on line 5", jigsaw + "its picture '' cannot be loaded"}},
+      // The tables load with the loading screen, after the logo.
+      {"data/xml/effects.xml", "empty", Emptied, nullptr, "6000", 0,
+       {effects + "Unexpected End of File: No Element on line 1"}},
+      {"data/fonts/main16.txt", "cut before its last ';'", FontCutBeforeSemicolon, nullptr, "300", 1,
+       {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nMissing ';' after the Last Command on Line 14:\r\n\r\n"
+        "CreateLayerFrom main shadow",
+        "Failed to load font: " + font}},
       {"data/fonts/main16.txt", "empty", Emptied, nullptr, "300", 1,
        {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nNo Layers Defined", "Failed to load font: " + font}},
       {"data/fonts/main16.txt", "cut", CutToHalf, nullptr, "300", 1,
@@ -414,7 +459,11 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     if (c.firstMenu != nullptr) {
       const fs::path main = game / "data" / "scripts" / "GameApp.lua";
       const std::string text = ReadFile(main);
-      std::ofstream(main, std::ios::trunc) << "GameApp = {FirstMenu = '" + std::string(c.firstMenu) + "'}\n" + text;
+      // A game screen plays the damaged level.
+      const std::string level = fs::path(c.file).parent_path().parent_path() == "data/levels"
+                                    ? "Game:SetLevelName('" + fs::path(c.file).filename().string() + "')\n"
+                                    : std::string();
+      std::ofstream(main, std::ios::trunc) << level + "GameApp = {FirstMenu = '" + std::string(c.firstMenu) + "'}\n" + text;
     }
     runs.push_back(run);
   }
@@ -459,7 +508,13 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     EXPECT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << err;
     if (!WIFEXITED(run.status)) continue;
     EXPECT_EQ(WEXITSTATUS(run.status), c.exitCode) << err;
-    for (const std::string& said : c.said) EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
+    // What is said comes in this order.
+    size_t at = 0;
+    for (const std::string& said : c.said) {
+      const size_t found = err.find(said, at);
+      EXPECT_NE(found, std::string::npos) << said << "\n" << err;
+      if (found != std::string::npos) at = found + said.size();
+    }
     const std::string out = ReadFile(run.folder / "out.txt");
     if (c.exitCode != 0) {
       EXPECT_EQ(out.find("updates"), std::string::npos) << out;  // ended during the start

@@ -5,7 +5,7 @@
 // the thing to the counter (the count falls only when it arrives) and the
 // weights home, the next thing, the win and the result dialog; a thing that
 // weighs nothing, a level without a usable thing (nothing of the level before
-// stays), a list of no rows, scales without their counter or carrier, the
+// stays), a level cut short, a list of no rows, scales without their counter or carrier, the
 // hint slot, and a level started again while a thing is in the air.
 #include <gtest/gtest.h>
 
@@ -197,6 +197,20 @@ TEST_F(BalanceGameTest, AListOfNoRowsListsOneThingAtATime) {
     EXPECT_EQ(ItemMapGet(game->results, BalanceGame::RESULT_LEFT), 0);
     Leave();
   }
+}
+
+// A level cut short in its third thing is said with its file and line before
+// anything else, and the two things read before the cut are played to the win.
+TEST_F(BalanceGameTest, ACutLevelIsSaidWithItsLineAndPlaysWhatWasRead) {
+  testing::internal::CaptureStderr();
+  BalanceGame* game = Show("cut.xml");
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(said.rfind("balance level 'data/levels/balance/cut.xml': is not well-formed XML: ", 0), 0u) << said;
+  EXPECT_NE(said.find(" on line 5\n"), std::string::npos) << said;
+  EXPECT_EQ(game->GetLevel().items.size(), 2u);
+  EXPECT_EQ(ItemMapGet(game->results, BalanceGame::RESULT_LEFT), 2);
+  EXPECT_TRUE(WeighAll(game));
 }
 
 // Scales described without their counter or without a carrier: what cannot

@@ -2,8 +2,9 @@
 // level read and cut (pieces, fixed pieces, result 1), drops counted, the
 // win on the last snap (also when the level fixes every piece but one), the
 // hint slot, the result dialog's texts, levels that cannot be played (no
-// file, no rows, a huge grid, a picture that does not load) said with their
-// file, and the pictures freed when the screen is left.
+// file, no rows, a huge grid, a picture that does not load, a file cut
+// short) said with their file, and the pictures freed when the screen is
+// left.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +99,8 @@ TEST_F(PuzzleGameTest, LevelsThatCannotBePlayedAreSaidWithTheirFile) {
   } cases[] = {{"no_rows.xml", "no_rows.xml", true},
                {"huge.xml", "huge.xml", true},
                {"no_picture.xml", "missing.png", false},
+               // Its damage is said, not only what comes of it.
+               {"unended.xml", "unended.xml': is not well-formed XML: Unexpected End of File on line 2", false},
                {"no_such_level.xml", "no_such_level.xml", false}};
   for (const auto& c : cases) {
     // Each after a playable level, whose picture goes when the screen is left.

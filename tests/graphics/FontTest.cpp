@@ -289,6 +289,46 @@ TEST_F(FontTest, ADescriptorWithoutALayerIsAnError) {
     EXPECT_TRUE(Popups().empty());
 }
 
+// A descriptor whose last statement lost its ';' (cut short between two
+// statements, what followed is gone too) is refused as one cut inside a
+// statement is, with its file, the statement's line and its text; blanks and
+// comments after the last ';' are no statement.
+TEST_F(FontTest, ALastStatementWithoutItsSemicolonIsAnError) {
+    const std::string base = "CreateLayer shadow;\nLayerSetImage shadow \"sheet.png\";\n";
+    const struct {
+        std::string last;
+        int line;
+        std::string shown;
+    } cases[] = {
+        {"CreateLayerFrom main shadow", 3, "CreateLayerFrom main shadow"},
+        {"LayerSetCharWidths shadow\n  ('a') (4)\n", 3, "LayerSetCharWidths shadow\n('a') (4)\n"},
+        {"LayerSetAscent shadow 3;\nLayerSetBaseOrder shadow 2", 4, "LayerSetBaseOrder shadow 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        auto font = Load(base + c.last);
+        EXPECT_FALSE(font->IsLoaded());
+        EXPECT_EQ(font->StringWidth(L"a"), 0);
+        const std::vector<std::string> popups = Popups();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups.front(), "Font Descriptor Error in " + dir + "/font.txt\r\nMissing ';' after the Last Command on Line " +
+                                      std::to_string(c.line) + ":\r\n\r\n" + c.shown);
+    }
+    // Cut inside its last statement, it says what the statement lacks.
+    auto cut = Load(base + "LayerSetBaseOrder shadow");
+    EXPECT_FALSE(cut->IsLoaded());
+    std::vector<std::string> popups = Popups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups.front(), "Font Descriptor Error in " + dir +
+                                  "/font.txt\r\nInvalid Number of Parameters on Line 3:\r\n\r\nLayerSetBaseOrder shadow");
+    for (const char* tail : {"", "\n\n  \n", "# the end\n", "   # the end"}) {
+        SCOPED_TRACE(tail);
+        auto font = Load(base + "LayerSetAscent shadow 3;" + tail);
+        EXPECT_TRUE(font->IsLoaded());
+        EXPECT_TRUE(Popups().empty());
+    }
+}
+
 TEST_F(FontTest, HorzSpanRectListsAndDefines) {
     auto* data = new FontData();
     data->AddRef();

@@ -71,6 +71,24 @@ TEST(DescParser, LastCommandWithoutTerminatorRuns) {
     Recorder r;
     ASSERT_TRUE(r.LoadText(L"First;Last 12"));
     EXPECT_EQ(r.commands.back(), L"(Last, 12)");
+    // A parser that asks for every ';' runs it too, then fails, telling the
+    // command's line and text; blanks and comments after a ';' are no command.
+    struct Strict : Recorder {
+        Strict() { mLastCommandNeedsItsEnd = true; }
+        std::vector<std::pair<int, std::wstring>> told;
+        bool Error(const std::string& text) override {
+            told.emplace_back(GetCurrentLine(), GetCurrentCommand());
+            return Recorder::Error(text);
+        }
+    } strict;
+    EXPECT_FALSE(strict.LoadText(L"First;\nLast\n 12"));
+    EXPECT_EQ(strict.commands, (std::vector<std::wstring>{L"(First)", L"(Last, 12)"}));
+    EXPECT_EQ(strict.GetErrorText(), "Missing ';' after the Last Command");
+    EXPECT_EQ(strict.told, (std::vector<std::pair<int, std::wstring>>{{2, L"Last\n12"}}));
+    EXPECT_EQ(strict.GetCurrentLine(), 0);
+    Strict ended;
+    EXPECT_TRUE(ended.LoadText(L"First;\nLast 12; # the end\n\n  \n"));
+    EXPECT_TRUE(ended.errors.empty());
 }
 
 TEST(DescParser, ErrorTexts) {

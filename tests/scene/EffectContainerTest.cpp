@@ -190,6 +190,33 @@ TEST_F(EffectTable, BrokenFiles) {
   EXPECT_EQ(table.Find("kept"), nullptr);
 }
 
+// An empty table (no element at all) is said as a cut one is, with the file
+// and the line; what it holds, nothing, replaces the table.
+TEST_F(EffectTable, AnEmptyTableIsSaidWithItsFileAndLine) {
+  const struct {
+    const char* text;
+    const char* said;
+  } cases[] = {
+      {"", "Unexpected End of File: No Element on line 1"},
+      {"<?xml version=\"1.0\"?>\n<!-- no effects yet -->\n\n", "Unexpected End of File: No Element on line 4"},
+      {"<effects><effect name=\"cut\"><emitter", "on line 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(LoadText(R"(<effects><effect name="kept"/></effects>)"));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(LoadText(c.text));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("effect table '" + dir + "effects.xml': ", 0), 0u) << err;
+    EXPECT_NE(err.find(std::string(c.said) + "\n"), std::string::npos) << err;
+    EXPECT_EQ(table.Find("kept"), nullptr);
+  }
+  // A table of no effects is a table, and nothing is said.
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(LoadText("<effects/>"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(EffectTable, CyrillicAccelerationInUtf8) {
   // The element's second letter is U+0441, so the file is UTF-8 with its signature.
   ASSERT_TRUE(LoadText("\xEF\xBB\xBF<effects><effect name=\"a\"><emitter name=\"e\">"

@@ -1,5 +1,5 @@
 // Screens built from their descriptions: attribute order, unknown elements,
-// nesting, load announcements, broken and missing files, deep nesting.
+// nesting, load announcements, broken, empty and missing files, deep nesting.
 #include <cstdio>
 #include <fstream>
 
@@ -86,6 +86,34 @@ TEST_F(MenuFactoryTest, MissingWrongOrBrokenDescriptions) {
   // A name the factory refuses gives nothing and caches nothing.
   EXPECT_EQ(menus->GetMenu("Nope"), nullptr);
   EXPECT_EQ(menus->FindMenu("Nope"), nullptr);
+}
+
+// A screen whose description cannot be opened, or holds no element (an empty
+// file, one of a declaration and a comment), is built empty and said the
+// first time with its file; the fade curtain and the stamp draw themselves
+// without one and are not said, nor is a description with elements but no
+// "Menu".
+TEST_F(MenuFactoryTest, AScreenWithoutItsDescriptionIsBuiltEmptyAndSaidOnce) {
+  testing::internal::CaptureStderr();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* name : {"NoSuchScreen", "Empty", "Blank", "FadeCurtainMenu", "StampMenu", "Screen"}) {
+      MenuWidget* menu = factory->CreateMenu(name);
+      ASSERT_NE(menu, nullptr) << name;
+      EXPECT_TRUE(menu->children.empty()) << name;
+      factory->DestroyMenu(menu);
+    }
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "screen description 'screens/NoSuchScreen.xml': cannot be opened; the screen is built empty\n"
+            "screen description 'screens/Empty.xml': Unexpected End of File: No Element on line 1; the screen is "
+            "built empty\n"
+            "screen description 'screens/Blank.xml': Unexpected End of File: No Element on line 3; the screen is "
+            "built empty\n");
+  EXPECT_EQ(factory->EmptyFault("NoSuchScreen"), "screen description 'screens/NoSuchScreen.xml': cannot be opened");
+  EXPECT_EQ(factory->EmptyFault("Blank"),
+            "screen description 'screens/Blank.xml': Unexpected End of File: No Element on line 3");
+  for (const char* name : {"FadeCurtainMenu", "StampMenu", "Screen", "Order"}) EXPECT_EQ(factory->EmptyFault(name), "");
 }
 
 TEST_F(MenuFactoryTest, TenThousandNestedElementsNestTwoHundredDeep) {

@@ -157,7 +157,8 @@ TEST_F(SwitchingTest, AScreenThatCannotBeBuiltLeavesThePlayerWhereTheyWere) {
 }
 
 // The first screen asked for behind a curtain, with no screen before it to go
-// back to: when it cannot be built the switcher says so (the game then ends).
+// back to: when it cannot be built, or is built empty for want of its
+// description, the switcher says so (the game then ends).
 TEST_F(SwitchingTest, AFirstScreenThatCannotBeBuiltIsTold) {
   int nothingToShow = 0;
   switcher->nothingToShow = [&] { ++nothingToShow; };
@@ -167,6 +168,24 @@ TEST_F(SwitchingTest, AFirstScreenThatCannotBeBuiltIsTold) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(nothingToShow, 1);
   EXPECT_EQ(menus->FindMenu("Damaged"), nullptr);
+}
+
+TEST_F(SwitchingTest, AFirstScreenBuiltWithoutItsDescriptionIsTold) {
+  int nothingToShow = 0;
+  switcher->nothingToShow = [&] { ++nothingToShow; };
+  testing::internal::CaptureStderr();
+  switcher->Switch("", "Empty");
+  Update(81);
+  EXPECT_EQ(nothingToShow, 1);
+  // Later on an empty screen is switched to as any other, without a word to
+  // the switcher: it has a screen to come from.
+  Update(200);
+  ASSERT_EQ(menus->GetTop()->name, "Empty");
+  switcher->Switch("", "NoSuchScreen");
+  Update(200);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(menus->GetTop()->name, "NoSuchScreen");
+  EXPECT_EQ(nothingToShow, 1);
 }
 
 TEST_F(SwitchingTest, DialogsFadeInAndOutBehindTheStamp) {

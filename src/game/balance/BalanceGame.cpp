@@ -55,7 +55,10 @@ void BalanceGame::StartLevel(const std::string& name) {
   const std::string path = kLevelFolder + name;
   auto next = std::make_unique<BalanceLevel>();
   bool usable = false;
-  if (!next->Load(path)) {
+  const bool opened = next->Load(path);
+  // A damaged file plays what was read of it, said first.
+  if (opened && !next->GetReadFault().empty()) ReportContentFault("balance level", path, next->GetReadFault());
+  if (!opened) {
     ReportContentFault("balance level", path, "cannot be opened");
   } else if (next->items.empty()) {
     ReportContentFault("balance level", path, "has no item with a weight, a picture that loads and a text");

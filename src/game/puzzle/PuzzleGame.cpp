@@ -44,6 +44,8 @@ void PuzzleGame::StartLevel(const std::string& name) {
     ReportContentFault("jigsaw level", path, "cannot be opened");
     return;
   }
+  // A damaged file plays what was read of it, said first.
+  if (!level.GetReadFault().empty()) ReportContentFault("jigsaw level", path, level.GetReadFault());
   if (field == nullptr) return;
   SharedImageRef picture;
   if (gApp != nullptr && !level.image.empty()) gApp->GetSharedImage(picture, level.image, std::string(), nullptr);

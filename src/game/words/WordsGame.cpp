@@ -26,6 +26,8 @@ void WordsGame::StartLevel(const std::string& name) {
     if (field != nullptr) field->ClearAll();
     return;
   }
+  // A damaged file plays what was read of it, said first.
+  if (!level.GetReadFault().empty()) ReportContentFault("word level", path, level.GetReadFault());
   if (field == nullptr) return;
   const StringManager* strings = StringManager::instance();
   if (strings == nullptr || !strings->HasString(level.GetText()))
