@@ -8,6 +8,8 @@
 
 #include "game/board/CMMach3Field.h"
 #include "RulesTestUtil.h"
+#include "SelfPlay.h"
+#include "util/Random.h"
 
 namespace {
 
@@ -196,6 +198,57 @@ TEST(ChainRulesTest, AOneColourBoardIsOneGroupWhateverItsSize) {
   EXPECT_EQ(group[side - 1]->cell->Pos(), (GridPoint{side - 1, 0}));
   EXPECT_EQ(group[side]->cell->Pos(), (GridPoint{side - 1, 1}));
   EXPECT_EQ(group[side + 1]->cell->Pos(), (GridPoint{side - 1, 2}));
+}
+
+// A square board with four colours as a player left it after twenty-odd
+// chains that never took a coin: no three pieces of one colour touch, but
+// coins stand in for any colour, and the board's moves all run through them
+// (a red, b yellow, c blue, d green, y a two-coin piece, s a bomb item; the
+// green at column 5, row 3 stands chained alone, pressed last). The board
+// counts the move, so its guarantee has nothing to do: it comes to rest
+// without a colour bomb, its hint shows the yellows with the coins they
+// touch, the chain drawn from the pressed green through two coins to the
+// other green is taken, and the board fills up again and rests with a move.
+TEST(ChainRulesTest, ABoardWhoseChainsAllRunThroughCoinsPlaysOnThroughThem) {
+  Recorder rec;
+  CMQuadMach3Field field(&rec);
+  field.colorCount = 4;
+  Lay(field,
+      "y a b a c a b b|"
+      "b c a b b s d d|"
+      "c d a d y a b b|"
+      "y a d a y d s c|"
+      "b y d b a c d c|"
+      "y y c b c b d a|"
+      "a y b c b s c d|"
+      "a b d a d d c a");
+  field.BuildSpawnPoints();
+  SeedRandom(23);
+  ASSERT_EQ(field.GetElement(4, 2)->kind, KIND_2COIN);
+  ASSERT_TRUE(field.GetElement(4, 2)->HasKindFlag(CFieldElement::KIND_WILDCARD));
+  ASSERT_TRUE(field.GetElement(5, 1)->HasKindFlag(CFieldElement::KIND_NO_MATCH));
+  EXPECT_TRUE(selfplay::PlayerMoves(field, false).empty()) << "a chain without a coin";
+  EXPECT_FALSE(selfplay::PlayerMoves(field).empty());
+  Press(field, 5, 3);
+  ASSERT_EQ(field.GetChain(), Pieces(field, {{5, 3}}));
+
+  ASSERT_TRUE(RunUntilSettled(field));
+  EXPECT_TRUE(rec.spells.empty()) << "the board has a move: no automatic colour bomb";
+  EXPECT_FALSE(field.noMoves);
+  ASSERT_TRUE(field.HasMoves());
+  EXPECT_EQ(field.GetHintGroup(), Pieces(field, {{3, 1}, {4, 1}, {4, 2}, {4, 3}}));
+
+  Press(field, 5, 3);  // the chain's last piece: the chain goes on from it
+  DragTo(field, 4, 3);
+  DragTo(field, 4, 2);
+  DragTo(field, 3, 2);
+  EXPECT_EQ(field.GetChain(), Pieces(field, {{5, 3}, {4, 3}, {4, 2}, {3, 2}}));
+  Release(field);
+  EXPECT_EQ(rec.groups, (std::vector<int32_t>{4}));
+  ASSERT_TRUE(RunUntilSettled(field));
+  for (int32_t i = 0; i < field.CellCount(); ++i) EXPECT_NE(field.Cells()[i].element, nullptr) << i;
+  EXPECT_TRUE(field.HasMoves());
+  EXPECT_FALSE(selfplay::PlayerMoves(field).empty());
 }
 
 TEST(ChainRulesTest, ArrowAngles) {

@@ -230,6 +230,41 @@ const BoardKind kBoards[] = {
     {"chain square", 0, 0}, {"chain rhombic", 0, 1}, {"chain hexagonal", 0, 2},
 };
 
+// On every rule set and cell shape, a board whose every move runs through a
+// coin: the coin stands in for any kind, so the board counts the move and
+// its guarantee leaves the pieces as they are, and the move made with the
+// mouse through the coin is taken, coin and all.
+TEST(GravityTest, MovesThroughCoinsAreMovesOnEveryBoard) {
+  const char* drawings[] = {
+      "a x b a|c d e f",  // swap square: b and the right a change places
+      "a x c d|e f b a",  // swap rhombic: a x . along down-right, an a beside the gap
+      "a c|x a|b d",      // swap hexagonal: a x . down the first column
+      "a x a|b c d",      // chain square
+      "a x c d|e f a b",  // chain rhombic: a, x below right of it, a below right again
+      "a c|x d|a e",      // chain hexagonal: down the first column
+  };
+  for (size_t i = 0; i < 6; ++i) {
+    const BoardKind& b = kBoards[i];
+    Recorder rec;
+    auto field = selfplay::MakeBoard(b.gameType, b.cellType, &rec);
+    field->colorCount = 6;
+    Lay(*field, drawings[i]);
+    ASSERT_TRUE(selfplay::PlayerMoves(*field, false).empty()) << b.name << ": a move without the coin";
+    const std::vector<std::vector<GridPoint>> moves = selfplay::PlayerMoves(*field);
+    ASSERT_FALSE(moves.empty()) << b.name;
+    EXPECT_TRUE(field->HasMoves()) << b.name;
+    const std::string before = Kinds(*field);
+    field->EnsureMoves();
+    EXPECT_FALSE(field->noMoves) << b.name;
+    EXPECT_EQ(Kinds(*field), before) << b.name;
+    ASSERT_TRUE(selfplay::PlayMove(*field, moves[0])) << b.name;
+    ASSERT_TRUE(RunUntilSettled(*field)) << b.name;
+    ASSERT_EQ(rec.groups.empty() ? 0 : rec.groups[0], 3) << b.name;
+    EXPECT_TRUE(rec.spells.empty()) << b.name;
+    for (CFieldElement& e : field->Elements()) EXPECT_NE(e.kind, KIND_1COIN) << b.name << ": the coin stayed";
+  }
+}
+
 TEST(GravityTest, TheStartFillLeavesABoardAtRestWithoutRunsAndWithAMove) {
   // Holes, a coin (a wildcard), a frozen piece, a plain piece and a locked
   // empty cell among empty cells; three colours make runs easy to fall into.
