@@ -5,6 +5,10 @@
 // waits in its display's start-up), or Xvfb where it is installed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <linux/securebits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -626,27 +630,72 @@ TEST_F(ProgramTest, NumberedRecordingsAreKeptAndPlayedInTheDataFolder) {
   EXPECT_NE(gone.err.find("Tamberlow/kiteapp1.dmo"), std::string::npos) << gone.err;
 }
 
+// In the program's process, before it starts: flock fails as it does on a
+// file system without locks (ENOLCK), every other call goes through. The
+// filter of system calls stays with the program.
+void LocksFail() {
+#if defined(__x86_64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#endif
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    _exit(126);
+}
+
+// In the program's process, before it starts: root's power to pass over
+// permissions goes (a process of user 0 that gains no capabilities when it
+// starts a program), so that a folder refuses root as it refuses any user.
+void WithoutRootsPowers() {
+  if (geteuid() != 0) return;
+  if (prctl(PR_SET_SECUREBITS, SECBIT_NOROOT | SECBIT_NOROOT_LOCKED, 0, 0, 0) != 0 ||
+      prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0)
+    _exit(125);
+}
+
 // Where the runtime folder cannot hold the single-instance lock the program
-// still runs, as the only instance, and says on standard error that another
-// one could run beside it.
+// still runs, as the only instance, and says on standard error why and that
+// another one could run beside it: the lock file cannot be made, or it is
+// made and the lock on it is refused (a file system without locks).
 TEST_F(ProgramTest, ASingleInstanceLockThatCannotBeHeldIsSaid) {
   std::ofstream(home / "a-file") << "x";
   fs::create_directories(home / "read-only");
   chmod((home / "read-only").c_str(), 0500);
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a folder that does not exist", (home / "missing").string()},
-      {"a file", (home / "a-file").string()},
-      {"a read-only folder", (home / "read-only").string()},  // root writes it all the same
-      {"a read-only file system", "/proc"},
+  struct Case {
+    std::string what;
+    std::string folder;
+    void (*beforeExec)();
+    std::string why;  // the reason told, when the case has one of its own
   };
-  for (const auto& [what, folder] : cases) {
-    SCOPED_TRACE(what);
-    env["XDG_RUNTIME_DIR"] = folder;
+  const Case cases[] = {
+      {"a folder that does not exist", (home / "missing").string(), nullptr, ""},
+      {"a file", (home / "a-file").string(), nullptr, ""},
+      {"a read-only folder", (home / "read-only").string(), WithoutRootsPowers, std::strerror(EACCES)},
+      {"a read-only file system", "/proc", nullptr, ""},
+      {"a file system without locks", (home / "runtime").string(), LocksFail, std::strerror(ENOLCK)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    env["XDG_RUNTIME_DIR"] = c.folder;
+    beforeExec = c.beforeExec;
     const RunResult r = Run({}, GameData());
+    beforeExec = nullptr;
+    ASSERT_NE(r.exitCode, 125) << "root's powers could not be given up";
+    ASSERT_NE(r.exitCode, 126) << "the filter of system calls could not be set";
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("tamberlow: 30 updates"), std::string::npos) << r.out;
-    if (what == "a read-only folder" && geteuid() == 0) continue;
-    EXPECT_NE(r.err.find("cannot hold the single-instance lock " + folder + "/kite-"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot hold the single-instance lock " + c.folder + "/kite-"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(" + c.why), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("another instance may run beside this one"), std::string::npos) << r.err;
   }
   chmod((home / "read-only").c_str(), 0700);
