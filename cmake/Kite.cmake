@@ -76,6 +76,17 @@ function(kite_link target)
   target_link_libraries(${target} PRIVATE kite_deps)
 endfunction()
 
+# kite_test_tool_missing(text): a tool some tests need was not found, so
+# they are left out. Under CI (CI set, and not to "false" or "0"), where
+# tools/setup-deps.sh has installed every tool the tests need, that is an
+# error of the set-up; elsewhere a warning.
+function(kite_test_tool_missing text)
+  if(DEFINED ENV{CI} AND NOT "$ENV{CI}" MATCHES "^(|false|0)$")
+    message(FATAL_ERROR "${text} (under CI every tool the tests need is installed: tools/setup-deps.sh)")
+  endif()
+  message(WARNING "${text}")
+endfunction()
+
 # kite_test_options(target): what every test object is compiled with. In a
 # sanitized build the tests' own code is compiled without optimisation (the
 # sanitizers check it all the same, and the libraries under test keep the

@@ -32,8 +32,11 @@ TEST_PACKAGES=(
   lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libexpat1-dev
-  # an X server for the program's boxes in a window, with the fonts SDL's box draws with
-  xvfb xfonts-base
+  # an X server for the program's boxes in a window, with the fonts SDL's box draws with,
+  # and the X library the test looks at its windows with
+  xvfb xfonts-base libx11-dev
+  # the board map tool's test
+  python3
 )
 
 case "${1:-all}" in

@@ -5,12 +5,17 @@
 // waits in its display's start-up), or Xvfb where it is installed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <linux/securebits.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +24,9 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,12 +37,15 @@
 #include <vector>
 
 #include "graphics/ImageLib.h"
+#include "../ChildProcess.h"
+#include "../MissingTool.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace testsetup = Kite::testsetup;
 
 struct RunResult {
   int exitCode = -1;
@@ -80,33 +90,22 @@ class ProgramTest : public ::testing::Test {
   }
   pid_t Spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& outFile,
               const fs::path& errFile) {
-    std::vector<std::string> envText;
+    testsetup::Child program;
     for (char** e = environ; *e; ++e) {
       std::string entry = *e;
       std::string name = entry.substr(0, entry.find('='));
-      if (!env.count(name)) envText.push_back(entry);
+      if (!env.count(name)) program.env.push_back(entry);
     }
-    for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    std::vector<std::string> argText = {TAMBERLOW_EXE};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      ADD_FAILURE() << "cannot start " << argv[0];
+    for (const auto& [name, value] : env) program.env.push_back(name + "=" + value);
+    program.argv = {TAMBERLOW_EXE};
+    program.argv.insert(program.argv.end(), args.begin(), args.end());
+    program.cwd = cwd.string();
+    program.out = outFile.string();
+    program.err = errFile.string();
+    program.beforeExec = beforeExec;
+    const pid_t pid = testsetup::StartChild(program);
+    if (pid < 0) {
+      ADD_FAILURE() << "cannot start " << TAMBERLOW_EXE << ": " << std::strerror(errno);
       return 0;
     }
     return pid;
@@ -139,6 +138,8 @@ class ProgramTest : public ::testing::Test {
 
   fs::path home;
   std::map<std::string, std::string> env;
+  testsetup::AdoptedOrphans orphans;  // the box process of a program ended by a signal
+  std::function<void()> beforeExec;  // run in the program's process before it starts: system calls only
 };
 
 TEST_F(ProgramTest, RunsHeadlessShutsDownAndWritesSettings) {
@@ -684,27 +685,72 @@ TEST_F(ProgramTest, NumberedRecordingsAreKeptAndPlayedInTheDataFolder) {
   EXPECT_NE(gone.err.find("Tamberlow/kiteapp1.dmo"), std::string::npos) << gone.err;
 }
 
+// In the program's process, before it starts: flock fails as it does on a
+// file system without locks (ENOLCK), every other call goes through. The
+// filter of system calls stays with the program.
+void LocksFail() {
+#if defined(__x86_64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#endif
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    _exit(126);
+}
+
+// In the program's process, before it starts: root's power to pass over
+// permissions goes (a process of user 0 that gains no capabilities when it
+// starts a program), so that a folder refuses root as it refuses any user.
+void WithoutRootsPowers() {
+  if (geteuid() != 0) return;
+  if (prctl(PR_SET_SECUREBITS, SECBIT_NOROOT | SECBIT_NOROOT_LOCKED, 0, 0, 0) != 0 ||
+      prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0)
+    _exit(125);
+}
+
 // Where the runtime folder cannot hold the single-instance lock the program
-// still runs, as the only instance, and says on standard error that another
-// one could run beside it.
+// still runs, as the only instance, and says on standard error why and that
+// another one could run beside it: the lock file cannot be made, or it is
+// made and the lock on it is refused (a file system without locks).
 TEST_F(ProgramTest, ASingleInstanceLockThatCannotBeHeldIsSaid) {
   std::ofstream(home / "a-file") << "x";
   fs::create_directories(home / "read-only");
   chmod((home / "read-only").c_str(), 0500);
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a folder that does not exist", (home / "missing").string()},
-      {"a file", (home / "a-file").string()},
-      {"a read-only folder", (home / "read-only").string()},  // root writes it all the same
-      {"a read-only file system", "/proc"},
+  struct Case {
+    std::string what;
+    std::string folder;
+    void (*beforeExec)();
+    std::string why;  // the reason told, when the case has one of its own
   };
-  for (const auto& [what, folder] : cases) {
-    SCOPED_TRACE(what);
-    env["XDG_RUNTIME_DIR"] = folder;
+  const Case cases[] = {
+      {"a folder that does not exist", (home / "missing").string(), nullptr, ""},
+      {"a file", (home / "a-file").string(), nullptr, ""},
+      {"a read-only folder", (home / "read-only").string(), WithoutRootsPowers, std::strerror(EACCES)},
+      {"a read-only file system", "/proc", nullptr, ""},
+      {"a file system without locks", (home / "runtime").string(), LocksFail, std::strerror(ENOLCK)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    env["XDG_RUNTIME_DIR"] = c.folder;
+    beforeExec = c.beforeExec;
     const RunResult r = Run({}, GameData());
+    beforeExec = nullptr;
+    ASSERT_NE(r.exitCode, 125) << "root's powers could not be given up";
+    ASSERT_NE(r.exitCode, 126) << "the filter of system calls could not be set";
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("tamberlow: 30 updates"), std::string::npos) << r.out;
-    if (what == "a read-only folder" && geteuid() == 0) continue;
-    EXPECT_NE(r.err.find("cannot hold the single-instance lock " + folder + "/kite-"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot hold the single-instance lock " + c.folder + "/kite-"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(" + c.why), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("another instance may run beside this one"), std::string::npos) << r.err;
   }
   chmod((home / "read-only").c_str(), 0700);
@@ -788,21 +834,39 @@ TEST_F(ProgramTest, ARecordingKilledWhileItsDisplayStartsLeavesNoOlderRecording)
 }
 
 #if KITE_TEST_X11
+// The errors of the test's own X requests. A window that vanished between two
+// requests (the box of a program that just ended) is none of the test's: the
+// request that names it fails and the look goes on. Any other error is kept
+// for the test to report. Xlib's own handler would end the test's process at
+// the first error, leaving its X server behind.
+struct XErrors {
+  int vanishedWindows = 0;
+  std::string others;
+};
+XErrors gXErrors;
+int KeepXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow) {
+    ++gXErrors.vanishedWindows;
+    return 0;
+  }
+  char text[256] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  gXErrors.others += std::string(text) + " (request " + std::to_string(error->request_code) + ")\n";
+  return 0;
+}
+
 // Xvfb on a display number it picks itself; none where it is not installed.
+// The server dies with the test's process, however that ends, and holds none
+// of its output.
 class Xvfb {
  public:
   Xvfb() {
     int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                          nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    testsetup::Child server;
+    server.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    server.passFd = fds[1];
+    pid_ = testsetup::StartChild(server);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -811,9 +875,13 @@ class Xvfb {
     close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
     if (!display_.empty()) x_ = XOpenDisplay(display_.c_str());
+    if (x_ != nullptr) previous_ = XSetErrorHandler(&KeepXError);
   }
   ~Xvfb() {
-    if (x_ != nullptr) XCloseDisplay(x_);
+    if (x_ != nullptr) {
+      XCloseDisplay(x_);
+      XSetErrorHandler(previous_);
+    }
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
@@ -821,6 +889,7 @@ class Xvfb {
   }
   bool running() const { return x_ != nullptr; }
   const std::string& display() const { return display_; }
+  pid_t pid() const { return pid_; }
   // Whether a top-level window of that name is on the screen.
   bool HasWindow(const std::string& name) {
     Window root = 0, parent = 0;
@@ -828,6 +897,7 @@ class Xvfb {
     unsigned count = 0;
     bool found = false;
     if (XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count) != 0) {
+      if (betweenCalls) betweenCalls(children, count);
       // The title as SDL sets it: the UTF-8 _NET_WM_NAME.
       const Atom netName = XInternAtom(x_, "_NET_WM_NAME", False);
       const Atom utf8 = XInternAtom(x_, "UTF8_STRING", False);
@@ -845,21 +915,170 @@ class Xvfb {
       }
       if (children != nullptr) XFree(children);
     }
+    EXPECT_EQ(gXErrors.others, "") << "X errors while looking for " << name;
+    gXErrors.others.clear();
     return found;
   }
+  // Called by HasWindow with the windows listed, before their titles are read.
+  std::function<void(const Window* windows, unsigned count)> betweenCalls;
 
  private:
   pid_t pid_ = 0;
   std::string display_;
   Display* x_ = nullptr;
+  XErrorHandler previous_ = nullptr;
 };
+
+// A window that goes while the windows are looked through (the box, as its
+// program ends on a signal) ends no look: listed, then destroyed before its
+// title is read, it is passed over and the look goes on to the next window.
+TEST(XvfbTest, AWindowThatVanishesWhileTheWindowsAreLookedThroughEndsNoLook) {
+  Xvfb x;
+  if (!x.running()) KITE_TOOL_MISSING() << "Xvfb is not installed";
+  Display* other = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(other, nullptr);
+  const Atom netName = XInternAtom(other, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(other, "UTF8_STRING", False);
+  auto titled = [&](const std::string& title) {
+    const Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+    XChangeProperty(other, window, netName, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    return window;
+  };
+  // Listed from the bottom: the vanishing window is looked at first.
+  const Window vanishing = titled("FATAL ERROR");
+  titled("FATAL ERROR");
+  XSync(other, False);
+  bool listed = false;
+  x.betweenCalls = [&](const Window* windows, unsigned count) {
+    listed = std::find(windows, windows + count, vanishing) != windows + count;
+    XDestroyWindow(other, vanishing);
+    XSync(other, False);
+  };
+  const int vanishedBefore = gXErrors.vanishedWindows;
+  EXPECT_TRUE(x.HasWindow("FATAL ERROR")) << "the look ended at the window that vanished";
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(gXErrors.vanishedWindows - vanishedBefore, 1) << "the vanished window's title was read";
+  x.betweenCalls = nullptr;
+  XCloseDisplay(other);
+  EXPECT_FALSE(x.HasWindow("FATAL ERROR"));
+}
+
+// Run only as the child of the test below: starts its server, says so on
+// standard output, and ends when a byte comes on standard input, as
+// KITE_TEST_END says: "exit" through exit(), as Xlib's error handler ends a
+// process, "crash" by abort(); else it waits to be killed.
+TEST(XvfbTest, DISABLED_ATestThatEndsWithItsServerUp) {
+  Xvfb x;
+  ASSERT_TRUE(x.running());
+  std::printf("server %d %s\n", static_cast<int>(x.pid()), x.display().c_str());
+  std::fflush(stdout);
+  char go = 0;
+  const bool told = read(0, &go, 1) == 1;
+  const std::string end = std::getenv("KITE_TEST_END") != nullptr ? std::getenv("KITE_TEST_END") : "";
+  if (told && end == "exit") std::exit(1);
+  if (told && end == "crash") std::abort();
+  for (;;) pause();
+}
+
+// A test process that has its X server up and ends, killed, through exit()
+// or by a crash, takes its server with it, and nothing it started holds its
+// standard output or error: ctest, reading them, sees them close.
+TEST(XvfbTest, AServerGoesWithTheTestThatStartedItAndHoldsNoneOfItsOutput) {
+  if (testsetup::FindExecutable("Xvfb").empty()) KITE_TOOL_MISSING() << "Xvfb is not installed";
+  testsetup::AdoptedOrphans orphans;  // the servers, once their test has ended
+  std::string asan = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+  for (const std::string end : {"kill", "exit", "crash"}) {
+    SCOPED_TRACE(end);
+    int output[2], input[2];
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    testsetup::Child helper;
+    helper.argv = {fs::read_symlink("/proc/self/exe").string(),
+                   "--gtest_filter=XvfbTest.DISABLED_ATestThatEndsWithItsServerUp", "--gtest_also_run_disabled_tests"};
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) helper.env.push_back(*e);
+    helper.env.push_back("KITE_TEST_END=" + end);
+    helper.env.push_back("ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "detect_leaks=0");
+    helper.inFd = input[0];
+    helper.outFd = helper.errFd = output[1];
+    const pid_t pid = testsetup::StartChild(helper);
+    close(input[0]);
+    close(output[1]);
+    ASSERT_GT(pid, 0) << std::strerror(errno);
+    // Reads what the helper writes until `done` says so or the output closes;
+    // false at the backstop.
+    std::string said;
+    auto readUntil = [&](const std::function<bool()>& done, int backstopMs) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(backstopMs);
+      while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{output[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1) return false;
+        char chunk[4096];
+        const ssize_t n = read(output[0], chunk, sizeof chunk);
+        if (n <= 0) return n == 0;
+        said.append(chunk, static_cast<size_t>(n));
+      }
+      return true;
+    };
+    const size_t at = said.npos;
+    readUntil([&] { return said.find("server ") != at && said.find('\n', said.find("server ")) != at; }, 60000);
+    const size_t line = said.find("server ");
+    int serverPid = 0;
+    char display[32] = "";
+    if (line == at || std::sscanf(said.c_str() + line, "server %d %31s", &serverPid, display) != 2) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      close(input[1]);
+      close(output[0]);
+      FAIL() << "the helper started no server:\n" << said;
+    }
+    const int server = static_cast<int>(syscall(SYS_pidfd_open, serverPid, 0));
+    ASSERT_GE(server, 0) << std::strerror(errno);
+    if (end == "kill") kill(pid, SIGKILL);
+    else EXPECT_EQ(write(input[1], "g", 1), 1);
+    close(input[1]);
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+      if (waited == 60000) kill(pid, SIGKILL);
+      usleep(10000);
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 1) << "ended with " << status << ":\n" << said;
+    // Once the helper has ended, its output closes: nothing it started holds it.
+    const auto ended = std::chrono::steady_clock::now();
+    const bool closed = readUntil([] { return false; }, 20000);
+    const auto closedAfter = std::chrono::steady_clock::now() - ended;
+    EXPECT_TRUE(closed) << "the helper's output is still open 20 s after it ended:\n" << said;
+    // And its server is gone.
+    pollfd p{server, POLLIN, 0};
+    const bool gone = poll(&p, 1, 20000) == 1;
+    EXPECT_TRUE(gone) << "the server outlived the test that started it";
+    if (!gone) syscall(SYS_pidfd_send_signal, server, SIGKILL, nullptr, 0);
+    close(server);
+    close(output[0]);
+    if (closed)
+      std::printf("%s: the output closed %.1f ms after the helper ended\n", end.c_str(),
+                  std::chrono::duration<double, std::milli>(closedAfter).count());
+    // A server killed leaves its lock and its socket; they go when the lock
+    // still names it.
+    const std::string number = std::string(display).substr(1);
+    const fs::path lock = "/tmp/.X" + number + "-lock";
+    std::ifstream lockFile(lock);
+    int locker = 0;
+    if (gone && lockFile >> locker && locker == serverPid) {
+      fs::remove(lock);
+      fs::remove("/tmp/.X11-unix/X" + number);
+    }
+  }
+}
 
 // A fatal error shown in a window says its text on standard error too, and
 // while the box is up SIGTERM ends the program (and takes the box away), as
 // it ends the program without one: before the display started and after.
 TEST_F(ProgramTest, AFatalErrorBoxInAWindowTellsStandardErrorAndEndsOnSigterm) {
   Xvfb x;
-  if (!x.running()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!x.running()) KITE_TOOL_MISSING() << "Xvfb is not installed";
   env["KITE_HEADLESS"] = "0";  // not the test's own
   env["SDL_VIDEODRIVER"] = "x11";
   env["DISPLAY"] = x.display();
@@ -881,7 +1100,7 @@ TEST_F(ProgramTest, AFatalErrorBoxInAWindowTellsStandardErrorAndEndsOnSigterm) {
     }
     if (ended) {
       // SDL could not show the box (Xvfb without its fonts): nothing to test here.
-      GTEST_SKIP() << "no box was shown: " << ReadFile(ErrFile());
+      KITE_TOOL_MISSING() << "no box was shown: " << ReadFile(ErrFile());
     }
     if (!up) {
       kill(pid, SIGKILL);

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +19,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,6 +57,7 @@ extern "C" {
 #include "ui/MenuWidget.h"
 #include "util/Common.h"
 #include "widgets/WidgetManager.h"
+#include "../ChildProcess.h"
 #include "../GameTestSetup.h"
 
 namespace Kite {
@@ -448,32 +450,23 @@ TEST(DamagedSampleProgramTest, EachKindOfFileDamagedRunsOrIsNamed) {
     std::ofstream(data / c.file, std::ios::binary | std::ios::trunc) << c.damage(bytes);
 
     const std::string home = (run.folder / "home").string();
-    std::vector<std::string> envText;
+    testsetup::Child program;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       const std::string name = entry.substr(0, entry.find('='));
       if (name.rfind("KITE_", 0) != 0 && name.rfind("XDG_", 0) != 0 && name.rfind("SDL_", 0) != 0)
-        envText.push_back(entry);
+        program.env.push_back(entry);
     }
     for (const std::string& e : std::vector<std::string>{"KITE_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KITE_RUN_MS=7000",
           "XDG_CONFIG_HOME=" + home, "XDG_DATA_HOME=" + home, "XDG_RUNTIME_DIR=" + home,
           "KITE_SCREENSHOT=" + (run.folder / "shot.png").string()})
-      envText.push_back(e);
-    std::vector<char*> envp;
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = TAMBERLOW_EXE;
-    char* argv[] = {exe.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (run.folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (run.folder / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addchdir_np(&actions, data.c_str());
-    const int failed = posix_spawn(&run.pid, argv[0], &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(failed, 0) << "cannot start " << exe;
+      program.env.push_back(e);
+    program.argv = {TAMBERLOW_EXE};
+    program.cwd = data.string();
+    program.out = (run.folder / "out.txt").string();
+    program.err = (run.folder / "err.txt").string();
+    run.pid = testsetup::StartChild(program);
+    ASSERT_GT(run.pid, 0) << "cannot start " << TAMBERLOW_EXE << ": " << std::strerror(errno);
     runs.push_back(run);
   }
   for (Run& run : runs) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "ProfileFixture.h"
+#include "../ChildProcess.h"
 
 namespace Kite {
 namespace {
@@ -371,9 +372,12 @@ TEST_F(ProfileManagerTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewProfile) {
     // none, one or two before the kill comes at a random moment.
     int done[2];
     ASSERT_EQ(pipe(done), 0);
+    const pid_t parent = getpid();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // It saves until killed: by the test, or with it.
+      testsetup::DieWithParent(parent);
       close(done[0]);
       for (int i = 0;; ++i) {
         state(i % 2 == 0 ? 1 : 2);

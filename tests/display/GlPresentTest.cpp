@@ -21,6 +21,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
+#include "../MissingTool.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(GlWindowTest, AWindowDrawnInSoftwareStartsNoOpenGL) {
   platform::SetHeadless(false);
   if (platform::IsHeadless()) {
     platform::SetHeadless(true);
-    GTEST_SKIP() << "SDL's offscreen video driver is not available";
+    KITE_TOOL_MISSING() << "SDL's offscreen video driver is not available";
   }
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(
@@ -90,7 +91,7 @@ class GlPresentTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { platform::SetHeadless(true); }
   void SetUp() override {
-    if (platform::IsHeadless()) GTEST_SKIP() << "SDL's offscreen video driver is not available";
+    if (platform::IsHeadless()) KITE_TOOL_MISSING() << "SDL's offscreen video driver is not available";
     platform::ResetWindowSystem();
     ddraw::ResetConfig();
     d3d::ResetConfig();

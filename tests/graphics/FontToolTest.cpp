@@ -24,6 +24,7 @@
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
 #include "platform/MessageBox.h"
+#include "../MissingTool.h"
 
 using namespace Kite;
 
@@ -80,7 +81,7 @@ Rendered Render(char32_t c, int pixels) {
 class FontToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kFace)) GTEST_SKIP() << "no " << kFace;
+    if (!std::filesystem::exists(kFace)) KITE_TOOL_MISSING() << "no " << kFace;
     dir = KiteTest::TempDir() + "/kitefont";
     std::filesystem::create_directories(dir);
   }

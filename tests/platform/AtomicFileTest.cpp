@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/AtomicFile.h"
+#include "../ChildProcess.h"
 
 namespace {
 
@@ -115,9 +116,12 @@ TEST_F(AtomicFileTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     // among its replacements however late a busy machine runs it.
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
+    const pid_t parent = getpid();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // It writes until killed: by the test, or with it.
+      Kite::testsetup::DieWithParent(parent);
       close(ready[0]);
       for (int i = 0;; ++i) {
         platform::WriteFileAtomically(file, i % 2 == 0 ? b : a, nullptr, i % 3 != 0);

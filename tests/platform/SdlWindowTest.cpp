@@ -11,6 +11,7 @@
 #include "platform/Present.h"
 #include "platform/Window.h"
 #include "platform/Win32.h"
+#include "../MissingTool.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class SdlWindowTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { platform::SetHeadless(true); }
   void SetUp() override {
-    if (platform::IsHeadless()) GTEST_SKIP() << "SDL's dummy video driver is not available";
+    if (platform::IsHeadless()) KITE_TOOL_MISSING() << "SDL's dummy video driver is not available";
     platform::ResetWindowSystem();
     WNDCLASSW wc{};
     wc.style = CS_DBLCLKS;

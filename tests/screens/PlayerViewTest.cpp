@@ -764,15 +764,26 @@ TEST_F(PlayerViewTest, TheMatch3ResultCountsOnlyTheGroupsThatTookPieces) {
   ASSERT_TRUE(RunUntil([&] { return !dialog->animation->IsPlaying(); }, 1000));
   RunUpdates(40);
   album.Take("groups");
-  // As drawn: the very pixels of the dialog showing that many groups.
+  // As drawn: the figure's box of the frame shown against the same box with
+  // the scene's own text of that many groups written there. A scene text
+  // takes a new text at its next key, so each figure is put in with the
+  // last key of its track, where the played scene rests.
   const ddraw::Frame shown = ddraw::LastPresentedFrame();
   const Box figure = LastBox(dialog, "Param31");
   EXPECT_GT(InkIn(figure).count, 10);
-  ItemMap expected = game->results;
-  ItemMapSet(expected, Mach3Game::RESULT_GROUPS, groups);
-  GameCompleteMenu::FillParams(dialog, expected);
-  RunUpdates(2);
-  EXPECT_EQ(DifferenceIn(shown, ddraw::LastPresentedFrame(), figure).count, 0)
+  auto* text = dynamic_cast<SceneText*>(dialog->animation->FindObject("Param31"));
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(text->GetCurrentAnimation(), nullptr);
+  EXPECT_EQ(text->mShownText, std::to_wstring(groups)) << "the text the scene draws";
+  auto written = [&](int figureShown) {
+    text->SetText(std::to_wstring(figureShown));
+    text->ApplyKey(text->GetCurrentAnimation()->GetLastKey());
+    RunUpdates(2);
+    return ddraw::LastPresentedFrame();
+  };
+  // Another figure shows in that box: the comparison tells figures apart.
+  EXPECT_GT(DifferenceIn(shown, written(groups + 5), figure).count, 10);
+  EXPECT_EQ(DifferenceIn(shown, written(groups), figure).count, 0)
       << "the result shows another figure than the " << groups << " groups that took pieces";
 }
 

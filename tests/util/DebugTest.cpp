@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "util/Debug.h"
+#include "../ChildProcess.h"
 
 namespace {
 
@@ -62,23 +61,22 @@ TEST(AllocationReport, SwitchWritesTheReportAtExitIntoTheWorkingFolder) {
 
     for (const char* value : {"1", "0"}) {
         fs::remove(dir / "mem_leaks.txt");
-        std::string self = fs::read_symlink("/proc/self/exe").string();
-        std::string filter = "--gtest_filter=AllocationReport.DISABLED_ChildThatUsesNothing";
-        std::string disabled = "--gtest_also_run_disabled_tests";
-        char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-        std::string leaks = std::string("KITE_MEM_LEAKS=") + value;
-        std::string quiet = "ASAN_OPTIONS=detect_leaks=0";
-        char* envp[] = {leaks.data(), quiet.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        Kite::testsetup::Child child;
+        child.argv = {fs::read_symlink("/proc/self/exe").string(),
+                      "--gtest_filter=AllocationReport.DISABLED_ChildThatUsesNothing",
+                      "--gtest_also_run_disabled_tests"};
+        child.env = {std::string("KITE_MEM_LEAKS=") + value, "ASAN_OPTIONS=detect_leaks=0"};
+        child.cwd = dir.string();
+        child.err = (dir.parent_path() / (dir.filename().string() + ".err")).string();
+        const pid_t pid = Kite::testsetup::StartChild(child);
+        ASSERT_GT(pid, 0);
         int status = 0;
         waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << value;
+        std::ifstream errors(child.err);
+        std::stringstream said;
+        said << errors.rdbuf();
+        fs::remove(child.err);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << value << "\n" << said.str();
         if (value[0] == '1') {
             EXPECT_EQ(report().rfind("Memory Leak Report for ", 0), 0u) << report();
             EXPECT_NE(report().find("Total Unfreed: 0 bytes (0KB)"), std::string::npos);
