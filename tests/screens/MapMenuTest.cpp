@@ -218,12 +218,11 @@ TEST_F(MapMenuTest, GoalsMetFromARegionDoneStopTheRegionOpenedAfterIt) {
   EXPECT_TRUE(ScriptLog("GlobalMap").empty());
 }
 
-// Back from a level the hero walks from the point to the region's centre.
-// The map is up meanwhile and a click on it is not lost: the walk ends at
-// once (the region is checked at the centre) and the click then acts, the
-// bar's buttons included; a check that puts something over the map answers
-// the click instead.
-TEST_F(MapMenuTest, AClickWhileTheHeroWalksBackFromALevelEndsTheWalkAndActs) {
+// Back from a level the hero walks from the point to the region's centre,
+// the bar frozen as on every walk. A click on the map meanwhile reaches the
+// script and moves nothing: the hero goes on to the centre, where the
+// region is checked on arrival; there a click acts.
+TEST_F(MapMenuTest, AClickWhileTheHeroWalksBackReachesOnlyTheScript) {
   Click(MapButton("btnPoint1-2"));
   Arrive();
   ASSERT_EQ(screen->walkState, MAP_WALK_POINT_STARTED);
@@ -232,44 +231,52 @@ TEST_F(MapMenuTest, AClickWhileTheHeroWalksBackFromALevelEndsTheWalkAndActs) {
   screen->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
   Update(5);
   ASSERT_TRUE(hero->is_running());
-  EXPECT_FALSE(Frozen()) << "the bar's buttons wait for the walk back";
-  EXPECT_TRUE(screen->townButton->frozen) << "the town is shut";
+  ASSERT_EQ(screen->walkState, MAP_WALK_TO_REGION);
+  EXPECT_TRUE(Frozen()) << "the bar's buttons are left to the player during the walk back";
+  EXPECT_TRUE(screen->objectiveButton->frozen);
+  EXPECT_TRUE(screen->inventoryButton->frozen);
+  EXPECT_TRUE(screen->townButton->frozen);
+  const MoverPoint on = hero->position;
 
-  // A point: the hero goes on from the centre to it.
+  // A point, a centre and the bar's buttons, clicked while he walks.
+  for (const char* name : {"btnPoint1-3", "btnCenter2"}) Click(MapButton(name));
+  for (ButtonExWidget* button : {screen->playButton, screen->menuButton}) Click(button);
+  EXPECT_EQ(ScriptLog("MapMenu"), (Log{"btnPoint1-3:1", "btnCenter2:1", "btnPlay:1", "btnMenu:1"}));
+  EXPECT_TRUE(hero->is_running());
+  EXPECT_EQ(hero->position.x, on.x);
+  EXPECT_EQ(hero->position.y, on.y);
+  EXPECT_EQ(screen->walkState, MAP_WALK_TO_REGION);
+  EXPECT_EQ(screen->selectedRegion, 1);
+  EXPECT_EQ(screen->selectedPoint, 2);
+  EXPECT_FALSE(menus->IsActive("ObjectiveMenu"));
+  EXPECT_TRUE(ScriptLog("GlobalMap").empty());
+
+  // He arrives, the bar thaws and the region is checked: changed goals show.
+  objective->changed = true;
+  Update(5);
+  EXPECT_TRUE(hero->is_running()) << "the clicks cut the walk short";
+  Arrive();
+  ExpectHeroAt("btnCenter1");
+  EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
+  EXPECT_FALSE(Frozen());
+  EXPECT_TRUE(menus->IsActive("ObjectiveMenu"));
+  EXPECT_FALSE(objective->changed);
+  EXPECT_TRUE(ScriptLog("GlobalMap").empty());
+  Update(60);  // the dialog's fade
+  ASSERT_EQ(menus->GetTop()->name, "ObjectiveMenu");
+  menus->Deactivate("ObjectiveMenu", false);
+  ASSERT_FALSE(menus->IsActive("ObjectiveMenu"));
+  Update(2);
+
+  // Now a click acts: the hero walks to the point and its level starts.
+  ScriptLog("MapMenu");
   Click(MapButton("btnPoint1-3"));
   EXPECT_EQ(screen->walkState, MAP_WALK_TO_POINT);
   EXPECT_EQ(screen->selectedPoint, 3);
-  ExpectHeroAt("btnCenter1");
-  EXPECT_TRUE(hero->is_running());
-  EXPECT_TRUE(Frozen());
   EXPECT_EQ(ScriptLog("MapMenu"), Log{"btnPoint1-3:1"});
   Arrive();
   ExpectHeroAt("btnPoint1-3");
   EXPECT_EQ(ScriptLog("GlobalMap"), Log{"point 1-3 third 3 0"});
-
-  // A button of the bar: the script hears the click once the hero stands.
-  screen->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
-  Update(5);
-  ASSERT_TRUE(hero->is_running());
-  Click(screen->menuButton);
-  EXPECT_FALSE(hero->is_running());
-  ExpectHeroAt("btnCenter1");
-  EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
-  EXPECT_EQ(ScriptLog("MapMenu"), Log{"btnMenu:1"});
-
-  // The goals changed: the check shows them, and the click does no more.
-  Click(MapButton("btnPoint1-3"));
-  Arrive();
-  screen->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
-  Update(5);
-  ScriptLog("MapMenu");
-  objective->changed = true;
-  Click(screen->playButton);
-  EXPECT_TRUE(menus->IsActive("ObjectiveMenu"));
-  EXPECT_FALSE(hero->is_running());
-  ExpectHeroAt("btnCenter1");
-  EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
-  EXPECT_TRUE(ScriptLog("MapMenu").empty());
 }
 
 TEST_F(MapMenuTest, PlayWalksToTheNextPointToPlayAndLevelsFollowTheVisits) {

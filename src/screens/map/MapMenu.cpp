@@ -18,7 +18,6 @@
 #include "ui/AttributeValues.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/FadeCurtainMenu.h"
-#include "ui/MenuController.h"
 #include "ui/MenuFactory.h"
 #include "ui/ImageWidget.h"
 #include "ui/ResourceLookup.h"
@@ -351,9 +350,9 @@ void MapMenu::on_event(int32_t code, ravk::time_process<float>* process) {
   if (hero == nullptr || process != static_cast<ravk::time_process<float>*>(hero)) return;
   switch (code) {
     case ravk::time_process<float>::EVENT_START:
-      // The way back from a level leaves the buttons to the player: a click
-      // ends that walk (see OnButtonEvent).
-      FreezeButtons(!walkingBack);
+      // The bar waits for the hero, on every walk: a click meanwhile
+      // reaches only the script (see OnButtonEvent).
+      FreezeButtons(true);
       if (camera.is_running()) camera.stop();
       Post(HIDE_POINT_PANEL);
       if (moveSound != nullptr) moveSound->Play(true, false);
@@ -363,7 +362,6 @@ void MapMenu::on_event(int32_t code, ravk::time_process<float>* process) {
       if (manager != nullptr) manager->RefreshMouseOver();
       break;
     case ravk::time_process<float>::EVENT_STOP:
-      walkingBack = false;
       FreezeButtons(false);
       if (walkState == MAP_WALK_TO_REGION) {
         walkState = MAP_WALK_AT_REGION;
@@ -394,24 +392,7 @@ void MapMenu::Continue() {
   if (walkState == MAP_WALK_AT_REGION)
     RegionCheck();
   else if (walkState == MAP_WALK_POINT_STARTED)
-    WalkBack();
-}
-
-void MapMenu::WalkBack() {
-  walkingBack = true;
-  WalkToRegion();
-  walkingBack = IsHeroWalking() && walkState == MAP_WALK_TO_REGION;
-}
-
-void MapMenu::EndWalkBack() {
-  HeroWidget* hero = map->hero;
-  // The rest of the walk in one step: the hero arrives as after any walk.
-  hero->Advance(std::max(hero->duration - hero->elapsed, 0.0f));
-}
-
-bool MapMenu::IsOnTop() const {
-  const MenuController* menus = MenuController::instance();
-  return menus != nullptr && menus->GetTop() == this;
+    WalkToRegion();  // back from a level: the region is checked on arrival
 }
 
 void MapMenu::RegionCheck() {
@@ -533,14 +514,8 @@ void MapMenu::OnButtonEvent(ButtonExWidget* button, int32_t event, int32_t arg, 
   if (button == nullptr) return;
   const std::string& n = button->name;
   const bool mapButton = StartsWith(n, kPointPrefix) || StartsWith(n, kCentrePrefix);
-  if (event == BUTTON_EVENT_CLICKED && walkingBack && IsHeroWalking()) {
-    // The map is back from a level and the hero still on his way to the
-    // centre: the click is not lost. The walk ends at once (the region is
-    // checked on arrival) and the click acts as on a map at rest, unless
-    // the check has put something over the map, which answers it instead.
-    EndWalkBack();
-    if (!IsOnTop()) return;
-  }
+  // A click while the hero walks (the bar is frozen then, the map's own
+  // buttons are not) moves nothing: it goes to the script alone.
   if (event == BUTTON_EVENT_CLICKED && !IsHeroWalking()) {
     if (pointPanel != nullptr) pointPanel->SetVisible(false);
     if (n == "btnPlay") {
