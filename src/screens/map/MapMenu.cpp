@@ -372,13 +372,7 @@ void MapMenu::on_event(int32_t code, ravk::time_process<float>* process) {
       }
       if (walkState == MAP_WALK_TO_POINT) {
         walkState = MAP_WALK_POINT_STARTED;
-        if (globalMap != nullptr) {
-          // A point of another region, pressed straight away: the hero has
-          // entered that region, which starts as if reached by its centre,
-          // so that its objective is the one checked when the hero is back.
-          if (selectedRegion != globalMap->currentRegion) globalMap->StartRegion(selectedRegion);
-          globalMap->StartPoint(selectedRegion, selectedPoint);
-        }
+        if (globalMap != nullptr) globalMap->StartPoint(selectedRegion, selectedPoint);
       }
       if (moveSound != nullptr) moveSound->Stop();
       break;
@@ -397,64 +391,37 @@ void MapMenu::Continue() {
 
 void MapMenu::RegionCheck() {
   Objective* objective = Objective::instance();
-  // Whether goals still open are met by this check (and their goods taken).
-  const bool open = objective != nullptr && !objective->Completed();
   const bool done = objective != nullptr && objective->CheckAndCompleteItems();
   if (globalMap == nullptr) return;
-  int32_t id = globalMap->currentRegion;
-  GlobalMapRegion* region = globalMap->FindRegion(id);
+  GlobalMapRegion* region = globalMap->FindRegion(globalMap->currentRegion);
   if (region == nullptr) return;
   if (region->completed) {
-    // The hero stands in a region done: its completion plays once, and so
-    // does that of each region after it that was done from here. The goals
-    // shown now are those of the region opened next, which the player may
-    // meet from here as well.
-    while (region != nullptr && region->completed) {
-      if (region->backWidget != nullptr && region->justCompleted) PlayCompletion(id, region);
-      region->justCompleted = false;
-      region = id < INT32_MAX ? globalMap->FindRegion(id + 1) : nullptr;
-      if (region == nullptr || !region->enabled) return;
-      ++id;
-    }
-    if (open && done) {
-      StopRegion(id);
-    } else if (!done) {
-      ShowChangedObjective();
-    }
+    if (region->backWidget != nullptr && region->justCompleted) PlayCompletion(region);
+    region->justCompleted = false;
   } else if (done) {
-    StopRegion(id);
-  } else {
-    ShowChangedObjective();
+    globalMap->StopRegion(globalMap->currentRegion);
+    // What the script made of the regions (the one it opened) shows at once.
+    globalMap->UpdateWidgets();
+    objective->changed = false;
+  } else if (objective != nullptr && objective->changed) {
+    if (DialogSwitcher* dialogs = DialogSwitcher::instance()) dialogs->SwitchOn("ObjectiveMenu");
+    PlaySoundOnce("SOUND_OBJECTIVE_COMPLETE");
+    objective->changed = false;
   }
 }
 
-void MapMenu::PlayCompletion(int32_t id, GlobalMapRegion* region) {
+void MapMenu::PlayCompletion(GlobalMapRegion* region) {
   // The region the script opened comes out of its haze as the view moves
   // over to it.
   globalMap->UpdateWidgets();
   if (auto* back = dynamic_cast<MapRegionWidget*>(region->backWidget)) back->PlayComplete();
   PlaySoundOnce("SOUND_REGION_COMPLETE");
-  MoveCameraToNextRegion(id);
+  MoveCameraToNextRegion();
 }
 
-void MapMenu::StopRegion(int32_t id) {
-  globalMap->StopRegion(id);
-  // What the script made of the regions shows at once.
-  globalMap->UpdateWidgets();
-  if (Objective* objective = Objective::instance()) objective->changed = false;
-}
-
-void MapMenu::ShowChangedObjective() {
-  Objective* objective = Objective::instance();
-  if (objective == nullptr || !objective->changed) return;
-  if (DialogSwitcher* dialogs = DialogSwitcher::instance()) dialogs->SwitchOn("ObjectiveMenu");
-  PlaySoundOnce("SOUND_OBJECTIVE_COMPLETE");
-  objective->changed = false;
-}
-
-void MapMenu::MoveCameraToNextRegion(int32_t from) {
+void MapMenu::MoveCameraToNextRegion() {
   if (globalMap == nullptr) return;
-  if (from == GlobalMap::kCurrent) from = globalMap->currentRegion;
+  const int32_t from = globalMap->currentRegion;
   const GlobalMapRegion* start = globalMap->FindRegion(from);
   const GlobalMapRegion* to = from < INT32_MAX ? globalMap->FindRegion(from + 1) : nullptr;
   if (start == nullptr || to == nullptr || start->centreWidget == nullptr || to->centreWidget == nullptr) return;

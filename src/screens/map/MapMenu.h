@@ -81,12 +81,12 @@ class MapMenu : public MenuExWidget,
   void WalkToRegion();
   // Algorithms of the screen, public for the tests.
   void Continue();
-  // Pays for the goals met; stops the region whose goals they are (the
-  // current one, or the one opened after the completed region the hero
-  // stands in), plays a completion not shown yet, or shows goals changed.
+  // Pays for the goals met; then, for the region the hero stands in only:
+  // plays its completion not shown yet when it is done, stops it when the
+  // goals are all met, or shows the goals when they changed.
   void RegionCheck();
-  // The view moves from a region's centre to the next region's.
-  void MoveCameraToNextRegion(int32_t from = GlobalMap::kCurrent);
+  // The view moves from the current region's centre to the next region's.
+  void MoveCameraToNextRegion();
   void CentreOn(float px, float py);
   bool Scroll(int32_t direction);
   void RefreshItemCounts();
@@ -126,9 +126,7 @@ class MapMenu : public MenuExWidget,
   void Hover(ButtonExWidget* button);
   void ReleaseHoverSounds(bool onlyStopped);
   void Post(int32_t type);
-  void PlayCompletion(int32_t id, GlobalMapRegion* region);
-  void StopRegion(int32_t id);
-  void ShowChangedObjective();
+  void PlayCompletion(GlobalMapRegion* region);
   void SetShown(WidgetEx* widget, bool shown);
 };
 
