@@ -34,11 +34,9 @@ void EditTextDialog::OnActivate(MenuWidget* previous, int32_t newDepth) {
 void EditTextDialog::GotFocus() {
   Widget::GotFocus();
   if (edit == nullptr) return;
+  // The field keeps its caret (held to the text's length): typing goes
+  // where it stands, before the text offered in a field not yet used.
   edit->SetText(text);
-  // The caret stands after the text offered (the default name), so that
-  // what the player types follows it and Backspace takes from its end.
-  edit->caretIndex = static_cast<int32_t>(edit->GetText().size());
-  edit->UpdateCaret();
   if (manager != nullptr) manager->SetFocus(edit);
 }
 

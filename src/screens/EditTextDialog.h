@@ -1,10 +1,10 @@
 // The one-line text entry (also the player-name dialog "PlayerDialog"): its
 // field "TextEdit" starts with the string-table text of the request's "text",
-// the caret after it, and takes letters and digits only, at most ten,
-// nothing that a profile could not keep; Enter on a non-empty field confirms
-// and closes the dialog, "OkButton" confirms and "CancelButton" cancels
-// without closing it (the script does). The result is 0 until answered, 1
-// confirmed, 2 cancelled.
+// the caret where the field keeps it, and takes letters and digits only, at
+// most ten, nothing that a profile could not keep; Enter on a non-empty
+// field confirms and closes the dialog, "OkButton" confirms and
+// "CancelButton" cancels without closing it (the script does). The result is
+// 0 until answered, 1 confirmed, 2 cancelled.
 #pragma once
 
 #include <cstdint>

@@ -34,6 +34,9 @@ bool EditExWidget::Ask(int32_t event, int32_t arg) {
 
 void EditExWidget::SetText(const std::wstring& newText) {
   text = newText;
+  // The caret stays where it was, held to the new text (also without a font,
+  // whose caret position is worked out below).
+  caretIndex = std::clamp<int32_t>(caretIndex, 0, Narrow(static_cast<int64_t>(text.size())));
   Ask(EDIT_EVENT_CHANGED, 0);
   UpdateCaret();
 }

@@ -272,9 +272,10 @@ class CampaignPlayTest : public testsetup::CampaignRun {
     return Top() == "MapMenu" && menus->stack.size() == 1 && !map->map->hero->is_running() &&
            map->walkState == MAP_WALK_AT_REGION;
   }
-  // Back on the map: the goals shown when they changed, a region done said
-  // so, until the hero rests at the region's centre; false when the ending
-  // plays instead.
+  // Back on the map: the goals shown when they changed, a region done or
+  // entered said so (the east bank's goals come after the message that
+  // greets the hero there), until the hero rests at the region's centre;
+  // false when the ending plays instead.
   bool ArriveOnTheMap() {
     for (int step = 0; step < 20; ++step) {
       EXPECT_TRUE(RunUntil(

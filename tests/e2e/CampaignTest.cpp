@@ -267,11 +267,11 @@ class CampaignTest : public testsetup::CampaignRun {
     EXPECT_EQ(ProfileAttr(profile, "building id=\"1\"", "level"), "1") << profile;
     EXPECT_EQ(ProfileAttr(profile, "building id=\"8\"", "level"), "1") << profile;
     EXPECT_EQ(ProfileAttr(profile, "items", "i2"), "5") << profile;
-    // The west bank's goals met, the east bank's come with its opening.
+    // The west bank's goals met; the east bank's come when the hero is there.
     Objective* objective = Objective::instance();
-    EXPECT_EQ(objective->textId, "IDS_OBJECTIVE_EAST");
-    EXPECT_EQ(objective->FindItem("planks"), nullptr);
-    EXPECT_NE(objective->FindItem("beams"), nullptr);
+    EXPECT_EQ(objective->textId, "IDS_OBJECTIVE_WEST");
+    EXPECT_TRUE(objective->Completed());
+    EXPECT_EQ(objective->FindItem("beams"), nullptr);
     EXPECT_EQ(Player::instance()->GetItem(2), 0) << "the objective takes its planks";
     EXPECT_TRUE(GlobalMap::instance()->IsRegionCompleted(1));
     EXPECT_TRUE(GlobalMap::instance()->IsRegionEnabled(2));
@@ -279,10 +279,11 @@ class CampaignTest : public testsetup::CampaignRun {
 
   // ---- region 2 and the ending
 
-  // The next region check (here when the objective dialog closes) shows the
-  // region done and looks over to the next, out of its haze; the play button
-  // walks the hero to its centre, where the region starts with the objective
-  // its opening set. Then the woodshop's upgrade in the town.
+  // The goals of the west bank, all met, looked at once more (the check as
+  // the dialog closes finds nothing new); the play button walks the hero
+  // over the river to the east bank's centre, where the region starts: a
+  // message greets him and the check after it shows the east bank's goals.
+  // Then the woodshop's upgrade in the town.
   void OnToRegion2() {
     ClickButton("btnObjective");
     ASSERT_TRUE(RunUntilTop("ObjectiveMenu")) << Top();
@@ -291,13 +292,12 @@ class CampaignTest : public testsetup::CampaignRun {
     RunUpdates(100);
     ClickButton("btnPlay");
     EXPECT_TRUE(RunUntil([&] { return GlobalMap::instance()->currentRegion == 2; }, 4000));
-    RunUntil([&] { return Top() == "ObjectiveMenu" || (Top() == "MapMenu" && !map->map->hero->is_running() &&
-                                                       map->walkState == MAP_WALK_AT_REGION); },
-             4000);
-    if (Top() == "ObjectiveMenu") {
-      ClickButton("btnClose");
-      ASSERT_TRUE(RunUntilScreen("MapMenu")) << Top();
-    }
+    ASSERT_TRUE(RunUntilTop("MessageDialog", 600)) << Top();
+    EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST");
+    ClickButton("OkButton");
+    ASSERT_TRUE(RunUntilTop("ObjectiveMenu", 600)) << Top();
+    ClickButton("btnClose");
+    ASSERT_TRUE(RunUntilScreen("MapMenu")) << Top();
     RunUntilHeroRests();
     EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST");
 

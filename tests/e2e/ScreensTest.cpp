@@ -800,13 +800,19 @@ TEST_F(ScreensTest, EveryScreenOfTheCampaignAsThePlayerSeesIt) {
   ASSERT_TRUE(RunUntilTop("MapMenu", {.settle = 30}));
   ExpectRepainted("the in-game menu closed");
 
-  // The east bank: its point, beams from the upgraded woodshop, the ending.
+  // The east bank: the hero crosses, a message greets him and its goals
+  // show; its point, beams from the upgraded woodshop, the ending.
   ClickChild("btnObjective");
   ASSERT_TRUE(Dialog("ObjectiveMenu")) << Top();
   ClickChild("btnClose");
   ASSERT_TRUE(Shown("MapMenu")) << Top();
   RunUpdates(100);
   ClickChild("btnPlay");
+  ASSERT_TRUE(Dialog("MessageDialog", 4000)) << Top();
+  album.Take("east-bank-entered");
+  ClickChild("OkButton");
+  ASSERT_TRUE(Dialog("ObjectiveMenu")) << Top();
+  album.Take("east-bank-goals");
   ASSERT_NO_FATAL_FAILURE(BackOnTheMap());
   ASSERT_NO_FATAL_FAILURE(RunUntilHeroRests());
   album.Take("map-east-bank");

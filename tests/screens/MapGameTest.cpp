@@ -43,6 +43,7 @@
 #include "ui/StaticWidget.h"
 #include "widgets/WidgetManager.h"
 #include "../RunningGame.h"
+#include "../ScreenAlbum.h"
 #include "../widgets/SdlInput.h"
 
 namespace Kite {
@@ -100,6 +101,13 @@ class MapGameTest : public testsetup::RunningGame {
     HeroWidget* hero = map->map->hero;
     for (int i = 0; i < 3000 && (map->walkState != MAP_WALK_AT_REGION || hero->is_running()); ++i) RunUpdates(1);
     EXPECT_EQ(map->walkState, MAP_WALK_AT_REGION);
+  }
+  // The button the map's script heard clicked last.
+  std::string LastClicked() {
+    std::string name;
+    lua->DoString("__clicked = MapMenu.LastClicked or ''");
+    lua->GetGlobal("__clicked", 's', &name);
+    return name;
   }
   std::string ProfileText() {
     std::ifstream in(profiles->GetCurrentProfile()->path, std::ios::binary);
@@ -406,44 +414,71 @@ TEST_F(MapGameTest, APastimePointWonPaysItsRewardIntoTheProfile) {
 }
 
 // Back from a level the map comes up and the hero walks from the point to
-// the region's centre; a click on the map then is not lost (it was, the
-// walk taking two seconds or more): a point clicked at once starts its
-// level, the town's button leads to the town.
-TEST_F(MapGameTest, AClickRightAfterTheMapComesBackFromALevelActs) {
+// the region's centre, the bar frozen (drawn so) as on the way to the
+// point. A point clicked meanwhile reaches the script and moves nothing, and
+// the frozen town button does nothing; once he stands at the centre the bar
+// is drawn live again and a click on a point starts its level.
+TEST_F(MapGameTest, AClickWhileTheHeroWalksBackFromALevelMovesNothing) {
   MapMenu* map = GoToTheMapPastItsGoals();
   ASSERT_NE(map, nullptr);
   HeroWidget* hero = map->map->hero;
+  ASSERT_NE(map->playButton, nullptr);
+  ASSERT_NE(map->townButton, nullptr);
+  const Point bar = map->playButton->GetAbsolutePos();
+  const testsetup::Box playBox{bar.x, bar.y, map->playButton->width, map->playButton->height};
   for (int32_t tutorial = 0; tutorial <= 5; ++tutorial) ItemMapSet(player->tutorials, tutorial, 1);
   Type("plumvory");
-  // Plays a point's level and wins it; the map comes back with the hero on
-  // his way to the centre.
-  auto winAndReturn = [&](const std::string& point, const std::string& screen, const std::string& result) {
-    ClickWidget(map->map->FindChild(point));
-    ASSERT_TRUE(RunUntilShown(screen, 4000)) << Top();
-    auto* game = dynamic_cast<GameBase*>(menus->GetTop());
-    ASSERT_NE(game, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 600)) << "the start scene ends";
-    Type("torquel");
-    ASSERT_TRUE(RunUntilTop(result, {.maxUpdates = 600}));
-    Click(400, 300);  // ends the result scene
-    Click(400, 300);  // closes the dialog: the level is won
-    ASSERT_TRUE(RunUntilShown("MapMenu", 4000)) << Top();
-    ASSERT_TRUE(hero->is_running()) << "the hero walks back to the centre";
-  };
-  ASSERT_NO_FATAL_FAILURE(winAndReturn("btnPoint1-1", "Mach3Game", "Mach3CompleteMenu"));
-  // A point, at once: the hero goes there and its level comes.
+
+  // On the way to the point the bar is frozen.
+  ClickWidget(map->map->FindChild("btnPoint1-1"));
+  ASSERT_TRUE(hero->is_running());
+  RunUpdates(3);
+  const ddraw::Frame toThePoint = ddraw::LastPresentedFrame();
+  ASSERT_TRUE(RunUntilShown("Mach3Game", 4000)) << Top();
+  auto* game = dynamic_cast<GameBase*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 600)) << "the start scene ends";
+  Type("torquel");
+  ASSERT_TRUE(RunUntilTop("Mach3CompleteMenu", {.maxUpdates = 600}));
+  Click(400, 300);  // ends the result scene
+  Click(400, 300);  // closes the dialog: the level is won
+  ASSERT_TRUE(RunUntilShown("MapMenu", 4000)) << Top();
+  ASSERT_TRUE(hero->is_running()) << "the hero walks back to the centre";
+  ASSERT_EQ(map->walkState, MAP_WALK_TO_REGION);
+  EXPECT_TRUE(map->playButton->frozen);
+  EXPECT_TRUE(map->townButton->frozen) << "the first win opened the town, and still its button waits";
+
+  // A point, clicked at once: the script hears it, the hero walks on.
+  ASSERT_TRUE(lua->DoString("MapMenu.LastClicked = nil"));
   WidgetEx* next = map->map->FindChild("btnPoint1-2");
   ASSERT_NE(next, nullptr);
   ClickWidget(next);
-  EXPECT_EQ(map->walkState, MAP_WALK_TO_POINT);
-  EXPECT_EQ(GlobalMap::instance()->FindPoint(1, 1)->visits, 1) << "the level before counts";
-  ASSERT_NO_FATAL_FAILURE(winAndReturn("btnPoint1-2", "ISpyGame", "ISpyCompleteMenu"));
-  // The town's button, at once (the first win opened the town).
-  ASSERT_NE(map->townButton, nullptr);
-  EXPECT_FALSE(map->townButton->frozen);
+  EXPECT_EQ(LastClicked(), "btnPoint1-2");
+  EXPECT_EQ(map->walkState, MAP_WALK_TO_REGION);
+  EXPECT_EQ(map->selectedPoint, 1);
+  EXPECT_TRUE(hero->is_running());
+  const ddraw::Frame walkingBack = ddraw::LastPresentedFrame();
+  EXPECT_EQ(testsetup::DifferenceIn(walkingBack, toThePoint, playBox).count, 0) << "the bar is drawn live on the way back";
+  // The town's button, frozen, leads nowhere.
   ClickWidget(map->townButton);
-  EXPECT_TRUE(RunUntilLoaded([&] { return Top() == "TownTutorialDialog" || Top() == "TownMenu"; }, 3000)) << Top();
-  EXPECT_EQ(map->walkState, MAP_WALK_AT_REGION);
+  RunUpdates(30);
+  EXPECT_EQ(Top(), "MapMenu");
+  EXPECT_EQ(LastClicked(), "btnPoint1-2");
+  EXPECT_EQ(GlobalMap::instance()->FindPoint(1, 2)->visits, 0);
+
+  // At the centre the bar thaws and a point clicked starts its level.
+  RunUntilHeroRests(map);
+  EXPECT_EQ(hero->position.x, 270.0f);
+  EXPECT_EQ(hero->position.y, 413.0f);
+  EXPECT_FALSE(map->playButton->frozen);
+  EXPECT_FALSE(map->townButton->frozen);
+  RunUpdates(2);
+  EXPECT_GT(testsetup::DifferenceIn(ddraw::LastPresentedFrame(), toThePoint, playBox).count, 50) << "the bar is drawn frozen";
+  EXPECT_EQ(GlobalMap::instance()->FindPoint(1, 1)->visits, 1) << "the level before counts";
+  ClickWidget(next);
+  EXPECT_EQ(map->walkState, MAP_WALK_TO_POINT);
+  ASSERT_TRUE(RunUntilShown("ISpyGame", 4000)) << Top();
+  EXPECT_EQ(PlayedLevel(), GameController::instance()->GetLevelName());
 }
 
 }  // namespace

@@ -173,42 +173,63 @@ TEST_F(MapMenuTest, TheRegionCheckStopsTheRegionThenPlaysItsCompletionAndMovesTh
   EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
 }
 
-// The region done, the goals shown are those of the region opened after it,
-// which the player may meet without crossing over: the check pays for them
-// and stops that region, wherever the hero stands, and its completion plays
-// at the next check. A check that finds those goals met long ago stops
-// nothing (the existing test above).
-TEST_F(MapMenuTest, GoalsMetFromARegionDoneStopTheRegionOpenedAfterIt) {
+// The check weighs the region the hero stands in and no other. The first
+// region done, goals of the next one met with the hero still at the first
+// region's centre are paid for (the check always completes what is met) but
+// stop nothing; the hero walks over, entering the next region starts it,
+// and the next check there stops it and then plays its completion.
+TEST_F(MapMenuTest, TheRegionCheckStopsOnlyTheRegionTheHeroStandsIn) {
   globalMap->EnableRegion(2, true);
   player->AddItem(7, 1000);
   screen->RegionCheck();
   screen->RegionCheck();
   EXPECT_EQ(ScriptLog("GlobalMap"), Log{"stopped 1"});
   ASSERT_FALSE(globalMap->FindRegion(1)->justCompleted);
-  // The second region's goals, as its opening sets them: not met yet.
+  auto* firstBack = dynamic_cast<MapRegionWidget*>(globalMap->FindRegion(1)->backWidget);
+  ASSERT_NE(firstBack, nullptr);
+  ASSERT_EQ(firstBack->completing, 1);
+  Update(200);
+  for (int i = 0; i < 2000 && screen->camera.is_running(); ++i) Update();
+  const int32_t viewX = screen->map->x;
+
+  // Other goals (the next region's) met at the first region's centre.
   objective->Clear();
   objective->items["beams"].price = {{3, 3}, {7, 20}};
-  screen->RegionCheck();
-  EXPECT_TRUE(ScriptLog("GlobalMap").empty());
-  EXPECT_FALSE(objective->items["beams"].completed);
-
-  // Met, with the hero still at the first region's centre.
   player->AddItem(3, 3);
   player->AddItem(7, 20);
+  objective->changed = true;
   screen->RegionCheck();
-  EXPECT_TRUE(objective->items["beams"].completed);
+  EXPECT_TRUE(objective->items["beams"].completed) << "what is met is paid for at every check";
   EXPECT_EQ(player->GetItem(3), 0);
   EXPECT_EQ(player->GetItem(7), 12);
-  EXPECT_EQ(ScriptLog("GlobalMap"), Log{"stopped 2"});
+  EXPECT_TRUE(ScriptLog("GlobalMap").empty()) << "a region the hero is not in was stopped";
   const GlobalMapRegion* second = globalMap->FindRegion(2);
+  EXPECT_FALSE(second->completed);
+  EXPECT_FALSE(second->justCompleted);
+  EXPECT_FALSE(menus->IsActive("ObjectiveMenu")) << "a completed region shows no goals";
+  EXPECT_TRUE(objective->changed);
+  EXPECT_FALSE(screen->camera.is_running());
+  EXPECT_EQ(screen->map->x, viewX);
+  screen->RegionCheck();
+  EXPECT_TRUE(ScriptLog("GlobalMap").empty());
+  EXPECT_EQ(firstBack->completing, 0) << "the first region's completion played once";
+
+  // Over to the second region: entering starts it, and no check runs then.
+  Click(screen->playButton);
+  Arrive();
+  ExpectHeroAt("btnCenter2");
+  EXPECT_EQ(ScriptLog("GlobalMap"), Log{"region 2 0 false"});
+  EXPECT_FALSE(second->completed);
+  // The next check there stops it; the one after plays its completion.
+  screen->OnMenuEvent(nullptr, MENU_EVENT_DEACTIVATED, 0, 0);
+  EXPECT_EQ(ScriptLog("GlobalMap"), Log{"stopped 2"});
   EXPECT_TRUE(second->completed);
   EXPECT_TRUE(second->justCompleted);
-  EXPECT_EQ(globalMap->currentRegion, 1);
-  ExpectHeroAt("btnCenter1");
-  // Its completion plays at the next check, once.
+  EXPECT_FALSE(objective->changed);
   auto* back = dynamic_cast<MapRegionWidget*>(second->backWidget);
   ASSERT_NE(back, nullptr);
-  screen->RegionCheck();
+  EXPECT_EQ(back->completing, 0);
+  screen->OnMenuEvent(nullptr, MENU_EVENT_DEACTIVATED, 0, 0);
   EXPECT_EQ(back->completing, 1);
   EXPECT_FALSE(second->justCompleted);
   Update(200);
@@ -218,12 +239,11 @@ TEST_F(MapMenuTest, GoalsMetFromARegionDoneStopTheRegionOpenedAfterIt) {
   EXPECT_TRUE(ScriptLog("GlobalMap").empty());
 }
 
-// Back from a level the hero walks from the point to the region's centre.
-// The map is up meanwhile and a click on it is not lost: the walk ends at
-// once (the region is checked at the centre) and the click then acts, the
-// bar's buttons included; a check that puts something over the map answers
-// the click instead.
-TEST_F(MapMenuTest, AClickWhileTheHeroWalksBackFromALevelEndsTheWalkAndActs) {
+// Back from a level the hero walks from the point to the region's centre,
+// the bar frozen as on every walk. A click on the map meanwhile reaches the
+// script and moves nothing: the hero goes on to the centre, where the
+// region is checked on arrival; there a click acts.
+TEST_F(MapMenuTest, AClickWhileTheHeroWalksBackReachesOnlyTheScript) {
   Click(MapButton("btnPoint1-2"));
   Arrive();
   ASSERT_EQ(screen->walkState, MAP_WALK_POINT_STARTED);
@@ -232,44 +252,52 @@ TEST_F(MapMenuTest, AClickWhileTheHeroWalksBackFromALevelEndsTheWalkAndActs) {
   screen->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
   Update(5);
   ASSERT_TRUE(hero->is_running());
-  EXPECT_FALSE(Frozen()) << "the bar's buttons wait for the walk back";
-  EXPECT_TRUE(screen->townButton->frozen) << "the town is shut";
+  ASSERT_EQ(screen->walkState, MAP_WALK_TO_REGION);
+  EXPECT_TRUE(Frozen()) << "the bar's buttons are left to the player during the walk back";
+  EXPECT_TRUE(screen->objectiveButton->frozen);
+  EXPECT_TRUE(screen->inventoryButton->frozen);
+  EXPECT_TRUE(screen->townButton->frozen);
+  const MoverPoint on = hero->position;
 
-  // A point: the hero goes on from the centre to it.
+  // A point, a centre and the bar's buttons, clicked while he walks.
+  for (const char* name : {"btnPoint1-3", "btnCenter2"}) Click(MapButton(name));
+  for (ButtonExWidget* button : {screen->playButton, screen->menuButton}) Click(button);
+  EXPECT_EQ(ScriptLog("MapMenu"), (Log{"btnPoint1-3:1", "btnCenter2:1", "btnPlay:1", "btnMenu:1"}));
+  EXPECT_TRUE(hero->is_running());
+  EXPECT_EQ(hero->position.x, on.x);
+  EXPECT_EQ(hero->position.y, on.y);
+  EXPECT_EQ(screen->walkState, MAP_WALK_TO_REGION);
+  EXPECT_EQ(screen->selectedRegion, 1);
+  EXPECT_EQ(screen->selectedPoint, 2);
+  EXPECT_FALSE(menus->IsActive("ObjectiveMenu"));
+  EXPECT_TRUE(ScriptLog("GlobalMap").empty());
+
+  // He arrives, the bar thaws and the region is checked: changed goals show.
+  objective->changed = true;
+  Update(5);
+  EXPECT_TRUE(hero->is_running()) << "the clicks cut the walk short";
+  Arrive();
+  ExpectHeroAt("btnCenter1");
+  EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
+  EXPECT_FALSE(Frozen());
+  EXPECT_TRUE(menus->IsActive("ObjectiveMenu"));
+  EXPECT_FALSE(objective->changed);
+  EXPECT_TRUE(ScriptLog("GlobalMap").empty());
+  Update(60);  // the dialog's fade
+  ASSERT_EQ(menus->GetTop()->name, "ObjectiveMenu");
+  menus->Deactivate("ObjectiveMenu", false);
+  ASSERT_FALSE(menus->IsActive("ObjectiveMenu"));
+  Update(2);
+
+  // Now a click acts: the hero walks to the point and its level starts.
+  ScriptLog("MapMenu");
   Click(MapButton("btnPoint1-3"));
   EXPECT_EQ(screen->walkState, MAP_WALK_TO_POINT);
   EXPECT_EQ(screen->selectedPoint, 3);
-  ExpectHeroAt("btnCenter1");
-  EXPECT_TRUE(hero->is_running());
-  EXPECT_TRUE(Frozen());
   EXPECT_EQ(ScriptLog("MapMenu"), Log{"btnPoint1-3:1"});
   Arrive();
   ExpectHeroAt("btnPoint1-3");
   EXPECT_EQ(ScriptLog("GlobalMap"), Log{"point 1-3 third 3 0"});
-
-  // A button of the bar: the script hears the click once the hero stands.
-  screen->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
-  Update(5);
-  ASSERT_TRUE(hero->is_running());
-  Click(screen->menuButton);
-  EXPECT_FALSE(hero->is_running());
-  ExpectHeroAt("btnCenter1");
-  EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
-  EXPECT_EQ(ScriptLog("MapMenu"), Log{"btnMenu:1"});
-
-  // The goals changed: the check shows them, and the click does no more.
-  Click(MapButton("btnPoint1-3"));
-  Arrive();
-  screen->OnSwitcherEvent(nullptr, SWITCHER_OPENED);
-  Update(5);
-  ScriptLog("MapMenu");
-  objective->changed = true;
-  Click(screen->playButton);
-  EXPECT_TRUE(menus->IsActive("ObjectiveMenu"));
-  EXPECT_FALSE(hero->is_running());
-  ExpectHeroAt("btnCenter1");
-  EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
-  EXPECT_TRUE(ScriptLog("MapMenu").empty());
 }
 
 TEST_F(MapMenuTest, PlayWalksToTheNextPointToPlayAndLevelsFollowTheVisits) {

@@ -788,15 +788,38 @@ TEST_F(PlayerViewTest, TheMatch3ResultCountsOnlyTheGroupsThatTookPieces) {
 }
 
 // The first start asks for the player's name in a field that offers
-// "Player" with the caret after it: Backspace takes the name offered away
-// and the name typed stands alone, in the field as drawn and in the profile.
+// "Player", the caret where a new field has it, at the start: what is typed
+// goes there, in front of the name offered, as drawn; a click in the field
+// puts the caret where it was clicked, drawn there, and typing goes there;
+// the name is the field's text, in the profile too.
 class FirstStartViewTest : public testsetup::RunningGame {
  protected:
   FirstStartViewTest() : RunningGame("kite-first-start-view") {}
+  // The frame presented with the field's caret shown or hidden (it blinks).
+  ddraw::Frame WithCaret(const EditExWidget* field, bool shown) {
+    EXPECT_TRUE(RunUntil([&] { return field->caretShown == shown; }, 100));
+    RunUpdates(2);  // drawn
+    EXPECT_EQ(field->caretShown, shown);
+    return ddraw::LastPresentedFrame();
+  }
+  // Where the caret is drawn: the columns in which the frame with it shown
+  // differs from the one without.
+  Ink CaretDrawn(const EditExWidget* field, const Box& inside) {
+    const ddraw::Frame hidden = WithCaret(field, false);
+    return DifferenceIn(WithCaret(field, true), hidden, inside);
+  }
+  // How many pixels of a box are dark in one frame and not in the other
+  // `dx` to the right: 0 when the same letters are drawn there, moved by dx.
+  static int Moved(const ddraw::Frame& from, const ddraw::Frame& to, const Box& box, int dx) {
+    int differ = 0;
+    for (int y = box.y; y < box.Bottom(); ++y)
+      for (int x = box.x; x < box.Right(); ++x) differ += Dark(from.At(x, y)) != Dark(to.At(x + dx, y)) ? 1 : 0;
+    return differ;
+  }
   testsetup::ScreenAlbum album{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
-TEST_F(FirstStartViewTest, TheNameTypedAtTheFirstStartStandsAloneAsDrawnAndAsStored) {
+TEST_F(FirstStartViewTest, TheNameIsTypedWhereTheCaretStandsAndAClickPutsTheCaretThere) {
   ASSERT_TRUE(RunUntilTop("PlayerDialog"));
   auto* dialog = dynamic_cast<EditTextDialog*>(menus->GetTop());
   ASSERT_NE(dialog, nullptr);
@@ -804,29 +827,66 @@ TEST_F(FirstStartViewTest, TheNameTypedAtTheFirstStartStandsAloneAsDrawnAndAsSto
   ASSERT_NE(field, nullptr);
   ASSERT_NE(field->font, nullptr);
   ASSERT_EQ(field->GetText(), L"Player");
+  Font* font = field->font;
   const Point at = field->GetAbsolutePos();
   const Box inside{at.x + 4, at.y + 4, field->width - 8, field->height - 8};
-  album.Take("offered");
-  EXPECT_GE(InkIn(inside).Width(), field->font->StringWidth(L"Player") - 3) << "the name offered is drawn";
-  for (int i = 0; i < 6; ++i) Key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
-  album.Take("emptied");
-  const ddraw::Frame emptied = ddraw::LastPresentedFrame();
-  EXPECT_LE(InkIn(inside).Width(), 2) << "Backspace left letters in the field (the caret at most)";
-  sdlinput::Text("Rowan");
-  RunUpdates(2);
-  album.Take("typed");
-  // The letters typed, and the caret after them when it shows.
-  const Ink typed = InkIn(inside, ddraw::LastPresentedFrame(), &emptied);
   const int start = at.x + field->textX;
-  EXPECT_NEAR(typed.left, start, 2);
-  EXPECT_NEAR(typed.right, start + field->font->StringWidth(L"Rowan"), 3);
+  const int top = inside.y, high = inside.h;
+  auto wide = [&](const wchar_t* text) { return font->StringWidth(text); };
+  // The caret at the start of the name offered.
+  Ink caret = CaretDrawn(field, inside);
+  album.Take("offered");
+  EXPECT_NEAR(caret.left, start, 1);
+  EXPECT_LE(caret.Width(), 2);
+  const ddraw::Frame offered = WithCaret(field, false);
+  EXPECT_GE(InkIn(inside, offered).Width(), wide(L"Player") - 3) << "the name offered is drawn";
+
+  // Typed: in front of the name offered, which moves right.
+  sdlinput::Text("Bo");
+  RunUpdates(2);
+  EXPECT_EQ(field->GetText(), L"BoPlayer");
+  const ddraw::Frame typed = WithCaret(field, false);
+  album.Take("typed");
+  EXPECT_GT(InkIn({start, top, wide(L"Bo") - 1, high}, typed).count, 20) << "nothing typed in front";
+  EXPECT_EQ(Moved(offered, typed, {start, top, wide(L"Player"), high}, wide(L"Bo")), 0)
+      << "the name offered was not moved on by what was typed";
+
+  // A click between "Bo" and "Player": the caret is drawn there, and a
+  // letter typed goes in there.
+  Click(start + wide(L"Bo") + 1, at.y + field->height / 2);
+  EXPECT_EQ(field->caretIndex, 2);
+  caret = CaretDrawn(field, inside);
+  album.Take("clicked-inside");
+  EXPECT_NEAR(caret.left, start + wide(L"Bo"), 1);
+  EXPECT_LE(caret.Width(), 2);
+  sdlinput::Text("n");
+  RunUpdates(2);
+  const ddraw::Frame inserted = WithCaret(field, false);
+  EXPECT_EQ(DifferenceIn(typed, inserted, {inside.x, top, start + wide(L"Bo") - inside.x, high}).count, 0)
+      << "the letters before the caret changed";
+  EXPECT_EQ(Moved(typed, inserted, {start + wide(L"Bo"), top, wide(L"Player"), high}, wide(L"n")), 0)
+      << "the letters after the caret were not moved on";
+
+  // A click past the end: the caret at the end, and a letter typed after.
+  const int end = start + wide(L"BonPlayer");
+  Click(end + 20, at.y + field->height / 2);
+  EXPECT_EQ(field->caretIndex, 9);
+  caret = CaretDrawn(field, inside);
+  EXPECT_NEAR(caret.left, end, 1);
+  sdlinput::Text("7");
+  RunUpdates(2);
+  const ddraw::Frame appended = WithCaret(field, false);
+  album.Take("clicked-after");
+  EXPECT_EQ(DifferenceIn(inserted, appended, {inside.x, top, end - 1 - inside.x, high}).count, 0);
+  EXPECT_GT(InkIn({end, top, wide(L"7"), high}, appended).count, 10) << "the 7 is not drawn after the name";
+
   Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
   ASSERT_TRUE(RunUntilShown("MainMenu"));
-  EXPECT_EQ(player->name, L"Rowan");
+  EXPECT_EQ(player->name, L"BonPlayer7");
   ASSERT_NE(profiles->GetCurrentProfile(), nullptr);
   std::ifstream in(profiles->GetCurrentProfile()->path, std::ios::binary);
   const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(stored.rfind("<profile name=\"Rowan\"", 0), 0u) << stored;
+  EXPECT_EQ(stored.rfind("<profile name=\"BonPlayer7\"", 0), 0u) << stored;
 }
 
 }  // namespace

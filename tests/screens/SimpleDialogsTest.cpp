@@ -20,6 +20,7 @@
 #include "screens/YesNoDialog.h"
 #include "script/LuaManager.h"
 #include "ui/EditExWidget.h"
+#include "util/Common.h"
 #include "ui/MenuController.h"
 #include "ui/MenuSwitcher.h"
 #include "widgets/WidgetFlags.h"
@@ -200,25 +201,42 @@ TEST_F(SimpleDialogsTest, NameEntryStartsWithTheDefaultTextAndTakesOnlyTenLetter
   std::setlocale(LC_CTYPE, oldLocale.c_str());
 }
 
-// The field comes with the caret after the text offered, each time the
-// dialog opens: Backspace takes the default name away and what is typed
-// stands alone (it went in front of the name offered, Backspace deleting
-// nothing). The field itself keeps its caret on a new text.
-TEST_F(SimpleDialogsTest, NameEntryOffersItsTextWithTheCaretAfterIt) {
-  StringManager::instance()->SetString("IDS_PLAYER_DEFAULT", L"Player");
-  for (const wchar_t* name : {L"Rowan", L"Bo"}) {
+// The dialog sets its text into the field as it gains the focus and leaves
+// the caret where the field keeps it, held to the new text: typing goes where
+// it stands, before the name offered in a field not used yet, and where the
+// last name left it on the next opening.
+TEST_F(SimpleDialogsTest, NameEntryTypesWhereTheFieldKeepsItsCaret) {
+  struct Case {
+    const wchar_t* offered;
+    const wchar_t* typed;
+    int32_t keys[2];  // pressed before typing (0: none)
+    int32_t caret;    // where the caret stands when the dialog shows
+    const wchar_t* name;
+  };
+  const Case cases[] = {
+      {L"Player", L"Bo", {0, 0}, 0, L"BoPlayer"},   // a new field: in front
+      {L"Player", L"x", {0, 0}, 2, L"Plxayer"},     // where the last name left it
+      {L"Player", L"s", {35, 0}, 3, L"Players"},    // End
+      {L"Bo", L"b", {0, 0}, 2, L"Bob"},             // a caret past the end: at the end
+      {L"Player", L"Rowan", {36, 39}, 3, L"PRowalayer"},  // Home, Right; ten at most
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WStringToString(c.name));
+    StringManager::instance()->SetString("IDS_PLAYER_DEFAULT", c.offered);
     auto* dialog = OpenOverBackdrop<EditTextDialog>("PlayerDialog?text=IDS_PLAYER_DEFAULT");
     ASSERT_NE(dialog, nullptr);
     Update();
     EditExWidget* field = dialog->edit;
-    EXPECT_EQ(field->GetText(), L"Player");
-    EXPECT_EQ(field->caretIndex, 6) << "opened for " << name;
-    for (int i = 0; i < 6; ++i) field->KeyDown(8);
-    EXPECT_EQ(field->GetText(), L"");
-    for (const wchar_t* c = name; *c != L'\0'; ++c) field->KeyChar(*c);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(app->mWidgetManager->focusWidget, field);
+    EXPECT_EQ(field->GetText(), c.offered);
+    EXPECT_EQ(field->caretIndex, c.caret);
+    for (int32_t key : c.keys)
+      if (key != 0) field->KeyDown(key);
+    for (const wchar_t* ch = c.typed; *ch != L'\0'; ++ch) field->KeyChar(*ch);
     field->KeyDown(13);
     EXPECT_EQ(dialog->result, EditTextDialog::kConfirmed);
-    EXPECT_EQ(dialog->text, name);
+    EXPECT_EQ(dialog->text, c.name);
   }
   EditExWidget field;
   field.SetText(L"Player");

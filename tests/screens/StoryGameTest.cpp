@@ -3,15 +3,17 @@
 // intro story on the way to the map, once; the map's menu button and Esc on
 // a game open the in-game menu, which pauses the game, opens the options and
 // the help page and leaves the level for the map or the title; the first
-// region done opens the second, out of its haze and with its goals, and a
-// point of the second pressed straight from the first plays on the second's
-// objective; meeting the last region's objective plays the ending, which
-// returns to the title; the title leads to the help and scores pages and
-// back.
+// region done tells the player to cross the river and opens the second, out
+// of its haze, whose goals come as the hero enters it; the goals are those of
+// the region the hero stands in, also for profiles of older versions that
+// set the second region's goals before; meeting the last region's objective
+// there plays the ending, which returns to the title; the title leads to the
+// help and scores pages and back.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -27,6 +29,7 @@
 #include "campaign/ProfileManager.h"
 #include "campaign/Town.h"
 #include "game/base/GameBase.h"
+#include "graphics/Graphics.h"
 #include "platform/DDraw.h"
 #include "resources/StringManager.h"
 #include "screens/ObjectiveMenu.h"
@@ -161,6 +164,27 @@ class StoryGameTest : public testsetup::RunningGame {
     for (int x = 0; x < 200; x += 4) river.drawn.push_back(frame.At(x, 375) & 0xFFFFFF);
     return river;
   }
+  // Whether a text is drawn whole in its widget: its lines fit the widget's
+  // height, and the presented frame shows ink (the dark lettering of the
+  // game's panels) inside it.
+  static bool TextDrawnWhole(const StaticWidget* text) {
+    if (text == nullptr || text->font == nullptr) return false;
+    Graphics measure;
+    measure.SetFont(text->font);
+    const int lines = measure.GetWordWrappedHeight(text->width - std::abs(text->textOffset.x), text->text,
+                                                   text->lineSpacing);
+    const Point at = text->GetAbsolutePos();
+    const testsetup::Ink ink = testsetup::InkIn(ddraw::LastPresentedFrame(), {at.x, at.y, text->width, text->height},
+                                                [](uint32_t c) { return testsetup::Luma(c) < 90; });
+    return lines <= text->height && ink.count > 200;
+  }
+  static void ExpectHeroAt(const MapMenu* map, const WidgetEx* widget) {
+    const MoverPoint at = MapMenu::WidgetBottomCentre(widget);
+    EXPECT_EQ(map->map->hero->position.x, at.x) << widget->name;
+    EXPECT_EQ(map->map->hero->position.y, at.y) << widget->name;
+  }
+  testsetup::ScreenAlbum album{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+
   // From the map by its menu to the title, and by the river to the map again.
   // onTheRiver, when given, looks at the river on the way.
   void AgainByTheTitle(const std::function<void()>& onTheRiver = {}) {
@@ -321,13 +345,16 @@ TEST_F(StoryGameTest, TheJigsawAndScalesPointsPlayTheirLevelsAndCountOnTheMap) {
 }
 
 // The west bank's objective met: at the map's region check the objective is
-// paid, the east bank opens and a message says so; once it is closed the
-// map plays the region's completion and moves its view over to the east,
-// where the play button then walks the hero.
-TEST_F(StoryGameTest, TheFirstRegionDoneIsToldAndTheMapMovesOnToTheSecond) {
+// paid, the east bank opens and a message tells the player to cross the
+// river; once it is closed the map plays the region's completion and moves
+// its view over to the east. The goals stay the west bank's, all met, until
+// the hero has crossed: the play button walks him over, a message greets him
+// and the east bank's goals show, and its point comes out.
+TEST_F(StoryGameTest, TheWestBankDoneSendsThePlayerOverTheRiverWhereTheEastBanksGoalsCome) {
   MapMenu* map = ANewPlayerOnTheMap();
   ASSERT_NE(map, nullptr);
   GlobalMap* world = GlobalMap::instance();
+  StringManager* strings = StringManager::instance();
 
   // The goals of the west bank, as drawn.
   Click(374, 583);
@@ -348,7 +375,9 @@ TEST_F(StoryGameTest, TheFirstRegionDoneIsToldAndTheMapMovesOnToTheSecond) {
   ASSERT_TRUE(RunUntilDialog("MessageDialog", 3000)) << Top();
   auto* text = dynamic_cast<StaticWidget*>(menus->GetTop()->FindChild("sttText"));
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->text, L"The west bank is rebuilt! Across the river the east bank waits for you.");
+  EXPECT_EQ(text->text, L"The west bank is rebuilt! Now cross the river: press Play to walk over to the east bank.");
+  album.Take("west-bank-done");
+  EXPECT_TRUE(TextDrawnWhole(text)) << "the message is cut";
   EXPECT_TRUE(world->IsRegionCompleted(1));
   EXPECT_TRUE(world->IsRegionEnabled(2));
   EXPECT_EQ(player->GetItem(2), 1) << "the objective took its five planks";
@@ -360,7 +389,8 @@ TEST_F(StoryGameTest, TheFirstRegionDoneIsToldAndTheMapMovesOnToTheSecond) {
   EXPECT_TRUE(map->camera.is_running()) << "the view moves over to the east bank";
   ASSERT_TRUE(RunUntil([&] { return !map->camera.is_running(); }, 20000));
 
-  // The east bank has come out of its haze: the view shows it without.
+  // The east bank has come out of its haze: the view shows it without, and
+  // its centre to walk to; its point waits for the hero.
   ASSERT_NE(world->FindRegion(2), nullptr);
   WidgetEx* haze = world->FindRegion(2)->hazeWidget;
   ASSERT_NE(haze, nullptr);
@@ -375,28 +405,60 @@ TEST_F(StoryGameTest, TheFirstRegionDoneIsToldAndTheMapMovesOnToTheSecond) {
   haze->visible = false;
   haze->Invalidate();
   RunUpdates(2);
-  // The goals are the east bank's now.
+  WidgetEx* eastCentre = map->map->FindChild("btnCenter2");
+  WidgetEx* eastPoint = map->map->FindChild("btnPoint2-1");
+  ASSERT_NE(eastCentre, nullptr);
+  ASSERT_NE(eastPoint, nullptr);
+  EXPECT_TRUE(eastCentre->visible);
+  EXPECT_FALSE(eastPoint->visible);
+  // The goals are still the west bank's, every one met.
   Click(374, 583);
   ASSERT_TRUE(RunUntilDialog("ObjectiveMenu"));
   goals = dynamic_cast<ObjectiveMenu*>(menus->GetTop());
   ASSERT_NE(goals, nullptr);
+  EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_WEST");
+  EXPECT_TRUE(Objective::instance()->Completed());
+  EXPECT_EQ(Goals(goals).size(), 2u);
+  Click(400, 458);
+  ASSERT_TRUE(RunUntilShown("MapMenu"));
+  EXPECT_FALSE(world->IsRegionCompleted(2));
+  EXPECT_EQ(ItemMapGet(Market::instance()->stock, 2), 0) << "the summer goods came before the hero";
+
+  // Over the river: a message greets the hero on the east bank ...
+  Click(162, 583);  // play
+  ASSERT_TRUE(RunUntilDialog("MessageDialog", 3000)) << Top();
+  EXPECT_EQ(world->currentRegion, 2);
+  ExpectHeroAt(map, eastCentre);
+  text = dynamic_cast<StaticWidget*>(menus->GetTop()->FindChild("sttText"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text, strings->GetString("IDS_REGION_ENTERED_2"));
+  album.Take("east-bank-entered");
+  EXPECT_TRUE(TextDrawnWhole(text)) << "the message is cut";
   EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST");
-  EXPECT_EQ(goals->text->text, StringManager::instance()->GetString("IDS_OBJECTIVE_EAST"));
-  EXPECT_EQ(Goals(goals), std::vector<std::wstring>{StringManager::instance()->GetString("IDS_OBJ_BEAMS")});
+  EXPECT_EQ(ItemMapGet(Market::instance()->stock, 2), 5) << "the summer goods came to the market";
+  Click(400, 352);  // OK
+  // ... and the map shows him the east bank's goals, as drawn.
+  ASSERT_TRUE(RunUntilDialog("ObjectiveMenu", 3000)) << Top();
+  goals = dynamic_cast<ObjectiveMenu*>(menus->GetTop());
+  ASSERT_NE(goals, nullptr);
+  album.Take("east-bank-goals");
+  EXPECT_EQ(goals->text->text, strings->GetString("IDS_OBJECTIVE_EAST"));
+  EXPECT_EQ(Goals(goals), std::vector<std::wstring>{strings->GetString("IDS_OBJ_BEAMS")});
   EXPECT_TRUE(DrawnInView(goals->text) != westGoals) << "the goals drawn are still the west bank's";
   Click(400, 458);
   ASSERT_TRUE(RunUntilShown("MapMenu"));
-
-  Click(162, 583);  // play: over to the east bank
-  ASSERT_TRUE(RunUntil([&] { return world->currentRegion == 2 && map->walkState == MAP_WALK_AT_REGION; }, 20000));
-  EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST");
-  EXPECT_EQ(ItemMapGet(Market::instance()->stock, 2), 5) << "the summer goods came to the market";
+  RunUpdates(30);
+  EXPECT_EQ(Top(), "MapMenu") << "the goals came twice";
+  EXPECT_TRUE(eastPoint->visible);
+  EXPECT_FALSE(world->IsRegionCompleted(2));
+  EXPECT_EQ(Flag(kFlagEndingSeen), 0);
 }
 
-// A profile whose west bank was done before the east bank's objective came
-// with its opening: the east bank's point pressed straight from the west
-// bank enters the east bank, whose objective the map then checks, not the
-// west one, met long ago: the campaign goes on.
+// A profile whose west bank was done before its east bank's objective came
+// (the west bank's goals kept, all met, and the east bank open with its
+// point): the east bank's point pressed straight from the west bank plays on
+// the east objective, which the map checks when the hero is back, instead of
+// the west one, met long ago: the campaign goes on.
 TEST_F(StoryGameTest, AnEastPointPressedStraightFromTheWestBankPlaysOnTheEastObjective) {
   ASSERT_NO_FATAL_FAILURE(NewPlayer());
   ItemMapSet(player->flags, kFlagIntroSeen, 1);
@@ -425,8 +487,7 @@ TEST_F(StoryGameTest, AnEastPointPressedStraightFromTheWestBankPlaysOnTheEastObj
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(GameController::instance()->GetLevelName(), "swap_rhomb.xml");
   EXPECT_EQ(world->currentRegion, 2);
-  EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST") << "entering the east bank set its objective";
-  EXPECT_EQ(ItemMapGet(Market::instance()->stock, 2), 5) << "the summer goods came to the market";
+  EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST") << "the hero on the east bank plays on its goals";
   ASSERT_TRUE(RunUntil([&] { return game->timerRunning; }, 3000));
   Type("torquel");
   ASSERT_TRUE(RunUntilDialog("Mach3CompleteMenu", 3000));
@@ -442,45 +503,74 @@ TEST_F(StoryGameTest, AnEastPointPressedStraightFromTheWestBankPlaysOnTheEastObj
   EXPECT_EQ(world->FindPoint(2, 1)->visits, 1);
 }
 
-// The west bank done, the goals shown are the east bank's, and the player
-// may meet them without crossing the river: the check when the map comes
-// back pays for them and plays the ending, the hero still on the west bank
-// (it paid and ticked the goals, and nothing followed, before).
-TEST_F(StoryGameTest, TheLastGoalsMetFromTheWestBankPlayTheEnding) {
-  MapMenu* map = ANewPlayerOnTheMap();
-  ASSERT_NE(map, nullptr);
-  GlobalMap* world = GlobalMap::instance();
-  player->AddItem(2, 5);
-  lua->DoString("Town:SetBuildingLevel(1, 1)");
-  ASSERT_NO_FATAL_FAILURE(AgainByTheTitle());
-  ASSERT_TRUE(RunUntilDialog("MessageDialog", 3000)) << Top();
-  Click(400, 352);  // OK
-  ASSERT_TRUE(RunUntilShown("MapMenu"));
-  ASSERT_TRUE(RunUntil([&] { return !map->camera.is_running(); }, 20000));
-  ASSERT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST");
-  const ddraw::Frame onTheMap = ddraw::LastPresentedFrame();
+// A profile saved by an older version, which set the east bank's goals as
+// the west bank was done: the hero still on the west bank, the goals met
+// there (paid for and ticked, or only held). The map's check on the west
+// bank ends nothing; the hero crosses with the play button and the first
+// check on the east bank plays the ending.
+TEST_F(StoryGameTest, AnOlderProfileWithTheEastGoalsMetOnTheWestBankEndsOnceTheHeroCrosses) {
+  struct Case {
+    const wchar_t* name;
+    const char* items;  // the player's goods as saved
+    const char* beams;  // the goal's completed flag as saved
+  };
+  // The goals paid for and ticked, or only held.
+  for (const Case c : {Case{L"Paid", "i7=\"5\"", "1"}, Case{L"Held", "i3=\"3\" i7=\"25\"", "0"}}) {
+    const std::wstring name = c.name;
+    SCOPED_TRACE(WStringToString(name));
+    ASSERT_EQ(Top(), "MainMenu");
+    ASSERT_TRUE(profiles->CreateProfile(name));
+    const std::string path = profiles->FindProfile(name)->path;
+    std::string points;
+    for (int p = 1; p <= 6; ++p) points += StrFormat("\t\t\t<point id=\"%i\" enabled=\"1\" visits=\"1\"/>\n", p);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << "<profile name=\"" << WStringToString(name) << "\">\n\t<flags f2=\"1\" f4=\"1\"/>\n\t<items " << c.items << "/>\n\t<tutorials t0=\"1\"/>\n"
+        << "\t<map region=\"1\" point=\"6\">\n\t\t<region id=\"1\" enabled=\"1\" completed=\"1\" visits=\"0\">\n"
+        << points << "\t\t</region>\n\t\t<region id=\"2\" enabled=\"1\" completed=\"0\" visits=\"0\">\n"
+        << "\t\t\t<point id=\"1\" enabled=\"1\" visits=\"0\"/>\n\t\t</region>\n\t</map>\n"
+        << "\t<town enabled=\"1\">\n\t\t<building id=\"1\" level=\"2\"/>\n\t\t<building id=\"8\" level=\"1\"/>\n\t</town>\n"
+        << "\t<objective text_id=\"IDS_OBJECTIVE_EAST\">\n\t\t<item id=\"beams\" text_id=\"IDS_OBJ_BEAMS\" completed=\""
+        << c.beams << "\" price_flag=\"1\">\n\t\t\t<price i3=\"3\" i7=\"20\"/>\n\t\t\t<buildings/>\n\t\t</item>\n"
+        << "\t</objective>\n</profile>\n";
+    ASSERT_TRUE(profiles->SelectProfile(name));
+    ASSERT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST");
+    GlobalMap* world = GlobalMap::instance();
+    ASSERT_TRUE(world->IsRegionCompleted(1));
+    RunUpdates(3);
 
-  // The east bank's price in hand, the map shown again.
-  player->AddItem(3, 3);
-  player->AddItem(7, 25);
-  ASSERT_NO_FATAL_FAILURE(AgainByTheTitle());
-  ASSERT_TRUE(RunUntilShown("StoryExMenu", 3000)) << Top();
-  EXPECT_EQ(world->currentRegion, 1) << "the hero never crossed the river";
-  EXPECT_TRUE(world->IsRegionCompleted(2));
-  EXPECT_TRUE(Objective::instance()->Completed());
-  EXPECT_EQ(player->GetItem(3), 0);
-  EXPECT_EQ(player->GetItem(7), 5);
-  const std::string profile = ProfileText();
-  EXPECT_NE(profile.find("<region id=\"2\" enabled=\"1\" completed=\"1\""), std::string::npos) << profile;
-  EXPECT_NE(profile.find("f3=\"1\""), std::string::npos) << profile;
-  // The ending is what the player sees: the story alone, drawn whole.
-  const ddraw::Frame ending = ddraw::LastPresentedFrame();
-  EXPECT_EQ(menus->stack.size(), 1u);
-  EXPECT_EQ(DifferenceIn(ending, FullRepaint(app), {0, 0, ending.width, ending.height}).count, 0);
-  EXPECT_GT(DifferenceIn(ending, onTheMap, {0, 0, ending.width, ending.height}).count, ending.width * ending.height / 2)
-      << "the map is still shown";
-  EXPECT_EQ(ReadStory("StoryExMenu"), 2);
-  ASSERT_TRUE(RunUntilShown("MainMenu", 3000));
+    // On the west bank the map checks and ends nothing.
+    ASSERT_NO_FATAL_FAILURE(ToTheRiver());
+    Click(660, 522);
+    ASSERT_TRUE(RunUntilShown("MapMenu", 3000)) << Top();
+    auto* map = dynamic_cast<MapMenu*>(menus->GetTop());
+    ASSERT_NE(map, nullptr);
+    RunUpdates(100);
+    EXPECT_EQ(Top(), "MapMenu");
+    EXPECT_EQ(map->walkState, MAP_WALK_AT_REGION);
+    EXPECT_EQ(world->currentRegion, 1);
+    EXPECT_FALSE(world->IsRegionCompleted(2));
+    EXPECT_TRUE(Objective::instance()->Completed()) << "what is met is paid for at every check";
+    EXPECT_EQ(player->GetItem(3), 0);
+    EXPECT_EQ(player->GetItem(7), 5);
+    EXPECT_EQ(Flag(kFlagEndingSeen), 0);
+
+    // Over the river: the message greets the hero, and the check after it
+    // plays the ending.
+    Click(162, 583);  // play
+    ASSERT_TRUE(RunUntilDialog("MessageDialog", 3000)) << Top();
+    EXPECT_EQ(world->currentRegion, 2);
+    EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST") << "the goals set before stay";
+    Click(400, 352);  // OK
+    ASSERT_TRUE(RunUntilShown("StoryExMenu", 3000)) << Top();
+    EXPECT_TRUE(world->IsRegionCompleted(2));
+    EXPECT_EQ(Flag(kFlagEndingSeen), 1);
+    EXPECT_EQ(player->GetItem(7), 5) << "the goals were paid for once";
+    const std::string profile = ProfileText();
+    EXPECT_NE(profile.find("<region id=\"2\" enabled=\"1\" completed=\"1\""), std::string::npos) << profile;
+    EXPECT_NE(profile.find("f3=\"1\""), std::string::npos) << profile;
+    EXPECT_EQ(ReadStory("StoryExMenu"), 2);
+    ASSERT_TRUE(RunUntilShown("MainMenu", 3000));
+  }
 }
 
 // The river tells how the campaign stands all along: its mill silent at the
@@ -500,12 +590,18 @@ TEST_F(StoryGameTest, TheLastRegionsObjectiveMetPlaysTheEndingAndReturnsToTheTit
   GlobalMap* world = GlobalMap::instance();
 
   // The west bank done, the play button walks the hero over to the east
-  // bank, whose objective is set when it is reached.
-  lua->DoString("GlobalMap:CompleteRegion(1) GlobalMap:EnableRegion(2, true)");
+  // bank, whose objective is set when it is reached: a message, then its
+  // goals.
+  lua->DoString("GlobalMap:CompleteRegion(1) GlobalMap:EnableRegion(2, false)");
   Click(162, 583);
   ASSERT_TRUE(RunUntil([&] { return world->currentRegion == 2 && map->walkState == MAP_WALK_AT_REGION; }, 20000));
   EXPECT_EQ(Objective::instance()->textId, "IDS_OBJECTIVE_EAST");
   EXPECT_FALSE(world->IsRegionCompleted(2));
+  ASSERT_TRUE(RunUntilDialog("MessageDialog")) << Top();
+  Click(400, 352);  // OK
+  ASSERT_TRUE(RunUntilDialog("ObjectiveMenu")) << Top();
+  Click(400, 458);
+  ASSERT_TRUE(RunUntilShown("MapMenu"));
 
   // Its price in hand, the player comes back to the map by the title.
   player->AddItem(3, 3);

@@ -768,6 +768,13 @@ TEST_F(EditTest, SetTextCutsTheCaretAndAlignsShortText) {
   edit.SetText(L"ab");
   EXPECT_EQ(edit.caretIndex, 2);
   EXPECT_EQ(log.events.back().first, EDIT_EVENT_CHANGED);
+  EditExWidget bare;  // no font
+  bare.SetText(L"abcdef");
+  bare.caretIndex = 6;
+  bare.SetText(L"ab");
+  EXPECT_EQ(bare.caretIndex, 2);
+  bare.SetText(L"abcd");
+  EXPECT_EQ(bare.caretIndex, 2);
   struct Case {
     const char* alignH;
     int textX;

@@ -66,8 +66,9 @@ GameApp.FLAG_TOWN_OPEN = 4     -- the town has been opened (after the first leve
 -- The last region: its objective met, the ending story plays.
 GameApp.LastRegion = 2
 
--- Each region's objective, set when the region opens (the first region's
--- when the map first shows), or at the latest when the hero enters it.
+-- Each region's objective, set when the hero enters the region (the first
+-- region's when the map first shows): the goals are always those of the
+-- region the hero stands in, the one the map checks.
 GameApp.Objectives = {
     [1] = { text = "IDS_OBJECTIVE_WEST",
             items = { { id = "planks", text = "IDS_OBJ_PLANKS", bundle = "objective_planks" },
@@ -97,30 +98,54 @@ end
 -- The traders bring goods to the market when a region is first entered.
 GameApp.Supplies = { [2] = "supply_summer" }
 
+-- The hero has entered a region (he stands at its centre). One not done
+-- yet shows its points, takes its objective (the first time he comes) and
+-- greets him with a message; when that closes the map checks the region:
+-- it shows goals new to him, or, when they are met already, the region is
+-- done.
 function GlobalMap:OnRegionStarted(region, visits, completed)
-    if not completed then GameApp:SetObjective(region) end
+    if not completed then
+        GlobalMap:EnableRegion(region, true)
+        GameApp:ShowPoints(region)
+        GameApp:SetObjective(region)
+        GameApp:TellMap("IDS_REGION_ENTERED_" .. region)
+    end
     local supply = GameApp.Supplies[region]
     if supply ~= nil and visits == 0 then Market:AddSupply(supply) end
 end
 
--- A region's objective is met: the next region opens, its objective is the
--- one the goals show from now on, and a message says so; after the last one
--- the ending story plays.
+-- A region's objective is met: the next region opens (its centre only: its
+-- points and its objective come when the hero crosses over) and a message
+-- says so; after the last one the ending story plays.
 function GlobalMap:OnRegionStoped(region)
     if region >= GameApp.LastRegion then
         GameApp:PlayEnding()
     else
-        GlobalMap:EnableRegion(region + 1, true)
-        GameApp:SetObjective(region + 1)
-        GameApp:TellRegionDone(region)
+        GlobalMap:EnableRegion(region + 1, false)
+        GameApp:TellMap("IDS_REGION_DONE_" .. region)
     end
 end
 
--- The message about a region done; the map listens to it, so that when it
--- closes the map plays the region's completion and moves its view on to the
--- next region.
-function GameApp:TellRegionDone(region)
-    local message = SwitchOnDialog("MessageDialog?text=IDS_REGION_DONE_" .. region)
+-- The points of a region just opened, shown at once on the map (which
+-- shows what the regions hold each time it comes up): "btnPoint<region>-1"
+-- and those numbered on from it. A widget not found is a null value, which
+-- has no name.
+function GameApp:ShowPoints(region)
+    if MapMenu == nil or MapMenu.Handle == nil then return end
+    local map = Widget.FindChild(MapMenu.Handle, "imgMap")
+    if map == nil or Widget.GetName(map) == nil then return end
+    for point = 1, 99 do
+        local widget = Widget.FindChild(map, "btnPoint" .. region .. "-" .. point)
+        if widget == nil or Widget.GetName(widget) == nil then return end
+        Widget.SetVisible(widget, true)
+    end
+end
+
+-- A message over the map, which listens to it: when it closes the map goes
+-- on with its check (for a region done: its completion, and the view moves
+-- on to the next region).
+function GameApp:TellMap(textId)
+    local message = SwitchOnDialog("MessageDialog?text=" .. textId)
     if message ~= nil and MapMenu ~= nil and MapMenu.Handle ~= nil then
         Menu.SetListenerEx(message, MapMenu.Handle)
     end
@@ -132,6 +157,10 @@ end
 -- GameApp.Point names the point whose level is being played (nil while no
 -- point's level is); GameApp.Skipped the last point that could not be played.
 function GlobalMap:OnPointStarted(region, point, levelName, gameType, visits)
+    -- A point of a region whose goals never came (a profile of an older
+    -- version opened the east bank with its points): the hero is on that
+    -- bank now, and the map checks its goals when he is back from the level.
+    if not GlobalMap:IsRegionCompleted(region) then GameApp:SetObjective(region) end
     local started = { region = region, point = point, level = levelName, gameType = gameType,
                       reward = GameApp:PointReward(region, point, visits) }
     local screen = GameApp.GameScreens[gameType]

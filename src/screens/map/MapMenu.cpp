@@ -18,7 +18,6 @@
 #include "ui/AttributeValues.h"
 #include "ui/DialogSwitcher.h"
 #include "ui/FadeCurtainMenu.h"
-#include "ui/MenuController.h"
 #include "ui/MenuFactory.h"
 #include "ui/ImageWidget.h"
 #include "ui/ResourceLookup.h"
@@ -351,9 +350,9 @@ void MapMenu::on_event(int32_t code, ravk::time_process<float>* process) {
   if (hero == nullptr || process != static_cast<ravk::time_process<float>*>(hero)) return;
   switch (code) {
     case ravk::time_process<float>::EVENT_START:
-      // The way back from a level leaves the buttons to the player: a click
-      // ends that walk (see OnButtonEvent).
-      FreezeButtons(!walkingBack);
+      // The bar waits for the hero, on every walk: a click meanwhile
+      // reaches only the script (see OnButtonEvent).
+      FreezeButtons(true);
       if (camera.is_running()) camera.stop();
       Post(HIDE_POINT_PANEL);
       if (moveSound != nullptr) moveSound->Play(true, false);
@@ -363,7 +362,6 @@ void MapMenu::on_event(int32_t code, ravk::time_process<float>* process) {
       if (manager != nullptr) manager->RefreshMouseOver();
       break;
     case ravk::time_process<float>::EVENT_STOP:
-      walkingBack = false;
       FreezeButtons(false);
       if (walkState == MAP_WALK_TO_REGION) {
         walkState = MAP_WALK_AT_REGION;
@@ -374,13 +372,7 @@ void MapMenu::on_event(int32_t code, ravk::time_process<float>* process) {
       }
       if (walkState == MAP_WALK_TO_POINT) {
         walkState = MAP_WALK_POINT_STARTED;
-        if (globalMap != nullptr) {
-          // A point of another region, pressed straight away: the hero has
-          // entered that region, which starts as if reached by its centre,
-          // so that its objective is the one checked when the hero is back.
-          if (selectedRegion != globalMap->currentRegion) globalMap->StartRegion(selectedRegion);
-          globalMap->StartPoint(selectedRegion, selectedPoint);
-        }
+        if (globalMap != nullptr) globalMap->StartPoint(selectedRegion, selectedPoint);
       }
       if (moveSound != nullptr) moveSound->Stop();
       break;
@@ -394,86 +386,42 @@ void MapMenu::Continue() {
   if (walkState == MAP_WALK_AT_REGION)
     RegionCheck();
   else if (walkState == MAP_WALK_POINT_STARTED)
-    WalkBack();
-}
-
-void MapMenu::WalkBack() {
-  walkingBack = true;
-  WalkToRegion();
-  walkingBack = IsHeroWalking() && walkState == MAP_WALK_TO_REGION;
-}
-
-void MapMenu::EndWalkBack() {
-  HeroWidget* hero = map->hero;
-  // The rest of the walk in one step: the hero arrives as after any walk.
-  hero->Advance(std::max(hero->duration - hero->elapsed, 0.0f));
-}
-
-bool MapMenu::IsOnTop() const {
-  const MenuController* menus = MenuController::instance();
-  return menus != nullptr && menus->GetTop() == this;
+    WalkToRegion();  // back from a level: the region is checked on arrival
 }
 
 void MapMenu::RegionCheck() {
   Objective* objective = Objective::instance();
-  // Whether goals still open are met by this check (and their goods taken).
-  const bool open = objective != nullptr && !objective->Completed();
   const bool done = objective != nullptr && objective->CheckAndCompleteItems();
   if (globalMap == nullptr) return;
-  int32_t id = globalMap->currentRegion;
-  GlobalMapRegion* region = globalMap->FindRegion(id);
+  GlobalMapRegion* region = globalMap->FindRegion(globalMap->currentRegion);
   if (region == nullptr) return;
   if (region->completed) {
-    // The hero stands in a region done: its completion plays once, and so
-    // does that of each region after it that was done from here. The goals
-    // shown now are those of the region opened next, which the player may
-    // meet from here as well.
-    while (region != nullptr && region->completed) {
-      if (region->backWidget != nullptr && region->justCompleted) PlayCompletion(id, region);
-      region->justCompleted = false;
-      region = id < INT32_MAX ? globalMap->FindRegion(id + 1) : nullptr;
-      if (region == nullptr || !region->enabled) return;
-      ++id;
-    }
-    if (open && done) {
-      StopRegion(id);
-    } else if (!done) {
-      ShowChangedObjective();
-    }
+    if (region->backWidget != nullptr && region->justCompleted) PlayCompletion(region);
+    region->justCompleted = false;
   } else if (done) {
-    StopRegion(id);
-  } else {
-    ShowChangedObjective();
+    globalMap->StopRegion(globalMap->currentRegion);
+    // What the script made of the regions (the one it opened) shows at once.
+    globalMap->UpdateWidgets();
+    objective->changed = false;
+  } else if (objective != nullptr && objective->changed) {
+    if (DialogSwitcher* dialogs = DialogSwitcher::instance()) dialogs->SwitchOn("ObjectiveMenu");
+    PlaySoundOnce("SOUND_OBJECTIVE_COMPLETE");
+    objective->changed = false;
   }
 }
 
-void MapMenu::PlayCompletion(int32_t id, GlobalMapRegion* region) {
+void MapMenu::PlayCompletion(GlobalMapRegion* region) {
   // The region the script opened comes out of its haze as the view moves
   // over to it.
   globalMap->UpdateWidgets();
   if (auto* back = dynamic_cast<MapRegionWidget*>(region->backWidget)) back->PlayComplete();
   PlaySoundOnce("SOUND_REGION_COMPLETE");
-  MoveCameraToNextRegion(id);
+  MoveCameraToNextRegion();
 }
 
-void MapMenu::StopRegion(int32_t id) {
-  globalMap->StopRegion(id);
-  // What the script made of the regions shows at once.
-  globalMap->UpdateWidgets();
-  if (Objective* objective = Objective::instance()) objective->changed = false;
-}
-
-void MapMenu::ShowChangedObjective() {
-  Objective* objective = Objective::instance();
-  if (objective == nullptr || !objective->changed) return;
-  if (DialogSwitcher* dialogs = DialogSwitcher::instance()) dialogs->SwitchOn("ObjectiveMenu");
-  PlaySoundOnce("SOUND_OBJECTIVE_COMPLETE");
-  objective->changed = false;
-}
-
-void MapMenu::MoveCameraToNextRegion(int32_t from) {
+void MapMenu::MoveCameraToNextRegion() {
   if (globalMap == nullptr) return;
-  if (from == GlobalMap::kCurrent) from = globalMap->currentRegion;
+  const int32_t from = globalMap->currentRegion;
   const GlobalMapRegion* start = globalMap->FindRegion(from);
   const GlobalMapRegion* to = from < INT32_MAX ? globalMap->FindRegion(from + 1) : nullptr;
   if (start == nullptr || to == nullptr || start->centreWidget == nullptr || to->centreWidget == nullptr) return;
@@ -533,14 +481,8 @@ void MapMenu::OnButtonEvent(ButtonExWidget* button, int32_t event, int32_t arg, 
   if (button == nullptr) return;
   const std::string& n = button->name;
   const bool mapButton = StartsWith(n, kPointPrefix) || StartsWith(n, kCentrePrefix);
-  if (event == BUTTON_EVENT_CLICKED && walkingBack && IsHeroWalking()) {
-    // The map is back from a level and the hero still on his way to the
-    // centre: the click is not lost. The walk ends at once (the region is
-    // checked on arrival) and the click acts as on a map at rest, unless
-    // the check has put something over the map, which answers it instead.
-    EndWalkBack();
-    if (!IsOnTop()) return;
-  }
+  // A click while the hero walks (the bar is frozen then, the map's own
+  // buttons are not) moves nothing: it goes to the script alone.
   if (event == BUTTON_EVENT_CLICKED && !IsHeroWalking()) {
     if (pointPanel != nullptr) pointPanel->SetVisible(false);
     if (n == "btnPlay") {

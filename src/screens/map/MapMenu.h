@@ -1,13 +1,13 @@
 // The world-map screen: walks the hero (the map widget's "imgHero") between
 // region centres and points, starts a point when the hero arrives at it and a
 // new region when it arrives at that region's centre, walks it back to the
-// centre when the player returns from a level (a click on the map meanwhile
-// ends that walk and then acts) and then checks objectives and region
-// completion (completion effect, camera move to the next region). It
-// scrolls the map by edge strips and arrow keys, shows the point panel and
-// button tips, plays hover sounds, shows the player's item counts, drives the
-// town button and its glow, and saves the current profile whenever it is
-// shown. Every child is optional.
+// centre when the player returns from a level and then checks objectives and
+// region completion (completion effect, camera move to the next region).
+// While the hero walks the bar's buttons are frozen and a click on the map
+// reaches only the script. It scrolls the map by edge strips and arrow keys,
+// shows the point panel and button tips, plays hover sounds, shows the
+// player's item counts, drives the town button and its glow, and saves the
+// current profile whenever it is shown. Every child is optional.
 #pragma once
 
 #include <cstdint>
@@ -79,17 +79,14 @@ class MapMenu : public MenuExWidget,
   // The walks; nothing (state unchanged) without the record, its widget or a hero.
   void WalkToPoint();
   void WalkToRegion();
-  // Back from a level (walk state 4): to the region's centre, with the
-  // buttons left to the player; a click on the map ends this walk at once.
-  void WalkBack();
   // Algorithms of the screen, public for the tests.
   void Continue();
-  // Pays for the goals met; stops the region whose goals they are (the
-  // current one, or the one opened after the completed region the hero
-  // stands in), plays a completion not shown yet, or shows goals changed.
+  // Pays for the goals met; then, for the region the hero stands in only:
+  // plays its completion not shown yet when it is done, stops it when the
+  // goals are all met, or shows the goals when they changed.
   void RegionCheck();
-  // The view moves from a region's centre to the next region's.
-  void MoveCameraToNextRegion(int32_t from = GlobalMap::kCurrent);
+  // The view moves from the current region's centre to the next region's.
+  void MoveCameraToNextRegion();
   void CentreOn(float px, float py);
   bool Scroll(int32_t direction);
   void RefreshItemCounts();
@@ -118,7 +115,6 @@ class MapMenu : public MenuExWidget,
   int32_t selectedRegion = 1;
   int32_t selectedPoint = 0;
   int32_t walkState = MAP_WALK_IDLE;
-  bool walkingBack = false;  // the hero is on the way back from a level
   SoundInstance* moveSound = nullptr;
   std::map<std::string, SoundInstance*> hoverSounds;
   Mover2d camera;
@@ -130,11 +126,7 @@ class MapMenu : public MenuExWidget,
   void Hover(ButtonExWidget* button);
   void ReleaseHoverSounds(bool onlyStopped);
   void Post(int32_t type);
-  void EndWalkBack();
-  bool IsOnTop() const;
-  void PlayCompletion(int32_t id, GlobalMapRegion* region);
-  void StopRegion(int32_t id);
-  void ShowChangedObjective();
+  void PlayCompletion(GlobalMapRegion* region);
   void SetShown(WidgetEx* widget, bool shown);
 };
 
