@@ -69,6 +69,10 @@ class WidgetManager : public WidgetContainer {
   // Marks every top-level widget changed, so that the next draw paints the
   // whole tree instead of only what changed since the screen image was drawn.
   void ChangeAll();
+  // During a draw, a widget that paints part of the screen image outside its
+  // own rectangle names that part (in the Graphics' destination coordinates,
+  // Graphics::GetClipRect), so that it is shown with the widget.
+  void AddDrawnArea(const Rect& area) { drawnArea = drawnArea.Union(area); }
   void SetImage(Image* image) { screenImage = image; }
   Image* GetImage() const { return screenImage; }
 
