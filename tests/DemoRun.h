@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -77,6 +78,12 @@ class DemoGameApp : public GameApp {
     ProfileManager* profiles = ProfileManager::instance();
     if (profiles != nullptr && profiles->SaveCurrentProfile() && profiles->GetCurrentProfile() != nullptr)
       profileAtClose = Slurp(profiles->GetCurrentProfile()->path);
+  }
+  // Called after each update, for a test that watches what the game does.
+  std::function<void()> afterUpdate;
+  void UpdateFrame() override {
+    GameApp::UpdateFrame();
+    if (afterUpdate) afterUpdate();
   }
 };
 
@@ -260,17 +267,40 @@ class DemoRunTest : public ::testing::Test {
     return hash;
   }
 
+  // The updates spread over as few playbacks as can ask for them each alone:
+  // in one playback no two lie within two updates of each other, so each is
+  // drawn after the frame before it, drawn whole, with the draws before that
+  // left out (a playback of every frame drew them all).
+  static std::vector<std::vector<int>> AskedAlone(std::vector<int> updates) {
+    std::sort(updates.begin(), updates.end());
+    updates.erase(std::unique(updates.begin(), updates.end()), updates.end());
+    std::vector<std::vector<int>> playbacks;
+    for (int update : updates) {
+      std::vector<int>* into = nullptr;
+      for (std::vector<int>& asked : playbacks) {
+        if (asked.back() + 2 < update) {
+          into = &asked;
+          break;
+        }
+      }
+      if (into == nullptr) into = &playbacks.emplace_back();
+      into->push_back(update);
+    }
+    return playbacks;
+  }
+
   // The recording played back once more as fast as it goes (start(home,
-  // true) makes the game, on a data folder "listed"), asking for the frame
+  // true) makes the game, on a data folder `home`), asking for the frame
   // hashes after the updates `asked` only: it draws little more than those
   // frames, and each line is the hash of the frame that the playback of
   // every frame (whose listing is `full`) showed after that update; its last
   // frame is the one that playback ended on. The playback leaves out every
   // other draw, so what it hashes comes after many draws left out.
   template <class Start>
-  void ExpectTheListedHashesMatch(Start start, const std::string& full, const std::vector<int>& asked) {
+  void ExpectTheListedHashesMatch(Start start, const std::string& full, const std::vector<int>& asked,
+                                  const std::string& home = "listed") {
     ASSERT_FALSE(full.empty());
-    ASSERT_NO_FATAL_FAILURE(start("listed", true));
+    ASSERT_NO_FATAL_FAILURE(start(home, true));
     app->mHashListedUpdates = true;
     std::vector<int> sorted = asked;
     std::sort(sorted.begin(), sorted.end());
@@ -284,7 +314,7 @@ class DemoRunTest : public ::testing::Test {
     EXPECT_LT(draws, updates / 4) << "the draws no hash looks at are left out";
     std::ostringstream expected;
     for (int update : sorted) expected << update << ' ' << ShownAt(full, update) << '\n';
-    const std::string listed = Slurp(scratch / "listed.hashes");
+    const std::string listed = Slurp(scratch / (home + ".hashes"));
     EXPECT_TRUE(listed == expected.str()) << "first difference at line " << FirstDifferentLine(listed, expected.str());
     ASSERT_GT(last.width, 0);
     char lastHash[17];

@@ -98,6 +98,9 @@ class KiteAppBase : public ImageHost {
   virtual bool TryUpdate();
   virtual void UpdateFraction(float share);
   virtual bool DrawFrame();
+  // The time of the next draw after a frame shown by a draw that started at
+  // drawStart: now, or while a load runs at least 50 ms after the last.
+  void MoveNextDrawTime(uint32_t drawStart, uint32_t now);
   virtual void Redraw(const Rect* area);
   virtual void RunLoop();
   virtual bool PumpStep(bool& updated);
@@ -351,6 +354,9 @@ class KiteAppBase : public ImageHost {
   // (drawn whole, so that what a skipped draw would have left on the screen
   // is there) and the last one.
   bool FastPlaybackDrawsAt(int updateCount) const;
+  // The times of the last and next draws moved as a draw that started at t
+  // would have moved them, had it drawn (drew) what changed since the last.
+  void KeepDrawTimes(uint32_t t, bool drew);
 
   // =================================================================== state
   // Names and identity.

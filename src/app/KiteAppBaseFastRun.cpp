@@ -43,25 +43,51 @@ bool KiteAppBase::FastFrameStep() {
     return true;
   }
   if (mDDInterface != nullptr) mDDInterface->SetPendingCursorPos(mDemoCursorX, mDemoCursorY);
+  const uint32_t drawStart = timeGetTime();
   if (!FastPlaybackDrawsAt(mUpdateCount)) {
     // Nothing looks at this frame: the draw is left out (it changes nothing
-    // but the picture), all but the screen saver's look at the idle time.
-    CheckIdleEachSecond(timeGetTime());
+    // but the picture). The rest of what it does goes on: the screen saver's
+    // look at the idle time, the marks of what changed, cleared as the draw
+    // clears them, and the times of the last and next draws, moved as the
+    // draw would have moved them had it shown what changed. A load that
+    // starts later spaces its draws out from there, on the updates where a
+    // playback of every frame shows them.
+    CheckIdleEachSecond(drawStart);
+    if (!gDisplayLost && !gAppIsIdle && mWidgetManager != nullptr)
+      KeepDrawTimes(drawStart, mWidgetManager->ForgetChanges());
     mFastDrawsSkipped = true;
     platform::AdvanceClock(static_cast<uint32_t>(mFrameTime));
     return true;
   }
+  mDrawPending = true;
+  const uint32_t lastDraw = mLastDrawTime;
+  const int drawsBefore = mDrawCount;
+  bool timesKept = false;  // the times of the draws set as the draw would have moved them
   if (mFastDrawsSkipped && mWidgetManager != nullptr) {
     // The screen image holds an older frame: the draw paints everything and
-    // the whole picture is shown.
+    // the whole picture is shown (where a playback of every frame, which
+    // drew what changed, showed a frame, or would have but for nothing
+    // having changed: that frame is the one shown before). The times of the
+    // draws move only as they would have for what changed since the update
+    // before.
     mFastDrawsSkipped = false;
+    const bool changed = mWidgetManager->HasChangesToDraw();
+    const uint32_t nextDraw = mNextDrawTime;
+    const bool cursorChanged = mCursorChanged;
     mWidgetManager->ChangeAll();
     if (Image* screen = mWidgetManager->GetImage(); screen != nullptr)
       mUnshownArea = Rect(0, 0, screen->mWidth, screen->mHeight);
+    DrawFrame();
+    if (!gDisplayLost && !gAppIsIdle) {
+      mLastDrawTime = lastDraw;
+      mNextDrawTime = nextDraw;
+      mCursorChanged = cursorChanged;
+      KeepDrawTimes(drawStart, changed);
+      timesKept = true;
+    }
+  } else {
+    DrawFrame();
   }
-  mDrawPending = true;
-  const uint32_t drawStart = timeGetTime();
-  DrawFrame();
   if (mFrameHashFile != nullptr && mHashListedUpdates && FrameHashAskedAt(mUpdateCount)) WriteFrameHash();
   // A full-screen flip waits for the display's refresh on the clock; a
   // playback draws into a window, which does not. Every fast run takes the
@@ -69,7 +95,10 @@ bool KiteAppBase::FastFrameStep() {
   if (platform::IsManualClock() && timeGetTime() != drawStart) {
     platform::SetManualClock(drawStart);
     mLastTimeSample = drawStart;
-    if (!LoadingPacesDraws()) mNextDrawTime = drawStart;
+    if (mDrawCount != drawsBefore && !timesKept) {
+      mLastDrawTime = drawStart;
+      if (!LoadingPacesDraws()) mNextDrawTime = drawStart;
+    }
   }
   platform::AdvanceClock(static_cast<uint32_t>(mFrameTime));
   return true;
@@ -86,6 +115,16 @@ bool KiteAppBase::FastPlaybackDrawsAt(int updateCount) const {
   // would not keep.
   if (!mPlayingDemo || (mFrameHashFile != nullptr && !mHashListedUpdates) || LoadingPacesDraws()) return true;
   return updateCount >= mDemoFinalUpdateCount - 1 || FrameHashAskedAt(updateCount) || FrameHashAskedAt(updateCount + 1);
+}
+
+void KiteAppBase::KeepDrawTimes(uint32_t t, bool drew) {
+  // As DrawFrame decides whether to show the frame, with the draw taken as
+  // instant.
+  if (!drew && t - mLastDrawTime < 1000 && !mCursorChanged) return;
+  if (static_cast<int32_t>(t - mNextDrawTime.load()) < 0) return;
+  mLastDrawTime = t;
+  MoveNextDrawTime(t, t);
+  mCursorChanged = false;
 }
 
 uint64_t FrameHash(int width, int height, const uint32_t* pixels, size_t count) {

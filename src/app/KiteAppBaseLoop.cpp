@@ -383,17 +383,20 @@ bool KiteAppBase::DrawFrame() {
   mLastPresentTime = timeGetTime() - mLastDrawTime;
   if (mFrameHashFile != nullptr && !mHashListedUpdates && mShownCount != shown) WriteFrameHash();
 
-  uint32_t now = timeGetTime();
-  if (LoadingPacesDraws()) {
-    uint32_t next = mNextDrawTime + std::max<uint32_t>(now - t, 15) + 35;
-    mNextDrawTime = static_cast<int32_t>(next - now) > 0 ? next : now;
-  } else {
-    mNextDrawTime = now;
-  }
+  MoveNextDrawTime(t, timeGetTime());
 
   mDrawPending = false;
   mCursorChanged = false;
   return true;
+}
+
+void KiteAppBase::MoveNextDrawTime(uint32_t drawStart, uint32_t now) {
+  if (LoadingPacesDraws()) {
+    uint32_t next = mNextDrawTime + std::max<uint32_t>(now - drawStart, 15) + 35;
+    mNextDrawTime = static_cast<int32_t>(next - now) > 0 ? next : now;
+  } else {
+    mNextDrawTime = now;
+  }
 }
 
 void KiteAppBase::Redraw(const Rect* area) {

@@ -526,6 +526,15 @@ void WidgetContainer::DrawAll(LayerFlags* layer, Graphics* g) {
   }
 }
 
+void WidgetContainer::ForgetChangesAll() {
+  for (Widget* child : children) {
+    if (!child->visible) continue;
+    child->ForgetChangesAll();
+    child->dirty = false;
+    child->changed = false;
+  }
+}
+
 void WidgetContainer::SysColorsChangedAll() {
   SysColorsChanged();
   ForEachChild([](Widget* child) { child->SysColorsChangedAll(); });

@@ -82,6 +82,9 @@ class WidgetContainer {
   virtual void UpdateAllF(LayerFlags* layer, float fraction);
   virtual void Draw(Graphics* g);
   virtual void DrawAll(LayerFlags* layer, Graphics* g);
+  // Clears the marks of what changed where DrawAll clears them (every shown
+  // child, all the way down), without drawing: a draw left out.
+  void ForgetChangesAll();
   virtual void SysColorsChangedAll();
   virtual void SysColorsChanged();
 

@@ -340,10 +340,31 @@ bool WidgetManager::DrawScreen() {
 }
 
 void WidgetManager::ChangeAll() {
+  // A hidden widget keeps its marks, which no draw looks at or clears.
   for (Widget* child : children) {
+    if (!child->visible) continue;
     child->dirty = true;
     child->changed = true;
   }
+}
+
+bool WidgetManager::HasChangesToDraw() const {
+  return std::any_of(children.begin(), children.end(),
+                     [](const Widget* child) { return child->dirty && child->visible && child->changed; });
+}
+
+bool WidgetManager::ForgetChanges() {
+  bool drew = false;
+  for (Widget* child : children) {
+    if (!child->dirty || !child->visible) continue;
+    if (child->changed) {
+      child->ForgetChangesAll();
+      drew = true;
+    }
+    child->dirty = false;
+    child->changed = false;
+  }
+  return drew;
 }
 
 // ---------------------------------------------------------------- overlays

@@ -66,9 +66,22 @@ class WidgetManager : public WidgetContainer {
   bool UpdateFrameF(float fraction);
   // Draws the dirty top-level widgets and the overlays; true when anything was drawn.
   bool DrawScreen();
-  // Marks every top-level widget changed, so that the next draw paints the
-  // whole tree instead of only what changed since the screen image was drawn.
+  // Marks every shown top-level widget changed, so that the next draw paints
+  // the whole tree instead of only what changed since the screen image was
+  // drawn.
   void ChangeAll();
+  // Whether DrawScreen would draw anything now: a shown top-level widget
+  // changed since it was last drawn.
+  bool HasChangesToDraw() const;
+  // A draw left out: the marks of what changed are cleared as DrawScreen
+  // clears them, every shown widget it would have drawn taken as drawn, and
+  // nothing painted; true when DrawScreen would have drawn. The marks then
+  // tell the next draws what changed after this one, as if it had been made.
+  bool ForgetChanges();
+  // During a draw, a widget that paints part of the screen image outside its
+  // own rectangle names that part (in the Graphics' destination coordinates,
+  // Graphics::GetClipRect), so that it is shown with the widget.
+  void AddDrawnArea(const Rect& area) { drawnArea = drawnArea.Union(area); }
   void SetImage(Image* image) { screenImage = image; }
   Image* GetImage() const { return screenImage; }
 

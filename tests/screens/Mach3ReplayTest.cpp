@@ -41,6 +41,7 @@
 #include "../DemoRun.h"
 #include "../GameTestSetup.h"
 #include "../MouseEvents.h"
+#include "../ScreenAlbum.h"
 #include "../widgets/SdlInput.h"
 
 namespace Kite {
@@ -221,6 +222,78 @@ TEST_F(Mach3ReplayTest, APlaybackAskedForAFewHashesDrawsOnlyThoseFramesAndTheyMa
   std::sort(asked.begin(), asked.end());
   asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
   ASSERT_NO_FATAL_FAILURE(ExpectTheListedHashesMatch(start, full, asked));
+}
+
+// The bomb shakes the screen: for 200 ms it stands up to 6 pixels below or
+// above its place, and the strip of its place it leaves shows one colour,
+// that of the bars' outer edge (as a fill shows it: each channel of a fill
+// on the window's surface comes out one below), in every frame of the shake.
+// Each of those frames, asked for alone in a fast playback (the frame before
+// it drawn whole, the draws before that left out), is the one the playback
+// of every frame showed: the strip holds nothing an older draw left there.
+// The frames with the screen farthest down and up are saved in the album
+// "mach3-shake".
+TEST_F(Mach3ReplayTest, EveryFrameOfTheShakeIsDrawnFromItsUpdateAlone) {
+  ASSERT_NO_FATAL_FAILURE(StartGame("recorded", false));
+  testsetup::ScreenAlbum album("mach3-shake");
+  // The recording draws every frame: after each update the frame of the one
+  // before has been shown, with the screen where it stood then.
+  std::vector<int> shaken;
+  int shownY = 0, farthestDown = 0, farthestUp = 0;
+  uint32_t topEdge = 0, bottomEdge = 0;
+  int stripsLooked = 0;
+  auto look = [&](const ddraw::Frame& shown) {
+    if (shown.width != 800 || shown.height != 600) return;
+    if (shownY == 0) {
+      topEdge = shown.At(400, 0) & 0xFFFFFF;
+      bottomEdge = shown.At(400, 599) & 0xFFFFFF;
+      return;
+    }
+    ++stripsLooked;
+    const int from = shownY > 0 ? 0 : 600 + shownY, to = shownY > 0 ? shownY : 600;
+    const uint32_t strip = shown.At(0, from) & 0xFFFFFF;
+    int other = 0;
+    for (int row = from; row < to; ++row)
+      for (int column = 0; column < 800; ++column) other += (shown.At(column, row) & 0xFFFFFF) != strip;
+    const uint32_t edge = shownY > 0 ? topEdge : bottomEdge;
+    EXPECT_TRUE(other == 0 && !testsetup::Differ(strip, edge, 1))
+        << other << " pixels of rows " << from << " to " << to - 1 << " other than " << std::hex << strip
+        << ", the bars' edge " << edge << std::dec << ", with the screen " << shownY
+        << " pixels from its place after update " << app->mUpdateCount - 1;
+  };
+  app->afterUpdate = [&] {
+    ddraw::ReadLastPresentedFrame(look);
+    if (shownY > farthestDown || shownY < farthestUp) {
+      album.Take(shownY > 0 ? "down" + std::to_string(shownY) : "up" + std::to_string(-shownY));
+      farthestDown = std::max(farthestDown, shownY);
+      farthestUp = std::min(farthestUp, shownY);
+    }
+    shownY = 0;
+    if (auto* game = dynamic_cast<Mach3Game*>(menus->GetTop()); game != nullptr) {
+      shownY = game->y;
+      if (game->y != 0) shaken.push_back(app->mUpdateCount);
+    }
+  };
+  BeginLoop();
+  ASSERT_NO_FATAL_FAILURE(PlayTheLevel());
+  app->afterUpdate = nullptr;
+  ASSERT_GE(shaken.size(), 10u) << "the bomb shook the screen";
+  EXPECT_EQ(stripsLooked, static_cast<int>(shaken.size()));
+  EXPECT_EQ(farthestDown, 6) << "the screen went 6 pixels down";
+  EXPECT_LT(farthestUp, 0) << "and then up";
+  auto start = [&](const std::string& home, bool playback) { StartGame(home, playback); };
+  ASSERT_NO_FATAL_FAILURE(ExpectTheRecordingReplays(start, "Mach3CompleteMenu", "Tamsin"));
+  const std::string full = testsetup::Slurp(scratch / "replayed.hashes");
+
+  // The frames of the shake and the first after it, each asked alone.
+  std::vector<int> asked = shaken;
+  asked.push_back(shaken.back() + 1);
+  const std::vector<std::vector<int>> playbacks = AskedAlone(asked);
+  EXPECT_EQ(playbacks.size(), 3u) << "the shake's updates follow each other";
+  for (size_t i = 0; i < playbacks.size(); ++i) {
+    SCOPED_TRACE("playback " + std::to_string(i) + " of the shake's frames");
+    ASSERT_NO_FATAL_FAILURE(ExpectTheListedHashesMatch(start, full, playbacks[i], "listed" + std::to_string(i)));
+  }
 }
 
 }  // namespace

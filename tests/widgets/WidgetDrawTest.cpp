@@ -288,6 +288,92 @@ TEST_F(DrawTest, ChangeAllDrawsEveryTopLevelWidgetWhole) {
   log.Clear();
   EXPECT_FALSE(mgr->DrawScreen()) << "drawn once";
   EXPECT_TRUE(log.entries.empty());
+
+  // A hidden widget is not drawn, and keeps its marks, which tell whether a
+  // change made to it while hidden marks what lies in front of it.
+  const bool hiddenDirty = hidden->dirty, hiddenChanged = hidden->changed;
+  mgr->ChangeAll();
+  EXPECT_EQ(hidden->dirty, hiddenDirty);
+  EXPECT_EQ(hidden->changed, hiddenChanged);
+}
+
+// A draw left out (ForgetChanges) says whether DrawScreen would have drawn
+// and leaves every mark as DrawScreen leaves it, all the way down the tree:
+// so the changes made after it reach the top-level widgets as they would
+// after a draw, and the next draw, or draw left out, sees the same. Each
+// step of the table changes the tree, then both are made from the same
+// marks and compared.
+TEST_F(DrawTest, ADrawLeftOutLeavesTheMarksADrawLeaves) {
+  LogWidget* screenWidget = MakeFilled("screen", 0, 0, 800, 600, kGray);
+  LogWidget* board = MakeFilled("board", 100, 50, 600, 500, kBlue, screenWidget);
+  LogWidget* piece = MakeFilled("piece", 10, 10, 40, 40, kRed, board);
+  LogWidget* hiddenChild = MakeFilled("hiddenChild", 300, 10, 40, 40, kRed, board);
+  hiddenChild->SetVisible(false);
+  LogWidget* dialog = MakeFilled("dialog", 150, 100, 500, 400, kRed);
+  dialog->translucent = true;
+  LogWidget* button = MakeFilled("button", 30, 36, 140, 44, kGreen, dialog);
+  LogWidget* hiddenDialog = MakeFilled("hiddenDialog", 600, 10, 100, 100, kGreen);
+  hiddenDialog->SetVisible(false);
+  const std::vector<LogWidget*> all = {screenWidget, board, piece, hiddenChild, dialog, button, hiddenDialog};
+  mgr->DrawScreen();
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"nothing changed", [] {}},
+      {"a piece deep in the screen changed", [&] { piece->Invalidate(); }},
+      {"the same piece again", [&] { piece->Invalidate(); }},
+      {"a hidden child changed", [&] { hiddenChild->Invalidate(); }},
+      {"the hidden child again", [&] { hiddenChild->Invalidate(); }},
+      {"the screen asked to repaint only", [&] { screenWidget->InvalidateForRepaint(); }},
+      {"a button of the translucent dialog", [&] { button->Invalidate(); }},
+      {"a hidden dialog changed", [&] { hiddenDialog->Invalidate(); }},
+      {"the hidden dialog shown", [&] { hiddenDialog->SetVisible(true); }},
+      {"the dialog hidden", [&] { dialog->SetVisible(false); }},
+      {"its button changed while it is hidden", [&] { button->Invalidate(); }},
+      {"the piece", [&] { piece->Invalidate(); }},
+  };
+  struct Marks {
+    std::vector<bool> dirty, changed;
+    bool operator==(const Marks&) const = default;
+  };
+  auto marks = [&] {
+    Marks m;
+    for (LogWidget* w : all) {
+      m.dirty.push_back(w->dirty);
+      m.changed.push_back(w->changed);
+    }
+    return m;
+  };
+  auto setMarks = [&](const Marks& m) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      all[i]->dirty = m.dirty[i];
+      all[i]->changed = m.changed[i];
+    }
+  };
+  int draws = 0, none = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const Marks before = marks();
+    const bool wouldDraw = mgr->HasChangesToDraw();
+    const bool leftOut = mgr->ForgetChanges();
+    const Marks afterLeftOut = marks();
+    setMarks(before);
+    log.Clear();
+    screen.fills.clear();
+    const bool drew = mgr->DrawScreen();
+    ++(drew ? draws : none);
+    EXPECT_EQ(leftOut, drew);
+    EXPECT_EQ(wouldDraw, drew);
+    EXPECT_TRUE(marks() == afterLeftOut);
+    // The next step starts from the marks the draw left out leaves.
+    setMarks(afterLeftOut);
+  }
+  EXPECT_GE(draws, 5);
+  EXPECT_GE(none, 3);
 }
 
 // The area a draw reports (what a window is then shown) holds everything it

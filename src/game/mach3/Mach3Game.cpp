@@ -333,7 +333,29 @@ void Mach3Game::Draw(Graphics* g) {
     g->FillRect(0, 0, width, height);
   }
   ImageWidget::Draw(g);
+  PaintShakeStrip(g);
   if (spellArmed) DeferOverlay();
+}
+
+void Mach3Game::PaintShakeStrip(Graphics* g) {
+  // The shaken screen is drawn y pixels from its place, and only its own
+  // rectangle: the rows of its place it leaves would keep whatever an older
+  // frame put there. They take the colour of the screen's edges (the user
+  // attribute "ShakeEdgeColor", AARRGGBB; black without it), as if the bars
+  // at the top and bottom reached on, and are shown with the screen.
+  if (y == 0) return;
+  const Rect strip = y > 0 ? Rect(0, -y, width, y) : Rect(0, height, width, ClampToInt32(-int64_t{y}));
+  Color edge = Color::Black;
+  const std::string attr = GetUserAttr("ShakeEdgeColor", "");
+  if (!attr.empty()) ParseHexColor(attr, edge);
+  edge.alpha = 255;
+  g->PushState();
+  g->SetClipRect(strip);
+  g->SetDrawMode(DRAWMODE_NORMAL);
+  g->SetColor(edge);
+  g->FillRect(strip);
+  if (manager != nullptr) static_cast<WidgetManager*>(manager)->AddDrawnArea(g->GetClipRect());
+  g->PopState();
 }
 
 void Mach3Game::DrawOverlay(Graphics* g) {

@@ -88,6 +88,9 @@ class Mach3Game : public GameBase, public Mach3FieldListener, public ravk::time_
   void ChooseActivityBonus();
   void OnActivityBarFull();
   void StartShake();
+  // Paints the strip of the screen's place that the shaken screen leaves
+  // uncovered (above it or below it) in the screen's edge colour.
+  void PaintShakeStrip(Graphics* g);
 
   // What a flight of that payload credits when it arrives at (x, y); also
   // used at once when its flight cannot start.
