@@ -128,6 +128,13 @@ TEST(ContentCheckTest, EachFaultOfTheFixturesIsFoundByItsRule) {
       {"references", "properties/resources.xml", {pictureId, "does not load"}},
       // A level the game cannot play says so.
       {"levels", "data/levels/puzzle/check_broken.xml", {"check_broken.xml"}},
+      // A match-3 task the screen shows no progress toward, by its item; the
+      // resource counted otherwise than the level bar counts it; a map with
+      // nothing under its cells.
+      {"task", "data/levels/mach3/check_task.xml", {"item 31 (groups) x 10", "no progress toward"}},
+      {"task", "data/levels/mach3/check_task.xml", {"item 33 (bonus items won) x 1", "no progress toward"}},
+      {"task", "data/levels/mach3/check_task.xml", {"asks for 5 of the resource", "the 3 resource layers of its map"}},
+      {"task", "data/levels/mach3/check_bare.xml", {"check_bare.map holds no resource layer"}},
   };
   for (const Expected& e : expected) {
     bool found = false;

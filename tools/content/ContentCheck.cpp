@@ -24,6 +24,7 @@
 #include "game/balance/BalanceLevel.h"
 #include "game/board/Mach3Level.h"
 #include "game/ispy/ISpyField.h"
+#include "game/mach3/Mach3Game.h"
 #include "game/puzzle/PuzzleLevel.h"
 #include "game/words/WordsField.h"
 #include "game/words/WordsLevel.h"
@@ -261,6 +262,9 @@ class Checker {
   void CheckWidgetTexts(const std::string& file, WidgetContainer* root, const std::string& path);
   // A phrase laid out in a word field: every word on one line.
   void CheckWordLines(const std::string& file, const std::string& where, const WordsField& field);
+  // A match-3 level's task, as its file asks it and as the screen playing
+  // it counts it: only what the screen shows the player's progress toward.
+  void CheckMatch3Task(const std::string& file, const Mach3Game& game);
   void CheckTipTexts(const std::string& file, MenuWidget* menu);
   // A dialog opened as the game or a script opens it with a query
   // ("text=IDS_..."): its texts.
@@ -823,6 +827,56 @@ void Checker::CheckScenes() {
 
 // ---- levels
 
+// What a result of the match-3 game counts (the index of a task item).
+std::string Match3ResultName(int32_t id) {
+  if (id >= 0 && id < 15) return "pieces of colour " + std::to_string(id);
+  if (id == 15) return "unique pieces";
+  if (id >= 16 && id < 23) return "bonus pieces of kind " + std::to_string(id);
+  if (id >= 23 && id < 26) return "coin pieces worth " + std::to_string(id - 22);
+  switch (id) {
+    case Mach3Game::RESULT_RESOURCE_ID: return "the resource's item number";
+    case Mach3Game::RESULT_LEFT_BOARD: return "pieces taken off the board";
+    case Mach3Game::RESULT_RESOURCE: return "resource";
+    case Mach3Game::RESULT_COINS: return "coins";
+    case Mach3Game::RESULT_GROUPS: return "groups";
+    case Mach3Game::RESULT_TIME: return "seconds of play";
+    case Mach3Game::RESULT_BONUSES: return "bonus items won";
+    default: return "nothing the game counts";
+  }
+}
+
+// The match-3 screen shows one thing of a level's task: the resource under
+// the cells (result 28), whose layers the cells show, whose level bar fills
+// with what was collected against what is asked, with the count beside it.
+// The coins label and the clock count up toward no number, and nothing shows
+// the pieces, groups or bonus items the level took, so a task asking for
+// those leaves the player guessing what the level still wants (and the level
+// going on with its bar full). The game asks for every resource layer of the
+// map, whatever count the file names; a map without any asks for nothing, and
+// its level is won before the first move.
+void Checker::CheckMatch3Task(const std::string& file, const Mach3Game& game) {
+  for (const auto& [id, count] : game.level.GetTask()) {
+    if (id == Mach3Game::RESULT_RESOURCE) continue;
+    Add("task", file,
+        "its task asks for item " + std::to_string(id) + " (" + Match3ResultName(id) + ") x " +
+            std::to_string(count) +
+            ", which the match-3 screen shows no progress toward: it shows the resource under the cells (item 28) "
+            "on its level bar");
+  }
+  if (game.board == nullptr) return;
+  const int32_t layers = ItemMapGet(game.task, Mach3Game::RESULT_RESOURCE);
+  const int32_t named = ItemMapGet(game.level.GetTask(), Mach3Game::RESULT_RESOURCE);
+  if (layers <= 0) {
+    Add("task", file,
+        "its map " + game.level.GetMapName() +
+            " holds no resource layer: the level bar has nothing to count and the level is won before the first move");
+  } else if (named != 0 && named != layers) {
+    Add("task", file,
+        "its task asks for " + std::to_string(named) + " of the resource (item 28), but the level bar counts the " +
+            std::to_string(layers) + " resource layers of its map " + game.level.GetMapName());
+  }
+}
+
 void Checker::CheckLevels() {
   struct Kind {
     const char* folder;
@@ -869,9 +923,13 @@ void Checker::CheckLevels() {
       const bool read = kind.load(file, &task);
       // Played in its game screen as the map starts it: the screen is shown
       // anew (shown already, with the level before, it would not start this
-      // one).
+      // one). It is taken off the stack even when it is all the stack holds,
+      // which the controller's own leave refuses (a level without a task
+      // dialog over its screen would otherwise be looked at with the board
+      // of the one before).
       GameController::instance()->SetLevelName(fs::path(file).filename().string());
-      if (mMenus->IsActive(kind.screen)) mMenus->Deactivate(kind.screen, false);
+      if (MenuWidget* shown = mMenus->FindMenu(kind.screen); shown != nullptr && mMenus->IsActive(kind.screen))
+        mMenus->DeactivateNow(shown);
       mMenus->Activate(kind.screen, false, false);
       MenuWidget* game = mMenus->FindMenu(kind.screen);
       if (game != nullptr) {
@@ -889,6 +947,7 @@ void Checker::CheckLevels() {
       }
       ++mCoverage.levels;
       CheckWidgetTexts(file, game, std::string(kind.screen) + ": ");
+      if (auto* match3 = dynamic_cast<Mach3Game*>(game); match3 != nullptr && read) CheckMatch3Task(file, *match3);
       if (!task.empty()) {
         if (!StringManager::instance()->HasString(task))
           Add("references", file, "its task names the text " + task + ", which the string table lacks");

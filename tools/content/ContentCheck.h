@@ -22,7 +22,10 @@
 //               every file named exists, and every record of the manifest,
 //               every table, scene and tune named loads;
 //   levels      every level of every kind loads and plays in its game screen
-//               without a word on standard error or a message box.
+//               without a word on standard error or a message box;
+//   task        a match-3 level asks only for the resource under its cells,
+//               the one thing of its task its screen shows the player's
+//               progress toward (on the level bar), and its map holds some.
 //
 // Each finding names its rule, the file it is about and what is wrong.
 #pragma once

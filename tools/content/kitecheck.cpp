@@ -12,8 +12,9 @@ int main(int argc, char** argv) {
                  "usage: kitecheck <data folder>\n"
                  "Starts the game headless on the folder and checks that every text shown is drawable\n"
                  "in its font and fits its box, that every scene track starts at frame 0, that every\n"
-                 "picture, sound, font, tune and file named exists and loads, and that every level\n"
-                 "loads and plays without a message.\n");
+                 "picture, sound, font, tune and file named exists and loads, that every level\n"
+                 "loads and plays without a message, and that a match-3 level asks only for the\n"
+                 "resource under its cells, which its level bar shows.\n");
     return 2;
   }
   // No window and no sound device: the check reads, it shows nothing.
