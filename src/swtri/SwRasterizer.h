@@ -57,7 +57,7 @@ struct SwTexelBox {
 // width texels, top row first; texelCount = width * height bounds every read.
 // Where hasShownBox is set, every texel outside shownBox has alpha 0, so the
 // blended routines leave the pixels that read it as they are; their vector
-// span loops then pass over such pixels without reading them.
+// span loops may then pass over such pixels without reading them.
 struct SwTextureInfo {
   SwTextureInfo() = default;
   SwTextureInfo(const uint32_t* t, int32_t w, int32_t n) : texels(t), width(w), texelCount(n) {}

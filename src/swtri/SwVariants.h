@@ -19,8 +19,9 @@ void SwTriangleNoop(const SwTriangleSpanVertex* vertices, uint8_t* dest, uint32_
 // (entry 16 of a block: opaque pictures, such as a scene's ground). They
 // write exactly the pixels of the portable loops; the blended ones pass over
 // the pixels whose texels lie outside the texture's shown box, where it has
-// one (SwTextureInfo). SwRasterizerInit turns them on where the processor
-// has AVX2; false turns them off. Returns whether they are on.
+// one that leaves out enough of what a triangle reads (SwTextureInfo).
+// SwRasterizerInit turns them on where the processor has AVX2; false turns
+// them off. Returns whether they are on.
 bool SwUseVectorSpans(bool on);
 
 // The routines that have a vector span loop, by slot.

@@ -8,6 +8,8 @@
 // for its dividends.
 #include "swtri/SwVariants.h"
 
+#include <algorithm>
+
 #include "swtri/SwPixel.h"
 #include "swtri/SwScan.h"
 
@@ -135,6 +137,13 @@ struct Avx2Rows {
       leastDrawn, opaqueFrom, k256, kInterleave, kRedBlue, kGreen, kAlpha;
   const int* texels;
   bool uniform;
+  // A row reads along the texture's rows, less than 8/7 of a texel a pixel,
+  // and stays on one row of texels for 64 pixels or more: a picture drawn
+  // upright at about its own size or larger, mirrored or upside down. Most
+  // of its groups read eight texels side by side, which one load brings
+  // (see Fetch). Elsewhere (a picture turned or shrunk, whose groups seldom
+  // do) the texels are gathered without a look at where they lie.
+  bool alongRows;
   // u falls along a row: the last lane reads the lowest texel.
   bool reversed;
   // Texel indexes as 16-bit products (see Fetch).
@@ -169,6 +178,8 @@ struct Avx2Rows {
     // Texture coordinates that do not change along a row (a shade drawn
     // from one texel) read one texel for every lane: no gathers.
     uniform = grad[0] == 0 && grad[1] == 0;
+    const int64_t du = grad[0], dv = grad[1];
+    alongRows = (du < 0 ? -du : du) * 7 < 8 * 0x10000 && (dv < 0 ? -dv : dv) <= 0x10000 / 64;
     reversed = grad[0] < 0;
     // Colour factors in 16-bit lanes: red over blue, and green alone.
     kRedBlue = _mm256_set1_epi32((color.red << 16) | color.blue);
@@ -177,10 +188,40 @@ struct Avx2Rows {
   }
 
   // Draws the spans of the batch's first count rows, each in groups of
-  // eight pixels from its first on. The texture coordinates of a group's
-  // lanes step on from the group before by eight pixels' change.
+  // eight pixels from its first on, as one stream of groups: a group's
+  // texels are fetched two groups ahead of the one drawn, so that the
+  // fetch's latency passes while those are worked on, and a row of one
+  // group, as most rows of a small picture are, costs no loop of its own.
   __attribute__((target("avx2"), always_inline)) void Spans(const Avx2Batch& batch, int32_t count, uint8_t* first,
                                                             intptr_t rowStep) const {
+    if (count == 0) return;
+    int32_t s = 0, done = 0;
+    Pixel* p;
+    Avx2Group group = Next(batch, first, rowStep, s, done, p);
+    if (s == count) {
+      Draw(p, group);
+      return;
+    }
+    Pixel* q;
+    Avx2Group second = Next(batch, first, rowStep, s, done, q);
+    while (s < count) {
+      Pixel* r;
+      const Avx2Group ahead = Next(batch, first, rowStep, s, done, r);
+      Draw(p, group);
+      p = q;
+      group = second;
+      q = r;
+      second = ahead;
+    }
+    Draw(p, group);
+    Draw(q, second);
+  }
+
+  // Draws the spans row by row, the texture coordinates of a group's lanes
+  // stepped on from the group before by eight pixels' change: for rows of
+  // many groups.
+  __attribute__((target("avx2"), always_inline)) void LongSpans(const Avx2Batch& batch, int32_t count, uint8_t* first,
+                                                                intptr_t rowStep) const {
     for (int32_t s = 0; s < count; ++s) {
       int32_t left = batch.length[s];
       if (left <= 0) continue;
@@ -195,6 +236,24 @@ struct Avx2Rows {
         v = _mm256_add_epi32(v, stepV);
       }
     }
+  }
+
+  // Fetches the group of pixels done .. done + 7 of row s's span (a row
+  // without pixels gives a group of none), sets p to its first pixel and
+  // moves on to the next group.
+  __attribute__((target("avx2"), always_inline)) Avx2Group Next(const Avx2Batch& batch, uint8_t* first,
+                                                                intptr_t rowStep, int32_t& s, int32_t& done,
+                                                                Pixel*& p) const {
+    p = reinterpret_cast<Pixel*>(first + s * rowStep) + (batch.column[s] + done);
+    const int32_t left = batch.length[s] - done;
+    const uint32_t u0 = batch.u[s] + static_cast<uint32_t>(done) * gradU;
+    const uint32_t v0 = batch.v[s] + static_cast<uint32_t>(done) * gradV;
+    const Avx2Group group = Fetch(left, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u0)), laneU),
+                                  _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v0)), laneV));
+    const bool more = left > 8;
+    done = more ? done + 8 : 0;
+    s += more ? 0 : 1;
+    return group;
   }
 
   __attribute__((target("avx2"), always_inline)) Avx2Group Fetch(int32_t n, __m256i u, __m256i v) const;
@@ -239,18 +298,19 @@ __attribute__((target("avx2"), always_inline)) inline Avx2Group Avx2Rows<Dest, C
   }
   // Lanes past the span or outside the texture read 0, whose alpha skips them.
   const __m256i active = _mm256_and_si256(inSpan, inTexture);
-  // Texels that lie within eight of the first lane's index (a row of a
-  // picture drawn upright at its own size or larger), or of the last lane's
-  // where the row reads the texture right to left (mirrored or turned
-  // upside down), are read with one load inside the texture and put in
-  // their lanes, instead of gathered one by one.
-  const uint32_t first = static_cast<uint32_t>(
-      _mm256_cvtsi256_si32(reversed ? _mm256_permutevar8x32_epi32(index, _mm256_set1_epi32(7)) : index));
-  const __m256i offset = _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int>(first)));
-  const __m256i near = _mm256_cmpeq_epi32(_mm256_and_si256(offset, _mm256_set1_epi32(~7)), _mm256_setzero_si256());
-  if (_mm256_testc_si256(near, active) && tex.count >= 8 && first <= tex.count - 8) {
-    const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + first));
-    return {_mm256_and_si256(_mm256_permutevar8x32_epi32(eight, offset), active), inSpan, count};
+  // Texels that lie within eight of the first lane's index, or of the last
+  // lane's where the row reads the texture right to left, are read with one
+  // load inside the texture and put in their lanes, instead of gathered one
+  // by one.
+  if (alongRows) {
+    const uint32_t first = static_cast<uint32_t>(
+        _mm256_cvtsi256_si32(reversed ? _mm256_permutevar8x32_epi32(index, _mm256_set1_epi32(7)) : index));
+    const __m256i offset = _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int>(first)));
+    const __m256i near = _mm256_cmpeq_epi32(_mm256_and_si256(offset, _mm256_set1_epi32(~7)), _mm256_setzero_si256());
+    if (_mm256_testc_si256(near, active) && tex.count >= 8 && first <= tex.count - 8) {
+      const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + first));
+      return {_mm256_and_si256(_mm256_permutevar8x32_epi32(eight, offset), active), inSpan, count};
+    }
   }
   return {_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index, active, 4), inSpan, count};
 }
@@ -407,11 +467,14 @@ struct Avx2Trim {
   bool flatU, flatV;
 
   // Set for a triangle, or false where it cannot be cut: a texture or a
-  // triangle too large for the sums below to stay exact in 32 bits.
-  __attribute__((target("avx2"), always_inline)) bool Set(const SwTextureInfo& texture, const int32_t* grad,
+  // triangle too large for the sums below to stay exact in 32 bits. Nor is
+  // it set where the cut would cost more than it saves (see Pays).
+  __attribute__((target("avx2"), always_inline)) bool Set(const SwTextureInfo& texture,
+                                                          const SwTriangleSpanVertex* vertices, const int32_t* grad,
                                                           int32_t colLo, int32_t colHi) {
     if (!texture.hasShownBox || texture.width <= 0) return false;
     const SwTexelBox& box = texture.shownBox;
+    if (!Pays(box, vertices)) return false;
     const int64_t height = texture.texelCount / texture.width;
     const int64_t widest = int64_t{colHi} - colLo;
     const int64_t gu = grad[0], gv = grad[1];
@@ -440,6 +503,24 @@ struct Avx2Trim {
     runLow = _mm256_set1_ps(-4.0f);
     runHigh = _mm256_set1_ps(static_cast<float>(widest + 4));
     return true;
+  }
+
+  // Whether the box leaves out at least an eighth of the texels that the
+  // triangle's texture coordinates span (those outside the texture count as
+  // left out): the cut costs about as much for every eight rows as a group
+  // of pixels does, and saves only the groups that read no texel of the box.
+  // A picture shown up to its edges, such as a soft dot, drawn over its
+  // whole texture is drawn without it.
+  static bool Pays(const SwTexelBox& box, const SwTriangleSpanVertex* v) {
+    const int64_t uLo = std::min({v[0].u, v[1].u, v[2].u}) >> 16;
+    const int64_t vLo = std::min({v[0].v, v[1].v, v[2].v}) >> 16;
+    const int64_t uHi = (int64_t{std::max({v[0].u, v[1].u, v[2].u})} + 0xFFFF) >> 16;
+    const int64_t vHi = (int64_t{std::max({v[0].v, v[1].v, v[2].v})} + 0xFFFF) >> 16;
+    const int64_t spanned = std::max<int64_t>(uHi - uLo, 1) * std::max<int64_t>(vHi - vLo, 1);
+    const int64_t shownU = std::min<int64_t>(uHi, box.right) - std::max<int64_t>(uLo, box.left);
+    const int64_t shownV = std::min<int64_t>(vHi, box.bottom) - std::max<int64_t>(vLo, box.top);
+    const int64_t shown = shownU > 0 && shownV > 0 ? shownU * shownV : 0;
+    return (spanned - shown) * 8 >= spanned;
   }
 
   // Narrows [lo, hi) to the pixels of rows of n pixels starting at s whose
@@ -590,11 +671,21 @@ __attribute__((target("avx2"), flatten)) bool Avx2Triangle(const SwTriangleSpanV
   Avx2Trim trimmer;
   const Avx2Trim* trim = nullptr;
   if constexpr (Blended)
-    if (trimmer.Set(*texture, t.attrGrad, t.colLo, t.colHi)) trim = &trimmer;
+    if (trimmer.Set(*texture, v, t.attrGrad, t.colLo, t.colHi)) trim = &trimmer;
+  // The rows of a triangle average about half its width: those of one
+  // wider than 32 pixels about two groups or more, drawn row by row; those
+  // of a smaller one, one group or two, drawn as one stream of groups. Not
+  // on 16-bit pixels, whose groups that end a row are read and written
+  // through a copy of their part of the row, a call around which the groups
+  // the stream holds would be put aside and taken back.
+  const bool longRows = kIs16<Dest> || t.colHi - t.colLo > 32;
   Avx2Batch batch;
   while (t.Has()) {
     const int32_t count = Avx2Walk(t, batch, row, rowStep, static_cast<int32_t>(sizeof(Pixel)), trim);
-    rows.Spans(batch, count, row, rowStep);
+    if (longRows)
+      rows.LongSpans(batch, count, row, rowStep);
+    else
+      rows.Spans(batch, count, row, rowStep);
     row += count * rowStep;
   }
   return true;

@@ -372,6 +372,60 @@ TEST_P(VectorVariants, PicturesWithTransparentMarginsDrawTheSamePixels) {
   }
 }
 
+// Pictures on both sides of each choice the vector loops make for a
+// triangle: its rows drawn as one stream of groups or row by row (triangles
+// about 32 pixels wide), its groups' texels looked for side by side or
+// gathered at once (rows reading about 8/7 of a texel a pixel, or crossing
+// a row of texels about every 64 pixels), and its rows cut to the box of
+// the texels shown or drawn whole (boxes leaving out none, a sixteenth, an
+// eighth or more of the texture, whose last rows are transparent).
+TEST_P(VectorVariants, PicturesOnBothSidesOfEachChoiceOfTheLoopsDrawTheSamePixels) {
+  const Entry& e = GetParam();
+  std::mt19937 rng(71);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  constexpr int kSide = 16;
+  // A row's width in pixels and its change of u and v a pixel, in texels;
+  // v grows by 0.7 a row.
+  const struct {
+    double width, du, dv;
+  } rows[] = {{30, 0.45, 0},
+              {31, 0.45, 0},
+              {32, 0.45, 0},
+              {33, 0.45, 0},
+              {34, -0.45, 0},
+              {12, 8.0 / 7 - 1e-3, 0},
+              {12, 8.0 / 7 + 1e-3, 0},
+              {12, -8.0 / 7 + 1e-3, 0},
+              {12, 1, 1.0 / 64 - 1e-4},
+              {12, 1, 1.0 / 64 + 1e-4},
+              {12, -1, -1.0 / 64 + 1e-4}};
+  for (int margin = 0; margin <= 3; ++margin) {
+    std::vector<uint32_t> texels(static_cast<size_t>(kSide) * kSide);
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        const uint32_t alpha = y >= kSide - margin ? 0 : 1 + rng() % 255;
+        texels[static_cast<size_t>(y) * kSide + x] = (rng() & 0xFFFFFF) | alpha << 24;
+      }
+    const SwTextureInfo tex{texels.data(), kSide, kSide * kSide};
+    for (const auto& r : rows)
+      for (int round = 0; round < 3; ++round) {
+        Dest start(e.format, 41, 23, 41 * 4 + 4);
+        FillRandom(start, rng);
+        const double x = uniform(0, 40.99 - r.width), y = uniform(0, 2.99), h = 20;
+        const double uSpan = r.du * r.width;
+        const double u0 = uSpan < 0 ? uniform(-uSpan, kSide) : uniform(0, kSide - uSpan), v0 = uniform(0, 1.5);
+        auto vertex = [&](double dx, double dy) {
+          return SpanVertex(x + dx, y + dy, u0 + r.du * dx, v0 + r.dv * dx + 0.7 * dy);
+        };
+        const SwTriangleSpanVertex tl = vertex(0, 0), tr = vertex(r.width, 0), bl = vertex(0, h),
+                                   br = vertex(r.width, h);
+        ExpectSamePixels(e, start, {{{tl, tr, bl, tr, br, bl}, SwConstantColor{230, 255, 200, 255}}}, tex,
+                         "both sides of each choice");
+        if (HasFatalFailure()) return;
+      }
+  }
+}
+
 // A picture drawn into its own pixels, each row's texels taken from the row
 // above (drawn just before it) and from a column or two aside: every texel
 // is read as the portable loop reads it, after the pixels drawn before it.
