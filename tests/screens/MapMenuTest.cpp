@@ -173,6 +173,41 @@ TEST_F(MapMenuTest, TheRegionCheckStopsTheRegionThenPlaysItsCompletionAndMovesTh
   EXPECT_EQ(screen->walkState, MAP_WALK_AT_REGION);
 }
 
+// The region check leaves the map's widgets as they are: a region opened
+// (as a script opens it) stays under its haze, its centre hidden and the
+// done region's centre unmarked, through the stop and the completion, until
+// the map is shown again (or a script shows it).
+TEST_F(MapMenuTest, TheRegionCheckLeavesTheMapsWidgetsToTheNextShowing) {
+  ASSERT_TRUE(globalMap->EnableRegion(2, false));
+  player->AddItem(7, 1000);
+  WidgetEx* haze = screen->map->FindChild("imgRegionHaze02");
+  auto* centre = dynamic_cast<MapPointWidget*>(MapButton("btnCenter2"));
+  auto* done = dynamic_cast<MapPointWidget*>(MapButton("btnCenter1"));
+  ASSERT_NE(haze, nullptr);
+  ASSERT_NE(centre, nullptr);
+  ASSERT_NE(done, nullptr);
+  auto unchanged = [&](const char* when) {
+    EXPECT_TRUE(haze->visible) << when;
+    EXPECT_FALSE(centre->visible) << when;
+    EXPECT_FALSE(done->specialShown) << when;
+  };
+  screen->RegionCheck();
+  EXPECT_EQ(ScriptLog("GlobalMap"), Log{"stopped 1"});
+  ASSERT_TRUE(globalMap->IsRegionEnabled(2));
+  unchanged("after the stop");
+  screen->RegionCheck();
+  EXPECT_EQ(dynamic_cast<MapRegionWidget*>(globalMap->FindRegion(1)->backWidget)->completing, 1);
+  unchanged("after the completion");
+  Update(200);
+  unchanged("after the camera move");
+
+  ASSERT_NE(menus->Activate("Backdrop", false, false), nullptr);
+  ASSERT_NE(menus->Activate("MapMenu", false, false), nullptr);
+  EXPECT_FALSE(haze->visible);
+  EXPECT_TRUE(centre->visible);
+  EXPECT_TRUE(done->specialShown);
+}
+
 // The check weighs the region the hero stands in and no other. The first
 // region done, goals of the next one met with the hero still at the first
 // region's centre are paid for (the check always completes what is met) but

@@ -383,6 +383,13 @@ TEST_F(StoryGameTest, TheWestBankDoneSendsThePlayerOverTheRiverWhereTheEastBanks
   EXPECT_EQ(player->GetItem(2), 1) << "the objective took its five planks";
   ASSERT_NE(world->FindRegion(1), nullptr);
   EXPECT_TRUE(world->FindRegion(1)->justCompleted);
+  // The script has brought the east bank out of its haze with its centre,
+  // the bank the message names (the map refreshes its regions only when
+  // it is shown).
+  ASSERT_NE(world->FindRegion(2), nullptr);
+  ASSERT_NE(world->FindRegion(2)->hazeWidget, nullptr);
+  EXPECT_FALSE(world->FindRegion(2)->hazeWidget->visible) << "the east bank under its haze";
+  EXPECT_TRUE(map->map->FindChild("btnCenter2")->visible);
   Click(400, 352);  // OK
   ASSERT_TRUE(RunUntilShown("MapMenu"));
   EXPECT_FALSE(world->FindRegion(1)->justCompleted) << "the completion has played";
@@ -398,13 +405,12 @@ TEST_F(StoryGameTest, TheWestBankDoneSendsThePlayerOverTheRiverWhereTheEastBanks
   RunUpdates(2);
   const std::vector<uint32_t> eastBank = DrawnInView(haze);
   ASSERT_FALSE(eastBank.empty()) << "the view is over the east bank";
-  haze->visible = true;
-  haze->Invalidate();
+  haze->SetVisible(true);
   RunUpdates(2);
   EXPECT_TRUE(DrawnInView(haze) != eastBank) << "the east bank was drawn under its haze";
-  haze->visible = false;
-  haze->Invalidate();
+  haze->SetVisible(false);
   RunUpdates(2);
+  EXPECT_TRUE(DrawnInView(haze) == eastBank);
   WidgetEx* eastCentre = map->map->FindChild("btnCenter2");
   WidgetEx* eastPoint = map->map->FindChild("btnPoint2-1");
   ASSERT_NE(eastCentre, nullptr);

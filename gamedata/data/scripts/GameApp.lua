@@ -115,28 +115,46 @@ function GlobalMap:OnRegionStarted(region, visits, completed)
 end
 
 -- A region's objective is met: the next region opens (its centre only: its
--- points and its objective come when the hero crosses over) and a message
--- says so; after the last one the ending story plays.
+-- points and its objective come when the hero crosses over) and comes out
+-- of its haze at once, so that the player sees the bank a message sends him
+-- to; after the last one the ending story plays.
 function GlobalMap:OnRegionStoped(region)
     if region >= GameApp.LastRegion then
         GameApp:PlayEnding()
     else
         GlobalMap:EnableRegion(region + 1, false)
+        GameApp:ShowRegion(region + 1)
         GameApp:TellMap("IDS_REGION_DONE_" .. region)
     end
 end
 
--- The points of a region just opened, shown at once on the map (which
--- shows what the regions hold each time it comes up): "btnPoint<region>-1"
--- and those numbered on from it. A widget not found is a null value, which
--- has no name.
-function GameApp:ShowPoints(region)
-    if MapMenu == nil or MapMenu.Handle == nil then return end
+-- The map's widget of that name, or nil (a widget not found is a null
+-- value, which has no name).
+function GameApp:MapChild(name)
+    if MapMenu == nil or MapMenu.Handle == nil then return nil end
     local map = Widget.FindChild(MapMenu.Handle, "imgMap")
-    if map == nil or Widget.GetName(map) == nil then return end
+    if map == nil or Widget.GetName(map) == nil then return nil end
+    local widget = Widget.FindChild(map, name)
+    if widget == nil or Widget.GetName(widget) == nil then return nil end
+    return widget
+end
+
+-- A region just opened, shown at once on the map (which shows what the
+-- regions hold each time it comes up): its haze "imgRegionHaze<nn>" lifts
+-- and its centre "btnCenter<region>" shows.
+function GameApp:ShowRegion(region)
+    local haze = self:MapChild(string.format("imgRegionHaze%02d", region))
+    if haze ~= nil then Widget.SetVisible(haze, false) end
+    local centre = self:MapChild("btnCenter" .. region)
+    if centre ~= nil then Widget.SetVisible(centre, true) end
+end
+
+-- The points of a region just opened, shown at once on the map:
+-- "btnPoint<region>-1" and those numbered on from it.
+function GameApp:ShowPoints(region)
     for point = 1, 99 do
-        local widget = Widget.FindChild(map, "btnPoint" .. region .. "-" .. point)
-        if widget == nil or Widget.GetName(widget) == nil then return end
+        local widget = self:MapChild("btnPoint" .. region .. "-" .. point)
+        if widget == nil then return end
         Widget.SetVisible(widget, true)
     end
 end

@@ -400,8 +400,6 @@ void MapMenu::RegionCheck() {
     region->justCompleted = false;
   } else if (done) {
     globalMap->StopRegion(globalMap->currentRegion);
-    // What the script made of the regions (the one it opened) shows at once.
-    globalMap->UpdateWidgets();
     objective->changed = false;
   } else if (objective != nullptr && objective->changed) {
     if (DialogSwitcher* dialogs = DialogSwitcher::instance()) dialogs->SwitchOn("ObjectiveMenu");
@@ -411,9 +409,6 @@ void MapMenu::RegionCheck() {
 }
 
 void MapMenu::PlayCompletion(GlobalMapRegion* region) {
-  // The region the script opened comes out of its haze as the view moves
-  // over to it.
-  globalMap->UpdateWidgets();
   if (auto* back = dynamic_cast<MapRegionWidget*>(region->backWidget)) back->PlayComplete();
   PlaySoundOnce("SOUND_REGION_COMPLETE");
   MoveCameraToNextRegion();
