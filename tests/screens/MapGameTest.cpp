@@ -447,6 +447,12 @@ TEST_F(MapGameTest, AClickWhileTheHeroWalksBackFromALevelMovesNothing) {
   ASSERT_EQ(map->walkState, MAP_WALK_TO_REGION);
   EXPECT_TRUE(map->playButton->frozen);
   EXPECT_TRUE(map->townButton->frozen) << "the first win opened the town, and still its button waits";
+  // The bar as drawn on the way back, before anything is clicked: frozen,
+  // as on the way to the point.
+  RunUpdates(3);
+  ASSERT_TRUE(hero->is_running());
+  const ddraw::Frame walkingBack = ddraw::LastPresentedFrame();
+  EXPECT_EQ(testsetup::DifferenceIn(walkingBack, toThePoint, playBox).count, 0) << "the bar is drawn live on the way back";
 
   // A point, clicked at once: the script hears it, the hero walks on.
   ASSERT_TRUE(lua->DoString("MapMenu.LastClicked = nil"));
@@ -457,8 +463,6 @@ TEST_F(MapGameTest, AClickWhileTheHeroWalksBackFromALevelMovesNothing) {
   EXPECT_EQ(map->walkState, MAP_WALK_TO_REGION);
   EXPECT_EQ(map->selectedPoint, 1);
   EXPECT_TRUE(hero->is_running());
-  const ddraw::Frame walkingBack = ddraw::LastPresentedFrame();
-  EXPECT_EQ(testsetup::DifferenceIn(walkingBack, toThePoint, playBox).count, 0) << "the bar is drawn live on the way back";
   // The town's button, frozen, leads nowhere.
   ClickWidget(map->townButton);
   RunUpdates(30);
