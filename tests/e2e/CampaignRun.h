@@ -197,12 +197,11 @@ class CampaignRun : public DemoRunTest {
     EXPECT_TRUE(profiles->profilesByName.empty());
     EXPECT_TRUE(std::filesystem::is_empty(ProfileFolder()) ||
                 !std::filesystem::exists(ProfileFolder() + "/profile0.xml"));
-    Key(SDLK_END, SDL_SCANCODE_END);
     Type("Wren");
     Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
     ASSERT_TRUE(RunUntilScreen("MainMenu")) << Top();
-    EXPECT_EQ(Player::instance()->name, L"PlayerWren");
-    EXPECT_EQ(Slurp(ProfileFolder() + "/profile0.xml").rfind("<profile name=\"PlayerWren\"", 0), 0u);
+    EXPECT_EQ(Player::instance()->name, L"Wren");
+    EXPECT_EQ(Slurp(ProfileFolder() + "/profile0.xml").rfind("<profile name=\"Wren\"", 0), 0u);
     EXPECT_EQ(Slurp(ProfileFolder() + "/default.bin"), std::string("\0\0\0\0", 4));
   }
   // From the logo to the title, then the river leads to the map, which

@@ -585,7 +585,6 @@ TEST_F(ScreensTest, EveryScreenOfTheCampaignAsThePlayerSeesIt) {
   // The title asks a new player's name.
   ASSERT_TRUE(Dialog("PlayerDialog")) << Top();
   album.Take("player-name");
-  Key(SDLK_END, SDL_SCANCODE_END);
   Type("Wren");
   Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
   ASSERT_TRUE(Shown("MainMenu")) << Top();

@@ -88,14 +88,13 @@ class PlayerViewTest : public testsetup::RunningGame {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(RunningGame::SetUp());
     ASSERT_TRUE(LoadResourceGroup("Common")) << ResourceGroupError();
-    // The first start asks for a name: the player is "PlayerMira".
+    // The first start asks for a name: the player is "Mira".
     ASSERT_TRUE(RunUntilTop("PlayerDialog"));
-    Key(SDLK_END, SDL_SCANCODE_END);
     sdlinput::Text("Mira");
     RunUpdates(2);
     Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
     ASSERT_TRUE(RunUntilShown("MainMenu"));
-    ASSERT_EQ(player->name, L"PlayerMira");
+    ASSERT_EQ(player->name, L"Mira");
   }
 
   // A level of a game on its screen, the game's lesson seen, the effects
@@ -602,7 +601,7 @@ TEST_F(PlayerViewTest, TheDeleteQuestionNamesThePlayer) {
   album.Take("delete-question");
   auto* text = dynamic_cast<StaticWidget*>(question->FindChild("sttText"));
   ASSERT_NE(text, nullptr);
-  EXPECT_NE(text->text.find(L"PlayerMira"), std::wstring::npos) << WStringToString(text->text);
+  EXPECT_NE(text->text.find(L"Mira"), std::wstring::npos) << WStringToString(text->text);
   EXPECT_EQ(text->text.find(L'%'), std::wstring::npos) << WStringToString(text->text);
   // Written out inside its box, above the buttons.
   const Point at = text->GetAbsolutePos();
@@ -787,11 +786,12 @@ TEST_F(PlayerViewTest, TheMatch3ResultCountsOnlyTheGroupsThatTookPieces) {
       << "the result shows another figure than the " << groups << " groups that took pieces";
 }
 
-// The first start asks for the player's name in a field that offers
-// "Player", the caret where a new field has it, at the start: what is typed
-// goes there, in front of the name offered, as drawn; a click in the field
-// puts the caret where it was clicked, drawn there, and typing goes there;
-// the name is the field's text, in the profile too.
+// The first start asks for the player's name in an empty field, the caret at
+// its start and the confirm button disabled (drawn so) until a letter is
+// typed: what is typed is drawn from the caret on; a click in the field puts
+// the caret where it was clicked, drawn there, and typing goes there; the
+// name is exactly what was typed, in the title's greeting as drawn and in
+// the profile.
 class FirstStartViewTest : public testsetup::RunningGame {
  protected:
   FirstStartViewTest() : RunningGame("kite-first-start-view") {}
@@ -816,6 +816,29 @@ class FirstStartViewTest : public testsetup::RunningGame {
       for (int x = box.x; x < box.Right(); ++x) differ += Dark(from.At(x, y)) != Dark(to.At(x + dx, y)) ? 1 : 0;
     return differ;
   }
+  // The pixels of a widget's box in the frame presented last.
+  static std::vector<uint32_t> Drawn(const WidgetEx* widget) {
+    const ddraw::Frame frame = ddraw::LastPresentedFrame();
+    const Point at = widget->GetAbsolutePos();
+    std::vector<uint32_t> pixels;
+    for (int y = at.y; y < at.y + widget->height && y < frame.height; ++y)
+      for (int x = at.x; x < at.x + widget->width && x < frame.width; ++x) pixels.push_back(frame.At(x, y));
+    return pixels;
+  }
+  // Whether the frame shows that text in the label's place: the label given
+  // that text draws the same pixels there (its own text is put back).
+  bool Shows(StaticWidget* label, const std::wstring& text) {
+    const std::vector<uint32_t> shown = Drawn(label);
+    const std::wstring own = label->text;
+    label->SetText(text);
+    label->Invalidate();
+    RunUpdates(2);
+    const std::vector<uint32_t> drawn = Drawn(label);
+    label->SetText(own);
+    label->Invalidate();
+    RunUpdates(2);
+    return drawn == shown;
+  }
   testsetup::ScreenAlbum album{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
@@ -826,51 +849,58 @@ TEST_F(FirstStartViewTest, TheNameIsTypedWhereTheCaretStandsAndAClickPutsTheCare
   EditExWidget* field = dialog->edit;
   ASSERT_NE(field, nullptr);
   ASSERT_NE(field->font, nullptr);
-  ASSERT_EQ(field->GetText(), L"Player");
+  ASSERT_NE(dialog->okButton, nullptr);
+  EXPECT_EQ(field->GetText(), L"") << "a name offered";
   Font* font = field->font;
   const Point at = field->GetAbsolutePos();
   const Box inside{at.x + 4, at.y + 4, field->width - 8, field->height - 8};
   const int start = at.x + field->textX;
   const int top = inside.y, high = inside.h;
   auto wide = [&](const wchar_t* text) { return font->StringWidth(text); };
-  // The caret at the start of the name offered.
+  // The caret at the start of the empty field, nothing else in it; the
+  // confirm button disabled.
   Ink caret = CaretDrawn(field, inside);
-  album.Take("offered");
+  album.Take("empty");
   EXPECT_NEAR(caret.left, start, 1);
   EXPECT_LE(caret.Width(), 2);
-  const ddraw::Frame offered = WithCaret(field, false);
-  EXPECT_GE(InkIn(inside, offered).Width(), wide(L"Player") - 3) << "the name offered is drawn";
+  const ddraw::Frame empty = WithCaret(field, false);
+  EXPECT_EQ(InkIn(inside, empty).count, 0) << "something drawn in the empty field";
+  EXPECT_TRUE(dialog->okButton->disabled);
+  const std::vector<uint32_t> disabledButton = Drawn(dialog->okButton);
 
-  // Typed: in front of the name offered, which moves right.
+  // Typed: from the caret on; the button is enabled, and drawn so.
   sdlinput::Text("Bo");
   RunUpdates(2);
-  EXPECT_EQ(field->GetText(), L"BoPlayer");
+  EXPECT_EQ(field->GetText(), L"Bo");
   const ddraw::Frame typed = WithCaret(field, false);
   album.Take("typed");
-  EXPECT_GT(InkIn({start, top, wide(L"Bo") - 1, high}, typed).count, 20) << "nothing typed in front";
-  EXPECT_EQ(Moved(offered, typed, {start, top, wide(L"Player"), high}, wide(L"Bo")), 0)
-      << "the name offered was not moved on by what was typed";
+  EXPECT_GT(InkIn({start, top, wide(L"Bo") - 1, high}, typed).count, 20) << "nothing typed";
+  EXPECT_EQ(InkIn({start + wide(L"Bo") + 1, top, inside.Right() - start - wide(L"Bo") - 1, high}, typed).count, 0)
+      << "more drawn than what was typed";
+  EXPECT_FALSE(dialog->okButton->disabled);
+  EXPECT_TRUE(Drawn(dialog->okButton) != disabledButton) << "the confirm button is drawn as it was, disabled";
 
-  // A click between "Bo" and "Player": the caret is drawn there, and a
-  // letter typed goes in there.
-  Click(start + wide(L"Bo") + 1, at.y + field->height / 2);
-  EXPECT_EQ(field->caretIndex, 2);
+  // A click between "B" and "o": the caret is drawn there, and a letter
+  // typed goes in there.
+  Click(start + wide(L"B") + 1, at.y + field->height / 2);
+  EXPECT_EQ(field->caretIndex, 1);
   caret = CaretDrawn(field, inside);
   album.Take("clicked-inside");
-  EXPECT_NEAR(caret.left, start + wide(L"Bo"), 1);
+  EXPECT_NEAR(caret.left, start + wide(L"B"), 1);
   EXPECT_LE(caret.Width(), 2);
   sdlinput::Text("n");
   RunUpdates(2);
+  EXPECT_EQ(field->GetText(), L"Bno");
   const ddraw::Frame inserted = WithCaret(field, false);
-  EXPECT_EQ(DifferenceIn(typed, inserted, {inside.x, top, start + wide(L"Bo") - inside.x, high}).count, 0)
+  EXPECT_EQ(DifferenceIn(typed, inserted, {inside.x, top, start + wide(L"B") - inside.x, high}).count, 0)
       << "the letters before the caret changed";
-  EXPECT_EQ(Moved(typed, inserted, {start + wide(L"Bo"), top, wide(L"Player"), high}, wide(L"n")), 0)
+  EXPECT_EQ(Moved(typed, inserted, {start + wide(L"B"), top, wide(L"o"), high}, wide(L"n")), 0)
       << "the letters after the caret were not moved on";
 
   // A click past the end: the caret at the end, and a letter typed after.
-  const int end = start + wide(L"BonPlayer");
+  const int end = start + wide(L"Bno");
   Click(end + 20, at.y + field->height / 2);
-  EXPECT_EQ(field->caretIndex, 9);
+  EXPECT_EQ(field->caretIndex, 3);
   caret = CaretDrawn(field, inside);
   EXPECT_NEAR(caret.left, end, 1);
   sdlinput::Text("7");
@@ -880,13 +910,21 @@ TEST_F(FirstStartViewTest, TheNameIsTypedWhereTheCaretStandsAndAClickPutsTheCare
   EXPECT_EQ(DifferenceIn(inserted, appended, {inside.x, top, end - 1 - inside.x, high}).count, 0);
   EXPECT_GT(InkIn({end, top, wide(L"7"), high}, appended).count, 10) << "the 7 is not drawn after the name";
 
+  // The name is what was typed: the title greets "Bno7", as drawn, and the
+  // profile keeps it.
   Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
   ASSERT_TRUE(RunUntilShown("MainMenu"));
-  EXPECT_EQ(player->name, L"BonPlayer7");
+  EXPECT_EQ(player->name, L"Bno7");
+  auto* welcome = dynamic_cast<StaticWidget*>(menus->GetTop()->FindChild("WelcomeStatic"));
+  ASSERT_NE(welcome, nullptr);
+  RunUpdates(2);
+  album.Take("greeting");
+  EXPECT_TRUE(Shows(welcome, L"Welcome, Bno7!")) << "the greeting drawn is not \"Welcome, Bno7!\"";
+  EXPECT_FALSE(Shows(welcome, L"Welcome, PlayerBno7!"));
   ASSERT_NE(profiles->GetCurrentProfile(), nullptr);
   std::ifstream in(profiles->GetCurrentProfile()->path, std::ios::binary);
   const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(stored.rfind("<profile name=\"BonPlayer7\"", 0), 0u) << stored;
+  EXPECT_EQ(stored.rfind("<profile name=\"Bno7\"", 0), 0u) << stored;
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "campaign/ItemMap.h"
 #include "campaign/Player.h"
 #include "campaign/ProfileManager.h"
+#include "screens/EditTextDialog.h"
 #include "script/LuaManager.h"
+#include "ui/EditExWidget.h"
 #include "ui/ListViewWidget.h"
 #include "ui/MenuController.h"
 #include "ui/StaticWidget.h"
@@ -35,9 +37,12 @@ class ProfilesGameTest : public testsetup::RunningGame {
     folder = profiles->folder;
   }
 
-  // Types a name into the focused field after what it holds, then Enter.
+  // Types a name into the focused field, which offers none, then Enter.
   void TypeName(const char* text) {
-    Key(SDLK_END, SDL_SCANCODE_END);
+    auto* dialog = dynamic_cast<EditTextDialog*>(menus->GetTop());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->edit, nullptr);
+    EXPECT_EQ(dialog->edit->GetText(), L"") << "a name offered";
     sdlinput::Text(text);
     RunUpdates(2);
     Key(SDLK_RETURN, SDL_SCANCODE_RETURN);
@@ -51,10 +56,10 @@ class ProfilesGameTest : public testsetup::RunningGame {
   void NewPlayerOnTheList(ListViewWidget* list, const char* name) {
     Click(500, 430);  // new player
     RunUntilTop("EditTextDialog");
-    TypeName(name);
+    ASSERT_NO_FATAL_FAILURE(TypeName(name));
     RunUntilTop("ProfilesMenu");
     ASSERT_NE(list->selected, nullptr);
-    EXPECT_EQ(list->selected->text, L"Player" + std::wstring(name, name + std::strlen(name)));
+    EXPECT_EQ(list->selected->text, std::wstring(name, name + std::strlen(name)));
   }
   // The main screen's greeting, wherever the screen is on the stack.
   std::wstring Welcome() const {
@@ -72,22 +77,22 @@ TEST_F(ProfilesGameTest, TheFirstStartAsksForANameAndARestartGreetsThatPlayer) {
   RunUntilTop("PlayerDialog");
   EXPECT_TRUE(profiles->profilesByName.empty());
   EXPECT_EQ(Welcome(), L"");
-  TypeName("Ann");
+  ASSERT_NO_FATAL_FAILURE(TypeName("Ann"));
   RunUntilTop("MainMenu");
-  EXPECT_EQ(PlayerName(), L"PlayerAnn");
+  EXPECT_EQ(PlayerName(), L"Ann");
   ASSERT_NE(profiles->GetCurrentProfile(), nullptr);
-  EXPECT_EQ(profiles->GetCurrentProfile()->name, L"PlayerAnn");
-  EXPECT_EQ(File("profile0.xml").rfind("<profile name=\"PlayerAnn\"", 0), 0u) << File("profile0.xml");
+  EXPECT_EQ(profiles->GetCurrentProfile()->name, L"Ann");
+  EXPECT_EQ(File("profile0.xml").rfind("<profile name=\"Ann\"", 0), 0u) << File("profile0.xml");
   EXPECT_EQ(File("default.bin"), std::string("\0\0\0\0", 4));
-  EXPECT_EQ(Welcome(), L"Welcome, PlayerAnn!");
+  EXPECT_EQ(Welcome(), L"Welcome, Ann!");
 
   // The next start finds the player and asks nothing.
   StopGame();
   ASSERT_NO_FATAL_FAILURE(StartGame());
   RunUpdates(60);
   EXPECT_EQ(Top(), "MainMenu");
-  EXPECT_EQ(PlayerName(), L"PlayerAnn");
-  EXPECT_EQ(Welcome(), L"Welcome, PlayerAnn!");
+  EXPECT_EQ(PlayerName(), L"Ann");
+  EXPECT_EQ(Welcome(), L"Welcome, Ann!");
   EXPECT_EQ(profiles->profilesByName.size(), 1u);
 }
 
@@ -105,14 +110,14 @@ TEST_F(ProfilesGameTest, TheFirstStartAsksForANameAndTheListCreatesSelectsAndDel
   RunUntilTop("AnimateMenu");
   Click(400, 300);
   RunUntilTop("PlayerDialog");
-  TypeName("Ann");
+  ASSERT_NO_FATAL_FAILURE(TypeName("Ann"));
   RunUntilTop("MainMenu");
-  EXPECT_EQ(PlayerName(), L"PlayerAnn");
-  EXPECT_EQ(File("profile0.xml").rfind("<profile name=\"PlayerAnn\"", 0), 0u) << File("profile0.xml");
+  EXPECT_EQ(PlayerName(), L"Ann");
+  EXPECT_EQ(File("profile0.xml").rfind("<profile name=\"Ann\"", 0), 0u) << File("profile0.xml");
   EXPECT_EQ(File("default.bin"), std::string("\0\0\0\0", 4));
   auto* welcome = dynamic_cast<StaticWidget*>(menus->GetTop()->FindChild("WelcomeStatic"));
   ASSERT_NE(welcome, nullptr);
-  EXPECT_EQ(welcome->text, L"Welcome, PlayerAnn!");
+  EXPECT_EQ(welcome->text, L"Welcome, Ann!");
 
   // The players' list: a new player, chosen and played as.
   Click(400, 462);
@@ -120,28 +125,28 @@ TEST_F(ProfilesGameTest, TheFirstStartAsksForANameAndTheListCreatesSelectsAndDel
   auto* list = dynamic_cast<ListViewWidget*>(menus->GetTop()->FindChild("ProfileList"));
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list->selected, nullptr);
-  EXPECT_EQ(list->selected->text, L"PlayerAnn");
+  EXPECT_EQ(list->selected->text, L"Ann");
   ASSERT_NO_FATAL_FAILURE(NewPlayerOnTheList(list, "Bo"));
-  EXPECT_EQ(File("profile1.xml"), "<profile name=\"PlayerBo\"/>\r\n");
-  EXPECT_EQ(PlayerName(), L"PlayerAnn");
+  EXPECT_EQ(File("profile1.xml"), "<profile name=\"Bo\"/>\r\n");
+  EXPECT_EQ(PlayerName(), L"Ann");
   Click(300, 430);  // play as the chosen one
-  EXPECT_EQ(PlayerName(), L"PlayerBo");
+  EXPECT_EQ(PlayerName(), L"Bo");
   EXPECT_EQ(File("default.bin"), std::string("\x01\0\0\0", 4));
   RunUntilTop("MainMenu");
-  EXPECT_EQ(welcome->text, L"Welcome, PlayerBo!");
+  EXPECT_EQ(welcome->text, L"Welcome, Bo!");
 
   // Deleting the current player plays as the first one left.
   Click(400, 462);
   RunUntilTop("ProfilesMenu");
-  EXPECT_EQ(list->selected->text, L"PlayerBo");
+  EXPECT_EQ(list->selected->text, L"Bo");
   Click(300, 480);  // delete
   RunUntilTop("YesNoDialog");
   Click(320, 352);  // yes
   RunUntilTop("ProfilesMenu");
   EXPECT_FALSE(std::filesystem::exists(folder + "/profile1.xml"));
-  EXPECT_EQ(PlayerName(), L"PlayerAnn");
+  EXPECT_EQ(PlayerName(), L"Ann");
   ASSERT_NE(list->selected, nullptr);
-  EXPECT_EQ(list->selected->text, L"PlayerAnn");
+  EXPECT_EQ(list->selected->text, L"Ann");
   EXPECT_EQ(profiles->profilesByName.size(), 1u);
 }
 
@@ -150,9 +155,9 @@ TEST_F(ProfilesGameTest, TheFirstStartAsksForANameAndTheListCreatesSelectsAndDel
 // profile as it comes up, writes nothing of the deleted player into it.
 TEST_F(ProfilesGameTest, TheOnlyPlayerDeletedAndANewOneOfTheSameNameStartsAfresh) {
   RunUntilTop("PlayerDialog");
-  TypeName("Ann");
+  ASSERT_NO_FATAL_FAILURE(TypeName("Ann"));
   RunUntilTop("MainMenu");
-  ASSERT_EQ(PlayerName(), L"PlayerAnn");
+  ASSERT_EQ(PlayerName(), L"Ann");
   ASSERT_TRUE(LuaManager::instance()->DoString(
       "Player:AddItem(7, 99) Player:SetFlag(2, 1) Town:SetEnabled(true) ProfileManager:SaveProfile()"));
   ASSERT_NE(File("profile0.xml").find("i7=\"99\""), std::string::npos) << File("profile0.xml");
