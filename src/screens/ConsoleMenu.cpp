@@ -14,27 +14,6 @@ namespace {
 
 ConsoleMenu* Console(lua_State* L) { return static_cast<ConsoleMenu*>(lua_touserdata(L, lua_upvalueindex(1))); }
 
-// The console's print: its arguments as the script's own print writes them,
-// into the console's list.
-int PrintToConsole(lua_State* L) {
-  const int n = lua_gettop(L);
-  std::string text;
-  lua_getglobal(L, "tostring");
-  for (int i = 1; i <= n; ++i) {
-    lua_pushvalue(L, -1);
-    lua_pushvalue(L, i);
-    lua_call(L, 1, 1);
-    const char* s = lua_tostring(L, -1);
-    if (s == nullptr) return luaL_error(L, "'tostring' must return a string to 'print'");
-    if (i > 1) text += "    ";
-    text += s;
-    lua_pop(L, 1);
-  }
-  lua_pop(L, 1);
-  Console(L)->Print(StringToWString(text));
-  return 0;
-}
-
 // The console's SwitchMenu: the first switch the line asks for, made once the
 // line has run and the console has closed.
 int SwitchAfterTheLine(lua_State* L) {
@@ -87,7 +66,6 @@ class ScopedGlobal {
 bool RunWatched(LuaManager* lua, const std::string& code, ConsoleMenu* console) {
   lua_State* L = lua->GetState();
   if (L == nullptr) return lua->DoString(code);
-  ScopedGlobal print(L, "print", PrintToConsole, console);
   ScopedGlobal switchMenu(L, "SwitchMenu", SwitchAfterTheLine, console);
   return lua->DoStringWithin(code, ConsoleMenu::kInstructionBudget, "console: the line ran too long and was stopped");
 }
@@ -112,7 +90,7 @@ void ConsoleMenu::GotFocus() {
 
 bool ConsoleMenu::RunLine(const std::wstring& line) {
   bool ran = false;
-  // Kept whether or not it runs, before what it prints.
+  // Kept whether or not it runs.
   if (history != nullptr) historyIndex = static_cast<uint32_t>(history->AddLine(line));
   switchAsked = false;
   if (LuaManager* lua = LuaManager::instance()) ran = RunWatched(lua, WStringToString(line), this);
@@ -126,21 +104,6 @@ bool ConsoleMenu::RunLine(const std::wstring& line) {
   return ran;
 }
 
-void ConsoleMenu::Print(const std::wstring& text) {
-  if (history == nullptr) return;
-  size_t from = 0;
-  for (;;) {
-    const size_t end = text.find(L'\n', from);
-    std::wstring part = text.substr(from, end == std::wstring::npos ? std::wstring::npos : end - from);
-    for (wchar_t& c : part)
-      if (c == L'\t' || c == L'\r') c = L' ';
-    history->AddLine(part);
-    history->lines.back().value = kPrintedLine;
-    if (end == std::wstring::npos) break;
-    from = end + 1;
-  }
-}
-
 void ConsoleMenu::AskSwitch(const std::string& request, const std::string& curtain) {
   // The first switch asked counts, as while a switch is under way.
   if (switchAsked) return;
@@ -149,36 +112,16 @@ void ConsoleMenu::AskSwitch(const std::string& request, const std::string& curta
   switchCurtain = curtain;
 }
 
-bool ConsoleMenu::IsEnteredLine(size_t index) const {
-  const ListExWidget::Line* line = history != nullptr ? history->GetLine(index) : nullptr;
-  return line != nullptr && line->value != kPrintedLine;
-}
-
 void ConsoleMenu::RecallPrevious() {
-  if (history == nullptr || command == nullptr || history->LineCount() == 0) return;
-  // Printed lines are passed over: only entered ones come back.
-  size_t index = historyIndex;
-  while (index > 0 && !IsEnteredLine(index)) --index;
-  if (!IsEnteredLine(index)) return;
-  command->SetText(history->GetLine(index)->text);
-  historyIndex = static_cast<uint32_t>(index);
-  while (index > 0) {
-    --index;
-    if (IsEnteredLine(index)) {
-      historyIndex = static_cast<uint32_t>(index);
-      break;
-    }
-  }
+  if (history == nullptr || command == nullptr) return;
+  if (const ListExWidget::Line* line = history->GetLine(historyIndex)) command->SetText(line->text);
+  if (historyIndex > 0) --historyIndex;
 }
 
 void ConsoleMenu::RecallNext() {
   if (history == nullptr || command == nullptr) return;
-  for (size_t index = static_cast<size_t>(historyIndex) + 1; index < history->LineCount(); ++index)
-    if (IsEnteredLine(index)) {
-      historyIndex = static_cast<uint32_t>(index);
-      break;
-    }
-  if (IsEnteredLine(historyIndex)) command->SetText(history->GetLine(historyIndex)->text);
+  if (static_cast<size_t>(historyIndex) + 1 < history->LineCount()) ++historyIndex;
+  if (const ListExWidget::Line* line = history->GetLine(historyIndex)) command->SetText(line->text);
 }
 
 bool ConsoleMenu::OnEditEvent(EditExWidget* edit, int32_t event, int32_t arg) {
@@ -191,11 +134,6 @@ bool ConsoleMenu::OnEditEvent(EditExWidget* edit, int32_t event, int32_t arg) {
     }
     case KEY_ESCAPE:
       Deactivate(false);
-      break;
-    case KEY_CONSOLE:
-      // The key that opened the console closes it; with Shift it types its
-      // other character (the '~' of Lua's "~=").
-      if (manager == nullptr || !manager->IsKeyDown(KEY_SHIFT)) Deactivate(false);
       break;
     case KEY_UP:
       RecallPrevious();
