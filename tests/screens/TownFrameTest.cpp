@@ -290,10 +290,10 @@ TEST_F(TownFrameTest, AtItsLastLevelABuildingHasNoEmptyButtonUnderIt) {
   EXPECT_EQ(Take(180, 548, 100, 36), done);
 }
 
-// Before anything is ordered the woodshop's dialog says what one batch of
-// planks takes and makes ("x2" timber, "x2" planks) where it wrote "-0" and
-// "+0"; three batches ordered show what they take and make in all.
-TEST_F(TownFrameTest, TheProductionDialogShowsOneBatchUntilSomethingIsOrdered) {
+// The woodshop's dialog shows what the order takes and makes in all: before
+// anything is ordered "-0" timber and "+0" planks, three batches ordered
+// three times what one batch takes and makes.
+TEST_F(TownFrameTest, TheProductionDialogShowsWhatTheOrderTakesAndMakes) {
   player->items = {{0, 10}, {1, 5}};
   town->GetBuilding(1)->level = 1;
   const TownProduct& recipe = town->GetBuilding(1)->GetLevel(1)->products.at(2);
@@ -309,10 +309,10 @@ TEST_F(TownFrameTest, TheProductionDialogShowsOneBatchUntilSomethingIsOrdered) {
   ListViewItemWidget* takes = planks.materialEntries.at(0);
   StaticWidget* makes = planks.result;
   ASSERT_NE(makes, nullptr);
-  EXPECT_TRUE(Shows(takes, StrFormatW(L"x%i", timber)));
-  EXPECT_FALSE(Shows(takes, L"-0"));
-  EXPECT_TRUE(Shows(makes, StrFormatW(L"x%i", recipe.value)));
-  EXPECT_FALSE(Shows(makes, L"+0"));
+  EXPECT_TRUE(Shows(takes, L"-0"));
+  EXPECT_FALSE(Shows(takes, StrFormatW(L"x%i", timber)));
+  EXPECT_TRUE(Shows(makes, L"+0"));
+  EXPECT_FALSE(Shows(makes, StrFormatW(L"x%i", recipe.value)));
   for (int i = 0; i < 3; ++i) Click(490, 264);  // the bar's right arrow
   ASSERT_EQ(ItemMapGet(town->GetBuilding(1)->stock, 2), 3 * recipe.value);
   Rest();

@@ -138,6 +138,9 @@ TEST_F(ProductionTest, OrdersFollowTheBarsAndNoRangeSpendsWhatTheOtherOrdersTake
   EXPECT_EQ(bars[2]->maximum, 5);  // 10 timber, 2 a batch
   EXPECT_EQ(bars[3]->maximum, 3);  // 3 timber and 1 stone a batch
   ASSERT_EQ(gain->children.size(), 2u);  // coins and stone a day
+  // Nothing ordered: nothing taken, nothing made.
+  EXPECT_EQ(MaterialText(2, 0), L"-0");
+  EXPECT_EQ(results[2]->text, L"+0");
   // Three batches of planks: six planks ordered, nothing paid yet.
   bars[2]->SetValue(3);
   EXPECT_EQ(ItemMapGet(Woodshop()->stock, 2), 6);

@@ -174,11 +174,9 @@ void BuildingMenu::Refresh() {
     // The range leaves out the materials the building's other orders take,
     // so that all orders together never cost more than the player holds.
     const int32_t most = building->MostBatches(id);
-    // Until something is ordered the amounts say what one batch takes and
-    // makes ("x2"); an order shows what it takes and makes in all ("-6",
-    // "+3"), where "-0" and "+0" would say nothing.
+    // What the ordered batches take and make in all ("-6", "+3"; "-0" and
+    // "+0" before an order), in 64 bits: a table may hold any count.
     auto amount = [batches](const std::wstring& sign, int32_t perBatch) {
-      if (batches == 0) return StrFormatW(L"x%i", perBatch);
       return sign + StrFormatW(L"%lld", static_cast<long long>(int64_t{perBatch} * batches));
     };
     if (c.materials != nullptr) {
