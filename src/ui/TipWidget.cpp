@@ -24,7 +24,7 @@ bool TipWidget::FitToText() {
   return true;
 }
 
-bool TipWidget::PlaceAt(const Point& spot, int32_t highest) {
+bool TipWidget::PlaceAt(const Point& spot) {
   const int64_t w = width, h = height;
   const int64_t parentWidth = parent != nullptr ? parent->width : 0;
   const int64_t ah = arrowImage != nullptr ? arrowImage->GetCelHeight() : 0;
@@ -36,7 +36,7 @@ bool TipWidget::PlaceAt(const Point& spot, int32_t highest) {
   double arrowX = static_cast<double>(px - tx);
   double arrowY = static_cast<double>(h - arrowOffset + (ah >> 1));
   arrowMatrix.LoadIdentity();
-  if (ty < std::max(highest, 0)) {  // no room above: below the spot, the arrow turned to point up
+  if (ty < 0) {  // no room above: below the spot, the arrow turned to point up
     ty = py + tipOffset + ah;
     arrowY = static_cast<double>(arrowOffset - (ah >> 1));
     arrowMatrix.RotateDeg(180.0f);

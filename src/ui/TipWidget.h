@@ -21,9 +21,9 @@ class TipWidget : public StaticWidget {
   // frame's fixed edges; false without a font.
   bool FitToText();
   // Places the tooltip for a spot in the parent's coordinates: above the
-  // spot, or below it when its top would come above `highest` (the parent's
-  // top by default); always true.
-  bool PlaceAt(const Point& spot, int32_t highest = 0);
+  // spot, or below it when there is no room above (its top would come above
+  // the parent's); always true.
+  bool PlaceAt(const Point& spot);
 
   Image* arrowImage = nullptr;  // owned by the resource manager
   int32_t tipOffset = 0;

@@ -136,6 +136,8 @@ class TownFrameTest : public testsetup::RunningGame {
   }
 
   Town* town = nullptr;
+  // Pictures of the looks the tests check, in screens/<test's name>/.
+  testsetup::ScreenAlbum album{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 const Color kTipPaper(250, 240, 210);
@@ -372,12 +374,12 @@ TEST_F(TownFrameTest, TheTradingPostShowsPricesChoicesAndTheCounts) {
   EXPECT_EQ(Take(606, 14, 64, 32), coinsWhileOpen) << "the count the town shows for 24 coins";
 }
 
-// The trading post's price tip covers none of the dialog's headings and
-// captions, nor the good it names: the band above the goods (the title, the
-// coins and both headings) and the buttons below them keep their pixels while
-// the tip shows, for a good of the top row as for one further down, and the
-// tip's panel stays off the good's card.
-TEST_F(TownFrameTest, TheTradingPostsPriceTipCoversNoHeadingNorItsGood) {
+// The trading post's price tip stands above the good it names, wherever
+// there is room above it in the dialog (over a good of the top rows it
+// covers the heading above the goods while it shows), clear of the good's
+// card; the buttons below the goods keep their pixels, and once the pointer
+// leaves the goods the headings are drawn whole again.
+TEST_F(TownFrameTest, TheTradingPostsPriceTipStandsAboveItsGood) {
   player->items = {{0, 12}, {1, 9}, {2, 4}, {3, 6}, {4, 5}, {5, 3}, {6, 8}, {7, 30}};
   town->GetBuilding(8)->level = 1;
   ASSERT_NO_FATAL_FAILURE(ShowTown());
@@ -401,21 +403,24 @@ TEST_F(TownFrameTest, TheTradingPostsPriceTipCoversNoHeadingNorItsGood) {
   ASSERT_NE(top, nullptr);
   for (const auto& [item, entry] : trade->sales.byItem)
     if (entry->y > top->y && entry->y < top->y + 2 * top->height) second = entry;
-  ASSERT_NE(top, nullptr);
   ASSERT_NE(second, nullptr);
   for (Widget* good : {top, second}) {
     SCOPED_TRACE(good->y);
     const Point at = good->GetAbsolutePos();
     PointAt(at.x + good->width / 2, at.y + good->height / 2);
     ASSERT_TRUE(trade->info->visible);
+    album.Take(good == top ? "tip-over-the-top-row" : "tip-over-the-second-row");
     const Point tip = trade->info->GetAbsolutePos();
     EXPECT_TRUE(Near(Pixel(tip.x + trade->info->width / 2, tip.y + 4), kInfoPaper)) << "the tip shows";
-    EXPECT_EQ(Take(dialog.x, dialog.y, trade->width, field.y - dialog.y), headings) << "the title and headings";
+    EXPECT_EQ(tip.y + trade->info->height + trade->info->tipOffset, at.y + good->height / 2)
+        << "the tip is not above the good";
+    EXPECT_LE(tip.y + trade->info->height, at.y) << "the tip over the good's card";
     EXPECT_EQ(Take(dialog.x, field.y + trade->sales.list->height + 4, trade->width, 90), buttons) << "the buttons";
-    const bool apart = tip.y >= at.y + good->height || tip.y + trade->info->height <= at.y ||
-                       tip.x >= at.x + good->width || tip.x + trade->info->width <= at.x;
-    EXPECT_TRUE(apart) << "the tip at " << tip.x << "," << tip.y << " over the good at " << at.x << "," << at.y;
   }
+  PointAt(dialog.x + 300, dialog.y + 300);
+  Rest();
+  EXPECT_FALSE(trade->info->visible);
+  EXPECT_EQ(Take(dialog.x, dialog.y, trade->width, field.y - dialog.y), headings) << "the title and headings";
 }
 
 // The things: each count shows under its picture inside its entry, and an

@@ -492,10 +492,8 @@ void Building8Menu::OnMenuEvent(MenuWidget* menu, int32_t event, intptr_t, intpt
 
 void Building8Menu::ShowInfo(ListViewWidget* list, ListViewItemWidget* entry, int32_t price) {
   if (info != nullptr) {
-    // Above the good while it fits inside the goods' field, else below it:
-    // above the field lie the headings, which the tip would cover.
     const Point centre = CentreOf(entry);
-    info->PlaceAt(Point{centre.x + list->x, centre.y + list->y}, list->y);
+    info->PlaceAt(Point{centre.x + list->x, centre.y + list->y});
   }
   if (infoPrice != nullptr) infoPrice->SetText(StrFormatW(L"%i", price));
   if (infoText != nullptr) infoText->SetTextKey(StrFormat("IDS_ITEM%i", EntryItem(entry)));
