@@ -514,13 +514,13 @@ class ScreensTest : public testsetup::RunningGame {
   // Sells timber at the trading post as a player does: picks it among the
   // goods, presses Sell, drags the quantity bar's thumb a third of the way
   // along and says yes. The counts the player sees change by what was sold:
-  // the goods' entry, the post's coins and the town's counters at the top,
-  // each repainted on the presented frame.
+  // the goods' entry and the post's coins at once, the town's counters at
+  // the top once the post is closed (the town reads them as it has the
+  // focus again), each repainted on the presented frame.
   void SellTimber() {
     auto* trade = dynamic_cast<Building8Menu*>(menus->GetTop());
     ASSERT_NE(trade, nullptr) << Top();
-    auto* town = dynamic_cast<TownMenu*>(menus->FindMenu("TownMenu"));
-    ASSERT_NE(town, nullptr);
+    ASSERT_NE(menus->FindMenu("TownMenu"), nullptr);
     const Player* player = Player::instance();
     ASSERT_NE(player, nullptr);
     ASSERT_NE(trade->sales.byItem.count(0), 0u);
@@ -573,8 +573,21 @@ class ScreensTest : public testsetup::RunningGame {
     ASSERT_NE(trade->sales.byItem.count(0), 0u) << "the timber left is not listed";
     shows("the timber's entry", trade->sales.byItem[0], L"x" + std::to_wstring(held - sold));
     shows("the trading post's coins", trade->FindChild("sttItem07"), std::to_wstring(coins + sold * price));
-    shows("the town's timber", town->FindChild("sttItem00"), std::to_wstring(held - sold));
-    shows("the town's coins", town->FindChild("sttItem07"), std::to_wstring(coins + sold * price));
+
+    ClickChild("btnClose");
+    ASSERT_TRUE(RunUntilTop("TownMenu", {.settle = 20})) << Top();
+    ExpectRepainted("the trading post closed");
+    const ddraw::Frame& closed = album.Take("town-after-the-sale");
+    const auto counter = [&](const std::string& what, const std::string& name, const std::wstring& expected) {
+      auto* text = dynamic_cast<const StaticWidget*>(menus->GetTop()->FindChild(name));
+      ASSERT_NE(text, nullptr) << what;
+      EXPECT_EQ(text->text, expected) << what;
+      const Point at = text->GetAbsolutePos();
+      EXPECT_GT(testsetup::DifferenceIn(before, closed, {at.x, at.y, text->width, text->height}, 40).count, 10)
+          << what << ": its pixels did not change with the sale";
+    };
+    counter("the town's timber", "sttItem00", std::to_wstring(held - sold));
+    counter("the town's coins", "sttItem07", std::to_wstring(coins + sold * price));
   }
 
   testsetup::ScreenAlbum album{"campaign"};
@@ -743,9 +756,6 @@ TEST_F(ScreensTest, EveryScreenOfTheCampaignAsThePlayerSeesIt) {
     EXPECT_GT(written.count, 10) << "the price is not written in the tip";
   }
   ASSERT_NO_FATAL_FAILURE(SellTimber());
-  ClickChild("btnClose");
-  ASSERT_TRUE(RunUntilTop("TownMenu", {.settle = 20})) << Top();
-  ExpectRepainted("the trading post closed");
 
   // Back on the map the region's goals are met; its things and its menu.
   ClickChild("btnMap");

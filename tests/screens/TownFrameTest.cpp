@@ -241,17 +241,31 @@ TEST_F(TownFrameTest, TheCostTipIsOpaqueAndItsAmountsRead) {
   EXPECT_GT(short_, 8) << "the coins he lacks, in red";
 }
 
-// While the woodshop works its button keeps the woodshop's picture; only a
-// building not yet built shows the grey one.
-TEST_F(TownFrameTest, ABuildingAtWorkKeepsItsPicture) {
+// A building's button shows its frozen picture while the building works
+// and its normal one at rest; a building not yet built shows the frozen
+// picture of its first level. The frozen look is the button's own: the
+// woodshop's button frozen at rest draws the same.
+TEST_F(TownFrameTest, ABuildingAtWorkShowsItsFrozenPicture) {
   player->items = {{0, 100}, {7, 50}};
   town->GetBuilding(1)->level = 1;
   ASSERT_NO_FATAL_FAILURE(ShowTown());
   auto* screen = dynamic_cast<TownMenu*>(menus->GetTop());
   ASSERT_NE(screen, nullptr);
+  ButtonExWidget* woodshop = screen->slots[1].building;
+  ASSERT_NE(woodshop, nullptr);
   const Patch idle = Take(198, 486, 64, 54);   // the woodshop's button
   const Patch unbuilt = Take(48, 486, 64, 54);  // the cottage's, not built
   ASSERT_NE(idle, unbuilt);
+  EXPECT_FALSE(woodshop->frozen);
+  woodshop->SetFrozen(true);
+  RunUpdates(2);
+  const Patch frozenLook = Take(198, 486, 64, 54);
+  woodshop->SetFrozen(false);
+  RunUpdates(2);
+  ASSERT_EQ(Take(198, 486, 64, 54), idle);
+  EXPECT_NE(frozenLook, idle) << "the woodshop's frozen picture is drawn as its normal one";
+  EXPECT_TRUE(screen->slots[0].building->frozen) << "the cottage, not built";
+
   // One batch of planks; the pointer on "Produce" explains it in a tip.
   Click(230, 513);
   ASSERT_TRUE(RunUntilDialog("Building1Menu"));
@@ -267,29 +281,45 @@ TEST_F(TownFrameTest, ABuildingAtWorkKeepsItsPicture) {
   Rest();
   ASSERT_TRUE(screen->slots[1].busy);
   ASSERT_EQ(screen->GetBusyCount(), 1u);
-  EXPECT_EQ(Take(198, 486, 64, 54), idle) << "while it produces";
+  album.Take("woodshop-at-work");
+  EXPECT_TRUE(woodshop->frozen);
+  EXPECT_EQ(Take(198, 486, 64, 54), frozenLook) << "while it produces";
   EXPECT_EQ(Take(48, 486, 64, 54), unbuilt);
   for (int i = 0; i < 3000 && screen->GetBusyCount() != 0; ++i) RunUpdates(1);
   Rest();
+  EXPECT_FALSE(woodshop->frozen);
   EXPECT_EQ(Take(198, 486, 64, 54), idle) << "when it is done";
 }
 
 // Under each building its button says what it does; at the last level
-// there is nothing to build, and no button stands there (a plate, or the
-// bare fill, without a caption looked broken): the wooden bar shows through.
-TEST_F(TownFrameTest, AtItsLastLevelABuildingHasNoEmptyButtonUnderIt) {
+// there is nothing to build, and the button stands there as a frozen plate
+// without a caption: drawn (not the bar behind it), without a letter, no
+// cost tip over it and no question at a click.
+TEST_F(TownFrameTest, AtItsLastLevelABuildingsButtonIsAFrozenEmptyPlate) {
   player->items = {{0, 100}, {1, 40}, {7, 200}};
   town->GetBuilding(1)->level = town->GetBuilding(1)->LevelCount();
   ASSERT_NO_FATAL_FAILURE(ShowTown());
-  MenuWidget* screen = menus->GetTop();
+  auto* screen = dynamic_cast<TownMenu*>(menus->GetTop());
+  ASSERT_NE(screen, nullptr);
+  ButtonExWidget* action = screen->slots[1].action;
+  ASSERT_NE(action, nullptr);
+  album.Take("woodshop-at-its-last-level");
   const Patch build = Take(30, 548, 100, 36);  // the cottage's "Build"
-  const Patch done = Take(180, 548, 100, 36);  // where the woodshop's would be
+  const Patch done = Take(180, 548, 100, 36);  // the woodshop's plate
   EXPECT_GT(CountLight(build), 20) << "the cottage's caption";
   EXPECT_NE(build, BarAlone(screen, 30, 548, 100, 36)) << "the cottage's button";
-  EXPECT_EQ(done, BarAlone(screen, 180, 548, 100, 36)) << "a plate or a fill without a caption under the woodshop";
+  EXPECT_TRUE(action->visible);
+  EXPECT_TRUE(action->frozen);
+  EXPECT_EQ(action->text, L"");
+  EXPECT_NE(done, BarAlone(screen, 180, 548, 100, 36)) << "no plate under the woodshop";
+  EXPECT_EQ(CountLight(done), 0) << "a caption on the plate";
   PointAt(230, 566);
   EXPECT_FALSE(Near(Pixel(200, 492), kTipPaper, 24)) << "no cost tip";
+  EXPECT_FALSE(Near(Pixel(200, 492), kCostTipPaper, 24)) << "no cost tip";
   EXPECT_EQ(Take(180, 548, 100, 36), done);
+  Click(230, 566);
+  RunUpdates(30);
+  EXPECT_EQ(Top(), "TownMenu") << "a question at a click on the plate";
 }
 
 // The woodshop's dialog shows what the order takes and makes in all: before
@@ -362,16 +392,40 @@ TEST_F(TownFrameTest, TheTradingPostShowsPricesChoicesAndTheCounts) {
   Click(stone.x + 38, stone.y + 22);
   EXPECT_TRUE(Near(card(stone), Color(255, 208, 110))) << Hex(card(stone)) << " was " << Hex(unchosen);
 
-  // Buying it: 30 coins become 24 at once along the top as well.
+  // Buying it: 30 coins become 24 in the dialog at once; the town's count
+  // along the top is read again when the town has the focus back.
   Click(550, 474);
   ASSERT_EQ(player->GetItem(7), 24);
   RunUpdates(3);
-  const Patch coinsWhileOpen = Take(606, 14, 64, 32);
-  EXPECT_NE(coinsWhileOpen, coinsBefore);
+  auto* townCoins = dynamic_cast<StaticWidget*>(menus->FindMenu("TownMenu")->FindChild("sttItem07"));
+  ASSERT_NE(townCoins, nullptr);
+  EXPECT_EQ(Take(606, 14, 64, 32), coinsBefore) << "the town's count changed under the dialog";
   Click(400, 514);  // close
   ASSERT_TRUE(RunUntilShown("TownMenu"));
   Rest();
-  EXPECT_EQ(Take(606, 14, 64, 32), coinsWhileOpen) << "the count the town shows for 24 coins";
+  EXPECT_NE(Take(606, 14, 64, 32), coinsBefore);
+  EXPECT_TRUE(Shows(townCoins, L"24")) << "the count the town shows for 24 coins";
+}
+
+// The counts along the top are read when the town gains the focus and at
+// its own events (a building's work begun or done, a product delivered,
+// the pointer leaving an action button), not on every update: coins a
+// script gives while the town shows come up as the pointer leaves "Build".
+TEST_F(TownFrameTest, TheCountsAlongTheTopAreReadAtTheTownsEvents) {
+  player->items = {{0, 100}, {7, 30}};
+  ASSERT_NO_FATAL_FAILURE(ShowTown());
+  auto* screen = dynamic_cast<TownMenu*>(menus->GetTop());
+  ASSERT_NE(screen, nullptr);
+  auto* coins = dynamic_cast<StaticWidget*>(screen->FindChild("sttItem07"));
+  ASSERT_NE(coins, nullptr);
+  ASSERT_TRUE(Shows(coins, L"30"));
+  const Patch shown = Take(606, 14, 64, 32);
+  ASSERT_TRUE(lua->DoString("Player:AddItem(7, 12)"));
+  RunUpdates(20);
+  EXPECT_EQ(Take(606, 14, 64, 32), shown) << "the count followed the items on an update";
+  PointAt(80, 566);  // the cottage's "Build"
+  Rest();            // and away: the counts are read again, all white
+  EXPECT_TRUE(Shows(coins, L"42"));
 }
 
 // The trading post's price tip stands above the good it names, wherever

@@ -10,6 +10,7 @@ names at every level it has:
   - data/images/town/building<N>_<L>.png   strip of three cells: 0 shadow,
     1 the building (its opaque pixels are the click area), 2 highlighted;
   - data/images/town/button<N>_<L>.png     the building button, five states;
+  - data/images/town/action.png            the build and upgrade button, five states;
   - data/images/town/icon<N>.png           one cell per level (the dialogs);
   - the ground, scaffolding, smoke, decorations, flag, the tip frame and the
     cost tip's darker one (the items' icons are
@@ -308,8 +309,10 @@ def building_strip(slot, level):
 
 def button_strip(slot, level, w=64, h=54):
     """The building's button: five states (normal, under the pointer, pressed,
-    frozen, disabled) of the building on a framed panel; the last two are
-    faded, not grey, so a building not yet built is still told apart."""
+    frozen, disabled) of the building on a framed panel. Frozen (a building
+    not yet built, or one at work) it stands in the shade of its sunken panel,
+    its colours kept, so the building is still told apart; disabled it is
+    faded."""
     small = building(slot, level).scaled(w - 6, int((w - 6) * CELL_H / CELL_W))
     oy = (h - small.h) // 2
 
@@ -317,19 +320,70 @@ def button_strip(slot, level, w=64, h=54):
         state, x, y = px // w, px % w, py
         if x < 2 or y < 2 or x >= w - 2 or y >= h - 2:
             return (90, 60, 30, 255)
-        back = [(236, 210, 150), (250, 230, 170), (210, 180, 120), (200, 190, 170), (190, 182, 168)][state]
+        back = [(236, 210, 150), (250, 230, 170), (210, 180, 120), (178, 150, 104), (190, 182, 168)][state]
         p = small.get(x - 3, y - oy)
         c = paint.mix(back, p[:3], p[3] / 255.0)
         if state == 1:
             c = shade(c, 1.1)
         elif state == 2:
             c = shade(c, 0.85)
-        elif state >= 3:
+        elif state == 3:
+            # The panel sunk into the bar: a shadow along its top and left
+            # edges, the building a little darker and duller.
+            g = sum(c) / 3.0
+            c = shade(paint.mix(c, (g, g, g), 0.3), 0.72)
+            if y < 5 or x < 5:
+                c = shade(c, 0.8)
+        elif state == 4:
             g = sum(c) / 3.0
             c = paint.mix(c, (g, g, g), 0.6)
             c = paint.mix(c, back, 0.35)
         return tuple(c) + (255,)
     return pixel
+
+
+ACTION_W, ACTION_H = 40, 24
+ACTION_EDGE = (60, 40, 20)
+ACTION_FACES = [(170, 120, 60), mix((170, 120, 60), (255, 230, 160), 0.4), mix((170, 120, 60), ACTION_EDGE, 0.35), None,
+                (150, 142, 130)]
+ACTION_PLAQUE = (124, 84, 44)
+
+
+def rounded(x, y, w, h, r):
+    """Whether pixel (x, y) lies inside a w x h rectangle with corners of radius r."""
+    cx = min(max(x + 0.5, r), w - r)
+    cy = min(max(y + 0.5, r), h - r)
+    return (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r
+
+
+def action_cell(state, x, y):
+    """The button that builds and upgrades, 40 x 24, stretched with 6-pixel
+    fixed edges: a bevelled wooden plate (normal, under the pointer,
+    pressed, disabled in grey) in the look of the dialogs' buttons. Frozen
+    (nothing to build yet or any more, or the building at work) it is a
+    plaque sunk into the bar, a shadow along its top and a light line along
+    its bottom, whole with a caption or without."""
+    w, h, r, border = ACTION_W, ACTION_H, 6, 2
+    if not rounded(x, y, w, h, r):
+        return (0, 0, 0, 0)
+    if not rounded(x - border, y - border, w - 2 * border, h - 2 * border, r - border):
+        return ((100, 95, 90) if state == 4 else ACTION_EDGE) + (255,)
+    if state == 3:
+        if y <= border + 1:
+            return mix(ACTION_PLAQUE, ACTION_EDGE, 0.55 if y == border else 0.3) + (255,)
+        if y == h - border - 1:
+            return mix(ACTION_PLAQUE, (255, 235, 190), 0.3) + (255,)
+        return ACTION_PLAQUE + (255,)
+    face = ACTION_FACES[state]
+    if y == border:
+        return mix(face, (255, 255, 255), 0.35) + (255,)
+    if y == h - border - 1:
+        return mix(face, (0, 0, 0), 0.25) + (255,)
+    return face + (255,)
+
+
+def action_strip(px, py):
+    return action_cell(px // ACTION_W, px % ACTION_W, py)
 
 
 def icon_strip(slot, levels):
@@ -582,6 +636,7 @@ def main():
     write_png(os.path.join(IMAGES, "flag.png"), 26, 32, flag)
     write_png(os.path.join(IMAGES, "tip.png"), 64, 48, tip_frame)
     write_png(os.path.join(IMAGES, "cost_tip.png"), 64, 48, cost_tip_frame)
+    write_png(os.path.join(IMAGES, "action.png"), ACTION_W * 5, ACTION_H, action_strip)
     with open(os.path.join(DATA, "scenes", "town.xml"), "w") as f:
         f.write(scene(slots))
 

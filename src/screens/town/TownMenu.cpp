@@ -114,13 +114,6 @@ void TownMenu::Update() {
   if (!hasFocus) Invalidate();
 }
 
-void TownMenu::UpdateAll(LayerFlags* layer) {
-  // Also while a dialog over the screen holds the focus, when the screen's
-  // own update is left out: the trading post changes the counts then.
-  FollowCounts();
-  MenuExWidget::UpdateAll(layer);
-}
-
 void TownMenu::GotFocus() {
   MenuExWidget::GotFocus();
   RefreshAll();
@@ -151,19 +144,7 @@ void TownMenu::RefreshCounts() {
   for (auto& [id, count] : counts) {
     const int32_t n = player != nullptr ? player->GetItem(id) : 0;
     count->SetText(StrFormatW(L"%i", n));
-    shownCounts[id] = n;
     SetCountColor(count, Color::White);
-  }
-}
-
-void TownMenu::FollowCounts() {
-  const Player* player = Player::instance();
-  for (auto& [id, count] : counts) {
-    const int32_t n = player != nullptr ? player->GetItem(id) : 0;
-    auto shown = shownCounts.find(id);
-    if (shown != shownCounts.end() && shown->second == n) continue;
-    count->SetText(StrFormatW(L"%i", n));
-    shownCounts[id] = n;
   }
 }
 
@@ -178,13 +159,10 @@ void TownMenu::RefreshActionButtons() {
       action->SetTextKey(building->level != 0 ? "IDS_COMMON_UPGRADE" : "IDS_COMMON_BUILD");
       const bool covered = player != nullptr && ItemMapCovers(next->cost, player->items);
       action->SetFrozen(!covered || slots[i].busy);
-      action->SetVisible(true);
     } else {
-      // Nothing more to build: the button says nothing, takes no clicks and
-      // is not shown (an empty plate under the building would look broken).
+      // Nothing more to build: the button says nothing and takes no clicks.
       action->SetText(std::wstring());
       action->SetFrozen(true);
-      action->SetVisible(false);
     }
     action->Invalidate();
   }
@@ -197,9 +175,6 @@ void TownMenu::RefreshBuildingButtons() {
     TownBuilding* building = town != nullptr ? town->GetBuilding(i) : nullptr;
     const int32_t level = building != nullptr ? building->level : 0;
     button->SetAttribute("Image", button->GetUserAttr(StrFormat("LevelImage%i", level == 0 ? 1 : level), ""));
-    // The frozen look of a building's picture is the look of a building not
-    // yet built: a built one keeps its picture while it builds or produces.
-    if (level > 0) button->states[BUTTON_STATE_FROZEN] = button->states[BUTTON_STATE_NORMAL];
     button->SetFrozen(level == 0 || slots[i].busy);
     button->RefreshState();
   }

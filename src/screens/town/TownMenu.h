@@ -66,7 +66,6 @@ class TownMenu : public MenuExWidget,
   void OnLoaded() override;
   void OnActivate(MenuWidget* previous, int32_t newDepth) override;
   void Update() override;
-  void UpdateAll(LayerFlags* layer) override;
   void GotFocus() override;
   void LostFocus() override;
 
@@ -85,10 +84,6 @@ class TownMenu : public MenuExWidget,
   void RefreshTownPicture();
   void RefreshDecor();
   void RefreshMapButton();
-  // The counts along the top follow the player's items whenever they
-  // change, also while a dialog over the screen trades or takes them (their
-  // colours stay as they are).
-  void FollowCounts();
 
   // The product of a slot's finished production reaches the player's items:
   // the stock is collected and the slot is free again.
@@ -107,7 +102,6 @@ class TownMenu : public MenuExWidget,
   Town* town = nullptr;
   std::array<SlotButtons, kSlots> slots;
   std::map<int32_t, StaticWidget*> counts;  // item id -> "sttItem<nn>"
-  std::map<int32_t, int32_t> shownCounts;    // item id -> the count its widget shows
   uint32_t busyCount = 0;
 
  private:
