@@ -328,6 +328,28 @@ std::string FontCutBeforeSemicolon(const std::string& bytes) {
   const std::string last = "CreateLayerFrom main shadow";
   return bytes.substr(0, bytes.find(last + ";") + last.size());
 }
+// The font descriptor without the ';' of its last statement, and cut inside
+// that statement, which then lacks its value.
+std::string FontLastSemicolonRemoved(const std::string& bytes) {
+  std::string damaged = bytes;
+  return damaged.erase(bytes.rfind(';'), 1);
+}
+std::string FontCutInLastParameters(const std::string& bytes) { return bytes.substr(0, bytes.rfind(" 10;")); }
+std::string Unchanged(const std::string& bytes) { return bytes; }
+
+// A rectangle of a frame, and the pixels in it of two frames that differ.
+struct Area {
+  int x, y, w, h;
+};
+int Differing(const ImageLib::Image& a, const ImageLib::Image& b, Area r) {
+  int n = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x)
+      n += (a.bits[y * a.width + x] & 0xFFFFFF) != (b.bits[y * b.width + x] & 0xFFFFFF);
+  return n;
+}
+constexpr Area kWhole{0, 0, 800, 600};
+
 // A main script of the test's own in place of the file.
 std::function<std::string(const std::string&)> Script(const char* text) {
   return [text](const std::string&) { return std::string(text); };
@@ -340,7 +362,8 @@ std::function<std::string(const std::string&)> Script(const char* text) {
 // screen without its description shows nothing either). A later screen that
 // cannot be built leaves the player where they were (here on the logo,
 // drawn), with the message. A damaged level or table is said as the game
-// goes on. All start at once, each in a copy of its own.
+// goes on. All start at once, each in a copy of its own; a row that looks at
+// its frame is looked at beside the intact data's, run the same way.
 TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsTheGame) {
   struct Case {
     const char* file;
@@ -350,6 +373,9 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     const char* runMs;
     int exitCode;
     std::vector<std::string> said;
+    // What the last presented frame shows (in place of a drawn screen),
+    // beside the frame of the intact data, and what was said.
+    std::function<void(const ImageLib::Image& shot, const ImageLib::Image& intact, const std::string& err)> look;
   };
   const std::string noFirst = "[FATAL ERROR] Tamberlow cannot show its first screen:";
   const std::string script = "data/scripts/GameApp.lua";
@@ -362,6 +388,7 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
   const std::string words = "word level 'data/levels/words/words1.xml': ";
   const std::string jigsaw = "jigsaw level 'data/levels/puzzle/meadow.xml': ";
   const std::string effects = "effect table 'data/xml/effects.xml': ";
+  const std::string fontWarning = "font descriptor '" + font + "': warning: the last statement has no ';' on line ";
   const std::vector<Case> cases = {
       {"data/scripts/GameApp.lua", "empty", Emptied, nullptr, "300", 1,
        {noFirst, "the script " + script + " defines no function GameApp:Init"}},
@@ -409,9 +436,19 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
       // The tables load with the loading screen, after the logo.
       {"data/xml/effects.xml", "empty", Emptied, nullptr, "6000", 0,
        {effects + "Unexpected End of File: No Element on line 1"}},
-      {"data/fonts/main16.txt", "cut before its last ';'", FontCutBeforeSemicolon, nullptr, "300", 1,
-       {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nMissing ';' after the Last Command on Line 14:\r\n\r\n"
-        "CreateLayerFrom main shadow",
+      // A last statement without its ';' runs as it stands, and is said
+      // once: the title's texts are drawn in the font as with the intact file.
+      {"data/fonts/main16.txt", "without its last ';'", FontLastSemicolonRemoved, "MainMenu", "300", 0,
+       {fontWarning + "17\n"},
+       [](const ImageLib::Image& shot, const ImageLib::Image& intact, const std::string& err) {
+         EXPECT_EQ(Differing(shot, intact, kWhole), 0);
+         EXPECT_EQ(err.find("the last statement has no"), err.rfind("the last statement has no")) << err;
+       }},
+      {"data/fonts/main16.txt", "cut before its last ';'", FontCutBeforeSemicolon, nullptr, "300", 0,
+       {fontWarning + "14\n"}},
+      {"data/fonts/main16.txt", "cut in its last statement's parameters", FontCutInLastParameters, nullptr, "300", 1,
+       {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nInvalid Number of Parameters on Line 17:\r\n\r\n"
+        "LayerSetBaseOrder main",
         "Failed to load font: " + font}},
       {"data/fonts/main16.txt", "empty", Emptied, nullptr, "300", 1,
        {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nNo Layers Defined", "Failed to load font: " + font}},
@@ -444,8 +481,25 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     int status = 0;
     bool done = false;
   };
-  std::vector<Run> runs;
+  // The intact data, run as each row that looks at its frame is (the same
+  // first screen for the same time), after the damaged ones.
+  std::vector<Case> intact;
+  const auto intactOf = [&intact](const Case& c) {
+    return static_cast<size_t>(std::find_if(intact.begin(), intact.end(), [&c](const Case& i) {
+             return std::string(i.runMs) == c.runMs && (i.firstMenu == nullptr) == (c.firstMenu == nullptr) &&
+                    (c.firstMenu == nullptr || std::string(i.firstMenu) == c.firstMenu);
+           }) - intact.begin());
+  };
   for (const Case& c : cases) {
+    if (c.look && intactOf(c) == intact.size())
+      intact.push_back({"data/scripts/GameApp.lua", "intact", Unchanged, c.firstMenu, c.runMs, 0, {}});
+  }
+  std::vector<const Case*> all;
+  for (const Case& c : cases) all.push_back(&c);
+  for (const Case& c : intact) all.push_back(&c);
+  std::vector<Run> runs;
+  for (const Case* one : all) {
+    const Case& c = *one;
     Run run{&c, home / ("run" + std::to_string(runs.size()))};
     const fs::path game = run.folder / "game";
     fs::create_directories(run.folder);
@@ -525,6 +579,17 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     std::unique_ptr<ImageLib::Image> shot(ImageLib::ReadPNG((run.folder / "shot.png").string()));
     EXPECT_NE(shot, nullptr);
     if (shot == nullptr) continue;
+    if (c.look) {
+      const fs::path intactShot = runs[cases.size() + intactOf(c)].folder / "shot.png";
+      std::unique_ptr<ImageLib::Image> other(ImageLib::ReadPNG(intactShot.string()));
+      ASSERT_NE(other, nullptr) << intactShot;
+      ASSERT_EQ(shot->width, 800);
+      ASSERT_EQ(shot->height, 600);
+      ASSERT_EQ(other->width, 800);
+      ASSERT_EQ(other->height, 600);
+      c.look(*shot, *other, err);
+      continue;
+    }
     const size_t n = static_cast<size_t>(shot->width) * static_cast<size_t>(shot->height);
     EXPECT_GT(std::count_if(shot->bits, shot->bits + n, [](uint32_t pixel) { return (pixel & 0xFFFFFF) != 0; }),
               static_cast<std::ptrdiff_t>(n / 4));
