@@ -335,6 +335,12 @@ std::string FontLastSemicolonRemoved(const std::string& bytes) {
   return damaged.erase(bytes.rfind(';'), 1);
 }
 std::string FontCutInLastParameters(const std::string& bytes) { return bytes.substr(0, bytes.rfind(" 10;")); }
+// The title's description cut inside the element of the button btnScores
+// (the fifth of its six), and inside its first widget's element.
+std::string TitleCutInItsButtons(const std::string& bytes) { return bytes.substr(0, bytes.find("btnScores") + 40); }
+std::string TitleCutBeforeItsFirstWidget(const std::string& bytes) { return bytes.substr(0, bytes.find("imgTitle") + 20); }
+// The logo's description cut after its backdrop, before its animation.
+std::string LogoCutAfterItsBackdrop(const std::string& bytes) { return bytes.substr(0, bytes.find("<Animation")); }
 std::string Unchanged(const std::string& bytes) { return bytes; }
 
 // A rectangle of a frame, and the pixels in it of two frames that differ.
@@ -348,6 +354,21 @@ int Differing(const ImageLib::Image& a, const ImageLib::Image& b, Area r) {
       n += (a.bits[y * a.width + x] & 0xFFFFFF) != (b.bits[y * b.width + x] & 0xFFFFFF);
   return n;
 }
+// The pixels of a rectangle of a frame that are not of a colour.
+int NotOfColour(const ImageLib::Image& a, Area r, uint32_t rgb) {
+  int n = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) n += (a.bits[y * a.width + x] & 0xFFFFFF) != rgb;
+  return n;
+}
+// The title at the first start, 800 x 600: the sign with the game's name
+// above the name dialog, the evening behind it left of the dialog, and the
+// buttons below it (Scores, Players, Help) under the three beside each other.
+constexpr Area kTitleSign{140, 80, 520, 100};
+constexpr Area kTitleLeft{0, 0, 200, 430};
+constexpr Area kTitleScores{100, 440, 160, 44};
+constexpr Area kTitlePlayers{300, 440, 200, 44};
+constexpr Area kTitleHelp{540, 440, 160, 44};
 constexpr Area kWhole{0, 0, 800, 600};
 
 // A main script of the test's own in place of the file.
@@ -359,11 +380,11 @@ std::function<std::string(const std::string&)> Script(const char* text) {
 // short, missing, garbled), or a main script that fails: the program says so
 // naming the file, and a game that cannot show its first screen ends with its
 // message and exit code 1 instead of running on a black window (a first
-// screen without its description shows nothing either). A later screen that
-// cannot be built leaves the player where they were (here on the logo,
-// drawn), with the message. A damaged level or table is said as the game
-// goes on. All start at once, each in a copy of its own; a row that looks at
-// its frame is looked at beside the intact data's, run the same way.
+// screen built without a widget shows nothing either). A screen whose
+// description is cut or garbled shows the widgets read before the fault, the
+// first screen too, with the message. A damaged level or table is said as the
+// game goes on. All start at once, each in a copy of its own; a row that looks
+// at its frame is looked at beside the intact data's, run the same way.
 TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsTheGame) {
   struct Case {
     const char* file;
@@ -389,6 +410,16 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
   const std::string jigsaw = "jigsaw level 'data/levels/puzzle/meadow.xml': ";
   const std::string effects = "effect table 'data/xml/effects.xml': ";
   const std::string fontWarning = "font descriptor '" + font + "': warning: the last statement has no ';' on line ";
+  const std::string keeps = "; the screen keeps the widgets read before it";
+  // The title cut in its buttons: the sign, the evening and the buttons read
+  // before the cut are drawn as in the intact title; the buttons after it
+  // are not.
+  auto titleBefore = [](std::vector<Area> shown, std::vector<Area> lost) {
+    return [shown, lost](const ImageLib::Image& shot, const ImageLib::Image& intact, const std::string&) {
+      for (const Area& a : shown) EXPECT_EQ(Differing(shot, intact, a), 0) << a.x << "," << a.y;
+      for (const Area& a : lost) EXPECT_GT(Differing(shot, intact, a), a.w * a.h / 4) << a.x << "," << a.y;
+    };
+  };
   const std::vector<Case> cases = {
       {"data/scripts/GameApp.lua", "empty", Emptied, nullptr, "300", 1,
        {noFirst, "the script " + script + " defines no function GameApp:Init"}},
@@ -411,12 +442,43 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
       {"data/scripts/GameApp.lua", "a GameApp:Init that shows nothing",
        Script("GameApp = {}\nfunction GameApp:Init() end\n"), nullptr, "300", 1,
        {noFirst + "\r\nthe script " + script + " showed no screen"}},
-      {"data/screens/MainMenu.xml", "cut, as the first screen", CutToHalf, "MainMenu", "300", 1,
-       {noFirst, title, " on line "}},
-      {"data/screens/MainMenu.xml", "garbled, as the first screen", Garbled, "MainMenu", "300", 1,
-       {noFirst, title, " on line "}},
+      // Cut or garbled in its second button, the title shows its picture,
+      // its sign and its first button (under the name dialog), without the
+      // buttons after the fault.
+      {"data/screens/MainMenu.xml", "cut, as the first screen", CutToHalf, "MainMenu", "300", 0,
+       {title + "Unexpected End of File on line 10" + keeps},
+       titleBefore({kTitleSign, kTitleLeft}, {kTitleScores, kTitlePlayers, kTitleHelp})},
+      {"data/screens/MainMenu.xml", "garbled, as the first screen", Garbled, "MainMenu", "300", 0,
+       {title + "Unexpected '<' on line 10" + keeps},
+       titleBefore({kTitleSign, kTitleLeft}, {kTitleScores, kTitlePlayers, kTitleHelp})},
       {"data/screens/MainMenu.xml", "cut, after the logo", CutToHalf, "AnimateMenu?ani=logo.xml&menu=MainMenu", "6000", 0,
-       {title, "; the screen is not shown"}},
+       {title + "Unexpected End of File on line 10" + keeps},
+       titleBefore({kTitleSign, kTitleLeft}, {kTitleScores, kTitlePlayers, kTitleHelp})},
+      {"data/screens/MainMenu.xml", "cut in its fifth button, as the first screen", TitleCutInItsButtons, "MainMenu", "300",
+       0, {title + "Unexpected End of File on line 13" + keeps},
+       titleBefore({kTitleSign, kTitleLeft, kTitlePlayers}, {kTitleScores, kTitleHelp})},
+      {"data/screens/MainMenu.xml", "cut before its first widget, as the first screen", TitleCutBeforeItsFirstWidget,
+       "MainMenu", "300", 1,
+       {title + "Unexpected End of File on line 6; the screen is built empty", noFirst,
+        title + "Unexpected End of File on line 6"}},
+      // The logo without its animation shows its backdrop alone, and waits
+      // for a press.
+      {"data/screens/AnimateMenu.xml", "cut after its backdrop, as the first screen", LogoCutAfterItsBackdrop, nullptr,
+       "300", 0, {logo + "Unexpected End of File: 'Menu' Not Closed on line 8" + keeps},
+       [](const ImageLib::Image& shot, const ImageLib::Image& intact, const std::string&) {
+         const uint32_t backdrop = intact.bits[0] & 0xFFFFFF;
+         EXPECT_NE(backdrop, 0u);
+         EXPECT_EQ(NotOfColour(shot, kWhole, backdrop), 0);
+         EXPECT_GT(NotOfColour(intact, kWhole, backdrop), 1000);  // the logo's emblem
+       }},
+      // A later screen built empty is shown as it is: nothing of the title,
+      // only the name dialog its screen opens.
+      {"data/screens/MainMenu.xml", "empty, after the logo", Emptied, "AnimateMenu?ani=logo.xml&menu=MainMenu", "6000",
+       0, {title + "Unexpected End of File: No Element on line 1; the screen is built empty"},
+       [](const ImageLib::Image& shot, const ImageLib::Image& intact, const std::string&) {
+         EXPECT_EQ(NotOfColour(shot, kTitleLeft, 0), 0);
+         EXPECT_GT(NotOfColour(intact, kTitleLeft, 0), kTitleLeft.w * kTitleLeft.h / 2);
+       }},
       {"data/screens/AnimateMenu.xml", "empty, as the first screen (the logo)", Emptied, nullptr, "300", 1,
        {noFirst, logo + "Unexpected End of File: No Element on line 1"}},
       {"data/screens/AnimateMenu.xml", "missing, as the first screen (the logo)", nullptr, nullptr, "300", 1,
