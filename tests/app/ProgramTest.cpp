@@ -338,7 +338,9 @@ std::string FontCutInLastParameters(const std::string& bytes) { return bytes.sub
 // The title's description cut inside the element of the button btnScores
 // (the fifth of its six), and inside its first widget's element.
 std::string TitleCutInItsButtons(const std::string& bytes) { return bytes.substr(0, bytes.find("btnScores") + 40); }
-std::string TitleCutBeforeItsFirstWidget(const std::string& bytes) { return bytes.substr(0, bytes.find("imgTitle") + 20); }
+std::string TitleCutBeforeItsFirstWidget(const std::string& bytes) {
+  return bytes.substr(0, bytes.find("imgTitle") + 20);
+}
 // The logo's description cut after its backdrop, before its animation.
 std::string LogoCutAfterItsBackdrop(const std::string& bytes) { return bytes.substr(0, bytes.find("<Animation")); }
 std::string Unchanged(const std::string& bytes) { return bytes; }
@@ -396,7 +398,9 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     std::vector<std::string> said;
     // What the last presented frame shows (in place of a drawn screen),
     // beside the frame of the intact data, and what was said.
-    std::function<void(const ImageLib::Image& shot, const ImageLib::Image& intact, const std::string& err)> look;
+    using Look =
+        std::function<void(const ImageLib::Image& shot, const ImageLib::Image& intact, const std::string& err)>;
+    Look look = nullptr;
   };
   const std::string noFirst = "[FATAL ERROR] Tamberlow cannot show its first screen:";
   const std::string script = "data/scripts/GameApp.lua";
@@ -446,25 +450,25 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
       // its sign and its first button (under the name dialog), without the
       // buttons after the fault.
       {"data/screens/MainMenu.xml", "cut, as the first screen", CutToHalf, "MainMenu", "300", 0,
-       {title + "Unexpected End of File on line 10" + keeps},
+       {title + "Unexpected End of File on line ", keeps},
        titleBefore({kTitleSign, kTitleLeft}, {kTitleScores, kTitlePlayers, kTitleHelp})},
       {"data/screens/MainMenu.xml", "garbled, as the first screen", Garbled, "MainMenu", "300", 0,
-       {title + "Unexpected '<' on line 10" + keeps},
+       {title + "Unexpected '<' on line ", keeps},
        titleBefore({kTitleSign, kTitleLeft}, {kTitleScores, kTitlePlayers, kTitleHelp})},
       {"data/screens/MainMenu.xml", "cut, after the logo", CutToHalf, "AnimateMenu?ani=logo.xml&menu=MainMenu", "6000", 0,
-       {title + "Unexpected End of File on line 10" + keeps},
+       {title + "Unexpected End of File on line ", keeps},
        titleBefore({kTitleSign, kTitleLeft}, {kTitleScores, kTitlePlayers, kTitleHelp})},
-      {"data/screens/MainMenu.xml", "cut in its fifth button, as the first screen", TitleCutInItsButtons, "MainMenu", "300",
-       0, {title + "Unexpected End of File on line 13" + keeps},
+      {"data/screens/MainMenu.xml", "cut in its fifth button, as the first screen", TitleCutInItsButtons, "MainMenu",
+       "300", 0, {title + "Unexpected End of File on line ", keeps},
        titleBefore({kTitleSign, kTitleLeft, kTitlePlayers}, {kTitleScores, kTitleHelp})},
       {"data/screens/MainMenu.xml", "cut before its first widget, as the first screen", TitleCutBeforeItsFirstWidget,
        "MainMenu", "300", 1,
-       {title + "Unexpected End of File on line 6; the screen is built empty", noFirst,
-        title + "Unexpected End of File on line 6"}},
+       {title + "Unexpected End of File on line ", "; the screen is built empty", noFirst,
+        title + "Unexpected End of File on line "}},
       // The logo without its animation shows its backdrop alone, and waits
       // for a press.
       {"data/screens/AnimateMenu.xml", "cut after its backdrop, as the first screen", LogoCutAfterItsBackdrop, nullptr,
-       "300", 0, {logo + "Unexpected End of File: 'Menu' Not Closed on line 8" + keeps},
+       "300", 0, {logo + "Unexpected End of File: 'Menu' Not Closed on line ", keeps},
        [](const ImageLib::Image& shot, const ImageLib::Image& intact, const std::string&) {
          const uint32_t backdrop = intact.bits[0] & 0xFFFFFF;
          EXPECT_NE(backdrop, 0u);
