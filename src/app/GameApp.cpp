@@ -190,8 +190,10 @@ void GameApp::Init() {
   }
   // The first screen is shown by now, or asked for at the next update, or
   // behind a curtain that closes first; a game that has none to show ends
-  // here rather than on a black window. A first screen built without its
-  // description (missing, or holding no element) has nothing to show either.
+  // here rather than on a black window. A first screen built without a
+  // widget (its description missing, holding no element, or cut or garbled
+  // before its first widget) has nothing to show either; one cut after some
+  // of its widgets shows them.
   MenuController* menus = MenuController::instance();
   if (menus != nullptr && menus->GetTop() == nullptr && !menus->HasPendingActivation()) {
     if (factory != nullptr && !factory->lastFault.empty()) faults.push_back(factory->lastFault);

@@ -319,6 +319,9 @@ class KiteAppBase : public ImageHost {
   // The playback is at the recording's final update: ends the program when
   // asked to end with the demo, or says that the recording was cut short.
   void PlaybackEnded();
+  // Playback of a file of version 1 or 2 whose events ran out before its
+  // final update count: said once (the playback goes on to that count).
+  void SayPlainEventsEnd();
   // Playback: an event is due at the current update count.
   bool DemoEventDue();
   // A file of version 1 or 2 (its bytes, read whole), after its magic and
@@ -543,6 +546,7 @@ class KiteAppBase : public ImageHost {
   std::string mDemoProductVersion;     // the product version the file was recorded by
   int mDemoVersion = 5;                // the format of the file played
   bool mDemoCutShort = false;          // the file lost blocks at its end: the playback says so there
+  bool mDemoEventsEndTold = false;     // a plain stream that ended before its final count was said
   int mDemoLastEventUpdate = 0;
   std::atomic<int32_t> mDemoMouseX{0};  // last mouse position, as the widgets were given it
   std::atomic<int32_t> mDemoMouseY{0};

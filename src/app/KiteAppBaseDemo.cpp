@@ -197,6 +197,8 @@ bool KiteAppBase::ReadDemoFile(std::string& error) {
   size_t ignored = 0;
   if (magic != kDemoMagic && (holds || !HeaderHolds(bytes, kDemoMagic, version, &ignored)))
     return fail("this is no demo file");
+  // A demo file of any format cut short before its format is whole.
+  if (bytes.size() < 8) return fail("the header is cut short: the file ends inside its format version");
   // The product version's text (at most 255 bytes, as much as the file holds).
   const size_t textAt = std::min<size_t>(14, bytes.size());
   const size_t textLength =
@@ -332,17 +334,17 @@ bool KiteAppBase::ReadPlainDemoFile(const std::vector<uint8_t>& bytes, int32_t v
     const uint32_t m = Get32(bytes.data() + at);
     if (m >= remaining - 4)
       return fail(StrFormat("the marker block's length (%u bytes) leaves no room for the events", m));
+    // Up to count markers, stopping when the block is at its end; a marker
+    // the end of the block cuts short reads the bytes it lacks as 0 (a name
+    // of zero bytes, an update count of its low bytes). Each marker read
+    // takes at least one byte, and only the last can take more than the
+    // block holds.
     Buffer block;
     block.SetData(bytes.data() + at + 4, static_cast<int32_t>(m));
     const int32_t count = block.ReadLong();
-    auto left = [&] { return (block.GetBitSize() - block.GetReadPosition()) / 8; };
     int32_t read = 0;
-    while (read < count && left() >= 2) {
-      // A marker cut short at the end of the block is not one.
-      const int16_t length = block.ReadShort();
-      if (left() < std::max<int32_t>(length, 0) + 4) break;
-      std::string name;
-      for (int16_t i = 0; i < length; ++i) name.push_back(static_cast<char>(block.ReadByte()));
+    while (read < count && !block.AtEnd()) {
+      std::string name = block.ReadString();
       const int32_t update = block.ReadLong();
       markers.emplace_back(std::move(name), update);
       ++read;
@@ -365,6 +367,7 @@ bool KiteAppBase::ReadPlainDemoFile(const std::vector<uint8_t>& bytes, int32_t v
   mDemoBuffer.SetData(bytes.data() + at, static_cast<int32_t>(bytes.size() - at));
   mDemoFinalUpdateCount = finalCount;
   mDemoCutShort = false;
+  mDemoEventsEndTold = false;
   mDemoHeaderPending = true;
   mDemoLastEventUpdate = 0;
   mDemoEventCount = 0;
@@ -541,6 +544,17 @@ void KiteAppBase::DemoEndedCutShort() {
   Shutdown();
 }
 
+// A stream of version 1 or 2 holds no count of its records: one that ends on
+// a record's end before its final update count cannot be told from a file
+// cut there. It plays on to that count (what the recording did after its
+// last record is not known), and says so.
+void KiteAppBase::SayPlainEventsEnd() {
+  if (!PlayingPlainDemo() || mDemoEventsEndTold || mDemoLastEventUpdate >= mDemoFinalUpdateCount) return;
+  mDemoEventsEndTold = true;
+  std::fprintf(stderr, "The demo %s (version %d): its events end at update %d before its final update count %d\n",
+               EchoText(mDemoFileName).c_str(), mDemoVersion, mDemoLastEventUpdate, mDemoFinalUpdateCount);
+}
+
 bool KiteAppBase::ReadDemoRecordOf(int type) {
   if (mDemoDivergedFlag) return false;
   if (mDemoHeaderPending && mDemoBuffer.AtEnd()) {
@@ -666,8 +680,11 @@ void KiteAppBase::ReplayDemoEvents() {
     return;
   }
   while (mPlayingDemo && !mShuttingDown && !mDemoDivergedFlag) {
+    if (mDemoHeaderPending && mDemoBuffer.AtEnd()) {
+      SayPlainEventsEnd();
+      return;
+    }
     if (mUpdateCount != mDemoLastEventUpdate) return;
-    if (mDemoHeaderPending && mDemoBuffer.AtEnd()) return;
     if (!ReadDemoEventHeader()) return;
     const int32_t left = mDemoBuffer.GetBitSize() - mDemoBuffer.GetReadPosition();
     const bool plain = PlayingPlainDemo();

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <set>
 
 #include "app/KiteAppBase.h"
 #include "graphics/DDImage.h"
@@ -33,6 +35,7 @@ bool FontData::Load(KiteAppBase* app, const std::string& path) {
     mPath = path;
     mLastError.clear();
     mLoaded = LoadFile(path) && HasLayers();
+    if (mLoaded) SayUnendedLastStatement();
     ClearDefines();
     return true;
 }
@@ -44,6 +47,7 @@ bool FontData::LoadDescriptorText(KiteAppBase* app, const std::wstring& text, co
     mPath = path;
     mLastError.clear();
     mLoaded = LoadText(text) && HasLayers();
+    if (mLoaded) SayUnendedLastStatement();
     ClearDefines();
     return true;
 }
@@ -52,6 +56,19 @@ bool FontData::HasLayers() {
     // A descriptor without a layer (an empty file, say) would draw every
     // text in the font as nothing.
     return !mLayers.empty() || Error("No Layers Defined");
+}
+
+void FontData::SayUnendedLastStatement() {
+    if (GetUnendedLastLine() <= 0) return;
+    // A file read by two fonts (a tagged copy of a font) is said once.
+    static std::mutex toldLock;
+    static std::set<std::string> told;
+    {
+        std::lock_guard<std::mutex> lock(toldLock);
+        if (!told.insert(mPath).second) return;
+    }
+    std::fprintf(stderr, "font descriptor '%s': warning: the last statement has no ';' on line %d\n",
+                 EchoText(mPath).c_str(), static_cast<int>(GetUnendedLastLine()));
 }
 
 bool FontData::Error(const std::string& message) {

@@ -79,9 +79,7 @@ public:
     // included) draws from it for as long as it lives.
     Image* mHeldStrip = nullptr;
 
-    // A descriptor whose last statement lacks its ';' (cut short between
-    // two statements, it may lack more) is refused.
-    FontData() { mLastCommandNeedsItsEnd = true; }
+    FontData() = default;
 
     void AddRef() { ++mRefCount; }
     void Release();
@@ -93,6 +91,12 @@ public:
     // After a descriptor is read: true when it made a layer; otherwise the
     // error "No Layers Defined" is shown and false returned.
     bool HasLayers();
+    // After a descriptor is read whole: a last statement without its ';'
+    // ran as it stands, but the file may have been cut short there (what
+    // followed it would be gone without a word), so it is said on standard
+    // error as a warning with the file and the statement's line, once a run
+    // for each file.
+    void SayUnendedLastStatement();
 
     bool Error(const std::string& message) override;
     bool HandleCommand(ListDataElement& command) override;

@@ -89,6 +89,7 @@ void DescParser::SetDefine(const std::wstring& name, DataElement* value) {
 
 bool DescParser::LoadFile(const std::string& name) {
     mErrorText.clear();
+    mUnendedLastLine = 0;
     std::string bytes;
     if (!PakReadWholeFile(name, "rb", bytes)) return false;
     return LoadText(DecodeUtf8File(bytes, name));
@@ -97,6 +98,7 @@ bool DescParser::LoadFile(const std::string& name) {
 bool DescParser::LoadText(const std::wstring& text) {
     int32_t lineCounter = 0;
     mCurrentLine = 0;
+    mUnendedLastLine = 0;
     mCurrentCommand.clear();
     bool atLineStart = true, inSingle = false, inDouble = false, escape = false, commentLine = false;
     bool ok = true;
@@ -168,17 +170,10 @@ bool DescParser::LoadText(const std::wstring& text) {
         }
         append(c);
     }
+    // The end of the text ends the last command.
     if (ok) {
-        // A last command cut short fails as it is (a parameter or a list
-        // missing); one that is whole but lacks its ';' may still have lost
-        // what followed it.
-        const bool unended = mLastCommandNeedsItsEnd && !mCurrentCommand.empty();
-        const std::wstring last = mCurrentCommand;
+        if (!mCurrentCommand.empty()) mUnendedLastLine = mCurrentLine;
         ok = endCommand();
-        if (ok && unended) {
-            mCurrentCommand = last;
-            ok = Error("Missing ';' after the Last Command");
-        }
     }
     mCurrentCommand.clear();
     mCurrentLine = 0;

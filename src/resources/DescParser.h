@@ -1,8 +1,7 @@
 // DescParser: reads descriptor files written in the small command language
 // (a command word, then numbers, quoted strings, define names and
-// parenthesised lists, commands ended by ';' or a line's end when the
-// command is complete), builds an element tree per command and hands it to
-// the subclass.
+// parenthesised lists, commands ended by ';' or by the end of the text),
+// builds an element tree per command and hands it to the subclass.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +92,11 @@ public:
 
     const std::string& GetErrorText() const { return mErrorText; }
     int32_t GetCurrentLine() const { return mCurrentLine; }
+    // The end of the text ends the last command, which runs with all its
+    // characters. After a load: the line on which that command began when it
+    // had no ';' (a file cut short between two commands reads the same), 0
+    // when the text ended after a ';' or with blanks and comments.
+    int32_t GetUnendedLastLine() const { return mUnendedLastLine; }
     const std::wstring& GetCurrentCommand() const { return mCurrentCommand; }
 
 protected:
@@ -100,11 +104,7 @@ protected:
     int32_t mCurrentLine = 0;
     std::wstring mCurrentCommand;
     std::map<std::wstring, DataElement*> mDefines;
-    // The end of the text ends the last command. When this is set, a last
-    // command without its ';' (as in a file cut short between two commands)
-    // is an error even when it runs: "Missing ';' after the Last Command",
-    // told with its line and text.
-    bool mLastCommandNeedsItsEnd = false;
+    int32_t mUnendedLastLine = 0;
 
 private:
     bool TokenizeAt(const std::wstring& text, ListDataElement& target, bool nested, size_t& position, int depth);

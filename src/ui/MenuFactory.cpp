@@ -74,19 +74,19 @@ MenuWidget* MenuFactory::CreateMenu(const std::string& menuName) {
   if (!IsResourceGroupLoaded(menuName)) LoadResourceGroup(menuName);
   LoadMenuXml(menu, menuName);
   menu->name = menuName;
-  if (!lastFault.empty()) {
-    // Part of a screen is no screen to show: the request fails, and whoever
-    // asked leaves the player where they were.
-    DestroyMenu(menu);
-    return nullptr;
-  }
-  // A screen without its description is built empty, and shows nothing of
-  // its own unless it draws itself; it is said the first time.
+  // A screen without its description, or whose description was cut or
+  // garbled before any widget, is built empty and shows nothing of its own
+  // unless it draws itself. A damaged description is said as it is read; a
+  // missing or element-less one the first time the screen is built.
   const bool drawsItself = dynamic_cast<FadeCurtainMenu*>(menu) != nullptr || dynamic_cast<StampMenu*>(menu) != nullptr;
-  if (!mLastEmpty.empty() && !drawsItself && mBuiltEmpty.count(menuName) == 0) {
-    const std::string path = prefix + menuName + ".xml";
-    ReportContentFault("screen description", path, mLastEmpty + "; the screen is built empty");
-    mBuiltEmpty[menuName] = "screen description '" + EchoText(path) + "': " + mLastEmpty;
+  if (!drawsItself && mBuiltEmpty.count(menuName) == 0) {
+    if (!lastFault.empty() && menu->children.empty()) {
+      mBuiltEmpty[menuName] = lastFault;
+    } else if (lastFault.empty() && !mLastEmpty.empty()) {
+      const std::string path = prefix + menuName + ".xml";
+      ReportContentFault("screen description", path, mLastEmpty + "; the screen is built empty");
+      mBuiltEmpty[menuName] = "screen description '" + EchoText(path) + "': " + mLastEmpty;
+    }
   }
   menu->NotifyLoaded();
   return menu;
@@ -113,8 +113,14 @@ bool MenuFactory::LoadMenuXml(MenuWidget* menu, const std::string& menuName) {
   const bool anyElement = ReadMenu(parser, menu);
   mLastEmpty = !anyElement && !parser.HasError() ? NoElementFault(parser) : std::string();
   if (parser.HasError()) {
+    // Reading stops at the error; the widgets built before it stay, and the
+    // screen is shown with them. Said once for each screen.
     lastFault = XmlFault(parser);
-    ReportContentFault("screen description", path, lastFault + "; the screen is not shown");
+    if (mToldDamaged.insert(menuName).second) {
+      ReportContentFault("screen description", path,
+                         lastFault + (menu->children.empty() ? "; the screen is built empty"
+                                                             : "; the screen keeps the widgets read before it"));
+    }
     lastFault = "screen description '" + EchoText(path) + "': " + lastFault;
   }
   return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "util/Singleton.h"
@@ -26,16 +27,17 @@ class MenuFactory : public tusm::singleton<MenuFactory> {
   // Allocates the widget of an element name; null for unknown names.
   virtual WidgetEx* NewWidget(const std::string& elementName);
 
-  // Null when NewMenu gives null, or when the description cannot be read to
-  // its end (cut short or garbled: said on standard error, kept in
-  // lastFault); a missing description, or one that holds no element, gives
-  // an empty screen, said on standard error the first time (see EmptyFault).
+  // Null only when NewMenu gives null. A description that cannot be read to
+  // its end (cut short or garbled) gives the screen with the widgets read
+  // before the fault (said on standard error, kept in lastFault); a missing
+  // description, one that holds no element, or one damaged before its first
+  // widget gives an empty screen (see EmptyFault).
   MenuWidget* CreateMenu(const std::string& menuName);
   // Unloads the group named like the screen and deletes it.
   void DestroyMenu(MenuWidget* menu);
   // False only when the description cannot be opened. A syntax error keeps
-  // the widgets read before it, is said on standard error and is kept in
-  // lastFault.
+  // the widgets read before it, is said on standard error (once for each
+  // screen name) and is kept in lastFault.
   bool LoadMenuXml(MenuWidget* menu, const std::string& menuName);
   // Reads a description from an open parser into the screen; false when the
   // input holds no element at all.
@@ -49,9 +51,10 @@ class MenuFactory : public tusm::singleton<MenuFactory> {
   static void ApplyXmlAttributes(WidgetEx* widget, const XMLItem& item);
 
   // Why a screen of this name was built empty: its description cannot be
-  // opened or holds no element ("screen description '<path>': ..."). Empty
-  // for a screen built from its description, and for the screens that draw
-  // themselves without one (the fade curtain, the dialogs' stamp).
+  // opened, holds no element, or was cut or garbled before its first widget
+  // ("screen description '<path>': ..."). Empty for a screen built with
+  // widgets from its description, and for the screens that draw themselves
+  // without one (the fade curtain, the dialogs' stamp).
   std::string EmptyFault(const std::string& menuName) const;
 
   std::string prefix;
@@ -65,6 +68,8 @@ class MenuFactory : public tusm::singleton<MenuFactory> {
   std::string mLastEmpty;
   // EmptyFault's texts by screen name, each said once.
   std::map<std::string, std::string> mBuiltEmpty;
+  // The screens whose damaged description has been said.
+  std::set<std::string> mToldDamaged;
 };
 
 }  // namespace Kite

@@ -37,7 +37,7 @@ void MenuSwitcher::Finish() {
   if (menus == nullptr || curtainScreen == nullptr || !menus->IsCached(curtainScreen)) return;
   menus->Deactivate(curtainScreen->name, false);
   newScreen = menus->Activate(request, false, false);
-  // Built without its description, the first screen shows nothing either.
+  // Built without a widget, the first screen shows nothing either.
   const MenuFactory* factory = MenuFactory::instance();
   const bool empty = newScreen != nullptr && factory != nullptr && !factory->EmptyFault(newScreen->name).empty();
   if ((newScreen == nullptr || empty) && oldScreen == nullptr && nothingToShow) nothingToShow();

@@ -53,7 +53,7 @@ class MenuSwitcher : public tusm::singleton<MenuSwitcher>, public CurtainListene
   std::function<bool(const std::string& group)> startGroupLoad;
   // Told when a switch that has no screen to go back to (the first screen
   // shown behind a curtain) cannot build the screen it was asked for, or
-  // builds it empty for want of its description.
+  // builds it empty (MenuFactory::EmptyFault).
   std::function<void()> nothingToShow;
 
   std::string defaultCurtain = "FadeCurtainMenu";

@@ -655,10 +655,12 @@ TEST_F(DemoTest, OlderFormatsAreRefusedAndMarkersRead) {
 // version, cut to 255 bytes), for version 2 the marker block, the final update
 // count and the events to the end of the file, with no check sum. Read when
 // whole, and refused naming the file when their marker block leaves no room
-// for the final update count and the events, when nothing follows the final
-// count, when they are cut in their header, come from another product version
-// or end before update 0. A file of this format whose version was flipped to
-// 2 is damage, not a file of version 2.
+// for the final update count and the events, or ends before the markers its
+// count promises begin, when nothing follows the final count, when they are
+// cut in their header, come from another product version or end before
+// update 0. A last marker the end of its block cuts short is read with the
+// bytes it lacks as 0. A file of this format whose version was flipped to 2 is
+// damage, not a file of version 2.
 TEST_F(DemoTest, FilesOfVersionsOneAndTwoAreReadOrRefused) {
   Buffer key;  // a key pressed at update 5
   key.WriteBits(5, 4); key.WriteBits(0, 1); key.WriteBits(3, 5); key.WriteBits('K', 8);
@@ -692,13 +694,23 @@ TEST_F(DemoTest, FilesOfVersionsOneAndTwoAreReadOrRefused) {
   for (const auto& part : {u32(50), events}) longText.insert(longText.end(), part.begin(), part.end());
   std::vector<uint8_t> flipped = DemoBody(DemoHeader(kFormat, "1.0"), 4, NoMarkers(), 50, {});
   flipped[4] = 2;
+  // The last marker cut short by the end of its block: in its name, and in
+  // its update count (0x0102 cut after its low byte).
   Buffer cutMarker;
   cutMarker.WriteLong(1);
   cutMarker.WriteShort(10);
   cutMarker.WriteBytes("abc", 3);
   const std::vector<uint8_t> cutMarkerBytes(cutMarker.GetData(), cutMarker.GetData() + cutMarker.GetDataLength());
+  Buffer cutUpdate;
+  cutUpdate.WriteLong(2);
+  cutUpdate.WriteString("Start");
+  cutUpdate.WriteLong(10);
+  cutUpdate.WriteString("Boss");
+  cutUpdate.WriteByte(2);
+  const std::vector<uint8_t> cutUpdateBytes(cutUpdate.GetData(), cutUpdate.GetData() + cutUpdate.GetDataLength());
   std::vector<uint8_t> threeMarkers = markers;
   threeMarkers[0] = 3;
+  using Markers = std::vector<std::pair<std::string, int32_t>>;
 
   struct Case {
     const char* name;
@@ -706,11 +718,12 @@ TEST_F(DemoTest, FilesOfVersionsOneAndTwoAreReadOrRefused) {
     const char* errorStart;  // "" when the file is read
     const char* errorHas;
     std::string programVersion = "1.0";
-    size_t markers = 0;
+    Markers markers = {};
   };
   const std::vector<Case> cases = {
       {"version 1", file(1, {u32(50), events}), "", ""},
-      {"version 2", file(2, {u32(static_cast<uint32_t>(markers.size())), markers, u32(50), events}), "", "", "1.0", 2},
+      {"version 2", file(2, {u32(static_cast<uint32_t>(markers.size())), markers, u32(50), events}), "", "", "1.0",
+       {{"Start", 10}, {"Boss", 40}}},
       {"version 2 without markers", file(2, {u32(4), u32(0), u32(50), events}), "", ""},
       {"a product version of 300 bytes", longText, "", "", ""},
       {"marker block as long as the rest of the file less 4", file(2, {u32(rest), markers, u32(50), events}),
@@ -726,9 +739,13 @@ TEST_F(DemoTest, FilesOfVersionsOneAndTwoAreReadOrRefused) {
       {"fewer markers than its count", file(2, {u32(static_cast<uint32_t>(markers.size())), threeMarkers, u32(50),
                                                 events}),
        "Invalid demo file.", "2 of 3 markers"},
-      {"a marker cut short", file(2, {u32(static_cast<uint32_t>(cutMarkerBytes.size())), cutMarkerBytes, u32(50),
-                                      events}),
-       "Invalid demo file.", "0 of 1 markers"},
+      {"the last marker cut short in its name",
+       file(2, {u32(static_cast<uint32_t>(cutMarkerBytes.size())), cutMarkerBytes, u32(50), events}), "", "", "1.0",
+       {{std::string("abc") + std::string(7, '\0'), 0}}},
+      {"the last marker cut short in its update count",
+       file(2, {u32(static_cast<uint32_t>(cutUpdateBytes.size())), cutUpdateBytes, u32(50), events}), "", "", "1.0",
+       {{"Start", 10}, {"Boss", 2}}},
+      {"a marker count alone", file(2, {u32(4), u32(1), u32(50), events}), "Invalid demo file.", "0 of 1 markers"},
       {"version 1 ending after the final count", file(1, {u32(50)}), "Invalid demo file.", "no events"},
       {"version 2 ending after the final count", file(2, {u32(4), u32(0), u32(50)}), "Invalid demo file.",
        "no events"},
@@ -759,13 +776,12 @@ TEST_F(DemoTest, FilesOfVersionsOneAndTwoAreReadOrRefused) {
       EXPECT_EQ(app->mRandomSeed, 1234u);
       EXPECT_EQ(app->mDemoFinalUpdateCount, 50);
       EXPECT_FALSE(app->mDemoCutShort);
-      EXPECT_EQ(app->mDemoMarkers.size(), c.markers);
-      if (c.markers == 2) {
-        EXPECT_EQ(app->mDemoMarkers[1], std::make_pair(std::string("Boss"), 40));
+      EXPECT_EQ(app->mDemoMarkers, c.markers);
+      if (c.markers.size() == 2 && c.markers[1].second > 10) {  // a marker ahead of update 10
         app->mUpdateCount = 10;
         const auto entries = app->MarkerListEntries();
         ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0].second, 40);
+        EXPECT_EQ(entries[0].second, c.markers[1].second);
       }
       EXPECT_EQ(app->mDemoProductVersion.size(), c.programVersion.empty() ? 255u : 3u);
       ReplayAll(app, 50);
@@ -778,6 +794,107 @@ TEST_F(DemoTest, FilesOfVersionsOneAndTwoAreReadOrRefused) {
       EXPECT_NE(error.find("bad.dmo"), std::string::npos) << error;
     }
     DeleteApp(app, probe);
+  }
+}
+
+// A file of any format cut inside its format version (4 to 7 bytes, the
+// magic whole) is refused as cut in its header, naming the file.
+TEST_F(DemoTest, AFileCutInsideItsFormatVersionIsCutInItsHeader) {
+  for (int32_t version : {1, 2, kFormat}) {
+    const std::vector<uint8_t> whole = DemoBody(DemoHeader(version, "1.0"), 4, NoMarkers(), 50, {});
+    for (size_t size = 4; size < 8; ++size) {
+      SCOPED_TRACE("version " + std::to_string(version) + ", " + std::to_string(size) + " bytes");
+      WriteBytes(dir / "cut.dmo", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size)));
+      ProbeWidget* probe = nullptr;
+      KiteAppBase* app = MakeApp(&probe);
+      app->mProductVersion = "1.0";
+      app->mPlayingDemo = true;
+      app->mDemoFileName = (dir / "cut.dmo").string();
+      std::string error;
+      EXPECT_FALSE(app->ReadDemoFile(error));
+      EXPECT_EQ(error, "Invalid demo file.\n" + app->mDemoFileName +
+                           ": the header is cut short: the file ends inside its format version");
+      DeleteApp(app, probe);
+    }
+  }
+}
+
+// A stream of version 1 or 2 that ends on a record's end before its final
+// update count (as one cut there does) plays on to that count as it is, and
+// standard error says once where its events end: after a record that ends in
+// the last byte's padding, on a byte's end, or with a value an operation read
+// itself. One whose last record is at its final count says nothing.
+TEST_F(DemoTest, APlainStreamEndingBeforeItsFinalCountSaysWhereItEnds) {
+  struct Case {
+    const char* name;
+    int32_t finalCount;
+    Buffer events;
+    int endsAt;  // -1: nothing to say
+  };
+  std::vector<Case> cases(4);
+  auto key = [](Buffer& b, int delta) {
+    b.WriteBits(delta, 4); b.WriteBits(0, 1); b.WriteBits(3, 5); b.WriteBits('K', 8);
+  };
+  cases[0].name = "a key at update 5, the padding after it";
+  cases[0].finalCount = 50;
+  key(cases[0].events, 5);
+  cases[0].endsAt = 5;
+  cases[1].name = "a key at update 5 and three fillers of no update, to the byte's end";
+  cases[1].finalCount = 50;
+  key(cases[1].events, 5);
+  for (int i = 0; i < 3; ++i) {
+    cases[1].events.WriteBits(0, 4); cases[1].events.WriteBits(0, 1); cases[1].events.WriteBits(31, 5);
+  }
+  cases[1].endsAt = 5;
+  cases[2].name = "a key at update 5, a flag read by its operation at update 7";
+  cases[2].finalCount = 50;
+  key(cases[2].events, 5);
+  cases[2].events.WriteBits(2, 4); cases[2].events.WriteBits(0, 1); cases[2].events.WriteBits(18, 5);
+  cases[2].events.WriteLong(1);
+  cases[2].events.WriteBool(true);
+  cases[2].endsAt = 7;
+  cases[3].name = "a key at update 5, the final count";
+  cases[3].finalCount = 5;
+  key(cases[3].events, 5);
+  cases[3].endsAt = -1;
+  ASSERT_EQ(cases[1].events.GetBitSize() % 8, 0);
+  for (int32_t version : {1, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("version " + std::to_string(version) + ": " + c.name);
+      std::vector<uint8_t> bytes = DemoHeader(version, "");
+      if (version == 2) Put32(bytes, 4), Put32(bytes, 0);
+      Put32(bytes, static_cast<uint32_t>(c.finalCount));
+      bytes.insert(bytes.end(), c.events.GetData(), c.events.GetData() + c.events.GetDataLength());
+      WriteBytes(dir / "ends.dmo", bytes);
+      ProbeWidget* probe = nullptr;
+      KiteAppBase* app = MakeApp(&probe);
+      app->mPlayingDemo = true;
+      app->mDemoFileName = (dir / "ends.dmo").string();
+      std::string error;
+      ASSERT_TRUE(app->ReadDemoFile(error)) << error;
+      testing::internal::CaptureStderr();
+      bool flag = false;
+      for (int update = 0; update <= c.finalCount + 10 && !app->mShuttingDown; ++update) {
+        app->mUpdateCount = update;
+        app->ReplayDemoEvents();
+        // The flag is synchronised in the update that follows update 6,
+        // which carries the count 7.
+        if (update == 6 && c.endsAt == 7) {
+          app->mUpdateCount = 7;
+          app->DemoSyncBool(flag);
+        }
+      }
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(probe->events, std::vector<std::string>{"key 75"});
+      EXPECT_EQ(flag, c.endsAt == 7);
+      EXPECT_FALSE(app->mDemoDivergedFlag);
+      EXPECT_FALSE(app->mShuttingDown);
+      EXPECT_EQ(err, c.endsAt < 0 ? std::string()
+                                  : "The demo " + app->mDemoFileName + " (version " + std::to_string(version) +
+                                        "): its events end at update " + std::to_string(c.endsAt) +
+                                        " before its final update count " + std::to_string(c.finalCount) + "\n");
+      DeleteApp(app, probe);
+    }
   }
 }
 
@@ -1353,8 +1470,12 @@ TEST_F(DemoTest, ASessionInVersionsOneAndTwoPlaysToTheSameFrames) {
     const std::string name = "session-v" + std::to_string(version) + ".dmo";
     WriteBytes(dir / name, testsetup::PlainDemoFile(version, demo, plain.events, {{"Half way", 75}}));
     synced.clear();
+    testing::internal::CaptureStderr();
     const Outcome replayed = RunSession(false, dir / ("replayed-v" + std::to_string(version) + ".txt"), 0, {}, name,
                                         {}, syncText);
+    // Its events run to its final update count (the close there).
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("its events end"), std::string::npos) << err;
     EXPECT_FALSE(replayed.diverged);
     EXPECT_EQ(replayed.hashes, recorded.hashes);
     EXPECT_EQ(replayed.events, recorded.events);

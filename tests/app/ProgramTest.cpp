@@ -328,6 +328,51 @@ std::string FontCutBeforeSemicolon(const std::string& bytes) {
   const std::string last = "CreateLayerFrom main shadow";
   return bytes.substr(0, bytes.find(last + ";") + last.size());
 }
+// The font descriptor without the ';' of its last statement, and cut inside
+// that statement, which then lacks its value.
+std::string FontLastSemicolonRemoved(const std::string& bytes) {
+  std::string damaged = bytes;
+  return damaged.erase(bytes.rfind(';'), 1);
+}
+std::string FontCutInLastParameters(const std::string& bytes) { return bytes.substr(0, bytes.rfind(" 10;")); }
+// The title's description cut inside the element of the button btnScores
+// (the fifth of its six), and inside its first widget's element.
+std::string TitleCutInItsButtons(const std::string& bytes) { return bytes.substr(0, bytes.find("btnScores") + 40); }
+std::string TitleCutBeforeItsFirstWidget(const std::string& bytes) {
+  return bytes.substr(0, bytes.find("imgTitle") + 20);
+}
+// The logo's description cut after its backdrop, before its animation.
+std::string LogoCutAfterItsBackdrop(const std::string& bytes) { return bytes.substr(0, bytes.find("<Animation")); }
+std::string Unchanged(const std::string& bytes) { return bytes; }
+
+// A rectangle of a frame, and the pixels in it of two frames that differ.
+struct Area {
+  int x, y, w, h;
+};
+int Differing(const ImageLib::Image& a, const ImageLib::Image& b, Area r) {
+  int n = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x)
+      n += (a.bits[y * a.width + x] & 0xFFFFFF) != (b.bits[y * b.width + x] & 0xFFFFFF);
+  return n;
+}
+// The pixels of a rectangle of a frame that are not of a colour.
+int NotOfColour(const ImageLib::Image& a, Area r, uint32_t rgb) {
+  int n = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) n += (a.bits[y * a.width + x] & 0xFFFFFF) != rgb;
+  return n;
+}
+// The title at the first start, 800 x 600: the sign with the game's name
+// above the name dialog, the evening behind it left of the dialog, and the
+// buttons below it (Scores, Players, Help) under the three beside each other.
+constexpr Area kTitleSign{140, 80, 520, 100};
+constexpr Area kTitleLeft{0, 0, 200, 430};
+constexpr Area kTitleScores{100, 440, 160, 44};
+constexpr Area kTitlePlayers{300, 440, 200, 44};
+constexpr Area kTitleHelp{540, 440, 160, 44};
+constexpr Area kWhole{0, 0, 800, 600};
+
 // A main script of the test's own in place of the file.
 std::function<std::string(const std::string&)> Script(const char* text) {
   return [text](const std::string&) { return std::string(text); };
@@ -337,10 +382,11 @@ std::function<std::string(const std::string&)> Script(const char* text) {
 // short, missing, garbled), or a main script that fails: the program says so
 // naming the file, and a game that cannot show its first screen ends with its
 // message and exit code 1 instead of running on a black window (a first
-// screen without its description shows nothing either). A later screen that
-// cannot be built leaves the player where they were (here on the logo,
-// drawn), with the message. A damaged level or table is said as the game
-// goes on. All start at once, each in a copy of its own.
+// screen built without a widget shows nothing either). A screen whose
+// description is cut or garbled shows the widgets read before the fault, the
+// first screen too, with the message. A damaged level or table is said as the
+// game goes on. All start at once, each in a copy of its own; a row that looks
+// at its frame is looked at beside the intact data's, run the same way.
 TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsTheGame) {
   struct Case {
     const char* file;
@@ -350,6 +396,11 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     const char* runMs;
     int exitCode;
     std::vector<std::string> said;
+    // What the last presented frame shows (in place of a drawn screen),
+    // beside the frame of the intact data, and what was said.
+    using Look =
+        std::function<void(const ImageLib::Image& shot, const ImageLib::Image& intact, const std::string& err)>;
+    Look look = nullptr;
   };
   const std::string noFirst = "[FATAL ERROR] Tamberlow cannot show its first screen:";
   const std::string script = "data/scripts/GameApp.lua";
@@ -362,6 +413,17 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
   const std::string words = "word level 'data/levels/words/words1.xml': ";
   const std::string jigsaw = "jigsaw level 'data/levels/puzzle/meadow.xml': ";
   const std::string effects = "effect table 'data/xml/effects.xml': ";
+  const std::string fontWarning = "font descriptor '" + font + "': warning: the last statement has no ';' on line ";
+  const std::string keeps = "; the screen keeps the widgets read before it";
+  // The title cut in its buttons: the sign, the evening and the buttons read
+  // before the cut are drawn as in the intact title; the buttons after it
+  // are not.
+  auto titleBefore = [](std::vector<Area> shown, std::vector<Area> lost) {
+    return [shown, lost](const ImageLib::Image& shot, const ImageLib::Image& intact, const std::string&) {
+      for (const Area& a : shown) EXPECT_EQ(Differing(shot, intact, a), 0) << a.x << "," << a.y;
+      for (const Area& a : lost) EXPECT_GT(Differing(shot, intact, a), a.w * a.h / 4) << a.x << "," << a.y;
+    };
+  };
   const std::vector<Case> cases = {
       {"data/scripts/GameApp.lua", "empty", Emptied, nullptr, "300", 1,
        {noFirst, "the script " + script + " defines no function GameApp:Init"}},
@@ -384,12 +446,43 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
       {"data/scripts/GameApp.lua", "a GameApp:Init that shows nothing",
        Script("GameApp = {}\nfunction GameApp:Init() end\n"), nullptr, "300", 1,
        {noFirst + "\r\nthe script " + script + " showed no screen"}},
-      {"data/screens/MainMenu.xml", "cut, as the first screen", CutToHalf, "MainMenu", "300", 1,
-       {noFirst, title, " on line "}},
-      {"data/screens/MainMenu.xml", "garbled, as the first screen", Garbled, "MainMenu", "300", 1,
-       {noFirst, title, " on line "}},
+      // Cut or garbled in its second button, the title shows its picture,
+      // its sign and its first button (under the name dialog), without the
+      // buttons after the fault.
+      {"data/screens/MainMenu.xml", "cut, as the first screen", CutToHalf, "MainMenu", "300", 0,
+       {title + "Unexpected End of File on line ", keeps},
+       titleBefore({kTitleSign, kTitleLeft}, {kTitleScores, kTitlePlayers, kTitleHelp})},
+      {"data/screens/MainMenu.xml", "garbled, as the first screen", Garbled, "MainMenu", "300", 0,
+       {title + "Unexpected '<' on line ", keeps},
+       titleBefore({kTitleSign, kTitleLeft}, {kTitleScores, kTitlePlayers, kTitleHelp})},
       {"data/screens/MainMenu.xml", "cut, after the logo", CutToHalf, "AnimateMenu?ani=logo.xml&menu=MainMenu", "6000", 0,
-       {title, "; the screen is not shown"}},
+       {title + "Unexpected End of File on line ", keeps},
+       titleBefore({kTitleSign, kTitleLeft}, {kTitleScores, kTitlePlayers, kTitleHelp})},
+      {"data/screens/MainMenu.xml", "cut in its fifth button, as the first screen", TitleCutInItsButtons, "MainMenu",
+       "300", 0, {title + "Unexpected End of File on line ", keeps},
+       titleBefore({kTitleSign, kTitleLeft, kTitlePlayers}, {kTitleScores, kTitleHelp})},
+      {"data/screens/MainMenu.xml", "cut before its first widget, as the first screen", TitleCutBeforeItsFirstWidget,
+       "MainMenu", "300", 1,
+       {title + "Unexpected End of File on line ", "; the screen is built empty", noFirst,
+        title + "Unexpected End of File on line "}},
+      // The logo without its animation shows its backdrop alone, and waits
+      // for a press.
+      {"data/screens/AnimateMenu.xml", "cut after its backdrop, as the first screen", LogoCutAfterItsBackdrop, nullptr,
+       "300", 0, {logo + "Unexpected End of File: 'Menu' Not Closed on line ", keeps},
+       [](const ImageLib::Image& shot, const ImageLib::Image& intact, const std::string&) {
+         const uint32_t backdrop = intact.bits[0] & 0xFFFFFF;
+         EXPECT_NE(backdrop, 0u);
+         EXPECT_EQ(NotOfColour(shot, kWhole, backdrop), 0);
+         EXPECT_GT(NotOfColour(intact, kWhole, backdrop), 1000);  // the logo's emblem
+       }},
+      // A later screen built empty is shown as it is: nothing of the title,
+      // only the name dialog its screen opens.
+      {"data/screens/MainMenu.xml", "empty, after the logo", Emptied, "AnimateMenu?ani=logo.xml&menu=MainMenu", "6000",
+       0, {title + "Unexpected End of File: No Element on line 1; the screen is built empty"},
+       [](const ImageLib::Image& shot, const ImageLib::Image& intact, const std::string&) {
+         EXPECT_EQ(NotOfColour(shot, kTitleLeft, 0), 0);
+         EXPECT_GT(NotOfColour(intact, kTitleLeft, 0), kTitleLeft.w * kTitleLeft.h / 2);
+       }},
       {"data/screens/AnimateMenu.xml", "empty, as the first screen (the logo)", Emptied, nullptr, "300", 1,
        {noFirst, logo + "Unexpected End of File: No Element on line 1"}},
       {"data/screens/AnimateMenu.xml", "missing, as the first screen (the logo)", nullptr, nullptr, "300", 1,
@@ -409,9 +502,19 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
       // The tables load with the loading screen, after the logo.
       {"data/xml/effects.xml", "empty", Emptied, nullptr, "6000", 0,
        {effects + "Unexpected End of File: No Element on line 1"}},
-      {"data/fonts/main16.txt", "cut before its last ';'", FontCutBeforeSemicolon, nullptr, "300", 1,
-       {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nMissing ';' after the Last Command on Line 14:\r\n\r\n"
-        "CreateLayerFrom main shadow",
+      // A last statement without its ';' runs as it stands, and is said
+      // once: the title's texts are drawn in the font as with the intact file.
+      {"data/fonts/main16.txt", "without its last ';'", FontLastSemicolonRemoved, "MainMenu", "300", 0,
+       {fontWarning + "17\n"},
+       [](const ImageLib::Image& shot, const ImageLib::Image& intact, const std::string& err) {
+         EXPECT_EQ(Differing(shot, intact, kWhole), 0);
+         EXPECT_EQ(err.find("the last statement has no"), err.rfind("the last statement has no")) << err;
+       }},
+      {"data/fonts/main16.txt", "cut before its last ';'", FontCutBeforeSemicolon, nullptr, "300", 0,
+       {fontWarning + "14\n"}},
+      {"data/fonts/main16.txt", "cut in its last statement's parameters", FontCutInLastParameters, nullptr, "300", 1,
+       {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nInvalid Number of Parameters on Line 17:\r\n\r\n"
+        "LayerSetBaseOrder main",
         "Failed to load font: " + font}},
       {"data/fonts/main16.txt", "empty", Emptied, nullptr, "300", 1,
        {"[FATAL ERROR] Font Descriptor Error in " + font + "\r\nNo Layers Defined", "Failed to load font: " + font}},
@@ -444,8 +547,25 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     int status = 0;
     bool done = false;
   };
-  std::vector<Run> runs;
+  // The intact data, run as each row that looks at its frame is (the same
+  // first screen for the same time), after the damaged ones.
+  std::vector<Case> intact;
+  const auto intactOf = [&intact](const Case& c) {
+    return static_cast<size_t>(std::find_if(intact.begin(), intact.end(), [&c](const Case& i) {
+             return std::string(i.runMs) == c.runMs && (i.firstMenu == nullptr) == (c.firstMenu == nullptr) &&
+                    (c.firstMenu == nullptr || std::string(i.firstMenu) == c.firstMenu);
+           }) - intact.begin());
+  };
   for (const Case& c : cases) {
+    if (c.look && intactOf(c) == intact.size())
+      intact.push_back({"data/scripts/GameApp.lua", "intact", Unchanged, c.firstMenu, c.runMs, 0, {}});
+  }
+  std::vector<const Case*> all;
+  for (const Case& c : cases) all.push_back(&c);
+  for (const Case& c : intact) all.push_back(&c);
+  std::vector<Run> runs;
+  for (const Case* one : all) {
+    const Case& c = *one;
     Run run{&c, home / ("run" + std::to_string(runs.size()))};
     const fs::path game = run.folder / "game";
     fs::create_directories(run.folder);
@@ -525,6 +645,17 @@ TEST_F(ProgramTest, DamagedStartFilesAreSaidWithTheirFileAndNoFirstScreenEndsThe
     std::unique_ptr<ImageLib::Image> shot(ImageLib::ReadPNG((run.folder / "shot.png").string()));
     EXPECT_NE(shot, nullptr);
     if (shot == nullptr) continue;
+    if (c.look) {
+      const fs::path intactShot = runs[cases.size() + intactOf(c)].folder / "shot.png";
+      std::unique_ptr<ImageLib::Image> other(ImageLib::ReadPNG(intactShot.string()));
+      ASSERT_NE(other, nullptr) << intactShot;
+      ASSERT_EQ(shot->width, 800);
+      ASSERT_EQ(shot->height, 600);
+      ASSERT_EQ(other->width, 800);
+      ASSERT_EQ(other->height, 600);
+      c.look(*shot, *other, err);
+      continue;
+    }
     const size_t n = static_cast<size_t>(shot->width) * static_cast<size_t>(shot->height);
     EXPECT_GT(std::count_if(shot->bits, shot->bits + n, [](uint32_t pixel) { return (pixel & 0xFFFFFF) != 0; }),
               static_cast<std::ptrdiff_t>(n / 4));

@@ -370,8 +370,8 @@ TEST_F(SampleDataTest, ADamagedCopyRunsAndNamesEveryFileItCannotRead) {
     }
     // A level keeps what could be read of it (the match-3 screen shows no
     // board for one it cannot use): its game screen, whose own description
-    // is whole again here (a screen cut short is not shown), comes up and
-    // runs.
+    // is whole again here (a screen cut short shows only the widgets read
+    // before the cut), comes up and runs.
     for (const LevelKind& kind : kLevelKinds) {
       const fs::path description = fs::path("data/screens") / (std::string(kind.screen) + ".xml");
       fs::copy_file(kSample / description, root / description, fs::copy_options::overwrite_existing);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -289,43 +290,88 @@ TEST_F(FontTest, ADescriptorWithoutALayerIsAnError) {
     EXPECT_TRUE(Popups().empty());
 }
 
-// A descriptor whose last statement lost its ';' (cut short between two
-// statements, what followed is gone too) is refused as one cut inside a
-// statement is, with its file, the statement's line and its text; blanks and
-// comments after the last ';' are no statement.
-TEST_F(FontTest, ALastStatementWithoutItsSemicolonIsAnError) {
+// A descriptor whose last statement has no ';' runs that statement with all
+// its characters: the font loads and draws as it does with the ';' (the
+// sample's main16.txt without its last one draws every glyph alike). Since a
+// file cut short between two statements reads the same, standard error says
+// it as a warning with the file and the statement's line, once a run for each
+// file (a second font of the file says nothing more), and shows no box. A
+// statement cut in its middle still fails as it is, and blanks and comments
+// after the last ';' are no statement.
+TEST_F(FontTest, ALastStatementWithoutItsSemicolonRunsAndIsSaid) {
+    const std::string fonts = std::string(KITE_SOURCE_DIR) + "/gamedata/data/fonts/";
+    std::filesystem::copy_file(fonts + "main16.png", dir + "/main16.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ifstream in(fonts + "main16.txt", std::ios::binary);
+    const std::string main16((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(main16.substr(main16.size() - 27), "LayerSetBaseOrder main 10;\n");
+    std::string unended = main16;
+    unended.erase(unended.size() - 2, 1);
+    // The text drawn in a font, pixel by pixel.
+    auto drawn = [](ImageFont& font, const std::wstring& text) {
+        MemoryImage image;
+        image.Create(font.StringWidth(text) + 8, font.GetHeight() + 8);
+        Graphics g(&image);
+        g.FillRect(Rect(0, 0, image.GetWidth(), image.GetHeight()));
+        font.DrawString(&g, 4, 4 + font.GetAscent(), text, Color(236, 210, 150), Rect());
+        return std::vector<uint32_t>(image.GetBits(), image.GetBits() + image.GetWidth() * image.GetHeight());
+    };
+    const std::wstring text = L"Welcome back, Anna! Play 0-9 (AVAT) fj.";
+    ImageFont intact(app.get(), Write("main16.txt", main16));
+    ASSERT_TRUE(intact.IsLoaded());
+    const std::vector<uint32_t> intactText = drawn(intact, text);
+    ASSERT_GT(std::count_if(intactText.begin(), intactText.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; }), 500);
+    testing::internal::CaptureStderr();
+    const std::string path = Write("main16-unended.txt", unended);
+    ImageFont font(app.get(), path);
+    ImageFont again(app.get(), path);  // a tagged copy of the font reads it again
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(font.IsLoaded());
+    EXPECT_EQ(drawn(font, text), intactText);
+    EXPECT_EQ(drawn(again, text), intactText);
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_EQ(err, "font descriptor '" + path + "': warning: the last statement has no ';' on line 17\n");
+
+    // A last statement spread over lines is said with the line it begins on;
+    // one cut in its middle fails with what it lacks, and says no warning.
     const std::string base = "CreateLayer shadow;\nLayerSetImage shadow \"sheet.png\";\n";
     const struct {
+        const char* name;
         std::string last;
-        int line;
-        std::string shown;
+        int line;  // 0: loaded with nothing to say
+        std::string shown;  // the box's text after the file's name, "": none
     } cases[] = {
-        {"CreateLayerFrom main shadow", 3, "CreateLayerFrom main shadow"},
-        {"LayerSetCharWidths shadow\n  ('a') (4)\n", 3, "LayerSetCharWidths shadow\n('a') (4)\n"},
-        {"LayerSetAscent shadow 3;\nLayerSetBaseOrder shadow 2", 4, "LayerSetBaseOrder shadow 2"},
+        {"created", "CreateLayerFrom main shadow", 3, ""},
+        {"spread", "LayerSetCharWidths shadow\n  ('a') (4)\n", 3, ""},
+        {"after a whole one", "LayerSetAscent shadow 3;\nLayerSetBaseOrder shadow 2", 4, ""},
+        {"cut in its parameters", "LayerSetBaseOrder shadow", 0,
+         "\r\nInvalid Number of Parameters on Line 3:\r\n\r\nLayerSetBaseOrder shadow"},
+        {"cut in its list", "LayerSetCharWidths shadow ('a') (4", 0,
+         "\r\nUnterminated List on Line 3:\r\n\r\nLayerSetCharWidths shadow ('a') (4"},
+        {"ended", "LayerSetAscent shadow 3;", 0, ""},
+        {"ended, blank lines after", "LayerSetAscent shadow 3;\n\n  \n", 0, ""},
+        {"ended, a comment line after", "LayerSetAscent shadow 3;\n# the end\n", 0, ""},
+        {"ended, a comment after", "LayerSetAscent shadow 3;   # the end", 0, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.last);
-        auto font = Load(base + c.last);
-        EXPECT_FALSE(font->IsLoaded());
-        EXPECT_EQ(font->StringWidth(L"a"), 0);
+        SCOPED_TRACE(c.name);
+        const std::string file = Write(std::string(c.name) + ".txt", base + c.last);
+        testing::internal::CaptureStderr();
+        ImageFont made(app.get(), file);
+        err = testing::internal::GetCapturedStderr();
         const std::vector<std::string> popups = Popups();
-        ASSERT_EQ(popups.size(), 1u);
-        EXPECT_EQ(popups.front(), "Font Descriptor Error in " + dir + "/font.txt\r\nMissing ';' after the Last Command on Line " +
-                                      std::to_string(c.line) + ":\r\n\r\n" + c.shown);
-    }
-    // Cut inside its last statement, it says what the statement lacks.
-    auto cut = Load(base + "LayerSetBaseOrder shadow");
-    EXPECT_FALSE(cut->IsLoaded());
-    std::vector<std::string> popups = Popups();
-    ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(popups.front(), "Font Descriptor Error in " + dir +
-                                  "/font.txt\r\nInvalid Number of Parameters on Line 3:\r\n\r\nLayerSetBaseOrder shadow");
-    for (const char* tail : {"", "\n\n  \n", "# the end\n", "   # the end"}) {
-        SCOPED_TRACE(tail);
-        auto font = Load(base + "LayerSetAscent shadow 3;" + tail);
-        EXPECT_TRUE(font->IsLoaded());
-        EXPECT_TRUE(Popups().empty());
+        if (!c.shown.empty()) {
+            EXPECT_FALSE(made.IsLoaded());
+            ASSERT_EQ(popups.size(), 1u);
+            EXPECT_EQ(popups.front(), "Font Descriptor Error in " + file + c.shown);
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_TRUE(made.IsLoaded());
+        EXPECT_TRUE(popups.empty());
+        EXPECT_EQ(err, c.line == 0 ? std::string()
+                                   : "font descriptor '" + file + "': warning: the last statement has no ';' on line " +
+                                         std::to_string(c.line) + "\n");
     }
 }
 

@@ -67,28 +67,34 @@ TEST(DescParser, QuotesEscapesAndSemicolons) {
     EXPECT_EQ(q.commands, (std::vector<std::wstring>{L"(A, 'x;, y)"}));
 }
 
+// The end of the text ends the last command, which runs with all its
+// characters and succeeds or fails as it would with its ';'. The parser keeps
+// the line it began on for the subclass to say; blanks and comments after the
+// last ';' are no command.
 TEST(DescParser, LastCommandWithoutTerminatorRuns) {
     Recorder r;
     ASSERT_TRUE(r.LoadText(L"First;Last 12"));
     EXPECT_EQ(r.commands.back(), L"(Last, 12)");
-    // A parser that asks for every ';' runs it too, then fails, telling the
-    // command's line and text; blanks and comments after a ';' are no command.
-    struct Strict : Recorder {
-        Strict() { mLastCommandNeedsItsEnd = true; }
-        std::vector<std::pair<int, std::wstring>> told;
-        bool Error(const std::string& text) override {
-            told.emplace_back(GetCurrentLine(), GetCurrentCommand());
-            return Recorder::Error(text);
-        }
-    } strict;
-    EXPECT_FALSE(strict.LoadText(L"First;\nLast\n 12"));
-    EXPECT_EQ(strict.commands, (std::vector<std::wstring>{L"(First)", L"(Last, 12)"}));
-    EXPECT_EQ(strict.GetErrorText(), "Missing ';' after the Last Command");
-    EXPECT_EQ(strict.told, (std::vector<std::pair<int, std::wstring>>{{2, L"Last\n12"}}));
-    EXPECT_EQ(strict.GetCurrentLine(), 0);
-    Strict ended;
-    EXPECT_TRUE(ended.LoadText(L"First;\nLast 12; # the end\n\n  \n"));
-    EXPECT_TRUE(ended.errors.empty());
+    EXPECT_EQ(r.GetUnendedLastLine(), 1);
+    Recorder spread;
+    ASSERT_TRUE(spread.LoadText(L"First;\nLast\n 12\n"));
+    EXPECT_EQ(spread.commands, (std::vector<std::wstring>{L"(First)", L"(Last, 12)"}));
+    EXPECT_TRUE(spread.errors.empty());
+    EXPECT_EQ(spread.GetUnendedLastLine(), 2);
+    EXPECT_EQ(spread.GetCurrentLine(), 0);
+    EXPECT_TRUE(spread.GetCurrentCommand().empty());
+    Recorder failing;
+    EXPECT_FALSE(failing.LoadText(L"First;\nFail 1"));
+    EXPECT_EQ(failing.errors, std::vector<std::string>{"failed"});
+    // Loaded again, each text says its own end.
+    for (const wchar_t* ended : {L"First;\nLast 12; # the end\n\n  \n", L"Last 12;", L"", L"# only\n"}) {
+        ASSERT_TRUE(spread.LoadText(ended));
+        EXPECT_EQ(spread.GetUnendedLastLine(), 0);
+    }
+    ASSERT_TRUE(spread.LoadText(L"Last 12"));
+    TempDir dir;
+    EXPECT_FALSE(spread.LoadFile(dir / "missing.txt"));
+    EXPECT_EQ(spread.GetUnendedLastLine(), 0);
 }
 
 TEST(DescParser, ErrorTexts) {

@@ -5,10 +5,15 @@
 // frame before, drawn whole. A frame is drawn from the game's state at its
 // update, so each asked frame is the one the playback of every frame showed
 // then. The updates asked are found in what the playback of every frame
-// showed, not fixed: every update of a shaken screen, the loads handed over
-// as the screens switch and the frames that follow them, every change of the
-// widgets on the screen (a screen switched, a dialog opened or closed, a
-// curtain drawn over or taken away) and a spread over the whole recording.
+// showed, not fixed: the loads handed over as the screens switch and the
+// frames that follow them, every change of the widgets on the screen (a
+// screen switched, a dialog opened or closed, a curtain drawn over or taken
+// away) and a spread over the whole recording. A shaken match-3 screen would
+// have each of its updates asked too, but none of these recordings holds a
+// shake (no bomb, lightning or colour bomb goes off in the map's match-3
+// level, and the other two play none; the count printed says "0 shakes"):
+// the frames of a shake, each asked alone, are the match-3 replay test's
+// (Mach3ReplayTest.EveryFrameOfTheShakeIsDrawnFromItsUpdateAlone).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,7 +81,8 @@ TEST_P(RecordedFramesTest, EachFrameAskedAloneIsTheOneEveryFrameDrawnShowed) {
   for (int u = 2; u <= updates; ++u) {
     const Shown& before = shown[u - 1];
     const Shown& now = shown[u];
-    // Every update of a shake, and the first after it.
+    // Every update of a shake, and the first after it (none in these
+    // recordings; see above).
     if (now.shaken || before.shaken) ask(u);
     if (now.shaken && !before.shaken) ++shakes;
     // A load handed over: the frames after it waited for the spacing of its

@@ -474,8 +474,8 @@ TEST_F(AnimatedScreensTest, AScreenWhoseSceneIsCutShortGoesOn) {
 }
 
 // Damaged content fails no longer in silence: each kind says its file and why.
-// A screen whose description cannot be read to its end is not shown: the
-// player stays where they were.
+// A screen whose description cannot be read to its end is shown with the
+// widgets read before the fault.
 TEST_F(AnimatedScreensTest, DamagedContentIsSaidWithItsFile) {
   AnimationWidget scene;
   EffectContainer effects;
@@ -491,8 +491,8 @@ TEST_F(AnimatedScreensTest, DamagedContentIsSaidWithItsFile) {
       // Cut short between two elements: no syntax error on the way, but the
       // document is not whole.
       {[&] { menus->Activate("CutShort", false, false); },
-       "screen description 'screens/CutShort.xml': Unexpected End of File: 'Menu' Not Closed on line 3; the screen is "
-       "not shown"},
+       "screen description 'screens/CutShort.xml': Unexpected End of File: 'Menu' Not Closed on line 3; the screen "
+       "keeps the widgets read before it"},
       {[&] { effects.Load("effects_cut.xml", ""); },
        "effect table 'effects_cut.xml': Unexpected End of File: 'effects' Not Closed on line 5"},
   };
@@ -503,12 +503,13 @@ TEST_F(AnimatedScreensTest, DamagedContentIsSaidWithItsFile) {
     EXPECT_EQ(err.rfind(c.said, 0), 0u) << c.said << " / " << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
-  // The screens cut short are neither shown nor kept; the scene and the
-  // table keep what was read before the fault.
-  EXPECT_EQ(Top(), "Backdrop");
+  // The screens, the scene and the table keep what was read before the
+  // fault; the screens are shown, the last one on top.
+  EXPECT_EQ(Top(), "CutShort");
   EXPECT_EQ(menus->stack.size(), 1u);
-  EXPECT_EQ(menus->FindMenu("Damaged"), nullptr);
-  EXPECT_EQ(menus->FindMenu("CutShort"), nullptr);
+  ASSERT_NE(menus->FindMenu("Damaged"), nullptr);
+  EXPECT_NE(menus->FindMenu("Damaged")->FindChild("fill"), nullptr);
+  EXPECT_NE(menus->GetTop()->FindChild("fill"), nullptr);
   EXPECT_NE(scene.FindObject("a"), nullptr);
   EXPECT_NE(effects.Find("first"), nullptr);
 }

@@ -67,20 +67,27 @@ TEST_F(MenuFactoryTest, MissingWrongOrBrokenDescriptions) {
   MenuWidget* wrongRoot = menus->GetMenu("Screen");
   ASSERT_NE(wrongRoot, nullptr);
   EXPECT_TRUE(wrongRoot->children.empty());
-  // A syntax error: the reading keeps what came before it, but a screen cut
-  // short is no screen to show: none is built or cached, and the fault is
-  // kept with its file and line.
+  // A syntax error: the reading stops there and keeps what came before it,
+  // and the screen is built with it; the fault is kept with its file and
+  // line, and said once for each screen.
   MenuExWidget partial;
   testing::internal::CaptureStderr();
   EXPECT_TRUE(factory->LoadMenuXml(&partial, "Broken"));
   EXPECT_NE(partial.FindChild("a"), nullptr);
   EXPECT_NE(partial.FindChild("b"), nullptr);
-  EXPECT_EQ(menus->GetMenu("Broken"), nullptr);
-  EXPECT_EQ(menus->FindMenu("Broken"), nullptr);
+  EXPECT_EQ(partial.FindChild("c"), nullptr);
+  const std::string fault = factory->lastFault;
+  EXPECT_EQ(fault.rfind("screen description 'screens/Broken.xml': ", 0), 0u) << fault;
+  EXPECT_NE(fault.find(" on line 4"), std::string::npos) << fault;
+  MenuWidget* broken = menus->GetMenu("Broken");
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(menus->FindMenu("Broken"), broken);
+  ASSERT_NE(broken->FindChild("b"), nullptr);
+  EXPECT_EQ(broken->FindChild("b")->parent, broken);
+  EXPECT_EQ(factory->lastFault, fault);
+  EXPECT_EQ(factory->EmptyFault("Broken"), "");
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(factory->lastFault.rfind("screen description 'screens/Broken.xml': ", 0), 0u) << factory->lastFault;
-  EXPECT_NE(factory->lastFault.find(" on line 4"), std::string::npos) << factory->lastFault;
-  EXPECT_NE(err.find(factory->lastFault + "; the screen is not shown\n"), std::string::npos) << err;
+  EXPECT_EQ(err, fault + "; the screen keeps the widgets read before it\n");
   // Names are case-sensitive screens of their own.
   EXPECT_NE(menus->GetMenu("order"), menus->GetMenu("Order"));
   // A name the factory refuses gives nothing and caches nothing.
@@ -88,15 +95,15 @@ TEST_F(MenuFactoryTest, MissingWrongOrBrokenDescriptions) {
   EXPECT_EQ(menus->FindMenu("Nope"), nullptr);
 }
 
-// A screen whose description cannot be opened, or holds no element (an empty
-// file, one of a declaration and a comment), is built empty and said the
-// first time with its file; the fade curtain and the stamp draw themselves
-// without one and are not said, nor is a description with elements but no
-// "Menu".
+// A screen whose description cannot be opened, holds no element (an empty
+// file, one of a declaration and a comment) or is cut before its first
+// widget, is built empty and said the first time with its file; the fade
+// curtain and the stamp draw themselves without one and are not said, nor is
+// a description with elements but no "Menu".
 TEST_F(MenuFactoryTest, AScreenWithoutItsDescriptionIsBuiltEmptyAndSaidOnce) {
   testing::internal::CaptureStderr();
   for (int pass = 0; pass < 2; ++pass) {
-    for (const char* name : {"NoSuchScreen", "Empty", "Blank", "FadeCurtainMenu", "StampMenu", "Screen"}) {
+    for (const char* name : {"NoSuchScreen", "Empty", "Blank", "CutBare", "FadeCurtainMenu", "StampMenu", "Screen"}) {
       MenuWidget* menu = factory->CreateMenu(name);
       ASSERT_NE(menu, nullptr) << name;
       EXPECT_TRUE(menu->children.empty()) << name;
@@ -109,10 +116,14 @@ TEST_F(MenuFactoryTest, AScreenWithoutItsDescriptionIsBuiltEmptyAndSaidOnce) {
             "screen description 'screens/Empty.xml': Unexpected End of File: No Element on line 1; the screen is "
             "built empty\n"
             "screen description 'screens/Blank.xml': Unexpected End of File: No Element on line 3; the screen is "
-            "built empty\n");
+            "built empty\n"
+            "screen description 'screens/CutBare.xml': Unexpected '<' on line 2; the screen "
+            "is built empty\n");
   EXPECT_EQ(factory->EmptyFault("NoSuchScreen"), "screen description 'screens/NoSuchScreen.xml': cannot be opened");
   EXPECT_EQ(factory->EmptyFault("Blank"),
             "screen description 'screens/Blank.xml': Unexpected End of File: No Element on line 3");
+  EXPECT_EQ(factory->EmptyFault("CutBare"),
+            "screen description 'screens/CutBare.xml': Unexpected '<' on line 2");
   for (const char* name : {"FadeCurtainMenu", "StampMenu", "Screen", "Order"}) EXPECT_EQ(factory->EmptyFault(name), "");
 }
 

@@ -134,40 +134,72 @@ TEST_F(SwitchingTest, SwitchFailures) {
   EXPECT_EQ(menus->stack.size(), 1u);
 }
 
-// A screen whose description is cut short cannot be built: a switch to it
-// leaves the player on the screen they were on, and no dialog of it opens;
-// the description is named with its line.
-TEST_F(SwitchingTest, AScreenThatCannotBeBuiltLeavesThePlayerWhereTheyWere) {
+// A screen whose description is cut short or garbled is shown with the
+// widgets read before the fault: a switch to it goes there, and a dialog of
+// it opens over the screen; each description is said once, with its line.
+TEST_F(SwitchingTest, AScreenCutShortIsShownWithTheWidgetsReadBeforeTheCut) {
   int nothingToShow = 0;
   switcher->nothingToShow = [&] { ++nothingToShow; };
   menus->Activate("Old", false, false);
   testing::internal::CaptureStderr();
   switcher->Switch("", "Damaged");
   Update(170);
-  EXPECT_EQ(menus->GetTop()->name, "Old");
+  ASSERT_EQ(menus->GetTop()->name, "Damaged");
   EXPECT_EQ(menus->stack.size(), 1u);
-  EXPECT_EQ(dialogs->SwitchOn("Damaged"), nullptr);
+  EXPECT_EQ(log.back(), "Old off");
+  EXPECT_NE(menus->GetTop()->FindChild("fill"), nullptr);
+  EXPECT_EQ(menus->GetTop()->FindChild("broken"), nullptr);
+  Draw();
+  EXPECT_EQ(Pixel(50, 50), 0xC82828u);  // the fill read before the fault
+  EXPECT_EQ(Pixel(150, 50), 0u);
+  MenuWidget* dialog = dialogs->SwitchOn("CutDialog");
+  ASSERT_NE(dialog, nullptr);
   Update(40);
-  EXPECT_EQ(menus->stack, (std::list<MenuWidget*>{menus->FindMenu("Old")}));
+  EXPECT_EQ(menus->stack, (std::list<MenuWidget*>{dialog, menus->FindMenu("Damaged")}));
+  EXPECT_TRUE(dialog->visible);
+  EXPECT_EQ(dialog->FindChild("lost"), nullptr);
+  Draw();
+  EXPECT_EQ(Pixel(400, 300), 0x0000FFu);
+  EXPECT_EQ(Pixel(50, 50), 0xC82828u);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("screen description 'screens/Damaged.xml': "), std::string::npos) << err;
-  EXPECT_NE(err.find(" on line 3; the screen is not shown\n"), std::string::npos) << err;
+  EXPECT_EQ(err,
+            "screen description 'screens/Damaged.xml': Unexpected '<' on line 3; the screen "
+            "keeps the widgets read before it\n"
+            "screen description 'screens/CutDialog.xml': Unexpected End of File on line 3; the screen keeps the "
+            "widgets read before it\n");
   EXPECT_EQ(nothingToShow, 0);
-  EXPECT_EQ(menus->FindMenu("Damaged"), nullptr);
 }
 
 // The first screen asked for behind a curtain, with no screen before it to go
-// back to: when it cannot be built, or is built empty for want of its
-// description, the switcher says so (the game then ends).
+// back to: when it cannot be built, or is built without a widget (its
+// description cut before the first), the switcher says so (the game then
+// ends); one cut after a widget is shown.
 TEST_F(SwitchingTest, AFirstScreenThatCannotBeBuiltIsTold) {
   int nothingToShow = 0;
   switcher->nothingToShow = [&] { ++nothingToShow; };
   testing::internal::CaptureStderr();
-  switcher->Switch("", "Damaged");
+  switcher->Switch("", "CutBare");
   Update(81);
-  testing::internal::GetCapturedStderr();
   EXPECT_EQ(nothingToShow, 1);
-  EXPECT_EQ(menus->FindMenu("Damaged"), nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("screen description 'screens/CutBare.xml': "), std::string::npos) << err;
+  EXPECT_NE(err.find(" on line 2; the screen is built empty\n"), std::string::npos) << err;
+  EXPECT_EQ(factory->EmptyFault("CutBare").rfind("screen description 'screens/CutBare.xml': ", 0), 0u);
+}
+
+TEST_F(SwitchingTest, AFirstScreenCutAfterAWidgetIsShown) {
+  int nothingToShow = 0;
+  switcher->nothingToShow = [&] { ++nothingToShow; };
+  testing::internal::CaptureStderr();
+  switcher->Switch("", "Damaged");
+  Update(200);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(nothingToShow, 0);
+  ASSERT_EQ(menus->stack.size(), 1u);
+  EXPECT_EQ(menus->GetTop()->name, "Damaged");
+  EXPECT_EQ(factory->EmptyFault("Damaged"), "");
+  Draw();
+  EXPECT_EQ(Pixel(50, 50), 0xC82828u);
 }
 
 TEST_F(SwitchingTest, AFirstScreenBuiltWithoutItsDescriptionIsTold) {
