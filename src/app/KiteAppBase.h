@@ -384,9 +384,6 @@ class KiteAppBase : public ImageHost {
   bool mIsWindowed = true;
   bool mForceFullscreen = false;
   bool mFellBackToWindowed = false;
-  // Why full screen was refused the last time it was asked for, in the
-  // player's words; empty when it was not refused.
-  std::wstring mFullScreenRefusal;
   bool mAllowMaximize = false;
   bool mDisplaySettingsChanged = false;
   HWND mHWnd = nullptr;

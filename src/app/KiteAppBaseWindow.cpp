@@ -583,21 +583,11 @@ void KiteAppBase::MakeWindow() {
     SetWindowed(false);
     return;
   }
-  if (!mIsWindowed) mFullScreenRefusal.clear();
   if ((result == DDInterface::RESULT_EXCLUSIVE_FAIL || result == DDInterface::RESULT_DISPCHANGE_FAIL) &&
       !mIsWindowed) {
     // Full screen refused: fall back to a window and carry on with it. A
     // window is the only mode left, even when full screen had been forced.
-    // What refused it is kept for the player and said on standard error.
-    if (result == DDInterface::RESULT_EXCLUSIVE_FAIL) {
-      mFullScreenRefusal =
-          GetString("FULLSCREEN_EXCLUSIVE_FAIL", L"Full screen needs the display to itself, and it is not free.");
-    } else {
-      // The mode's size goes in place of the text's "%s".
-      mFullScreenRefusal = FormatWithOneText(
-          GetString("FULLSCREEN_MODE_FAIL", L"Full screen needs a display mode of %s, which this display does not offer."),
-          StrFormatW(L"%ix%i", mWidth, mHeight));
-    }
+    // What refused it is said on standard error.
     std::fprintf(stderr, "%s: full screen refused (%s); playing in a window\n", mProductName.c_str(),
                  mDDInterface->errorText.c_str());
     mFellBackToWindowed = true;

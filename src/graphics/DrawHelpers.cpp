@@ -120,40 +120,6 @@ void DrawQuadTriangles(Graphics* g, Image* image, const KiteVector2 (&p)[4], con
   g->SetColorizeImages(colorize);
 }
 
-// Fonts other than the bitmap fonts (system fonts) write the text upright
-// into a picture of its own, which is drawn through the matrix as one image.
-void DrawStringPicture(Graphics* g, const std::wstring& text, const Matrix3& matrix, float x, float y) {
-  Font* font = g->GetFont();
-  constexpr int kMaxSide = 4096;  // longer texts lose their end
-  // Room for glyphs that reach past their advance or below the descent.
-  const int margin = 2 + std::clamp(font->GetHeight(), 0, kMaxSide) / 2;
-  const int ascent = std::clamp(font->GetAscent(), 0, kMaxSide);
-  const int64_t w = int64_t(std::max(0, font->StringWidth(text))) + 2 * margin;
-  const int64_t h = int64_t(std::clamp(font->GetHeight(), 0, kMaxSide)) + 2 * margin;
-  const int pictureW = static_cast<int>(std::min<int64_t>(w, kMaxSide));
-  const int pictureH = static_cast<int>(std::min<int64_t>(h, kMaxSide));
-  MemoryImage picture;
-  picture.Create(pictureW, pictureH);
-  if (picture.GetBits() == nullptr) return;
-  {
-    Graphics pg(&picture);
-    pg.SetFont(font);
-    pg.SetColor(g->GetColor());
-    pg.DrawString(text, margin, margin + ascent);
-  }
-  picture.BitsChanged();
-  // The picture's top-left corner goes to (x - margin, y - ascent - margin)
-  // before the matrix; a matrix draw centres its source on the origin, and
-  // the half pixel puts texel centres on pixel centres.
-  Matrix3 at;
-  at.Translate(x - static_cast<float>(margin) + pictureW * 0.5f,
-               y - static_cast<float>(ascent + margin) + pictureH * 0.5f);
-  const bool colorize = g->GetColorizeImages();
-  g->SetColorizeImages(false);
-  g->DrawImageMatrix(&picture, matrix * at, Rect(0, 0, pictureW, pictureH), -0.5f, -0.5f);
-  g->SetColorizeImages(colorize);
-}
-
 }  // namespace
 
 bool GetPixelColor(Graphics* g, Color& color, int x, int y) {
@@ -212,12 +178,9 @@ void DrawStringMatrix(Graphics* g, const std::wstring& text, const Matrix3& matr
   for (const auto& row : matrix.m)
     for (float v : row)
       if (!std::isfinite(v)) return;
+  // Only a bitmap font with its data writes through a matrix.
   auto* font = dynamic_cast<ImageFont*>(g->GetFont());
-  if (font == nullptr) {
-    DrawStringPicture(g, text, matrix, x, y);
-    return;
-  }
-  if (!font->IsLoaded()) return;
+  if (font == nullptr || !font->IsLoaded()) return;
   font->Prepare();
   const bool colorize = g->GetColorizeImages();
   g->SetColorizeImages(true);

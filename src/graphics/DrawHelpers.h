@@ -32,8 +32,8 @@ void DrawImageQuad(Graphics* g, Image* image, const Matrix3& matrix, const Quad&
 
 // A text in the context's image font, each glyph drawn through the matrix
 // after being placed at (x, y) + its place in the text (y the baseline).
-// Other fonts write the text upright into a picture drawn through the
-// matrix. Nothing for a place or matrix that is not a number.
+// Other fonts (system fonts) write nothing through a matrix, and nothing is
+// written for a place or matrix that is not a number.
 void DrawStringMatrix(Graphics* g, const std::wstring& text, const Matrix3& matrix, float x, float y);
 // Graphics::WriteString at a float position, drawing through the matrix.
 int WriteStringMatrix(Graphics* g, const std::wstring& text, const Matrix3& matrix, float x, float y, int width = -1,

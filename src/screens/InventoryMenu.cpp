@@ -16,8 +16,6 @@ void InventoryMenu::OnChildLoaded(WidgetEx* child) {
     scrollBar = dynamic_cast<ScrollbarExWidget*>(child);
   } else if (child->name == "ItemInfo") {
     itemInfo = dynamic_cast<TipWidget*>(child);
-  } else if (child->name == "sttEmpty") {
-    emptyText = child;
   }
   // The scroll bar joins the list whichever of the two comes second.
   if ((child == list || child == scrollBar) && list != nullptr && scrollBar != nullptr) list->SetVScrollbar(scrollBar);
@@ -31,18 +29,15 @@ void InventoryMenu::OnActivate(MenuWidget* previous, int32_t newDepth) {
 void InventoryMenu::Fill() {
   if (list == nullptr) return;
   list->Clear();
-  bool any = false;
   if (const Player* player = Player::instance()) {
     for (const auto& [id, count] : player->items) {
       if (id <= kLastMaterial) continue;
-      any = true;
       ListViewItemWidget* item = list->AddItem(StringToWString(StrFormat("x%i", count)), false);
       item->SetIcon(GetItemImage(id));
       item->ownerData = reinterpret_cast<void*>(static_cast<intptr_t>(id));
     }
   }
   list->Layout();
-  if (emptyText != nullptr) emptyText->SetVisible(!any);
 }
 
 void InventoryMenu::ShowTip(ListViewItemWidget* item) {

@@ -1,7 +1,6 @@
 // The inventory screen: lists the player's items other than money and
 // materials (ids above 13) in "ItemList" with their counts and pictures, its
 // scroll bar "ScrollBar", and names the item under the pointer in "ItemInfo".
-// "sttEmpty" shows while the list is empty.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +29,6 @@ class InventoryMenu : public MenuExWidget, public EventListener, public ListView
   ListViewWidget* list = nullptr;         // "ItemList"
   ScrollbarExWidget* scrollBar = nullptr;  // "ScrollBar"
   TipWidget* itemInfo = nullptr;           // "ItemInfo"
-  WidgetEx* emptyText = nullptr;           // "sttEmpty"
 };
 
 }  // namespace Kite

@@ -37,10 +37,6 @@ void MainMenu::OnActivate(MenuWidget* previous, int32_t newDepth) {
     title->GetRoot().Play();
     break;
   }
-  // Nobody plays yet (the first start shows this screen without a curtain):
-  // ask for a name once the screen is up.
-  if (NoProfileSelected())
-    if (EventManager* events = EventManager::instance()) events->Post(this, this, 0, 0, 0);
 }
 
 void MainMenu::GotFocus() {
@@ -57,6 +53,8 @@ void MainMenu::GotFocus() {
   welcome->SetText(FormatWithOneText(format, player->name));
 }
 
+// The first start comes to this screen behind a curtain: the player is
+// asked for a name once it has opened, while no profile exists.
 void MainMenu::OnSwitcherEvent(MenuSwitcher* /*switcher*/, int32_t event) {
   if (event != SWITCHER_OPENED) return;
   const ProfileManager* profiles = ProfileManager::instance();
@@ -66,9 +64,8 @@ void MainMenu::OnSwitcherEvent(MenuSwitcher* /*switcher*/, int32_t event) {
 
 void MainMenu::OnEvent(void* sender, int32_t /*type*/, intptr_t /*arg1*/, intptr_t /*arg2*/) {
   if (sender != this) return;
-  // Asked only while this screen is on top and still nobody plays: under a
-  // curtain the question waits for the curtain to open, and a question
-  // already answered or already open is not asked again.
+  // Asked only while this screen is on top and still nobody plays: a
+  // profile made or chosen since the curtain opened is not asked for again.
   const MenuController* menus = MenuController::instance();
   if (menus == nullptr || menus->GetTop() != this || !NoProfileSelected()) return;
   DialogSwitcher* dialogs = DialogSwitcher::instance();

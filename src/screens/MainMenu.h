@@ -1,9 +1,8 @@
 // The main screen: greets the current player ("WelcomeStatic"; nobody is
 // greeted without a player), plays its title animation ("TitleAni") on every
-// activation, asks for a player name when it becomes active with no profile
-// selected or when the curtain opens on it and no profile exists yet
-// (creating that profile), and ends the game when its quit question is
-// answered yes.
+// activation, asks for a player name when the curtain opens on it and no
+// profile exists yet (creating that profile), and ends the game when its
+// quit question is answered yes.
 #pragma once
 
 #include <string>

@@ -4,7 +4,6 @@
 #include "campaign/ProfileManager.h"
 #include "screens/LoadingMenu.h"
 #include "ui/DialogSwitcher.h"
-#include "ui/StaticWidget.h"
 
 namespace Kite {
 
@@ -58,12 +57,7 @@ void OptionsMenu::OnCheckboxEvent(WidgetEx* box, bool checked, int32_t /*arg*/) 
     gApp->SwitchScreenMode(checked, gApp->Is3DAccelerated(), false);
     if (gApp->mIsWindowed != checked) {
       windowed->SetChecked(!checked, false);
-      DialogSwitcher* dialogs = DialogSwitcher::instance();
-      MenuWidget* message = dialogs != nullptr ? dialogs->SwitchOn("MessageDialog?text=IDS_OPTIONS_ERR_MSG") : nullptr;
-      // The message goes on to say why full screen was refused.
-      auto* text = message != nullptr ? dynamic_cast<StaticWidget*>(message->FindChild("sttText")) : nullptr;
-      if (text != nullptr && !checked && !gApp->mFullScreenRefusal.empty())
-        text->SetText(text->text + L"\n" + gApp->mFullScreenRefusal);
+      if (DialogSwitcher* dialogs = DialogSwitcher::instance()) dialogs->SwitchOn("MessageDialog?text=IDS_OPTIONS_ERR_MSG");
     }
   } else if (box == cursor && cursor != nullptr) {
     gApp->EnableCustomCursors(!checked);

@@ -69,7 +69,7 @@ void AnimateMenu::OnSwitcherEvent(MenuSwitcher* /*switcher*/, int32_t event) {
   } else if (event == SWITCHER_OPENED) {
     if (animation != nullptr) {
       animation->GetRoot().Play();
-      FinishIfTheSceneCannotEnd();
+      SayIfTheSceneCannotEnd();
     }
   }
 }
@@ -79,7 +79,7 @@ void AnimateMenu::OnEvent(void* sender, int32_t type, intptr_t /*arg1*/, intptr_
   if (!switchedIn) animation->GetRoot().Play();
   const std::string file = GetUserAttr("ani", std::string());
   CallScript("OnAnimationBegin", "ss", file.c_str(), name.c_str());
-  if (!switchedIn && IsCached()) FinishIfTheSceneCannotEnd();
+  if (!switchedIn && IsCached()) SayIfTheSceneCannotEnd();
 }
 
 bool AnimateMenu::IsCached() {
@@ -87,18 +87,17 @@ bool AnimateMenu::IsCached() {
   return menus != nullptr && menus->IsCached(this);
 }
 
-void AnimateMenu::FinishIfTheSceneCannotEnd() {
+void AnimateMenu::SayIfTheSceneCannotEnd() {
   // A scene that is missing, damaged, has no keys to play or a frame time
-  // length of 0 would never end: the screen would wait for a click on a
-  // blank display. Neither would a scene whose file did not load whole: its
-  // end would not finish a screen that was never armed.
+  // length of 0 never ends, and neither does one whose file did not load
+  // whole: its end would not finish a screen that was never armed for it.
+  // The screen then waits for a press, which finishes it as always.
   if (animation == nullptr || !hasFocus || !IsActive()) return;
   if (!sceneBroken && animation->IsPlaying()) return;
   const std::string file = animation->file.empty() ? GetUserAttr("ani", std::string()) : animation->file;
   ReportContentFault("animated screen " + name + ": scene", file,
-                     sceneBroken ? "it is missing or damaged; the screen goes on at once"
-                                 : "nothing in it plays; the screen goes on at once");
-  FinishAnimation();
+                     sceneBroken ? "it is missing or damaged; the screen waits for a click"
+                                 : "nothing in it plays; the screen waits for a click");
 }
 
 void AnimateMenu::OnAnimationEvent(int32_t code, AnimationWidget* widget, SceneObject* /*object*/) {

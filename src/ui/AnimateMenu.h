@@ -40,9 +40,9 @@ class AnimateMenu : public MenuExWidget, public AnimationListener, public Switch
 
  private:
   bool IsCached();
-  // Said and finished at once when the scene just started cannot end: its
-  // file did not load whole, or nothing in it plays.
-  void FinishIfTheSceneCannotEnd();
+  // Said when the scene just started cannot end (its file did not load
+  // whole, or nothing in it plays): the screen waits for a press.
+  void SayIfTheSceneCannotEnd();
 };
 
 }  // namespace Kite

@@ -5,8 +5,12 @@
 // them, so that cels, clipping, particles and text are drawn too.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "../graphics/BlockImageFont.h"
+#include "FuzzScratch.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -21,26 +25,13 @@
 
 namespace {
 
-// Every character a block 5 pixels wide and 8 high in an advance of 6.
-class BlockFont : public Kite::Font {
- public:
-  BlockFont() {
-    mAscent = 7;
-    mHeight = 8;
-  }
-  int StringWidth(const std::wstring& text) override {
-    return 6 * static_cast<int>(text.size() > 100000 ? 100000 : text.size());
-  }
-  void DrawString(Kite::Graphics* g, int x, int y, const std::wstring& text, const Kite::Color& color,
-                  const Kite::Rect&) override {
-    Kite::Color saved = g->GetColor();
-    g->SetColor(color);
-    for (size_t i = 0; i < text.size() && i < 64; ++i)
-      if (text[i] != L' ') g->FillRect(x + 6 * static_cast<int>(i), y - 7, 5, 8);
-    g->SetColor(saved);
-  }
-  Kite::Font* Duplicate() override { return new BlockFont(*this); }
-};
+// A bitmap font (texts are written through their matrix only in one) whose
+// every character is a block 5 pixels wide and 8 high in an advance of 6.
+Kite::Font* Blocks() {
+  static std::unique_ptr<Kite::ImageFont> font = KiteTest::MakeBlockImageFont(fuzzscratch::Path("blocks.txt"), 6, 5, 8, 7);
+  if (font == nullptr || !font->IsLoaded()) std::abort();
+  return font.get();
+}
 
 Kite::MemoryImage& Picture() {
   static Kite::MemoryImage picture;
@@ -71,14 +62,14 @@ void GiveResources(Kite::SceneObject* object, Kite::Font* font) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = (Kite::SwRasterizerInit(), true);
   (void)ready;
-  static BlockFont font;
+  Kite::Font* font = Blocks();
   Kite::XMLParser parser;
   parser.ForceEncoding(Kite::XML_ENCODING_SINGLE_BYTE);
   parser.OpenMemory(data, size, "fuzz_scene.xml");
   Kite::SceneObject root;
   Kite::SceneReader reader(&root, nullptr);
   reader.ReadParser(parser);
-  GiveResources(&root, &font);
+  GiveResources(&root, font);
   root.Rewind();
   root.RefreshRecursive();
   root.Play();

@@ -297,6 +297,22 @@ TEST_F(MatrixText, GlyphsLandWhereTheFontDrawsThem) {
   EXPECT_FLOAT_EQ(GlyphCorner(dest.calls[1]).y, 20 - 0.75f * (8 - 2));
 }
 
+// Places and matrices that are not numbers write nothing.
+TEST_F(MatrixText, APlaceOrMatrixThatIsNoNumberWritesNothing) {
+  auto font = Load();
+  Recorder dest(200, 100);
+  Graphics g(&dest);
+  g.SetFont(font.get());
+  Matrix3 broken;
+  broken.m[1][2] = INFINITY;
+  DrawStringMatrix(&g, L"abc", Matrix3(), NAN, 30);
+  DrawStringMatrix(&g, L"abc", Matrix3(), 10, INFINITY);
+  DrawStringMatrix(&g, L"abc", broken, 10, 30);
+  EXPECT_TRUE(dest.calls.empty());
+  DrawStringMatrix(&g, L"abc", Matrix3(), 10, 30);
+  EXPECT_FALSE(dest.calls.empty());
+}
+
 TEST_F(MatrixText, TheMatrixAppliesAfterTheGlyphIsPlaced) {
   auto font = Load();
   Recorder dest(200, 100);
@@ -357,7 +373,9 @@ namespace {
 
 using KiteTest::BlockFont;
 
-TEST(MatrixTextOtherFonts, DrawnUprightIntoAPictureThenThroughTheMatrix) {
+// Only bitmap fonts write through a matrix: a text in another font (a
+// system font) writes nothing there, though the font draws it upright.
+TEST(MatrixTextOtherFonts, WriteNothingThroughAMatrix) {
   SwRasterizerInit();
   BlockFont font;
   auto upright = KiteTest::MakeImage(120, 60, 0xFF000000u);
@@ -368,17 +386,13 @@ TEST(MatrixTextOtherFonts, DrawnUprightIntoAPictureThenThroughTheMatrix) {
     g->SetColor(Color(255, 200, 100, 255));
   }
   a.DrawString(L"abc", 10, 30);
+  int inkUpright = 0;
+  for (int i = 0; i < 120 * 60; ++i) inkUpright += upright->GetBits()[i] != 0xFF000000u;
+  EXPECT_GT(inkUpright, 100);
   DrawStringMatrix(&b, L"abc", Matrix3(), 10, 30);
-  for (int i = 0; i < 120 * 60; ++i) ASSERT_EQ(through->GetBits()[i], upright->GetBits()[i]) << i;
-  // Places and matrices that are not numbers draw nothing.
-  auto clean = KiteTest::MakeImage(120, 60, 0xFF000000u);
-  Graphics c(clean.get());
-  c.SetFont(&font);
-  Matrix3 broken;
-  broken.m[1][2] = INFINITY;
-  DrawStringMatrix(&c, L"abc", Matrix3(), NAN, 30);
-  DrawStringMatrix(&c, L"abc", broken, 10, 30);
-  for (int i = 0; i < 120 * 60; ++i) ASSERT_EQ(clean->GetBits()[i], 0xFF000000u) << i;
+  WriteStringMatrix(&b, L"abc", Matrix3(), 10, 30);
+  WriteWordWrappedMatrix(&b, L"abc def", Matrix3(), 10, 30, 100, -1, -1);
+  for (int i = 0; i < 120 * 60; ++i) ASSERT_EQ(through->GetBits()[i], 0xFF000000u) << i;
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
-// Word-wrapped text through a matrix: the same pixels as the upright writer
-// under the identity, turned, scaled and moved with the matrix otherwise, and
-// nothing at all for matrices or places that are not numbers.
+// Word-wrapped text through a matrix, in a bitmap font of blocks: the same
+// pixels as the upright writer under the identity (their tint within its
+// rounding), turned, scaled and moved
+// with the matrix otherwise, and nothing at all for matrices or places that
+// are not numbers.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
-#include "BlockFont.h"
+#include "BlockImageFont.h"
 #include "TestImages.h"
 #include "graphics/DrawHelpers.h"
 #include "graphics/Font.h"
+#include "graphics/ImageFont.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "swtri/SwRasterizer.h"
@@ -19,7 +23,12 @@ using KiteTest::MakeImage;
 
 namespace {
 
-using KiteTest::BlockFont;
+// One font for every canvas: the width table is read from a file.
+Kite::ImageFont& Blocks() {
+  static std::unique_ptr<Kite::ImageFont> font =
+      KiteTest::MakeBlockImageFont(::testing::TempDir() + "text-matrix-blocks.txt");
+  return *font;
+}
 
 // The bounds of the pixels that differ from the background.
 Rect Lit(MemoryImage& image, uint32_t background) {
@@ -35,11 +44,10 @@ Rect Lit(MemoryImage& image, uint32_t background) {
 struct Canvas {
   static constexpr uint32_t kBack = 0xFF000000u;
   std::unique_ptr<MemoryImage> image = MakeImage(240, 200, kBack);
-  BlockFont font;
   Graphics g{image.get()};
   Canvas() {
     SwRasterizerInit();
-    g.SetFont(&font);
+    g.SetFont(&Blocks());
     g.SetColor(Color(255, 200, 100));
   }
 };
@@ -55,7 +63,16 @@ TEST(TextMatrixTest, IdentityWritesWhatTheUprightWriterWrites) {
   const Rect lit = Lit(*upright.image, Canvas::kBack);
   ASSERT_GT(lit.width, 0);
   EXPECT_EQ(lit.height, 20);  // two lines of 10
-  for (int i = 0; i < 240 * 200; ++i) ASSERT_EQ(turned.image->GetBits()[i], upright.image->GetBits()[i]) << i;
+  // The same pixels written, in the same colour but for the rounding of the
+  // tint (the upright writer tints by the blit's rule, the matrix by the
+  // rasterizer's).
+  for (int i = 0; i < 240 * 200; ++i) {
+    const uint32_t a = turned.image->GetBits()[i], b = upright.image->GetBits()[i];
+    ASSERT_EQ(a == Canvas::kBack, b == Canvas::kBack) << i;
+    for (int shift : {0, 8, 16, 24})
+      ASSERT_LE(std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)), 2)
+          << i << ": " << std::hex << a << " " << b;
+  }
   // The graphics context keeps its own colourising setting.
   EXPECT_FALSE(turned.g.GetColorizeImages());
 }

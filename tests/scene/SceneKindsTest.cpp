@@ -1,13 +1,14 @@
 // The drawing kinds: sprite cells and clipping, text segments.
 #include <gtest/gtest.h>
 
-#include "../graphics/BlockFont.h"
+#include "../graphics/BlockImageFont.h"
 #include "SceneTestUtil.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "scene/SceneReader.h"
 #include "scene/SceneSprite.h"
 #include "scene/SceneText.h"
+#include "swtri/SwRasterizer.h"
 
 using namespace Kite;
 
@@ -104,26 +105,30 @@ TEST(SceneTextTest, SegmentsOfTheText) {
   EXPECT_EQ(text.mShownText, L"Two");
 }
 
-// Counts what it is asked to write.
-class CountingFont : public KiteTest::BlockFont {
+// A screen that counts the pictures drawn on it through a matrix (a bitmap
+// font writes each glyph so).
+class CountingScreen : public MemoryImage {
  public:
-  void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const Rect& clip) override {
+  void BltMatrix(Image* image, float x, float y, const Matrix3& matrix, const Rect& clipRect, const Color& color,
+                 int drawMode, const Rect& srcRect, bool blend) override {
     ++calls;
-    BlockFont::DrawString(g, x, y, text, color, clip);
+    MemoryImage::BltMatrix(image, x, y, matrix, clipRect, color, drawMode, srcRect, blend);
   }
-  Font* Duplicate() override { return new CountingFont(*this); }
   int calls = 0;
 };
 
 // Invisible text is not written at all, as invisible sprites and particles
 // are not drawn (a display of 16 bits would show it a step off the ground).
 TEST(SceneTextTest, TextWithAlphaZeroIsNotWritten) {
-  MemoryImage screen;
+  SwRasterizerInit();
+  CountingScreen screen;
   screen.Create(100, 40);
   Graphics g(&screen);
-  CountingFont font;
+  std::unique_ptr<ImageFont> font = KiteTest::MakeBlockImageFont(::testing::TempDir() + "scene-text-blocks.txt");
+  ASSERT_NE(font, nullptr);
+  ASSERT_TRUE(font->IsLoaded());
   SceneText text;
-  text.mFont = &font;
+  text.mFont = font.get();
   text.mShownText = L"Hi";
   text.mQuad = Quad(Rect(0, 0, 100, 40));
   struct Case {
@@ -131,10 +136,10 @@ TEST(SceneTextTest, TextWithAlphaZeroIsNotWritten) {
     bool written;
   } cases[] = {{0, false}, {-20, false}, {1, true}, {255, true}};
   for (const Case& c : cases) {
-    font.calls = 0;
+    screen.calls = 0;
     text.mEffectiveColor = Color(255, 255, 255, c.alpha);
     text.Draw(&g);
-    EXPECT_EQ(font.calls > 0, c.written) << c.alpha;
+    EXPECT_EQ(screen.calls > 0, c.written) << c.alpha;
   }
 }
 

@@ -5,7 +5,7 @@
 // the banners at the start and the end of a level write every letter; the
 // word game's letters stand in the middle of their tiles; the game's own
 // cursors have their hot spots where the mouse clicks; a refused full screen
-// says why; the scales' weights show what they weigh and the things stand on
+// leaves the game in a window with the options' message; the scales' weights show what they weigh and the things stand on
 // the pan; a miss shows, the lessons and questions say what the game does,
 // the help page's paragraphs follow each other evenly and the slot's tip
 // leaves the slot in sight. Each test keeps pictures of what it looked at in
@@ -397,18 +397,17 @@ TEST_F(PlayerViewTest, TheGamesOwnCursorsHaveTheirHotSpotsWhereTheMouseClicks) {
 }
 
 // Full screen asked for in the options and refused by the display: the game
-// stays in a window, and the message says why, in the player's words, all
-// of it inside the message's text box.
-TEST_F(PlayerViewTest, ARefusedFullScreenSaysWhy) {
+// stays in a window, the options' message says that the settings could not
+// be changed and nothing more (one line in its text box), and
+// standard error says what refused it.
+TEST_F(PlayerViewTest, ARefusedFullScreenLeavesTheGameInAWindowWithTheOptionsMessage) {
   struct Case {
     const char* what;
     HRESULT ddraw::Faults::*fault;
     HRESULT error;
-    const wchar_t* reason;
   } cases[] = {
-      {"no such mode", &ddraw::Faults::setDisplayMode, DDERR_INVALIDMODE, L"display mode of 800x600"},
-      {"the display held", &ddraw::Faults::fullScreenCooperativeLevel, DDERR_EXCLUSIVEMODEALREADYSET,
-       L"display to itself"},
+      {"no such mode", &ddraw::Faults::setDisplayMode, DDERR_INVALIDMODE},
+      {"the display held", &ddraw::Faults::fullScreenCooperativeLevel, DDERR_EXCLUSIVEMODEALREADYSET},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -417,24 +416,30 @@ TEST_F(PlayerViewTest, ARefusedFullScreenSaysWhy) {
     ddraw::GetConfig().faults.*c.fault = c.error;
     ASSERT_NE(DialogSwitcher::instance()->SwitchOn("OptionsMenu"), nullptr);
     ASSERT_TRUE(RunUntilDialog("OptionsMenu"));
+    testing::internal::CaptureStderr();
     Click(200 + 32 + 12, 150 + 150 + 12);  // "Play in a window", unticked
+    const bool shown = RunUntilDialog("MessageDialog");
+    const std::string err = testing::internal::GetCapturedStderr();
     ddraw::GetConfig().faults.*c.fault = DD_OK;
-    ASSERT_TRUE(RunUntilDialog("MessageDialog"));
+    EXPECT_NE(err.find("full screen refused ("), std::string::npos) << err;
+    ASSERT_TRUE(shown);
     album.Take(c.what);
     EXPECT_TRUE(app->mIsWindowed);
     MenuWidget* message = menus->GetTop();
     auto* text = dynamic_cast<StaticWidget*>(message->FindChild("sttText"));
     ASSERT_NE(text, nullptr);
-    EXPECT_NE(text->text.find(L"could not be changed"), std::wstring::npos);
-    EXPECT_NE(text->text.find(c.reason), std::wstring::npos) << WStringToString(text->text);
-    // Written out: ink in the lower half of the text's box (the reason's
-    // lines), none between the box and the button.
+    EXPECT_EQ(text->text, StringManager::instance()->GetString("IDS_OPTIONS_ERR_MSG"));
+    // Written out as its one line: the ink of the text's box stands within
+    // a line's height.
     const Point at = text->GetAbsolutePos();
-    EXPECT_GT(InkIn({at.x, at.y + text->height / 2, text->width, text->height / 2}).count, 20);
+    const Ink ink = InkIn({at.x, at.y, text->width, text->height});
+    EXPECT_GT(ink.count, 20);
+    Font* font = LookupFont("FONT_MAIN");  // the message's font
+    ASSERT_NE(font, nullptr);
+    EXPECT_LE(ink.Height(), font->GetHeight()) << ink.top << ".." << ink.bottom;
     WidgetEx* ok = message->FindChild("OkButton");
     ASSERT_NE(ok, nullptr);
     const int okTop = ok->GetAbsolutePos().y;
-    EXPECT_EQ(InkIn({at.x, at.y + text->height, text->width, okTop - at.y - text->height}).count, 0);
     Click(ok->GetAbsolutePos().x + ok->width / 2, okTop + ok->height / 2);
     ASSERT_TRUE(RunUntilDialog("OptionsMenu"));
     DialogSwitcher::instance()->SwitchOff("OptionsMenu");

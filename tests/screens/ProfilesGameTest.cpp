@@ -1,7 +1,7 @@
 // The players' profiles in the running game, headless, on the sample data:
 // clicks, keys and typed text travel from SDL events through the window
 // procedure to the screens. At the first start the main screen asks for a
-// name (again whenever the curtain opens on it while nobody plays) and writes
+// name (whenever the curtain opens on it while nobody plays) and writes
 // the first profile and default.bin; the players' list then creates, selects
 // and deletes profiles, and a player made under a deleted one's name starts
 // afresh.
@@ -73,7 +73,7 @@ class ProfilesGameTest : public testsetup::RunningGame {
 };
 
 TEST_F(ProfilesGameTest, TheFirstStartAsksForANameAndARestartGreetsThatPlayer) {
-  // The title comes up without a curtain and asks at once; nobody is greeted yet.
+  // The curtain opens on the title, which asks; nobody is greeted yet.
   RunUntilTop("PlayerDialog");
   EXPECT_TRUE(profiles->profilesByName.empty());
   EXPECT_EQ(Welcome(), L"");

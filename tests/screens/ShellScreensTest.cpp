@@ -144,6 +144,20 @@ TEST_F(ShellScreensTest, FirstStartAsksForANameAndCreatesThatProfile) {
   EXPECT_EQ(Top(), "MainMenu");
 }
 
+// The name is asked for when the curtain opens on the title while no profile
+// exists, not when the title is shown without one.
+TEST_F(ShellScreensTest, TheTitleAsksForANameWhenTheCurtainOpensOnIt) {
+  auto* mainMenu = dynamic_cast<MainMenu*>(menus->Activate("MainMenu", false, false));
+  ASSERT_NE(mainMenu, nullptr);
+  Update(100);
+  EXPECT_EQ(Top(), "MainMenu");
+  EXPECT_EQ(menus->stack.size(), 1u);
+  mainMenu->OnSwitcherEvent(MenuSwitcher::instance(), SWITCHER_OPENED);
+  auto* dialog = dynamic_cast<EditTextDialog*>(OpenedDialog("PlayerDialog"));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->listener, mainMenu);
+}
+
 TEST_F(ShellScreensTest, MainScreenEndsTheGameOnlyOnYes) {
   auto* mainMenu = dynamic_cast<MainMenu*>(menus->Activate("MainMenu", false, false));
   ASSERT_NE(mainMenu, nullptr);

@@ -478,8 +478,9 @@ TEST_F(TownFrameTest, TheTradingPostsPriceTipStandsAboveItsGood) {
 }
 
 // The things: each count shows under its picture inside its entry, and an
-// inventory without any says so.
-TEST_F(TownFrameTest, TheInventoryShowsItsCountsAndSaysWhenItIsEmpty) {
+// inventory without any shows its list empty.
+TEST_F(TownFrameTest, TheInventoryShowsItsCountsAndAnEmptyList) {
+  testsetup::ScreenAlbum album{"TheInventoryShowsItsCountsAndAnEmptyList"};
   const Color ink(60, 40, 20);
   player->items = {{0, 3}, {7, 9}, {14, 5}, {16, 12}};
   ASSERT_TRUE(lua->DoString("SwitchOnDialog('InventoryMenu')"));
@@ -487,6 +488,7 @@ TEST_F(TownFrameTest, TheInventoryShowsItsCountsAndSaysWhenItIsEmpty) {
   auto* inventory = dynamic_cast<InventoryMenu*>(menus->GetTop());
   ASSERT_NE(inventory, nullptr);
   Rest();
+  album.Take("two things");
   int entries = 0;
   for (Widget* child : inventory->list->children) {
     if (!inventory->list->IsItem(child)) continue;
@@ -507,8 +509,10 @@ TEST_F(TownFrameTest, TheInventoryShowsItsCountsAndSaysWhenItIsEmpty) {
   ASSERT_TRUE(lua->DoString("SwitchOnDialog('InventoryMenu')"));
   ASSERT_TRUE(RunUntilDialog("InventoryMenu"));
   Rest();
-  EXPECT_GT(CountNear(Take(list.x, list.y + 100, inventory->list->width, 60), ink, 40), 30)
-      << "an empty inventory says so";
+  album.Take("empty");
+  for (Widget* child : inventory->list->children) EXPECT_FALSE(inventory->list->IsItem(child)) << "an entry listed";
+  EXPECT_EQ(CountNear(Take(list.x, list.y, inventory->list->width, inventory->list->height), ink, 40), 0)
+      << "an empty inventory writes nothing in its list";
 }
 
 // Levels a profile or a script may set, up to the ends of the numbers: the

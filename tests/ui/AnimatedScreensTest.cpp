@@ -390,30 +390,24 @@ TEST_F(AnimatedScreensTest, TheEndUnderADialogDoesNotFinishTheScreen) {
 
 TEST_F(AnimatedScreensTest, WhatCannotBeLoadedStillBeginsAndClicksStillFinish) {
   // No scene file of that name: nothing new is loaded, the script still hears
-  // the beginning; the file is said, and since nothing plays the screen
-  // finishes at once instead of waiting on a blank display for a click.
+  // the beginning; the file is said, and the screen waits for a click.
   testing::internal::CaptureStderr();
   menus->Activate("Anim?ani=missing.xml", false, false);
   AnimateMenu* anim = Anim();
   ASSERT_NE(anim, nullptr);
   EXPECT_EQ(Lua("Anim.AniFileName"), "nil");
-  Update();
+  Update(300);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("scene 'scenes/missing.xml': cannot be opened"), std::string::npos) << err;
-  EXPECT_NE(err.find("animated screen Anim: scene 'scenes/missing.xml': it is missing or damaged"), std::string::npos)
+  EXPECT_NE(err.find("animated screen Anim: scene 'scenes/missing.xml': it is missing or damaged; the screen waits "
+                     "for a click"),
+            std::string::npos)
       << err;
-  EXPECT_EQ(ScriptLog("Anim"), (std::vector<std::string>{"activate", "begin missing.xml Anim", "end missing.xml Anim"}));
+  EXPECT_EQ(ScriptLog("Anim"), (std::vector<std::string>{"activate", "begin missing.xml Anim"}));
+  anim->MouseDown(5, 5, 1, 1);
+  EXPECT_EQ(ScriptLog("Anim"),
+            (std::vector<std::string>{"activate", "begin missing.xml Anim", "mousedown", "end missing.xml Anim"}));
   menus->Activate("Backdrop", false, false);
-
-  // A scene whose frames take no time never ends either; with "menu" the
-  // switch goes on.
-  testing::internal::CaptureStderr();
-  menus->Activate("Anim?ani=still.xml&menu=Screen", false, false);
-  Update();
-  err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("scene 'scenes/still.xml': nothing in it plays"), std::string::npos) << err;
-  UpdateUntilAlone("Screen", 200);
-  EXPECT_EQ(Top(), "Screen");
 
   // Without the global AnimationPath nothing is loaded either.
   lua->DoString("AnimationPath = nil; Anim.log = {}");
@@ -422,7 +416,10 @@ TEST_F(AnimatedScreensTest, WhatCannotBeLoadedStillBeginsAndClicksStillFinish) {
   Update(10);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(anim->animation->FindObject("square"), nullptr);
-  EXPECT_EQ(ScriptLog("Anim"), (std::vector<std::string>{"activate", "begin show.xml Anim", "end show.xml Anim"}));
+  EXPECT_EQ(ScriptLog("Anim"), (std::vector<std::string>{"activate", "begin show.xml Anim"}));
+  anim->MouseDown(5, 5, 1, 1);
+  EXPECT_EQ(ScriptLog("Anim"),
+            (std::vector<std::string>{"activate", "begin show.xml Anim", "mousedown", "end show.xml Anim"}));
 
   // A screen whose "Animation" is no animation widget: no beginning; a press finishes it.
   menus->Activate("AnimBare?ani=x.xml", false, false);
@@ -446,30 +443,43 @@ TEST_F(AnimatedScreensTest, AScreenDestroyedBeforeItsBeginningIsForgotten) {
   EXPECT_EQ(menus->stack.size(), 1u);
 }
 
-// A scene file cut short (inside an animation) loads only in part, so its
-// end cannot finish the screen: the screen says so and goes on at once, shown
-// at once or behind a curtain, instead of standing blank for good.
-TEST_F(AnimatedScreensTest, AScreenWhoseSceneIsCutShortGoesOn) {
+// A scene that cannot end (a file cut short inside an animation, which loads
+// only in part and never arms the screen, or a scene whose frames take no
+// time) is said, and the screen waits for a click, shown at once or behind a
+// curtain; the click goes on to its next screen.
+TEST_F(AnimatedScreensTest, AScreenWhoseSceneCannotEndWaitsForAClick) {
   struct Case {
-    const char* what;
+    const char* file;
     bool curtain;
+    const char* said;
+  } cases[] = {
+      {"cut.xml", false, "scene 'scenes/cut.xml': it is missing or damaged; the screen waits for a click"},
+      {"cut.xml", true, "scene 'scenes/cut.xml': it is missing or damaged; the screen waits for a click"},
+      {"still.xml", false, "scene 'scenes/still.xml': nothing in it plays; the screen waits for a click"},
+      {"still.xml", true, "scene 'scenes/still.xml': nothing in it plays; the screen waits for a click"},
   };
-  for (const Case& c : {Case{"shown at once", false}, Case{"behind a curtain", true}}) {
-    SCOPED_TRACE(c.what);
-    menus->Activate("Backdrop", false, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.curtain ? " behind a curtain" : " shown at once"));
+    menus->Activate("Screen", false, false);
     Update(2);
     testing::internal::CaptureStderr();
+    const std::string request = std::string("Anim?ani=") + c.file + "&menu=Backdrop";
     if (c.curtain)
-      switcher->Switch(std::string(), "Anim?ani=cut.xml&menu=Screen");
+      switcher->Switch(std::string(), request);
     else
-      menus->Activate("Anim?ani=cut.xml&menu=Screen", false, false);
-    UpdateUntilAlone("Screen", 400);
+      menus->Activate(request, false, false);
+    UpdateUntilAlone("Anim", 400);
+    Update(400);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Top(), "Screen");
-    EXPECT_NE(err.find("scene 'scenes/cut.xml': Unexpected End of File"), std::string::npos) << err;
-    EXPECT_NE(err.find("animated screen Anim: scene 'scenes/cut.xml': it is missing or damaged; the screen goes on"),
-              std::string::npos)
-        << err;
+    EXPECT_EQ(Top(), "Anim");
+    EXPECT_EQ(menus->stack.size(), 1u);
+    EXPECT_NE(err.find(std::string("animated screen Anim: ") + c.said), std::string::npos) << err;
+    // The click goes on, and the next screen is what is drawn.
+    Anim()->MouseDown(5, 5, 1, 1);
+    UpdateUntilAlone("Backdrop", 400);
+    EXPECT_EQ(Top(), "Backdrop");
+    Draw();
+    EXPECT_EQ(Pixel(400, 300), kRed);
   }
 }
 

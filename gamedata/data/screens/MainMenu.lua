@@ -2,9 +2,8 @@
 -- question (whose answer the screen itself hears), switch to the help and
 -- scores pages, or lead to the river behind the curtain (by way of the
 -- loading screen when the game started on the title, so that what the river
--- shows is loaded first). When it comes up with nobody playing (the first
--- start), or the curtain opens on it and nobody has played yet, the screen
--- asks for the player's name.
+-- shows is loaded first). When the curtain opens on it and nobody has
+-- played yet (the first start), the screen asks for the player's name.
 MainMenu = MainMenu or {}
 
 local BUTTON_CLICKED = 1
