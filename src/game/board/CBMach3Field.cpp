@@ -133,6 +133,10 @@ void CBMach3Field::MouseDown(int x, int y, int button, int) {
     if (Grid()->is_neighbour(cell->Pos(), selected->Pos()) && Swap(selected, cell, true)) return;
   }
   if (mSelected[0] == nullptr) {
+    // Letting go of the selection may have set off a run through the pressed
+    // piece, or let it fall: a piece on its way out or down is not selected,
+    // or its cell would stay locked, and empty once it has gone.
+    if (!CanTake(cell->element)) return;
     Select(cell, 0);
     mSelected[1] = nullptr;
     NotifySelectionChanged(cell->element);
