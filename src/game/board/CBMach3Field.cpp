@@ -270,14 +270,6 @@ int32_t CBMach3Field::ScanDirections(CFieldCell* cell) const {
   return wild ? n : n / 2;
 }
 
-bool CBMach3Field::MakesRun(CFieldCell* cell) {
-  if (cell == nullptr) return false;
-  const int32_t last = ScanDirections(cell);
-  for (int32_t i = 0; i < last; ++i)
-    if (CountRun(cell, i, false) > 2) return true;
-  return false;
-}
-
 bool CBMach3Field::ScanAt(CFieldCell* cell) {
   if (cell == nullptr) return false;
   const int32_t last = ScanDirections(cell);
