@@ -18,7 +18,8 @@ The level file gives the rule set (game_type 0 chains, 1 swaps), the cell
 shape (cell_type 0 squares, 1 diamonds, 2 hexagons) and the number of colours
 (color_count). Comments and the order of the rows stay; the cells are written
 in columns five characters wide. Run make-map.py on the result to write the
-board's map file.
+board's map file; kitecheck refuses a sample map whose pieces stand in a run
+or leave no move.
 """
 import importlib.util
 import os
