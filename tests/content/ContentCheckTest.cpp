@@ -135,6 +135,12 @@ TEST(ContentCheckTest, EachFaultOfTheFixturesIsFoundByItsRule) {
       {"task", "data/levels/mach3/check_task.xml", {"item 33 (bonus items won) x 1", "no progress toward"}},
       {"task", "data/levels/mach3/check_task.xml", {"asks for 5 of the resource", "the 3 resource layers of its map"}},
       {"task", "data/levels/mach3/check_bare.xml", {"check_bare.map holds no resource layer"}},
+      // A match-3 map whose starting pieces stand in a run, named by its
+      // cells, or leave a full board without a move; a map that leaves
+      // cells to be refilled is judged by its runs alone (check_rain.map).
+      {"start-pieces", "data/levels/mach3/check_run.map",
+       {"run at the cells (column,row) (0,0) (1,0) (2,0)", "swap rules on square cells", "check_run.xml"}},
+      {"start-pieces", "data/levels/mach3/check_stuck.map", {"leave the player no move", "check_stuck.xml"}},
   };
   for (const Expected& e : expected) {
     bool found = false;

@@ -57,7 +57,7 @@ TEST(BoardArt, TheSampleGroupHoldsEveryBoardImage) {
         }
     }
   }
-  for (int k = 0; k < 5; ++k) EXPECT_NE(LookupImage("IMAGE_GEM_" + std::to_string(k)), nullptr) << k;
+  for (int k = 0; k < 7; ++k) EXPECT_NE(LookupImage("IMAGE_GEM_" + std::to_string(k)), nullptr) << k;
   delete app;
   SetCurrentDirectoryA(cwd);
   platform::ResetWindowSystem();

@@ -265,69 +265,6 @@ TEST(GravityTest, MovesThroughCoinsAreMovesOnEveryBoard) {
   }
 }
 
-TEST(GravityTest, TheStartFillLeavesABoardAtRestWithoutRunsAndWithAMove) {
-  // Holes, a coin (a wildcard), a frozen piece, a plain piece and a locked
-  // empty cell among empty cells; three colours make runs easy to fall into.
-  const char* drawing = "_ . . . . _|. . x . . .|. ai1 . . . .|. . . . b .|_ . . . . _";
-  for (const BoardKind& b : kBoards) {
-    for (uint32_t seed = 1; seed <= 8; ++seed) {
-      const std::string where = std::string(b.name) + ", seed " + std::to_string(seed);
-      Recorder rec;
-      auto field = selfplay::MakeBoard(b.gameType, b.cellType, &rec);
-      field->colorCount = 3;
-      Lay(*field, drawing);
-      field->GetCell(5, 1)->flags |= CFieldCell::FLAG_LOCKED;
-      field->BuildSpawnPoints();
-      SeedRandom(seed);
-      EXPECT_EQ(field->FillAtStart(), 22) << where;
-      for (int32_t y = 0; y < field->Height(); ++y)
-        for (int32_t x = 0; x < field->Width(); ++x) {
-          CFieldCell* cell = field->GetCell(x, y);
-          if (!cell->IsReal() || cell->IsLocked()) {
-            EXPECT_EQ(cell->element, nullptr) << where << " at " << x << "," << y;
-            continue;
-          }
-          CFieldElement* e = cell->element;
-          ASSERT_NE(e, nullptr) << where << " at " << x << "," << y;
-          // At rest in its own cell, and standing in no run.
-          EXPECT_FALSE(e->IsBusy()) << where;
-          EXPECT_EQ(e->state, CFieldElement::STATE_NONE) << where;
-          EXPECT_FLOAT_EQ(e->GetPosition().x, static_cast<float>(cell->center.x)) << where;
-          EXPECT_FLOAT_EQ(e->GetPosition().y, static_cast<float>(cell->center.y)) << where;
-          EXPECT_FALSE(field->MakesRun(cell)) << where << " at " << x << "," << y;
-        }
-      // The map's own pieces are as the map laid them.
-      EXPECT_EQ(field->GetElement(2, 1)->kind, KIND_1COIN) << where;
-      EXPECT_EQ(field->GetElement(1, 2)->frozenLevel, 0) << where;
-      EXPECT_EQ(field->GetElement(4, 3)->kind, 1) << where;
-      EXPECT_TRUE(field->HasMoves()) << where;
-      EXPECT_FALSE(field->noMoves) << where;
-      // The first cycle finds nothing to do: the board settles, once, and
-      // nothing is removed, refilled or cast.
-      field->UpdateF(1.0f);
-      EXPECT_TRUE(field->HasFlag(Mach3Field::BOARD_SETTLED)) << where;
-      ASSERT_EQ(rec.reports.size(), 1u) << where;
-      EXPECT_EQ(rec.reports[0].what, "notify") << where;
-      EXPECT_EQ(rec.reports[0].a, Mach3FieldListener::NOTIFY_SETTLED) << where;
-    }
-  }
-}
-
-TEST(GravityTest, TheStartFillDrawsFromTheSeededGenerator) {
-  for (const BoardKind& b : kBoards) {
-    auto fill = [&](uint32_t seed) {
-      auto field = selfplay::MakeBoard(b.gameType, b.cellType, nullptr);
-      field->colorCount = 5;
-      Lay(*field, ". . . . .|. . . . .|. . . . .|. . . . .");
-      SeedRandom(seed);
-      field->FillAtStart();
-      return Kinds(*field);
-    };
-    EXPECT_EQ(fill(17), fill(17)) << b.name << ": a replay fills the same board";
-    EXPECT_NE(fill(17), fill(18)) << b.name;
-  }
-}
-
 TEST(GravityTest, ABoardWhoseCellsAllowNoMoveComesToRest) {
   // No line of three cells (swap rules) or group of three touching cells
   // (chain rules) fits: neither a re-roll nor a colour bomb can ever make a
@@ -345,24 +282,21 @@ TEST(GravityTest, ABoardWhoseCellsAllowNoMoveComesToRest) {
       {"chain hexagonal pair", 0, 2, ". .|_ _"},
   };
   for (const Case& c : cases) {
-    for (bool startFill : {false, true}) {
-      const std::string where = std::string(c.name) + (startFill ? ", filled at the start" : ", refilled");
-      Recorder rec;
-      auto field = selfplay::MakeBoard(c.gameType, c.cellType, &rec);
-      field->colorCount = 3;
-      Lay(*field, c.drawing);
-      field->BuildSpawnPoints();
-      SeedRandom(3);
-      EXPECT_FALSE(field->CouldHaveMoves()) << where;
-      if (startFill) field->FillAtStart();
-      EXPECT_TRUE(RunUntilSettled(*field, 20.0f, 2000)) << where;
-      EXPECT_TRUE(rec.spells.empty()) << where << ": no automatic colour bomb";
-      EXPECT_FALSE(field->noMoves) << where;
-      // And it stays at rest.
-      for (int i = 0; i < 100; ++i) field->UpdateF(1.0f);
-      EXPECT_TRUE(field->HasFlag(Mach3Field::BOARD_SETTLED)) << where;
-      EXPECT_EQ(rec.settles, 1) << where;
-    }
+    const std::string where = c.name;
+    Recorder rec;
+    auto field = selfplay::MakeBoard(c.gameType, c.cellType, &rec);
+    field->colorCount = 3;
+    Lay(*field, c.drawing);
+    field->BuildSpawnPoints();
+    SeedRandom(3);
+    EXPECT_FALSE(field->CouldHaveMoves()) << where;
+    EXPECT_TRUE(RunUntilSettled(*field, 20.0f, 2000)) << where;
+    EXPECT_TRUE(rec.spells.empty()) << where << ": no automatic colour bomb";
+    EXPECT_FALSE(field->noMoves) << where;
+    // And it stays at rest.
+    for (int i = 0; i < 100; ++i) field->UpdateF(1.0f);
+    EXPECT_TRUE(field->HasFlag(Mach3Field::BOARD_SETTLED)) << where;
+    EXPECT_EQ(rec.settles, 1) << where;
   }
 }
 

@@ -41,7 +41,7 @@ class Mach3GameTest : public GameScreenFixture {
     // level's colours and the game's own coins and items.
     std::string manifest =
         "<ResourceManifest><Resources id=\"Mach3Test\"><SetDefaults path=\"data/images/mach3\" idprefix=\"IMAGE_\"/>";
-    for (const char* id : {"GEM_0", "GEM_1", "GEM_2", "ELEMENT_1COIN", "ELEMENT_2COIN", "ELEMENT_3COIN",
+    for (const char* id : {"GEM_0", "GEM_1", "GEM_2", "GEM_3", "ELEMENT_1COIN", "ELEMENT_2COIN", "ELEMENT_3COIN",
                            "ELEMENT_UNIQUE", "ELEMENT_HINT", "ELEMENT_PICK", "ELEMENT_BOMB", "ELEMENT_LIGHTNING",
                            "ELEMENT_NAPALM", "ELEMENT_COLOR_BOMB", "ELEMENT_CHAIN_LIGHTNING"})
       manifest += std::string("<Image id=\"") + id + "\" path=\"piece.png\"/>";
@@ -110,6 +110,92 @@ TEST_F(Mach3GameTest, TheBoardFollowsTheGameAndCellTypes) {
   int boards = 0;
   for (Widget* w : game->children) boards += dynamic_cast<Mach3Field*>(w) != nullptr ? 1 : 0;
   EXPECT_EQ(boards, 1);
+}
+
+// Whether some piece of a swap board stands in a run now (asked without
+// claiming the run's pieces).
+bool StandsInARun(CBMach3Field& board) {
+  for (int32_t y = 0; y < board.Height(); ++y)
+    for (int32_t x = 0; x < board.Width(); ++x)
+      for (int32_t d = 0; d < board.Grid()->direction_count(); ++d)
+        if (board.CountRun(board.GetCell(x, y), d, false) > 2) return true;
+  return false;
+}
+
+// A level whose map leaves cells empty starts with them empty, and the board
+// fills them from its spawn points when it is first still: each new piece
+// starts above the top row (a column's pieces as many cells above their
+// cells as the column has empty ones, so they arrive together) and fades in
+// as it falls to its cell; the move guarantee has given the player a move as
+// soon as they are spawned (four colours on two rows of four cells seldom
+// give one by chance); runs among them go only once everything has come to
+// rest; and the board then rests full, without a run and with a move. The
+// lesson of the swap rules, not seen yet, shows when the board first rests,
+// not while its pieces fall in.
+TEST_F(Mach3GameTest, ALevelWhoseMapLeavesCellsEmptyFillsThemFromItsSpawnPoints) {
+  int seedsWithRuns = 0;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    const std::string where = "seed " + std::to_string(seed);
+    if (seed == 1) ItemMapSet(player->tutorials, GameBase::TUTORIAL_SWAP, 0);
+    Play("rain.xml");
+    ASSERT_NE(game, nullptr);
+    auto* board = dynamic_cast<CBMach3Field*>(game->board);
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->Width(), 4);
+    ASSERT_EQ(board->Height(), 2);
+    EXPECT_TRUE(board->Elements().empty()) << where << ": the level started with its empty cells filled";
+    SeedRandom(seed);
+    for (int i = 0; i < 10 && board->Elements().empty(); ++i) Update();
+    for (int32_t x = 0; x < 4; ++x)
+      for (int32_t y = 0; y < 2; ++y) {
+        CFieldCell* cell = board->GetCell(x, y);
+        CFieldElement* e = cell->element;
+        ASSERT_NE(e, nullptr) << where << ": nothing spawned into " << x << "," << y;
+        EXPECT_EQ(e->state, CFieldElement::STATE_APPEAR) << where;
+        EXPECT_TRUE(e->IsBusy()) << where;
+        // Spawned two cells above its cell, above the board's top edge.
+        EXPECT_LT(e->GetPosition().y, 0.0f) << where << " at " << x << "," << y;
+        EXPECT_FLOAT_EQ(e->GetPosition().x, static_cast<float>(cell->center.x)) << where;
+        EXPECT_LT(e->fade.currentFrame, 128) << where << ": not fading in";
+      }
+    EXPECT_LT(board->GetElement(0, 0)->GetPosition().y, board->GetElement(0, 1)->GetPosition().y - 40.0f)
+        << where << ": the column's pieces come one above the other";
+    EXPECT_TRUE(board->HasMoves()) << where << ": the new pieces give no move";
+    if (seed == 1) {
+      EXPECT_EQ(ItemMapGet(player->tutorials, GameBase::TUTORIAL_SWAP), 0)
+          << "the lesson showed before the board rested";
+    }
+    // To rest: a run goes only while nothing falls in. (The tests have no
+    // lesson dialog's description: it opens empty, which is said.)
+    if (seed == 1) testing::internal::CaptureStderr();
+    bool settled = false;
+    for (int i = 0; i < 600 && !settled; ++i) {
+      Update();
+      int destroying = 0, moving = 0;
+      for (CFieldElement& e : board->Elements()) {
+        destroying += e.IsBusy() && e.state == CFieldElement::STATE_DESTROY ? 1 : 0;
+        moving += e.IsAnimating() && (e.state == CFieldElement::STATE_APPEAR || e.state == CFieldElement::STATE_FALL);
+      }
+      EXPECT_FALSE(destroying > 0 && moving > 0) << where << ": a run went while pieces were still falling in";
+      settled = board->HasFlag(Mach3Field::BOARD_SETTLED);
+    }
+    ASSERT_TRUE(settled) << where;
+    EXPECT_EQ(ItemMapGet(player->tutorials, GameBase::TUTORIAL_SWAP), 1)
+        << where << ": the lesson did not show at rest";
+    if (seed == 1) {
+      testing::internal::GetCapturedStderr();
+      // The dialog (and the stamp the dialogs come over) goes again.
+      for (int i = 0; i < 4 && menus->GetTop() != game && menus->GetTop() != nullptr; ++i)
+        menus->DeactivateNow(menus->GetTop());
+      ASSERT_EQ(menus->GetTop(), game);
+    }
+    if (Result(Mach3Game::RESULT_GROUPS) > 0) ++seedsWithRuns;
+    for (int32_t i = 0; i < board->CellCount(); ++i) EXPECT_NE(board->Cells()[i].element, nullptr) << where;
+    EXPECT_FALSE(StandsInARun(*board)) << where;
+    EXPECT_TRUE(board->HasMoves()) << where;
+    EXPECT_FALSE(game->ended) << where;
+  }
+  EXPECT_GT(seedsWithRuns, 0) << "no seed gave a run among the new pieces";
 }
 
 // A level that cannot be played says why on standard error, naming its

@@ -78,7 +78,6 @@ inline std::unique_ptr<Mach3Field> LoadBoard(const std::string& folder, const st
   board->emitterTimer.start(static_cast<float>(level.GetEmitterPeriod()));
   board->InitKindFlags();
   board->BuildSpawnPoints();
-  board->FillAtStart();
   return board;
 }
 

@@ -200,6 +200,33 @@ TEST(SwapRulesTest, ReleasingADragJudgesTheExchange) {
   EXPECT_EQ(Kinds(field), "b . . .|b c b c|c a c b");
 }
 
+// Pressing a piece lets go of the selected one first, which may set off a
+// run through the selected cell that takes the pressed piece too: that piece
+// is on its way out and is not selected, so no selection stays on the empty
+// cell it leaves (nothing would fall or be spawned into it).
+TEST(SwapRulesTest, APressedPieceThatTheReleasedRunTakesIsNotSelected) {
+  Recorder rec;
+  CBQuadMach3Field field(&rec);
+  // The a above the gap falls in beside the selected a: a run through the
+  // locked cell, which waits for the selection to go.
+  Lay(field, "b a c|a . a|c b c");
+  const GridPoint held = field.GetCell(2, 1)->center;
+  field.MouseDown(held.x, held.y, 0, 1);
+  ASSERT_TRUE(RunUntilSettled(field));
+  ASSERT_TRUE(rec.groups.empty());
+  rec.Clear();
+  // The far end of that run, no neighbour of the selected cell.
+  CFieldCell* pressed = field.GetCell(0, 1);
+  field.MouseDown(pressed->center.x, pressed->center.y, 0, 1);
+  EXPECT_EQ(rec.groups, (std::vector<int32_t>{3}));
+  EXPECT_EQ(field.GetSelected(0), nullptr);
+  EXPECT_FALSE(pressed->IsLocked());
+  EXPECT_EQ(rec.Count("event", 6), 0) << "the pressed piece was reported selected";
+  ASSERT_TRUE(RunUntilSettled(field));
+  EXPECT_EQ(Kinds(field), ". . .|b . c|c b c");
+  for (int32_t i = 0; i < field.CellCount(); ++i) EXPECT_FALSE(field.Cells()[i].IsLocked()) << i;
+}
+
 // A selection cancelled (a spell is armed, the level ends) lets go of its
 // pieces as a press elsewhere or a release would: a run that formed through
 // the locked cell goes, and a dragged exchange is judged.

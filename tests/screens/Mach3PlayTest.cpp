@@ -36,6 +36,7 @@
 #include "ui/MenuController.h"
 #include "ui/ResourceLookup.h"
 #include "../RunningGame.h"
+#include "../ScreenAlbum.h"
 
 namespace Kite {
 namespace {
@@ -163,9 +164,11 @@ TEST_F(Mach3PlayTest, ALevelLeftWhileItsFlightsAreInTheAirStartsAgainClean) {
 // Each sample board of the river's "Boards" list starts at rest: it settles
 // on its first update with nothing removed, and the player's first move plays
 // (the hint's exchange, or a chain dragged through three of the hint's
-// group).
+// group). The album mach3-start holds each board at its start and as the
+// pieces fall in after that move.
 TEST_F(Mach3PlayTest, EverySampleBoardStartsAtRestAndPlays) {
   ItemMapSet(player->tutorials, GameBase::TUTORIAL_CHAIN, 1);
+  testsetup::ScreenAlbum album("mach3-start");
   for (const char* level : {"first_swap.xml", "swap_quad.xml", "swap_rhomb.xml", "swap_hex.xml", "chain_quad.xml",
                             "chain_rhomb.xml", "chain_hex.xml"}) {
     OpenLevel(level);
@@ -190,6 +193,8 @@ TEST_F(Mach3PlayTest, EverySampleBoardStartsAtRestAndPlays) {
     EXPECT_FALSE(game->ended) << level;
 
     ASSERT_TRUE(board->HasMoves()) << level;
+    const std::string shot = std::string(level).substr(0, std::string(level).find('.'));
+    album.Take(shot + "-start");
     auto at = [&](const CFieldCell* c) { return std::pair<int, int>{board->x + c->center.x, board->y + c->center.y}; };
     if (auto* swap = dynamic_cast<CBMach3Field*>(board)) {
       const auto [x1, y1] = at(swap->GetHintSource());
@@ -226,6 +231,10 @@ TEST_F(Mach3PlayTest, EverySampleBoardStartsAtRestAndPlays) {
     }
     EXPECT_TRUE(RunUntil([&] { return ItemMapGet(game->results, Mach3Game::RESULT_GROUPS) > 0; }, 200))
         << level << ": the first move collected nothing";
+    // The pieces fall in after the move.
+    RunUntil([&] { return board->falling + board->appearing > 0; }, 200);
+    RunUpdates(8);
+    album.Take(shot + "-move");
     Click(746, 22);  // the screen's back button
     ASSERT_TRUE(RunUntilTop("Mach3LevelsMenu")) << level;
   }

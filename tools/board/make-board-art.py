@@ -119,6 +119,8 @@ GEMS = [  # colour, shape
     ((0.95, 0.80, 0.15), "triangle"),
     ((0.25, 0.75, 0.30), "square"),
     ((0.62, 0.30, 0.80), "star"),
+    ((0.98, 0.55, 0.12), "hexagon"),
+    ((0.86, 0.89, 0.96), "diamond"),
 ]
 
 
@@ -134,6 +136,11 @@ def glyph_inside(kind, x, y, s=PIECE):
         return dy <= 0.65 and abs(dx) <= (dy + 0.85) * 0.62
     if kind == "square":
         return max(abs(dx), abs(dy)) <= 0.66
+    if kind == "hexagon":
+        # flat top and bottom, points to the sides
+        return abs(dy) <= 0.66 and abs(dx) <= 0.80 - 0.55 * abs(dy) / 0.95
+    if kind == "diamond":
+        return abs(dx) / 0.72 + abs(dy) / 0.86 <= 1.0
     if kind == "star":
         a = math.atan2(dy, dx)
         return r <= 0.45 + 0.38 * (0.5 + 0.5 * math.cos(5 * a + math.pi / 2))

@@ -22,6 +22,8 @@
 #include "campaign/Prices.h"
 #include "campaign/Town.h"
 #include "game/balance/BalanceLevel.h"
+#include "game/board/CBMach3Field.h"
+#include "game/board/CMMach3Field.h"
 #include "game/board/Mach3Level.h"
 #include "game/ispy/ISpyField.h"
 #include "game/mach3/Mach3Game.h"
@@ -265,6 +267,8 @@ class Checker {
   // A match-3 level's task, as its file asks it and as the screen playing
   // it counts it: only what the screen shows the player's progress toward.
   void CheckMatch3Task(const std::string& file, const Mach3Game& game);
+  // The starting pieces of a match-3 level's map on a board of its own.
+  void CheckMatch3Start(const std::string& file, const Mach3Level& level);
   void CheckTipTexts(const std::string& file, MenuWidget* menu);
   // A dialog opened as the game or a script opens it with a query
   // ("text=IDS_..."): its texts.
@@ -877,6 +881,67 @@ void Checker::CheckMatch3Task(const std::string& file, const Mach3Game& game) {
   }
 }
 
+// The board of a rule set (0 chains, 1 swaps) and cell shape, as the game
+// screen makes it; null for any other.
+std::unique_ptr<Mach3Field> MakeBoard(int32_t gameType, int32_t cellType) {
+  if (gameType == 1 && cellType == 0) return std::make_unique<CBQuadMach3Field>(nullptr);
+  if (gameType == 1 && cellType == 1) return std::make_unique<CBRhombMach3Field>(nullptr);
+  if (gameType == 1 && cellType == 2) return std::make_unique<CBHexMach3Field>(nullptr);
+  if (gameType == 0 && cellType == 0) return std::make_unique<CMQuadMach3Field>(nullptr);
+  if (gameType == 0 && cellType == 1) return std::make_unique<CMRhombMach3Field>(nullptr);
+  if (gameType == 0 && cellType == 2) return std::make_unique<CMHexMach3Field>(nullptr);
+  return nullptr;
+}
+
+std::string CellList(const std::vector<const CFieldCell*>& cells) {
+  std::string out;
+  for (const CFieldCell* c : cells)
+    out += (out.empty() ? "" : " ") + ("(" + std::to_string(c->column) + "," + std::to_string(c->row) + ")");
+  return out;
+}
+
+// A level starts on the pieces its map lays out; the board fills only the
+// cells the map leaves empty, from its spawn points, when it first comes to
+// rest. So the map's own pieces are what the player first sees: a run among
+// them the swap rules clear before the first move (and the refill after it
+// may go on clearing), and on a map that leaves no cell empty nothing is
+// refilled, so pieces without a move leave the player none. The board is the
+// game's own, of the level's rule set and cell shape, with its run scan and
+// its move test. The finding is the map's, naming the level that plays it.
+void Checker::CheckMatch3Start(const std::string& file, const Mach3Level& level) {
+  std::unique_ptr<Mach3Field> board = MakeBoard(level.GetGameType(), level.GetCellType());
+  const std::string mapFile = Mach3Game::kLevelFolder + level.GetMapName();
+  if (board == nullptr || !board->LoadMap(mapFile)) return;  // said by the rule "levels"
+  board->colorCount = level.GetColorCount();
+  board->InitKindFlags();
+  const std::string levelName = fs::path(file).filename().string();
+  const std::string rules = level.GetGameType() == 1 ? "the swap rules" : "the chain rules";
+  const char* shapes[] = {"square", "rhombic", "hexagonal"};
+  const std::string how = rules + " on " + shapes[level.GetCellType()] + " cells, as " + levelName + " plays it";
+  if (auto* swap = dynamic_cast<CBMach3Field*>(board.get()); swap != nullptr && swap->ScanMatches()) {
+    for (int32_t g = 0; g < swap->GetGroupCount(); ++g) {
+      std::vector<const CFieldCell*> cells;
+      for (const CFieldElement* piece : swap->GetGroup(g)) cells.push_back(piece->cell);
+      if (cells.empty()) continue;
+      std::sort(cells.begin(), cells.end(), [](const CFieldCell* a, const CFieldCell* b) {
+        return a->row != b->row ? a->row < b->row : a->column < b->column;
+      });
+      Add("start-pieces", mapFile,
+          "its starting pieces stand in a run at the cells (column,row) " + CellList(cells) + " under " + how +
+              ": the board clears it by itself before the player's first move");
+    }
+  }
+  bool full = true;
+  for (int32_t i = 0; i < board->CellCount(); ++i) {
+    const CFieldCell& cell = board->Cells()[i];
+    if (cell.IsReal() && cell.element == nullptr) full = false;
+  }
+  if (full && !board->HasMoves())
+    Add("start-pieces", mapFile,
+        "its starting pieces leave the player no move under " + how +
+            ", and a board that leaves no cell empty is not refilled to give one");
+}
+
 void Checker::CheckLevels() {
   struct Kind {
     const char* folder;
@@ -947,7 +1012,10 @@ void Checker::CheckLevels() {
       }
       ++mCoverage.levels;
       CheckWidgetTexts(file, game, std::string(kind.screen) + ": ");
-      if (auto* match3 = dynamic_cast<Mach3Game*>(game); match3 != nullptr && read) CheckMatch3Task(file, *match3);
+      if (auto* match3 = dynamic_cast<Mach3Game*>(game); match3 != nullptr && read) {
+        CheckMatch3Task(file, *match3);
+        CheckMatch3Start(file, match3->level);
+      }
       if (!task.empty()) {
         if (!StringManager::instance()->HasString(task))
           Add("references", file, "its task names the text " + task + ", which the string table lacks");

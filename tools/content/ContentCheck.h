@@ -25,7 +25,13 @@
 //               without a word on standard error or a message box;
 //   task        a match-3 level asks only for the resource under its cells,
 //               the one thing of its task its screen shows the player's
-//               progress toward (on the level bar), and its map holds some.
+//               progress toward (on the level bar), and its map holds some;
+//   start-pieces  the pieces a match-3 level's map lays out, on the board of
+//               the level's rule set and cell shape, stand in no run (the
+//               swap rules would clear it before the player's first move)
+//               and, on a map that leaves no cell empty, leave the player a
+//               move (nothing refills a full board to give one); the finding
+//               is the map's, and names the cells of each run.
 //
 // Each finding names its rule, the file it is about and what is wrong.
 #pragma once

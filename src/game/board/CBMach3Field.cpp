@@ -133,6 +133,10 @@ void CBMach3Field::MouseDown(int x, int y, int button, int) {
     if (Grid()->is_neighbour(cell->Pos(), selected->Pos()) && Swap(selected, cell, true)) return;
   }
   if (mSelected[0] == nullptr) {
+    // Letting go of the selection may have set off a run through the pressed
+    // piece, or let it fall: a piece on its way out or down is not selected,
+    // or its cell would stay locked, and empty once it has gone.
+    if (!CanTake(cell->element)) return;
     Select(cell, 0);
     mSelected[1] = nullptr;
     NotifySelectionChanged(cell->element);
@@ -264,14 +268,6 @@ int32_t CBMach3Field::ScanDirections(CFieldCell* cell) const {
   // A wildcard walks each axis again from its other side, so it can finish
   // a run of one kind on each side.
   return wild ? n : n / 2;
-}
-
-bool CBMach3Field::MakesRun(CFieldCell* cell) {
-  if (cell == nullptr) return false;
-  const int32_t last = ScanDirections(cell);
-  for (int32_t i = 0; i < last; ++i)
-    if (CountRun(cell, i, false) > 2) return true;
-  return false;
 }
 
 bool CBMach3Field::ScanAt(CFieldCell* cell) {

@@ -54,7 +54,6 @@ class CBMach3Field : public Mach3Field {
   bool CancelSelection() override;
   void OnElementReleased(CFieldElement* element) override;
   void OnMoving() override;
-  bool MakesRun(CFieldCell* cell) override;
   void ClearHint() override;
   virtual bool FindHintMove(CFieldCell* anchor);
   // The same from any position, also one off the board.

@@ -170,18 +170,10 @@ class Mach3Field : public CField, public WidgetEx, public ravk::time_process_lis
   void MarkRefillWild();
   void RerollRefill();
   bool AutoColorBomb();
-  // Fills every empty real cell at once, each new piece standing still in
-  // its cell, with plain colours that make no run and, where the cells allow
-  // one, leave the player a move: a level starts on a board at rest instead
-  // of one that fills and clears itself before play. Returns the pieces
-  // placed.
-  int32_t FillAtStart();
   // Whether the cells themselves allow a move: HasMoves with every piece of
   // one plain colour, free of ice and blocks. When they allow none, neither
   // a re-roll nor the automatic colour bomb can ever give the player one.
   bool CouldHaveMoves();
-  // Whether the piece of the cell stands in a run now (the swap rules).
-  virtual bool MakesRun(CFieldCell* cell);
   // Forgets the move the last HasMoves found.
   virtual void ClearHint();
 

@@ -189,8 +189,6 @@ bool Mach3Field::AutoColorBomb() {
   return CastColorBomb(target);
 }
 
-bool Mach3Field::MakesRun(CFieldCell*) { return false; }
-
 void Mach3Field::ClearHint() {}
 
 bool Mach3Field::CouldHaveMoves() {
@@ -220,43 +218,6 @@ bool Mach3Field::CouldHaveMoves() {
   // The move found belongs to a board that is not there.
   ClearHint();
   return could;
-}
-
-int32_t Mach3Field::FillAtStart() {
-  std::vector<CFieldElement*> placed;
-  for (int32_t i = 0; i < CellCount(); ++i) {
-    CFieldCell& cell = Cells()[i];
-    if (cell.IsReal() && cell.element == nullptr && !cell.IsLocked()) placed.push_back(PlaceElement(&cell, 0));
-  }
-  if (placed.empty()) return 0;
-  const int32_t colours = colorCount > 0 ? colorCount : 1;
-  // Each try draws every new piece again, among the colours that would not
-  // stand in a run (among all when each would); one draw per piece, so that
-  // a recording replays the same board.
-  constexpr int kMaxTries = 20;
-  bool moves = false;
-  std::vector<int32_t> allowed;
-  allowed.reserve(static_cast<size_t>(colours));
-  for (int attempt = 0; attempt < kMaxTries && !moves; ++attempt) {
-    // A piece not drawn yet in this try stands in no run.
-    for (CFieldElement* e : placed) e->kindFlags = CFieldElement::KIND_NO_MATCH;
-    for (CFieldElement* e : placed) {
-      e->kindFlags = 0;
-      allowed.clear();
-      for (int32_t kind = 0; kind < colours; ++kind) {
-        e->kind = kind;
-        if (!MakesRun(e->cell)) allowed.push_back(kind);
-      }
-      e->kind = allowed.empty() ? RandInt(static_cast<uint32_t>(colours))
-                                : allowed[static_cast<size_t>(RandInt(static_cast<uint32_t>(allowed.size())))];
-    }
-    moves = HasMoves();
-    if (!moves && attempt == 0 && !CouldHaveMoves()) break;
-  }
-  // No draw left a move although the cells allow one: the automatic colour
-  // bomb makes room once the board is still, as after a refill.
-  noMoves = !moves && CouldHaveMoves();
-  return static_cast<int32_t>(placed.size());
 }
 
 }  // namespace Kite

@@ -95,10 +95,6 @@ void Mach3Game::StartLevel(const std::string& name) {
   if (board != nullptr) {
     board->BuildSpawnPoints();
     board->InitKindFlags();
-    // The level starts on a board at rest: what the map leaves empty is
-    // filled at once, without runs, instead of raining in and clearing
-    // itself before the player's first move.
-    board->FillAtStart();
     board->SetFlag(Mach3Field::BOARD_PAUSED, false);
     board->SetFlag(Mach3Field::BOARD_INPUT_LOCKED, false);
     ItemMapSet(task, RESULT_RESOURCE, board->CountResourceLayers());
