@@ -201,18 +201,21 @@ TEST_F(Mach3GameTest, ALevelWhoseMapLeavesCellsEmptyFillsThemFromItsSpawnPoints)
 // A level that cannot be played says why on standard error, naming its
 // file, and leaves the screen without a board: nothing of the level before
 // goes on playing, no piece is drawn without a picture, and it is never won.
+// A file that is not well-formed, or holds no <level>, is said first and
+// then played as far as it was read, which here cannot be played either.
 TEST_F(Mach3GameTest, ALevelThatCannotBePlayedSaysWhyAndLeavesNoBoard) {
   struct Case {
     const char* level;
     const char* says;
+    const char* then = nullptr;
   } cases[] = {
       {"no_such_level.xml", "cannot be opened"},
       {"bad_game.xml", "game_type 2 with cell_type 0 names no board"},
       {"bad_cell.xml", "game_type 1 with cell_type 3 names no board"},
       {"no_map.xml", "its map \"missing.map\" cannot be loaded"},
-      {"cut.xml", "is not well-formed XML: Unexpected End of File on line 7"},
-      {"not_xml.xml", "is not well-formed XML: Illegal Character on line 1"},
-      {"no_level.xml", "has no <level> element"},
+      {"cut.xml", "is not well-formed XML: Unexpected End of File on line 7", "names no picture for the pieces of colour 1 in its <elements>"},
+      {"not_xml.xml", "is not well-formed XML: Illegal Character on line 1", "game_type -1 with cell_type 0 names no board"},
+      {"no_level.xml", "has no <level> element", "game_type -1 with cell_type 0 names no board"},
       {"no_picture.xml", "names no picture for the pieces of colour 3"},
       {"bad_picture.xml", "has no picture for the pieces of kind 1 (IMAGE_NOPE is not a loaded image)"},
       {"bad_emitter.xml", "names a piece of kind 40"},
@@ -223,9 +226,11 @@ TEST_F(Mach3GameTest, ALevelThatCannotBePlayedSaysWhyAndLeavesNoBoard) {
     testing::internal::CaptureStderr();
     Play(c.level);
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find(std::string("match-3 level 'data/levels/mach3/") + c.level + "': " + c.says),
-              std::string::npos)
-        << c.level << " said: " << said;
+    const std::string file = std::string("match-3 level 'data/levels/mach3/") + c.level + "': ";
+    const size_t at = said.find(file + c.says);
+    EXPECT_NE(at, std::string::npos) << c.level << " said: " << said;
+    if (c.then != nullptr && at != std::string::npos)
+      EXPECT_NE(said.find(file + c.then, at), std::string::npos) << c.level << " said: " << said;
     EXPECT_EQ(game->board, nullptr) << c.level << ": no board of the level before goes on playing";
     EXPECT_EQ(game->image, nullptr) << c.level << ": nor its background";
     Update(300);

@@ -310,12 +310,43 @@ TEST_F(Mach3PlayTest, ALevelThatCannotBePlayedSaysWhyAndIsLeftByItsBackButton) {
   ASSERT_NE(game, nullptr);
   RunUpdates(100);
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("cut.xml': is not well-formed XML: Unexpected End of File on line 3"), std::string::npos) << said;
+  const size_t fault = said.find("cut.xml': is not well-formed XML: Unexpected End of File on line 3");
+  EXPECT_NE(fault, std::string::npos) << said;
+  // What was read names pictures for none of its colours.
+  EXPECT_NE(said.find("cut.xml': names no picture for the pieces of colour 0", fault), std::string::npos) << said;
   EXPECT_EQ(game->board, nullptr);
   EXPECT_EQ(ddraw::LastPresentedFrame().At(kMarginX, kMarginY) & 0xFFFFFFu, 0u);
   EXPECT_EQ(ddraw::LastPresentedFrame().At(400, 420) & 0xFFFFFFu, 0u) << "no board, no pieces";
   Click(746, 22);  // the screen's back button
   EXPECT_TRUE(RunUntilTop("Mach3LevelsMenu"));
+}
+
+// A level file cut short after its <elements> is said with its line and
+// played as far as it was read: the sample board with its pieces.
+TEST_F(Mach3PlayTest, ALevelCutAfterItsPicturesIsSaidAndPlayed) {
+  const std::string level =
+      ScratchLevel(scratch.path(), "cut_late.xml",
+                   "<level game_type=\"1\" cell_type=\"0\" map_name=\"swap_quad.map\" "
+                   "color_count=\"7\" resource=\"1\">\n  <elements>\n"
+                   "    <element id=\"0\" image=\"IMAGE_GEM_0\"/>\n    <element id=\"1\" image=\"IMAGE_GEM_1\"/>\n"
+                   "    <element id=\"2\" image=\"IMAGE_GEM_2\"/>\n    <element id=\"3\" image=\"IMAGE_GEM_3\"/>\n"
+                   "    <element id=\"4\" image=\"IMAGE_GEM_4\"/>\n    <element id=\"5\" image=\"IMAGE_GEM_5\"/>\n"
+                   "    <element id=\"6\" image=\"IMAGE_GEM_6\"/>\n  </elements>\n  <activity_bar up_speed=\"0.0");
+  testing::internal::CaptureStderr();
+  OpenLevel(level.c_str());
+  ASSERT_TRUE(RunUntilTop("Mach3Game"));
+  auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  RunUpdates(100);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("cut_late.xml': is not well-formed XML: Unexpected End of File on line 11"), std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("cut_late.xml': names"), std::string::npos) << said;
+  ASSERT_NE(game->board, nullptr) << "the level plays";
+  // The board's pieces are drawn over the background where the cut level
+  // above showed black.
+  EXPECT_NE(ddraw::LastPresentedFrame().At(400, 420) & 0xFFFFFFu, 0u);
+  EXPECT_EQ(ItemMapGet(game->results, Mach3Game::RESULT_RESOURCE_ID), 1);
 }
 
 // The level bar full and the activity bar's reward waiting after the lesson

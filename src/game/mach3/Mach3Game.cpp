@@ -142,8 +142,11 @@ bool Mach3Game::LoadLevel() {
     ReportContentFault("match-3 level", path, why);
     return false;
   };
-  level.Load(path);
-  if (!level.GetReadFault().empty()) return refuse(level.GetReadFault());
+  if (!level.Load(path)) return refuse(level.GetReadFault());
+  // A file that is not well-formed, or holds no <level>, is said and played
+  // as far as it was read: the board, map and pictures below decide whether
+  // what was read can be played.
+  if (!level.GetReadFault().empty()) ReportContentFault("match-3 level", path, level.GetReadFault());
   task = CopyItemMap(level.GetTask());
   if (!CreateField(level.GetGameType(), level.GetCellType()))
     return refuse(StrFormat("game_type %d with cell_type %d names no board (game types 0 and 1, cell types 0 to 2)",
