@@ -54,6 +54,17 @@ class Mach3PlayTest : public testsetup::RunningGame {
  protected:
   Mach3PlayTest() : RunningGame("kite-m3-play", Pace::kPlay) {}
 
+  // A level of the test's own opened and played for a second; what the
+  // game said on standard error meanwhile goes to *said.
+  Mach3Game* PlayScratchLevel(const std::string& level, std::string* said) {
+    testing::internal::CaptureStderr();
+    OpenLevel(level.c_str());
+    const bool shown = RunUntilTop("Mach3Game");
+    RunUpdates(100);
+    *said = testing::internal::GetCapturedStderr();
+    return shown ? dynamic_cast<Mach3Game*>(menus->GetTop()) : nullptr;
+  }
+
   // The lesson on the screen, its start scene over and the board at rest.
   Mach3Game* StartLesson(bool tutorialSeen = true) {
     OpenLevel("first_swap.xml", tutorialSeen);
@@ -302,14 +313,9 @@ TEST_F(Mach3PlayTest, ALevelWithoutItsBackgroundIsPlayedOnBlackWithoutTrails) {
 }
 
 TEST_F(Mach3PlayTest, ALevelThatCannotBePlayedSaysWhyAndIsLeftByItsBackButton) {
-  const std::string level = CutLevel(scratch.path());
-  testing::internal::CaptureStderr();
-  OpenLevel(level.c_str());
-  ASSERT_TRUE(RunUntilTop("Mach3Game"));
-  auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+  std::string said;
+  Mach3Game* game = PlayScratchLevel(CutLevel(scratch.path()), &said);
   ASSERT_NE(game, nullptr);
-  RunUpdates(100);
-  const std::string said = testing::internal::GetCapturedStderr();
   const size_t fault = said.find("cut.xml': is not well-formed XML: Unexpected End of File on line 3");
   EXPECT_NE(fault, std::string::npos) << said;
   // What was read names pictures for none of its colours.
@@ -332,13 +338,9 @@ TEST_F(Mach3PlayTest, ALevelCutAfterItsPicturesIsSaidAndPlayed) {
                    "    <element id=\"2\" image=\"IMAGE_GEM_2\"/>\n    <element id=\"3\" image=\"IMAGE_GEM_3\"/>\n"
                    "    <element id=\"4\" image=\"IMAGE_GEM_4\"/>\n    <element id=\"5\" image=\"IMAGE_GEM_5\"/>\n"
                    "    <element id=\"6\" image=\"IMAGE_GEM_6\"/>\n  </elements>\n  <activity_bar up_speed=\"0.0");
-  testing::internal::CaptureStderr();
-  OpenLevel(level.c_str());
-  ASSERT_TRUE(RunUntilTop("Mach3Game"));
-  auto* game = dynamic_cast<Mach3Game*>(menus->GetTop());
+  std::string said;
+  Mach3Game* game = PlayScratchLevel(level, &said);
   ASSERT_NE(game, nullptr);
-  RunUpdates(100);
-  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("cut_late.xml': is not well-formed XML: Unexpected End of File on line 11"), std::string::npos)
       << said;
   EXPECT_EQ(said.find("cut_late.xml': names"), std::string::npos) << said;

@@ -200,22 +200,6 @@ def lay(rows, game_type, cell_type, colours, seed):
     raise LayError(f"no board without a run and with a move in {ATTEMPTS} draws")
 
 
-def token(rec):
-    layer, kind, flags, frozen, block = rec
-    if layer < 0:
-        return "_"
-    t = (str(layer) if layer else "") + ("." if kind < 0 else KINDS[kind])
-    if frozen >= 0:
-        t += f"i{frozen + 1}"
-    if block >= 0:
-        t += f"b{block + 1}"
-    if flags & 1:
-        t += "n"
-    if flags & 2:
-        t += "W"
-    return t
-
-
 def rewrite(text, rows):
     """The drawing's text with its cell lines replaced by the rows, comments kept."""
     out, i = [], 0
@@ -223,7 +207,7 @@ def rewrite(text, rows):
         if not line.split("#", 1)[0].strip():
             out.append(line)
             continue
-        out.append(" ".join(f"{token(rec):<4}" for rec in rows[i]).rstrip())
+        out.append(" ".join(f"{make_map.format_token(rec):<4}" for rec in rows[i]).rstrip())
         i += 1
     return "\n".join(out) + "\n"
 

@@ -101,6 +101,23 @@ def encode(width, rows):
     return bytes(out)
 
 
+def format_token(rec):
+    """The drawing's token of one cell record (layer, kind, flags, frozen, block)."""
+    layer, kind, flags, frozen, block = rec
+    if layer < 0:
+        return "_"
+    t = (str(layer) if layer else "") + ("." if kind < 0 else KINDS[kind] if kind < 26 else "?")
+    if frozen >= 0:
+        t += f"i{frozen + 1}"
+    if block >= 0:
+        t += f"b{block + 1}"
+    if flags & 1:
+        t += "n"
+    if flags & 2:
+        t += "W"
+    return t
+
+
 def draw(data):
     if len(data) < 8:
         raise DrawingError("too short for a map")
@@ -111,20 +128,7 @@ def draw(data):
     for y in range(height):
         tokens = []
         for x in range(width):
-            layer, kind, flags, frozen, block = struct.unpack_from("<bbBbb", data, 8 + 5 * (y * width + x))
-            if layer < 0:
-                tokens.append("_")
-                continue
-            t = (str(layer) if layer else "") + ("." if kind < 0 else KINDS[kind] if kind < 26 else "?")
-            if frozen >= 0:
-                t += f"i{frozen + 1}"
-            if block >= 0:
-                t += f"b{block + 1}"
-            if flags & 1:
-                t += "n"
-            if flags & 2:
-                t += "W"
-            tokens.append(t)
+            tokens.append(format_token(struct.unpack_from("<bbBbb", data, 8 + 5 * (y * width + x))))
         lines.append(" ".join(f"{t:<5}" for t in tokens).rstrip())
     return "\n".join(lines) + "\n"
 
