@@ -156,11 +156,11 @@ void BM_FastPlaybackOfARecordedMinute(benchmark::State& state) {
 }
 BENCHMARK(BM_FastPlaybackOfARecordedMinute)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Games as a player plays them, recorded by the playing tests in a window
-// with the game's own cursors on a data folder of their own (recordings/):
-// the logo, the loading screen, a new player's name, the title, the river,
-// then the map and its first match-3 level, or the jigsaw or the scales of
-// the river's pastimes. Each is played back as the program plays one with
+// Games as a player plays them, recorded in a window with the game's own
+// cursors on a data folder of their own (recordings/): the logo, the loading
+// screen, a new player's name, the title, the river, then the map and its
+// first match-3 level won by a player's swaps, or the jigsaw or the scales of
+// the river's pastimes played by the playing tests. Each is played back as the program plays one with
 // no frame hashes asked for (KITE_DEMO_FAST=1, headless), from an empty data
 // folder and the same settings; x_real_time is its game time over the
 // wall-clock time of the playback (start-up included).
