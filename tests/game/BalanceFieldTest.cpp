@@ -192,6 +192,36 @@ TEST_F(BalanceFieldTest, WeightsGoOnThePanTheyAreDroppedOnOrBackHome) {
   EXPECT_EQ(four->object->mPosition, KiteVector2(300, 560));
 }
 
+// Weights put on one spot of a pan stand on each other's place, the one put
+// there last drawn over the others: a press there takes that one, whatever
+// order the weights came in.
+TEST_F(BalanceFieldTest, APressTakesTheWeightPutOnTheSpotLast) {
+  const struct {
+    float first, last;
+  } cases[] = {{1, 4}, {4, 1}, {8, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " then " << c.last);
+    Load("scales.xml");
+    BalanceWeight* under = Weight(c.first);
+    BalanceWeight* over = Weight(c.last);
+    const KiteVector2 p1 = PanPoint(1);
+    Drop(under, static_cast<int>(p1.x) + 10, static_cast<int>(p1.y));
+    Drop(over, static_cast<int>(p1.x) + 10, static_cast<int>(p1.y));
+    ASSERT_EQ(under->object->mPosition, over->object->mPosition);
+    SceneObject* last = nullptr;
+    for (SceneObject* c = field.GetPan(1).object->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) last = c;
+    ASSERT_EQ(last, over->object) << "drawn last, over the other";
+    const Quad q = TransformQuad(over->object->mMatrix, over->object->mQuad);
+    field.MouseDown(static_cast<int>((q[0].x + q[2].x) / 2), static_cast<int>((q[0].y + q[2].y) / 2),
+                    MOUSE_BUTTON_LEFT, 1);
+    EXPECT_EQ(field.GetDragged(), over);
+    EXPECT_EQ(over->object->mParent, &field.GetRoot());
+    EXPECT_EQ(under->object->mParent, field.GetPan(1).object);
+    EXPECT_EQ(field.GetPan(1).weight, c.first);
+    field.MouseUp(5, 5, MOUSE_BUTTON_LEFT, 1);
+  }
+}
+
 TEST_F(BalanceFieldTest, APanChildWithTheIdOfAWeightStaysWhereItIs) {
   Load("scales.xml");
   SceneObject* rim = field.GetPan(1).object->GetFirstChild();

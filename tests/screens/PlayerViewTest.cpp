@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -519,6 +520,76 @@ TEST_F(PlayerViewTest, TheScalesWeightsShowWhatTheyWeighAndThingsStandOnThePan) 
       if (Differ(shown.At(x, y), without.At(x, y), 0)) lowest = std::max(lowest, y);
   ASSERT_NE(lowest, INT_MIN) << "the thing is not drawn";
   EXPECT_NEAR(lowest, at.y + static_cast<int>(line.y) - 1, 1) << "the thing floats above the pan";
+}
+
+// Two weights put on one spot of the scales' right pan: the one put there
+// last covers the other, and a press on it picks up that one, the one the
+// player sees, which then hangs at the pointer; the one under it stays on
+// the pan.
+TEST_F(PlayerViewTest, AWeightPickedOffThePanIsTheOneDrawnOnTop) {
+  ItemMapSet(player->tutorials, GameBase::TUTORIAL_BALANCE, 1);
+  ASSERT_TRUE(lua->DoString("Game:SetLevelName('market.xml') SwitchMenu('BalanceGame')"));
+  ASSERT_TRUE(RunUntilShown("BalanceGame"));
+  auto* game = dynamic_cast<BalanceGame*>(menus->GetTop());
+  ASSERT_NE(game, nullptr);
+  BalanceField* field = game->field;
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return field->IsSpecialOnLeftPan(); }, 600));
+  const Point at = field->GetAbsolutePos();
+  BalanceWeight* one = nullptr;
+  BalanceWeight* four = nullptr;
+  for (BalanceWeight& w : field->GetWeights()) {
+    if (w.weight == 1) one = &w;
+    if (w.weight == 4) four = &w;
+  }
+  ASSERT_TRUE(one != nullptr && four != nullptr);
+  auto quadWidth = [](const BalanceWeight* w) {
+    const Quad& q = dynamic_cast<ScenePolygon*>(w->object)->mQuad;
+    return static_cast<int>(q[2].x - q[0].x);
+  };
+  ASSERT_GT(quadWidth(four), quadWidth(one) + 8) << "the 4 is the wider";
+  // The 1 dropped on the right pan, then, the beam at rest, the 4 on the
+  // same spot.
+  const KiteVector2 pan = field->GetPanItemPoint(1);
+  Drag(at.x + static_cast<int>(one->homeX), at.y + static_cast<int>(one->homeY) - 10, at.x + static_cast<int>(pan.x),
+       at.y + static_cast<int>(pan.y) - 10);
+  ASSERT_EQ(one->object->mParent, field->GetPan(1).object);
+  RunUpdates(300);
+  const int spotX = at.x + static_cast<int>(std::lround(one->object->mMatrix.m[0][2]));
+  Drag(at.x + static_cast<int>(four->homeX), at.y + static_cast<int>(four->homeY) - 10, spotX,
+       at.y + static_cast<int>(field->GetPanItemPoint(1).y) - 10);
+  ASSERT_EQ(four->object->mParent, field->GetPan(1).object);
+  ASSERT_NEAR(one->object->mPosition.x, four->object->mPosition.x, 1.0f);
+  // An empty spot of the field to carry the weight to, looked at before.
+  const int awayX = 680, awayY = 440;
+  Mouse(SDL_MOUSEMOTION, awayX, awayY, 0);
+  RunUpdates(300);  // the beam has settled
+  const ddraw::Frame empty = ddraw::LastPresentedFrame();
+  album.Take("two-on-one-spot");
+
+  // Pressed where the 4 stands (the 1 is under it) and carried away.
+  const Quad q = TransformQuad(four->object->mMatrix, dynamic_cast<ScenePolygon*>(four->object)->mQuad);
+  const int pressX = at.x + static_cast<int>((q[0].x + q[2].x) / 2);
+  const int pressY = at.y + static_cast<int>((q[0].y + q[2].y) / 2);
+  Mouse(SDL_MOUSEMOTION, pressX, pressY, 0);
+  RunUpdates(1);
+  Mouse(SDL_MOUSEBUTTONDOWN, pressX, pressY);
+  RunUpdates(1);
+  for (int step = 1; step <= 6; ++step) {
+    Mouse(SDL_MOUSEMOTION, pressX + (awayX - pressX) * step / 6, pressY + (awayY - pressY) * step / 6, SDL_BUTTON_LEFT);
+    RunUpdates(1);
+  }
+  RunUpdates(2);
+  const ddraw::Frame carried = album.Take("carried");
+  EXPECT_EQ(field->GetDragged(), four);
+  EXPECT_EQ(field->GetPan(1).weight, 1.0f);
+  // What hangs at the pointer is as wide as the 4.
+  const int reach = quadWidth(four);
+  const Ink hanging = DifferenceIn(carried, empty, Box{awayX - reach, awayY - reach, 2 * reach, 2 * reach});
+  EXPECT_GE(hanging.Width(), quadWidth(four) - 4) << "the weight at the pointer is narrower than the 4";
+  EXPECT_LE(hanging.Width(), quadWidth(four) + 4);
+  Mouse(SDL_MOUSEBUTTONUP, awayX, awayY);
+  RunUpdates(2);
 }
 
 // The hidden-object game: a click that finds nothing counts as a miss, as

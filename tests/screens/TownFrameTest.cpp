@@ -354,6 +354,36 @@ TEST_F(TownFrameTest, TheProductionDialogShowsWhatTheOrderTakesAndMakes) {
   ASSERT_TRUE(RunUntilShown("TownMenu"));
 }
 
+// The cottage makes nothing to order: its dialog names its daily gain and
+// has one button, which reads "Close" and closes it, where a "Produce" that
+// did nothing stood beside a "Cancel".
+TEST_F(TownFrameTest, TheCottagesDialogOffersNothingToProduce) {
+  town->GetBuilding(0)->level = 1;
+  ASSERT_TRUE(town->GetBuilding(0)->GetLevel(1)->products.empty());
+  ASSERT_NO_FATAL_FAILURE(ShowTown());
+  Click(80, 513);
+  ASSERT_TRUE(RunUntilDialog("Building0Menu"));
+  auto* dialog = dynamic_cast<BuildingMenu*>(menus->GetTop());
+  ASSERT_NE(dialog, nullptr);
+  Rest();
+  album.Take("cottage");
+  const Point at = dialog->GetAbsolutePos();
+  // The bottom row of the panel: one button in its middle, none at its sides.
+  EXPECT_EQ(CountLight(Take(at.x + 40, at.y + 336, 120, 48)), 0) << "a button at the left";
+  EXPECT_EQ(CountLight(Take(at.x + 340, at.y + 336, 120, 48)), 0) << "a button at the right";
+  auto* close = dynamic_cast<StaticWidget*>(dialog->FindChild("btnCancel"));
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->GetAbsolutePos().x + close->width / 2, at.x + dialog->width / 2);
+  EXPECT_GT(CountLight(Take(close->GetAbsolutePos().x, close->GetAbsolutePos().y, close->width, close->height)), 20);
+  EXPECT_TRUE(Shows(close, L"Close"));
+  Click(at.x + dialog->width / 2, close->GetAbsolutePos().y + close->height / 2);
+  ASSERT_TRUE(RunUntilShown("TownMenu"));
+  auto* screen = dynamic_cast<TownMenu*>(menus->GetTop());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->GetBusyCount(), 0u);
+  EXPECT_TRUE(town->GetBuilding(0)->stock.empty());
+}
+
 // The trading post: the goods the coins cannot pay for are greyed, a good
 // pointed at names its price for one unit, a good clicked is chosen, and the
 // town's counts along the top follow a purchase while the dialog is open.

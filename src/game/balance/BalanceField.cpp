@@ -267,15 +267,24 @@ void BalanceField::UpdateF(float fraction) {
   ApplyBeamAngle();
 }
 
+BalanceWeight* BalanceField::WeightAt(const KiteVector2& point) {
+  // The scene draws a parent before its children and children in their
+  // order, so the last weight met in that order under the point is the one
+  // on top there.
+  BalanceWeight* top = nullptr;
+  auto visit = [&](auto& self, SceneObject* object) -> void {
+    for (BalanceWeight& w : weights)
+      if (w.object == object && TransformQuad(w.object->mMatrix, w.object->mQuad).Contains(point)) top = &w;
+    for (SceneObject* c = object->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) self(self, c);
+  };
+  visit(visit, &GetRoot());
+  return top;
+}
+
 void BalanceField::MouseDown(int x, int y, int button, int clickCount) {
   AnimationWidget::MouseDown(x, y, button, clickCount);
   const KiteVector2 point(static_cast<float>(x), static_cast<float>(y));
-  BalanceWeight* hit = nullptr;
-  for (BalanceWeight& w : weights)
-    if (TransformQuad(w.object->mMatrix, w.object->mQuad).Contains(point)) {
-      hit = &w;
-      break;
-    }
+  BalanceWeight* hit = WeightAt(point);
   if (hit == nullptr) return;
   dragged = hit;
   hintList.clear();

@@ -99,6 +99,9 @@ class BalanceField : public AnimationWidget, public ravk::time_process_listener<
   // Moves an object under another parent, last among its children.
   void Reparent(SceneObject* object, SceneObject* parent);
   BalancePan* PanOf(const SceneObject* object);
+  // The weight drawn uppermost under a point (weights put on one spot of a
+  // pan cover those put there before), null when none is there.
+  BalanceWeight* WeightAt(const KiteVector2& point);
   void ApplyBeamAngle();
 
   SceneObject* beam = nullptr;
