@@ -107,6 +107,20 @@ class KiteAppBase : public ImageHost {
   virtual bool PumpUntilUpdate();
   void AccumulateElapsed();
   void ResetElapsed();
+  // A step of the loop: with refresh-locked timing one refresh of the
+  // display, which stands for 1000 / (rate x frame time) updates (1.6667 at
+  // 60 Hz and 10 ms), otherwise one update; its length in ms at the current
+  // speed.
+  struct StepLength {
+    double updates;
+    double ms;
+  };
+  StepLength LoopStepLength() const;
+  // The updates of a step: its first, then one more while a whole update is
+  // owed. Once the first has run, what the step stands for beyond it is
+  // owed, and each further update pays one. Its fractional update ends it.
+  void OweRestOfStep(double updatesPerStep) { mUpdateOwed += updatesPerStep - 1.0; }
+  bool StepOwesUpdate() const { return mUpdateOwed >= 1.0; }
   // The screen saver's idle check, at most once a second (the draws make it).
   void CheckIdleEachSecond(uint32_t now);
   void CheckIdleForScreenSaver(uint32_t now);
@@ -584,6 +598,7 @@ class KiteAppBase : public ImageHost {
   bool mHashListedUpdates = false;
   std::vector<int> mHashUpdates;
   bool mFastDrawsSkipped = false;  // the screen image misses draws a playback left out
+  double mFastStepUpdates = 0.0;   // the updates of the step a fast run is in (0: between steps)
 
   // Containers.
   std::list<DeferredMessage> mDeferredMessages;

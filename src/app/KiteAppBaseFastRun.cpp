@@ -3,7 +3,13 @@
 // same frames at the same updates every time; and the per-frame hash lines
 // ("update count, hash of the presented picture") that demo tests compare. A
 // playback draws only the frames something looks at: those hashed, the one
-// before each (whole) and its last.
+// before each (whole) and its last. The updates make the steps that the paced
+// loop makes at the same refresh rate (one or two updates at 60 Hz, the last
+// followed by the fractional update with the step's share), so that a
+// recording made either way plays back either way. Unlike the paced loop, a
+// fast run reads the window's messages and input after every update, inside
+// a step too: a recording holds input at its update, where every playback
+// replays it.
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -34,11 +40,23 @@ bool KiteAppBase::FastFrameStep() {
   const int before = mUpdateCount;
   if (TryUpdate()) {
     ProcessSafeDeletes();
-    UpdateFraction(1.0f);
-    ProcessSafeDeletes();
+    // The update opens a step or pays one owed by the open step; the last of
+    // the step closes it with the fractional update.
+    if (mFastStepUpdates == 0.0) {
+      mFastStepUpdates = LoopStepLength().updates;
+      OweRestOfStep(mFastStepUpdates);
+    } else {
+      mUpdateOwed -= 1.0;
+    }
+    if (!StepOwesUpdate()) {
+      UpdateFraction(static_cast<float>(mFastStepUpdates));
+      mFastStepUpdates = 0.0;
+      ProcessSafeDeletes();
+    }
   }
   if (mUpdateCount == before || mShuttingDown) {
-    // Waiting for the loading thread (or for the replay to catch up with it).
+    // Waiting for the loading thread (or for the replay to catch up with it);
+    // a step this comes in goes on once the update runs.
     if (!mShuttingDown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
   }

@@ -72,6 +72,14 @@ void KiteAppBase::ResetElapsed() {
   mLastTimeSample = timeGetTime();
 }
 
+KiteAppBase::StepLength KiteAppBase::LoopStepLength() const {
+  if (mRefreshLocked) {
+    int rate = mRefreshRate > 0 ? mRefreshRate : 60;
+    return {static_cast<float>(1000.0 / (rate * mFrameTime)), 1000.0 / rate / mUpdateMultiplier};
+  }
+  return {1.0, mFrameTime / mUpdateMultiplier};
+}
+
 bool KiteAppBase::FrameStep(bool allowSleep) {
   if (mFastRun) return FastFrameStep();
   if (mShutdownRequested && !mShuttingDown) Shutdown();
@@ -79,16 +87,9 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
   const bool refreshTimed = !mPlayingDemo && mRefreshLocked && !mLastDrawSkipped && !mRefreshBroken &&
                             (!mIsWindowed || mWaitForVSync);
 
-  double updatesPerStep;
-  double step;
-  if (mRefreshLocked) {
-    int rate = mRefreshRate > 0 ? mRefreshRate : 60;
-    updatesPerStep = static_cast<float>(1000.0 / (rate * mFrameTime));
-    step = 1000.0 / rate / mUpdateMultiplier;
-  } else {
-    updatesPerStep = 1.0;
-    step = mFrameTime / mUpdateMultiplier;
-  }
+  const StepLength length = LoopStepLength();
+  const double updatesPerStep = length.updates;
+  const double step = length.ms;
 
   // Demo fast-forward. Every way out of it leaves the loop state at 3, so the
   // next pump step reads the window messages (a key, a close) and replays the
@@ -107,11 +108,11 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
       ResetElapsed();
       int before = mUpdateCount;
       if (TryUpdate()) {
-        mUpdateOwed += updatesPerStep - 1.0;
+        OweRestOfStep(updatesPerStep);
         ProcessSafeDeletes();
         // A jump stops at its target: a single step (N) is one update, not
         // the one or two of a refresh-locked step.
-        while (mUpdateOwed >= 1.0 && (mDemoJumpToEnd || mUpdateCount < mDemoJumpTarget)) {
+        while (StepOwesUpdate() && (mDemoJumpToEnd || mUpdateCount < mDemoJumpTarget)) {
           ReplayDemoEvents();
           if (!TryUpdate()) break;
           ProcessSafeDeletes();
@@ -214,9 +215,9 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
     }
   } else if (mLoopState == 2) {
     mLoopState = 3;
-    mUpdateOwed += updatesPerStep - 1.0;
+    OweRestOfStep(updatesPerStep);
     ProcessSafeDeletes();
-    while (mUpdateOwed >= 1.0) {
+    while (StepOwesUpdate()) {
       ReplayDemoEvents();
       ++mCatchUpCount;
       if (!TryUpdate()) break;

@@ -2240,6 +2240,208 @@ TEST_F(PacedPlaybackTest, SingleStepRunsOneUpdate) {
   DeleteApp(app, probe);
 }
 
+// Moves on only in the fractional updates, as a curtain does: each adds the
+// whole milliseconds of its share of a frame, and every 250 ms the widget
+// turns (its bar starts again, in the next turn's colour). A click notes the
+// turn it met; the fractional update after it shows it (a square in that
+// turn's colour). So what it shows changes only where a step of the loop
+// ends. Each fractional update is logged with the update count and share,
+// up to the program's shutdown: the paced loop closes a step that a close
+// came inside of (in a fast recording) with one more, which nothing draws
+// or keeps.
+class StepProbe : public Widget {
+ public:
+  KiteAppBase* app = nullptr;
+  std::vector<std::string> fractions;
+  uint32_t ms = 0;
+  int turns = 0;
+  std::vector<int> met;
+  size_t shownClicks = 0;
+  uint64_t presentsBeforeFirstStep = 0;  // the frames presented before the first fractional update
+  void UpdateF(float share) override {
+    if (app->mShuttingDown) return;
+    if (fractions.empty()) presentsBeforeFirstStep = ddraw::PresentCount();
+    fractions.push_back(StrFormat("%d %.4f", app->mUpdateCount, share));
+    ms += static_cast<uint32_t>(static_cast<float>(app->mFrameTime) * share);
+    if (ms >= 250) {
+      ms -= 250;
+      ++turns;
+    }
+    shownClicks = met.size();
+    Invalidate();
+  }
+  void MouseDownCount(int, int, int) override { met.push_back(turns); }
+  static Color TurnColour(int turn) {
+    static const Color colours[] = {Color(0x40, 0xA0, 0xE0), Color(0xE0, 0xA0, 0x40), Color(0x60, 0xE0, 0x60)};
+    return colours[turn % 3];
+  }
+  void Draw(Graphics* g) override {
+    g->SetColor(Color(0x10, 0x20, 0x30));
+    g->FillRect(0, 0, width, height);
+    g->SetColor(TurnColour(turns));
+    g->FillRect(0, 10, static_cast<int>(ms), 10);
+    for (size_t i = 0; i < shownClicks; ++i) {
+      g->SetColor(TurnColour(met[i]));
+      g->FillRect(static_cast<int>(i % 25) * 10, 30 + static_cast<int>(i / 25) * 10, 8, 8);
+    }
+  }
+  // What a presented frame shows of it: the bar's length and colour, and the
+  // colour of each click's square.
+  static std::string Shown(const ddraw::Frame& frame) {
+    const uint32_t kBack = frame.width >= 300 && frame.height >= 60 ? frame.At(295, 5) : 0;
+    if (kBack == 0) return "";  // not drawn yet (the background, as the display shows it, is not black)
+    int bar = 0;
+    while (bar < 300 && frame.At(bar, 15) != kBack) ++bar;
+    std::string shown = StrFormat("bar %d %06x, clicks", bar, bar > 0 ? frame.At(0, 15) : 0u);
+    for (int i = 0; i < 50; ++i) {
+      const uint32_t square = frame.At(i % 25 * 10 + 4, 34 + i / 25 * 10);
+      if (square == kBack) break;
+      shown += StrFormat(" %06x", square);
+    }
+    return shown;
+  }
+};
+
+// The first place where two logs differ ("" where they do not).
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string x = i < a.size() ? a[i] : "(none)";
+    const std::string y = i < b.size() ? b[i] : "(none)";
+    if (x != y) return StrFormat("entry %zu: \"%s\" against \"%s\"", i, x.c_str(), y.c_str());
+  }
+  return "";
+}
+
+// Games run refresh-locked, as the game runs: each step of the loop is a
+// refresh of the display and runs the updates it stands for (1.6667 at
+// 60 Hz: one or two), then the fractional update with that share. A run is
+// made through the program's own loop paced by the manual clock (as in a
+// window) or as a fast run (as the tests and the benchmarks run the game).
+class RefreshStepsTest : public PacedPlaybackTest {
+ protected:
+  void TearDown() override {
+    ddraw::ResetConfig();
+    PacedPlaybackTest::TearDown();
+  }
+  struct Run {
+    std::vector<std::string> fractions;  // "update share"
+    std::vector<std::string> shown;      // "update: " the probe on the frame presented last as it began
+    std::vector<int> met;
+    int updates = 0;
+    bool diverged = false;
+  };
+  // Records steps.dmo with the script's input on a display of `rate` Hz, or
+  // plays it back on a display of that rate.
+  Run RunSteps(bool record, bool fast, int rate, const std::vector<std::pair<int, MSG>>& script = {}) {
+    platform::ResetWindowSystem();
+    ddraw::GetConfig().monitorFrequency = rate;
+    auto* app = new DemoApp();
+    app->mRegKey = "KiteTest\\Demo";
+    app->mDemoFileName = (dir / "steps.dmo").string();
+    app->record = record;
+    app->play = !record;
+    app->mFastRun = fast;
+    app->mEndWithDemo = true;
+    app->mRefreshLocked = true;
+    app->script = script;
+    Run run;
+    uint64_t sampled = 0;
+    std::string last;
+    // A fast playback draws every frame only when they are all hashed.
+    std::FILE* hashes = fast ? std::fopen((dir / "steps-hashes.txt").c_str(), "w") : nullptr;
+    app->mFrameHashFile = hashes;
+    auto* probe = new StepProbe();
+    app->onUpdate = [&](DemoApp* a) {
+      if (ddraw::PresentCount() != sampled) {
+        sampled = ddraw::PresentCount();
+        ddraw::ReadLastPresentedFrame([&](const ddraw::Frame& frame) { last = StepProbe::Shown(frame); });
+      }
+      // From the first frame presented after a fractional update on: a run
+      // in real time spaces its first draws out while the load of its start
+      // is handed over.
+      if (!probe->fractions.empty() && sampled > probe->presentsBeforeFirstStep)
+        run.shown.push_back(StrFormat("%d: ", a->mUpdateCount) + last);
+    };
+    probe->app = app;
+    probe->Resize(0, 0, 300, 60);
+    app->Init();
+    EXPECT_NE(app->mHWnd, nullptr);
+    app->mWidgetManager->AddWidget(probe);
+    if (fast) {
+      app->Start();
+    } else {
+      // As the program's start and end do around its loop, with the load (of
+      // nothing) over before the first update.
+      app->StartLoadingThread();
+      while (!app->mLoadingFinished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ShowWindow(app->mHWnd, SW_SHOW);
+      SetFocus(app->mHWnd);
+      app->mLoopRunning = true;
+      EXPECT_TRUE(Pump(app, 60000, [&] { return app->mShuttingDown.load(); }));
+      app->ProcessSafeDeletes();
+      app->mLoopRunning = false;
+      app->WaitForLoadingThread();
+      app->PreTerminate();
+      if (app->mSettingsRead) app->WriteSettings();
+    }
+    run.fractions = probe->fractions;
+    run.met = probe->met;
+    run.updates = app->mUpdateCount;
+    run.diverged = app->mDemoDivergedFlag;
+    if (hashes != nullptr) std::fclose(hashes);
+    app->mWidgetManager->RemoveWidget(probe);
+    delete probe;
+    delete app;
+    return run;
+  }
+};
+
+// A game recorded in real time on a display of 60 or 75 Hz and played back
+// as a fast run, and one recorded as a fast run and played back in real
+// time: the playback's steps are the recording's, whatever its own display
+// (85 Hz here). Its fractional updates fall on the same updates with the same
+// shares, the clicks meet the same turns, and as each update begins the
+// frame shown last is the same. At 100 Hz each step is one update.
+TEST_F(RefreshStepsTest, FastAndRealTimeRunsMakeTheSameSteps) {
+  struct Case {
+    int rate;
+    bool fastRecording;
+    const char* share;
+  };
+  const Case cases[] = {{60, false, "1.6667"}, {75, false, "1.3333"}, {100, false, "1.0000"},
+                        {60, true, "1.6667"},  {75, true, "1.3333"},  {100, true, "1.0000"}};
+  std::vector<std::pair<int, MSG>> script;
+  for (int u = 11; u < 330; u += 11) {
+    script.push_back({u, At(WM_LBUTTONDOWN, 0, MAKELPARAM(290, 50))});
+    script.push_back({u, At(WM_LBUTTONUP, 0, MAKELPARAM(290, 50))});
+  }
+  script.push_back({340, At(WM_CLOSE, 0, 0)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StrFormat("%d Hz, recorded %s", c.rate, c.fastRecording ? "fast" : "in real time"));
+    const Run recorded = RunSteps(true, c.fastRecording, c.rate, script);
+    ASSERT_GE(recorded.updates, 340);
+    ASSERT_FALSE(recorded.fractions.empty());
+    EXPECT_EQ(recorded.fractions[0].substr(recorded.fractions[0].find(' ') + 1), c.share);
+    ASSERT_EQ(recorded.met.size(), 29u);
+    const Run played = RunSteps(false, !c.fastRecording, 85);
+    EXPECT_FALSE(played.diverged);
+    EXPECT_EQ(played.updates, recorded.updates);
+    EXPECT_EQ(FirstDifference(played.fractions, recorded.fractions), "");
+    EXPECT_EQ(played.met, recorded.met);
+    // Each from the update where both have shown the probe.
+    ASSERT_FALSE(played.shown.empty());
+    ASSERT_FALSE(recorded.shown.empty());
+    const int from = std::max(std::stoi(played.shown[0]), std::stoi(recorded.shown[0]));
+    EXPECT_LT(from, 10);
+    const auto since = [from](std::vector<std::string> shown) {
+      const int before = std::min<int>(from - std::stoi(shown[0]), static_cast<int>(shown.size()));
+      shown.erase(shown.begin(), shown.begin() + before);
+      return shown;
+    };
+    EXPECT_EQ(FirstDifference(since(played.shown), since(recorded.shown)), "");
+  }
+}
+
 // A playback whose recording does not end the program (its program was
 // killed) waits at the end, reached by playing or by M, 0 or 9, in sleeps: it
 // polls the messages once per sleep, not without a break.

@@ -671,8 +671,10 @@ TEST_F(ProgramTest, RecordThenPlayGivesTheSameFrames) {
   RecordThenPlay(GameData(), nullptr);
 }
 
-// A first screen that changes on every update: a frame is drawn after every
-// update, the last one included, in the recording as in the playbacks.
+// A first screen that changes on every step of the loop: a frame is drawn
+// after every step, the last one included, in the recording as in the
+// playbacks. On a display of 100 Hz a step is an update; at 60 Hz five
+// updates make three steps.
 TEST_F(ProgramTest, RecordThenPlayGivesTheSameFramesOfAnAnimatedScreen) {
   const fs::path game = home / "game";
   fs::copy(GameData(), game, fs::copy_options::recursive);
@@ -680,9 +682,19 @@ TEST_F(ProgramTest, RecordThenPlayGivesTheSameFramesOfAnAnimatedScreen) {
   std::string text = ReadFile(script);
   text = "GameApp = {FirstMenu = 'AnimateMenu?ani=logo.xml&menu=MainMenu'}\n" + text;
   std::ofstream(script, std::ios::trunc) << text;
-  std::string recorded;
-  RecordThenPlay(game, &recorded);
-  EXPECT_EQ(std::count(recorded.begin(), recorded.end(), '\n'), 200);
+  struct Case {
+    const char* rate;
+    int frames;  // of the 200 updates
+  };
+  for (const Case& c : {Case{"100", 200}, Case{"60", 120}}) {
+    SCOPED_TRACE(std::string(c.rate) + " Hz");
+    fs::remove_all(home / "data");
+    fs::create_directories(home / "data");
+    env["KITE_REFRESH_RATE"] = c.rate;
+    std::string recorded;
+    RecordThenPlay(game, &recorded);
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), '\n'), c.frames);
+  }
 }
 
 // Records 2 s headless in a window on the data folder, then plays it back
