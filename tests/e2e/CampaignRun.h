@@ -270,11 +270,14 @@ class CampaignRun : public DemoRunTest {
   template <class Game>
   Game* BeginLevel(const std::string& screen, const std::string& what) {
     // A match-3 board is at rest from its first update: the first level of
-    // its kind shows the tutorial as soon as the screen has the focus.
+    // its kind shows the tutorial as the board first settles, at the end of
+    // the first step the screen has the focus, which may be an update after
+    // it took it: the lesson's dialog then fades in under the stamp.
     EXPECT_TRUE(RunUntil([&] { return (Top() == screen && menus->stack.size() == 1) || Top() == "TutorialDialog"; },
                          6000))
         << "on " << Top() << " for " << what;
     RunUpdates(2);
+    if (Top() == "StampMenu") EXPECT_TRUE(RunUntilTop("TutorialDialog")) << Top();
     if (Top() == "TutorialDialog") {
       ClickButton("btnOk");
       EXPECT_TRUE(RunUntilScreen(screen)) << Top();
