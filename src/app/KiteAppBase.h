@@ -121,6 +121,20 @@ class KiteAppBase : public ImageHost {
   // owed, and each further update pays one. Its fractional update ends it.
   void OweRestOfStep(double updatesPerStep) { mUpdateOwed += updatesPerStep - 1.0; }
   bool StepOwesUpdate() const { return mUpdateOwed >= 1.0; }
+  // The paced loop's owed updates of the step, each after the records due
+  // before it (in a jump only up to its target). False when one was refused
+  // while a playback waits for its recording (its loading thread to reach
+  // the recorded hand-over, or a record due): the step stays open, as it was
+  // in the recording, and goes on with that update once it runs. Any other
+  // refusal ends the step there.
+  bool RunOwedUpdates(bool jumping);
+  bool PlaybackWaitsForUpdate() const {
+    return mPlayingDemo && !mShuttingDown && mUpdateCount < mDemoFinalUpdateCount;
+  }
+  // While a step stays open the loop reads the window's messages and replays
+  // the records due between its tries, sleeping a millisecond each time
+  // nothing is due; returns the milliseconds slept.
+  uint32_t WaitInOpenStep(bool allowSleep);
   // The screen saver's idle check, at most once a second (the draws make it).
   void CheckIdleEachSecond(uint32_t now);
   void CheckIdleForScreenSaver(uint32_t now);
@@ -598,7 +612,10 @@ class KiteAppBase : public ImageHost {
   bool mHashListedUpdates = false;
   std::vector<int> mHashUpdates;
   bool mFastDrawsSkipped = false;  // the screen image misses draws a playback left out
-  double mFastStepUpdates = 0.0;   // the updates of the step a fast run is in (0: between steps)
+  // The updates of the step the loop is in, between its updates: a fast
+  // run's between each two, the paced loop's while a playback waits for an
+  // update refused inside a step (0: between steps).
+  double mOpenStepUpdates = 0.0;
 
   // Containers.
   std::list<DeferredMessage> mDeferredMessages;

@@ -42,15 +42,15 @@ bool KiteAppBase::FastFrameStep() {
     ProcessSafeDeletes();
     // The update opens a step or pays one owed by the open step; the last of
     // the step closes it with the fractional update.
-    if (mFastStepUpdates == 0.0) {
-      mFastStepUpdates = LoopStepLength().updates;
-      OweRestOfStep(mFastStepUpdates);
+    if (mOpenStepUpdates == 0.0) {
+      mOpenStepUpdates = LoopStepLength().updates;
+      OweRestOfStep(mOpenStepUpdates);
     } else {
       mUpdateOwed -= 1.0;
     }
     if (!StepOwesUpdate()) {
-      UpdateFraction(static_cast<float>(mFastStepUpdates));
-      mFastStepUpdates = 0.0;
+      UpdateFraction(static_cast<float>(mOpenStepUpdates));
+      mOpenStepUpdates = 0.0;
       ProcessSafeDeletes();
     }
   }

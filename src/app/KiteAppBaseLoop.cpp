@@ -107,19 +107,25 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
     while (mUpdateCount < mDemoJumpTarget || mDemoJumpToEnd) {
       ResetElapsed();
       int before = mUpdateCount;
-      if (TryUpdate()) {
+      // A step held open by a refused update goes on with it; otherwise an
+      // update opens the next.
+      bool inStep = mOpenStepUpdates != 0.0;
+      if (!inStep && TryUpdate()) {
+        inStep = true;
+        mOpenStepUpdates = updatesPerStep;
         OweRestOfStep(updatesPerStep);
         ProcessSafeDeletes();
+      }
+      if (inStep) {
         // A jump stops at its target: a single step (N) is one update, not
         // the one or two of a refresh-locked step.
-        while (StepOwesUpdate() && (mDemoJumpToEnd || mUpdateCount < mDemoJumpTarget)) {
-          ReplayDemoEvents();
-          if (!TryUpdate()) break;
-          ProcessSafeDeletes();
-          mUpdateOwed -= 1.0;
+        if (!RunOwedUpdates(true)) {
+          WaitInOpenStep(allowSleep);
+          return true;
         }
         if (!mDemoJumpToEnd && mUpdateCount >= mDemoJumpTarget) mUpdateOwed = std::min(mUpdateOwed, 0.0);
-        UpdateFraction(static_cast<float>(updatesPerStep));
+        UpdateFraction(static_cast<float>(mOpenStepUpdates));
+        mOpenStepUpdates = 0.0;
         ProcessSafeDeletes();
       }
       if (mUpdateCount == before) {
@@ -179,7 +185,8 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
   if (!refreshTimed) AccumulateElapsed();
 
   bool drawOrSleep = false;
-  if (mLoopState == 1) {
+  const bool stepOpen = mOpenStepUpdates != 0.0;
+  if (mLoopState == 1 && !stepOpen) {
     ++mCatchUpCount;
     bool update = false;
     // The limit is lifted only while a loading thread runs. (Tied to a finished
@@ -213,24 +220,27 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
     } else {
       drawOrSleep = true;
     }
-  } else if (mLoopState == 2) {
+  } else if (mLoopState == 2 || stepOpen) {
+    // The step's first update ran (state 2), or a playback's step held open
+    // by a refused update goes on with it.
     mLoopState = 3;
-    OweRestOfStep(updatesPerStep);
-    ProcessSafeDeletes();
-    while (StepOwesUpdate()) {
-      ReplayDemoEvents();
-      ++mCatchUpCount;
-      if (!TryUpdate()) break;
+    if (!stepOpen) {
+      mOpenStepUpdates = updatesPerStep;
+      OweRestOfStep(updatesPerStep);
       ProcessSafeDeletes();
-      mUpdateOwed -= 1.0;
     }
-    UpdateFraction(static_cast<float>(updatesPerStep));
-    ProcessSafeDeletes();
-    if (refreshTimed)
-      mElapsed = std::max(0.0, mElapsed - step - 0.2);
-    else
-      mElapsed -= step;
-    if (mNoCatchUpCountdown > 0) mElapsed = 0.0;
+    if (RunOwedUpdates(false)) {
+      UpdateFraction(static_cast<float>(mOpenStepUpdates));
+      mOpenStepUpdates = 0.0;
+      ProcessSafeDeletes();
+      if (refreshTimed)
+        mElapsed = std::max(0.0, mElapsed - step - 0.2);
+      else
+        mElapsed -= step;
+      if (mNoCatchUpCountdown > 0) mElapsed = 0.0;
+    } else {
+      slept = WaitInOpenStep(allowSleep);
+    }
   } else {
     drawOrSleep = true;
   }
@@ -266,6 +276,36 @@ bool KiteAppBase::FrameStep(bool allowSleep) {
 
   ProcessSafeDeletes();
   return true;
+}
+
+bool KiteAppBase::RunOwedUpdates(bool jumping) {
+  while (StepOwesUpdate() && (!jumping || mDemoJumpToEnd || mUpdateCount < mDemoJumpTarget)) {
+    ReplayDemoEvents();
+    if (!jumping) ++mCatchUpCount;
+    if (!TryUpdate()) {
+      // The recording ran this update inside the step: a playback goes on
+      // with it there once it runs. (A playback at the end of its
+      // recording, or one shutting down, ends the step as its recording did.)
+      if (!PlaybackWaitsForUpdate()) return true;
+      if (!jumping) --mCatchUpCount;  // counted when it runs
+      return false;
+    }
+    ProcessSafeDeletes();
+    mUpdateOwed -= 1.0;
+  }
+  return true;
+}
+
+uint32_t KiteAppBase::WaitInOpenStep(bool allowSleep) {
+  // The next pump step reads the window's messages and replays the records
+  // due (one due is replayed at once, without a sleep).
+  mLoopState = 3;
+  // A playback gone idle while its step was open (the draw of a pause looked)
+  // comes back on input as the draws would bring it back.
+  if (gAppIsIdle) CheckIdleEachSecond(timeGetTime());
+  if (!allowSleep || mShuttingDown || DemoEventDue()) return 0;
+  Sleep(1);
+  return 1;
 }
 
 void KiteAppBase::HandOverLoading() {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -147,13 +148,19 @@ class DemoApp : public KiteAppBase {
     KiteAppBase::ReadSettings();
   }
   // Background loads started at these updates; slow ones last at least seven
-  // updates. The updates at which each load was handed over.
+  // updates. Those that end in their update are over before the next update;
+  // held ones go on until loadHeld is cleared. The updates at which each
+  // load was handed over.
   std::vector<int> loadsAt;
   bool slowLoads = false;
+  bool loadsEndInTheirUpdate = false;
+  bool holdLoads = false;
+  std::atomic<bool> loadHeld{false};
   std::vector<int> handOvers;
   std::atomic<int> updates{0};
   std::atomic<int> loadStartedAt{0};
   void LoadingThreadProc() override {
+    while (loadHeld && !mShuttingDown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!slowLoads) return;
     while (updates < loadStartedAt + 7 && !mShuttingDown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -164,7 +171,9 @@ class DemoApp : public KiteAppBase {
     for (int at : loadsAt)
       if (at == mUpdateCount) {
         loadStartedAt = mUpdateCount;
+        loadHeld = holdLoads;
         StartLoadingThread();
+        while (loadsEndInTheirUpdate && !mLoadingFinished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     if (onUpdate) onUpdate(this);
     if (!mRecordingDemo) return;
@@ -2326,13 +2335,18 @@ class RefreshStepsTest : public PacedPlaybackTest {
   struct Run {
     std::vector<std::string> fractions;  // "update share"
     std::vector<std::string> shown;      // "update: " the probe on the frame presented last as it began
+    std::vector<std::string> drawn;      // those of shown presented since the update before
     std::vector<int> met;
+    std::vector<int> handOvers;
     int updates = 0;
     bool diverged = false;
   };
   // Records steps.dmo with the script's input on a display of `rate` Hz, or
-  // plays it back on a display of that rate.
-  Run RunSteps(bool record, bool fast, int rate, const std::vector<std::pair<int, MSG>>& script = {}) {
+  // plays it back on a display of that rate. setUp is given the program
+  // before it starts; eachPass, in real time, before each pass of its loop.
+  Run RunSteps(bool record, bool fast, int rate, const std::vector<std::pair<int, MSG>>& script = {},
+               const std::function<void(DemoApp*)>& setUp = {},
+               const std::function<void(DemoApp*)>& eachPass = {}) {
     platform::ResetWindowSystem();
     ddraw::GetConfig().monitorFrequency = rate;
     auto* app = new DemoApp();
@@ -2352,18 +2366,22 @@ class RefreshStepsTest : public PacedPlaybackTest {
     app->mFrameHashFile = hashes;
     auto* probe = new StepProbe();
     app->onUpdate = [&](DemoApp* a) {
-      if (ddraw::PresentCount() != sampled) {
+      const bool presented = ddraw::PresentCount() != sampled;
+      if (presented) {
         sampled = ddraw::PresentCount();
         ddraw::ReadLastPresentedFrame([&](const ddraw::Frame& frame) { last = StepProbe::Shown(frame); });
       }
       // From the first frame presented after a fractional update on: a run
       // in real time spaces its first draws out while the load of its start
       // is handed over.
-      if (!probe->fractions.empty() && sampled > probe->presentsBeforeFirstStep)
+      if (!probe->fractions.empty() && sampled > probe->presentsBeforeFirstStep) {
         run.shown.push_back(StrFormat("%d: ", a->mUpdateCount) + last);
+        if (presented) run.drawn.push_back(run.shown.back());
+      }
     };
     probe->app = app;
     probe->Resize(0, 0, 300, 60);
+    if (setUp) setUp(app);
     app->Init();
     EXPECT_NE(app->mHWnd, nullptr);
     app->mWidgetManager->AddWidget(probe);
@@ -2377,7 +2395,10 @@ class RefreshStepsTest : public PacedPlaybackTest {
       ShowWindow(app->mHWnd, SW_SHOW);
       SetFocus(app->mHWnd);
       app->mLoopRunning = true;
-      EXPECT_TRUE(Pump(app, 60000, [&] { return app->mShuttingDown.load(); }));
+      EXPECT_TRUE(Pump(app, 60000, [&] {
+        if (eachPass) eachPass(app);
+        return app->mShuttingDown.load();
+      }));
       app->ProcessSafeDeletes();
       app->mLoopRunning = false;
       app->WaitForLoadingThread();
@@ -2386,6 +2407,7 @@ class RefreshStepsTest : public PacedPlaybackTest {
     }
     run.fractions = probe->fractions;
     run.met = probe->met;
+    run.handOvers = app->handOvers;
     run.updates = app->mUpdateCount;
     run.diverged = app->mDemoDivergedFlag;
     if (hashes != nullptr) std::fclose(hashes);
@@ -2428,17 +2450,114 @@ TEST_F(RefreshStepsTest, FastAndRealTimeRunsMakeTheSameSteps) {
     EXPECT_EQ(played.updates, recorded.updates);
     EXPECT_EQ(FirstDifference(played.fractions, recorded.fractions), "");
     EXPECT_EQ(played.met, recorded.met);
-    // Each from the update where both have shown the probe.
-    ASSERT_FALSE(played.shown.empty());
-    ASSERT_FALSE(recorded.shown.empty());
-    const int from = std::max(std::stoi(played.shown[0]), std::stoi(recorded.shown[0]));
-    EXPECT_LT(from, 10);
+    // Each from the update where both have drawn the probe with the load of
+    // the start handed over. A fast recording hands it over on the update
+    // that finds its loader done, the first or a later one as the threads
+    // go, and until then spaces its draws out on the clock as the real-time
+    // playback does on its own: the frames of those updates may differ.
+    ASSERT_FALSE(played.handOvers.empty());
+    EXPECT_EQ(played.handOvers, recorded.handOvers);
+    const auto firstFreeDraw = [&](const Run& run) {
+      for (const std::string& frame : run.drawn)
+        if (std::stoi(frame) > recorded.handOvers[0] + 1) return std::stoi(frame);
+      return std::numeric_limits<int>::max();
+    };
+    const int from = std::max(firstFreeDraw(played), firstFreeDraw(recorded));
+    EXPECT_LT(from - recorded.handOvers[0], 12);
     const auto since = [from](std::vector<std::string> shown) {
       const int before = std::min<int>(from - std::stoi(shown[0]), static_cast<int>(shown.size()));
       shown.erase(shown.begin(), shown.begin() + before);
       return shown;
     };
     EXPECT_EQ(FirstDifference(since(played.shown), since(recorded.shown)), "");
+  }
+}
+
+// A load that the recording started on the first update of a step of two
+// and handed over on the second, where the playback's loader is still at
+// work: the playback waits for it inside the step, reading the window's
+// messages, and ends the step where the recording did, so that what moves
+// only in fractional updates (a curtain, the probe) is where it was on every
+// update. So does a jump to the end over it. Before, the step ended without
+// its second update, which opened the next one.
+TEST_F(RefreshStepsTest, APlaybackWaitingForItsLoaderInsideAStepEndsTheStepAsRecorded) {
+  constexpr int kLoadAt = 42;  // steps of 1, 2 and 2 updates from the first: 42 and 43 are one
+  std::vector<std::pair<int, MSG>> script;
+  for (int u = 11; u < 150; u += 11) {
+    script.push_back({u, At(WM_LBUTTONDOWN, 0, MAKELPARAM(290, 50))});
+    script.push_back({u, At(WM_LBUTTONUP, 0, MAKELPARAM(290, 50))});
+  }
+  script.push_back({150, At(WM_CLOSE, 0, 0)});
+  const Run recorded = RunSteps(true, false, 60, script, [](DemoApp* app) {
+    app->loadsAt = {kLoadAt};
+    app->loadsEndInTheirUpdate = true;
+  });
+  ASSERT_FALSE(recorded.diverged);
+  // The load of the start, then this one, handed over as update 43 began.
+  ASSERT_EQ(recorded.handOvers, (std::vector<int>{0, kLoadAt}));
+  const auto endsStep = [](const Run& run, int update) {
+    return std::any_of(run.fractions.begin(), run.fractions.end(),
+                       [&](const std::string& f) { return std::stoi(f) == update; });
+  };
+  ASSERT_TRUE(endsStep(recorded, kLoadAt - 1));
+  ASSERT_FALSE(endsStep(recorded, kLoadAt));
+  ASSERT_TRUE(endsStep(recorded, kLoadAt + 1));
+
+  struct Case {
+    char key;            // pressed at update 20 ('\0': none)
+    int framesNearLoad;  // at least so many frames presented around the load (a jump draws few)
+  };
+  for (const Case& c : {Case{'\0', 4}, Case{'0', 0}}) {
+    SCOPED_TRACE(c.key == '\0' ? std::string("in real time") : std::string("key ") + c.key);
+    // The playback's loader goes on until the loop has made 50 passes with
+    // the recorded hand-over due. A message posted meanwhile is read while
+    // it waits.
+    constexpr UINT kPosted = WM_APP + 7;
+    bool pressed = c.key == '\0';
+    int passesWaited = 0;
+    BOOL unread = TRUE;
+    const Run played = RunSteps(
+        false, false, 60, {},
+        [](DemoApp* app) {
+          app->loadsAt = {kLoadAt};
+          app->holdLoads = true;
+        },
+        [&](DemoApp* app) {
+          if (!pressed && app->mUpdateCount >= 20) {
+            pressed = true;
+            Key(app, c.key);
+          }
+          if (!app->loadHeld || !app->mDemoLoadingComplete) return;
+          ++passesWaited;
+          MSG m;
+          if (passesWaited == 10) PostMessageA(app->mHWnd, kPosted, 0, 0);
+          if (passesWaited == 40) unread = PeekMessageA(&m, nullptr, kPosted, kPosted, PM_NOREMOVE);
+          if (passesWaited < 50) return;
+          app->loadHeld = false;
+          while (!app->mLoadingFinished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    EXPECT_EQ(passesWaited, 50);
+    EXPECT_FALSE(unread) << "the loop stopped reading the window's messages while it waited";
+    EXPECT_FALSE(played.diverged);
+    EXPECT_EQ(played.handOvers, recorded.handOvers);
+    EXPECT_EQ(played.updates, recorded.updates);
+    EXPECT_EQ(FirstDifference(played.fractions, recorded.fractions), "");
+    EXPECT_EQ(played.met, recorded.met);
+    // Every frame the playback presented shows the probe as the recording's
+    // frame did when the same update began.
+    size_t compared = 0;
+    int nearLoad = 0;
+    for (const std::string& frame : played.drawn) {
+      const int update = std::stoi(frame);
+      const auto it = std::find_if(recorded.shown.begin(), recorded.shown.end(),
+                                   [&](const std::string& s) { return std::stoi(s) == update; });
+      if (it == recorded.shown.end()) continue;
+      ++compared;
+      if (update > kLoadAt - 5 && update <= kLoadAt + 20) ++nearLoad;
+      EXPECT_EQ(frame, *it);
+    }
+    EXPECT_GT(compared, played.drawn.size() / 2);
+    EXPECT_GE(nearLoad, c.framesNearLoad);
   }
 }
 
