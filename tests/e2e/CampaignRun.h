@@ -277,7 +277,9 @@ class CampaignRun : public DemoRunTest {
                          6000))
         << "on " << Top() << " for " << what;
     RunUpdates(2);
-    if (Top() == "StampMenu") EXPECT_TRUE(RunUntilTop("TutorialDialog")) << Top();
+    if (Top() == "StampMenu") {
+      EXPECT_TRUE(RunUntilTop("TutorialDialog")) << Top();
+    }
     if (Top() == "TutorialDialog") {
       ClickButton("btnOk");
       EXPECT_TRUE(RunUntilScreen(screen)) << Top();
