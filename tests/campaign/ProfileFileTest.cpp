@@ -206,7 +206,9 @@ TEST_F(ProfileFileTest, ObjectiveTextsRoundTripWhateverTheyEndIn) {
       ASSERT_TRUE(LoadProfile(path));
       EXPECT_EQ(objective->textId, text);
       EXPECT_EQ(objective->items.size(), withItems ? 1u : 0u);
-      if (withItems) EXPECT_EQ(objective->FindItem("gate")->textId, "IDS_GATE/");
+      if (withItems) {
+        EXPECT_EQ(objective->FindItem("gate")->textId, "IDS_GATE/");
+      }
       EXPECT_EQ(ProfileText(), Read(path));
     }
   }

@@ -229,8 +229,9 @@ TEST_F(Mach3GameTest, ALevelThatCannotBePlayedSaysWhyAndLeavesNoBoard) {
     const std::string file = std::string("match-3 level 'data/levels/mach3/") + c.level + "': ";
     const size_t at = said.find(file + c.says);
     EXPECT_NE(at, std::string::npos) << c.level << " said: " << said;
-    if (c.then != nullptr && at != std::string::npos)
+    if (c.then != nullptr && at != std::string::npos) {
       EXPECT_NE(said.find(file + c.then, at), std::string::npos) << c.level << " said: " << said;
+    }
     EXPECT_EQ(game->board, nullptr) << c.level << ": no board of the level before goes on playing";
     EXPECT_EQ(game->image, nullptr) << c.level << ": nor its background";
     Update(300);

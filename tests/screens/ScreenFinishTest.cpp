@@ -168,7 +168,9 @@ TEST_F(ScreenFinishTest, TheGameScreensHaveWoodenBarsAndTheirOwnBackgrounds) {
       EXPECT_GT(Red(Pixel(270, 13)), 170) << Hex(Pixel(270, 13));
       EXPECT_LT(Sum(Pixel(270, 22)), 150) << Hex(Pixel(270, 22));
     }
-    if (c.backdrop) EXPECT_LT(LargestShare(700, 440, 90, 90), 0.5) << "the background";
+    if (c.backdrop) {
+      EXPECT_LT(LargestShare(700, 440, 90, 90), 0.5) << "the background";
+    }
     ASSERT_TRUE(lua->DoString("SwitchMenu('MainMenu')"));
     ASSERT_TRUE(RunUntilShown("MainMenu"));
   }
@@ -306,7 +308,9 @@ TEST_F(ScreenFinishTest, TheRiversButtonsStandEvenly) {
   for (size_t i = 0; i < buttons.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(buttons[i].second - buttons[i].first, width, 1);
-    if (i > 0) EXPECT_NEAR(buttons[i].first - buttons[i - 1].second, gap, 1);
+    if (i > 0) {
+      EXPECT_NEAR(buttons[i].first - buttons[i - 1].second, gap, 1);
+    }
   }
   // The row is centred on the screen.
   EXPECT_NEAR(buttons.front().first, 800 - buttons.back().second, 2);

@@ -248,7 +248,7 @@ class LoggingFont : public BoxFont {
     ++measured;
     return 6;
   }
-  void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const Rect& clip) override {
+  void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const Rect& /*clip*/) override {
     if (g->GetDestImage()->GetWidth() == 0) return;  // a measure's scratch context
     drawn.push_back(std::to_string(static_cast<int>(g->mTransX) + x) + "," +
                     std::to_string(static_cast<int>(g->mTransY) + y) + " " + std::string(text.begin(), text.end()) +

@@ -130,7 +130,9 @@ TEST(WidgetGeometry, ContainsWorksAtTheEdgesOfTheIntRange) {
     Widget w;
     w.Resize(c.x, c.y, c.width, c.height);
     // In the parent's coordinates: only where the parent lies at 0.
-    if (c.parentX == 0) EXPECT_EQ(w.Contains(c.mouseX, c.mouseY), c.inside) << c.x << "+" << c.width;
+    if (c.parentX == 0) {
+      EXPECT_EQ(w.Contains(c.mouseX, c.mouseY), c.inside) << c.x << "+" << c.width;
+    }
   }
 }
 
