@@ -111,6 +111,19 @@ class PlayerViewTest : public testsetup::RunningGame {
     return game;
   }
 
+  // The market's scales, their lesson seen, once the thing to weigh stands
+  // on the left pan.
+  void OpenMarketScales(BalanceField** field) {
+    ItemMapSet(player->tutorials, GameBase::TUTORIAL_BALANCE, 1);
+    ASSERT_TRUE(lua->DoString("Game:SetLevelName('market.xml') SwitchMenu('BalanceGame')"));
+    ASSERT_TRUE(RunUntilShown("BalanceGame"));
+    auto* game = dynamic_cast<BalanceGame*>(menus->GetTop());
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->field, nullptr);
+    *field = game->field;
+    ASSERT_TRUE(RunUntil([&] { return (*field)->IsSpecialOnLeftPan(); }, 600));
+  }
+
   // Opens a dialog over the title and lets its scene play to its end
   // without a click.
   MenuWidget* OpenAndWatch(const std::string& request, const ItemMap& results) {
@@ -453,14 +466,8 @@ TEST_F(PlayerViewTest, ARefusedFullScreenLeavesTheGameInAWindowWithTheOptionsMes
 // thing to weigh stands on the left pan's dish, not above it (the lowest
 // pixels it changes lie on the line things stand on).
 TEST_F(PlayerViewTest, TheScalesWeightsShowWhatTheyWeighAndThingsStandOnThePan) {
-  ItemMapSet(player->tutorials, GameBase::TUTORIAL_BALANCE, 1);
-  ASSERT_TRUE(lua->DoString("Game:SetLevelName('market.xml') SwitchMenu('BalanceGame')"));
-  ASSERT_TRUE(RunUntilShown("BalanceGame"));
-  auto* game = dynamic_cast<BalanceGame*>(menus->GetTop());
-  ASSERT_NE(game, nullptr);
-  BalanceField* field = game->field;
-  ASSERT_NE(field, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return field->IsSpecialOnLeftPan(); }, 600));
+  BalanceField* field = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenMarketScales(&field));
   Mouse(SDL_MOUSEMOTION, 5, 590, 0);
   RunUpdates(300);  // the beam has settled and the flights have landed
   album.Take("scales");
@@ -527,14 +534,8 @@ TEST_F(PlayerViewTest, TheScalesWeightsShowWhatTheyWeighAndThingsStandOnThePan) 
 // player sees, which then hangs at the pointer; the one under it stays on
 // the pan.
 TEST_F(PlayerViewTest, AWeightPickedOffThePanIsTheOneDrawnOnTop) {
-  ItemMapSet(player->tutorials, GameBase::TUTORIAL_BALANCE, 1);
-  ASSERT_TRUE(lua->DoString("Game:SetLevelName('market.xml') SwitchMenu('BalanceGame')"));
-  ASSERT_TRUE(RunUntilShown("BalanceGame"));
-  auto* game = dynamic_cast<BalanceGame*>(menus->GetTop());
-  ASSERT_NE(game, nullptr);
-  BalanceField* field = game->field;
-  ASSERT_NE(field, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return field->IsSpecialOnLeftPan(); }, 600));
+  BalanceField* field = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenMarketScales(&field));
   const Point at = field->GetAbsolutePos();
   BalanceWeight* one = nullptr;
   BalanceWeight* four = nullptr;
